@@ -1,5 +1,6 @@
 #include "engine/gtp_parse.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -101,7 +102,7 @@ QStringList splitInfoSegments(QStringView line)
     QStringList segments;
     for (QStringView piece : line.split(u"info ")) {
         if (!piece.trimmed().isEmpty())
-            segments.append(QStringLiteral("info ") + piece);
+            segments.append(QStringLiteral("info ") + piece.toString());
     }
     return segments;
 }
@@ -187,7 +188,7 @@ int sumAnalysisVisits(QStringView line)
 {
     int sum = 0;
     for (const QString &segment : splitInfoSegments(line)) {
-        const QList<QStringView> tokens = segment.split(u' ');
+        const QList<QStringView> tokens = QStringView(segment).split(u' ');
         for (qsizetype i = 0; i < tokens.size(); ++i) {
             if (tokens[i] == u"visits") {
                 if (i + 1 < tokens.size())
@@ -260,7 +261,7 @@ std::optional<double> parseFinalScore(QStringView reply)
     const QStringView text = reply.trimmed();
     if (text == u"0")
         return 0.0;
-    const QRegularExpressionMatch match = score.matchView(text);
+    const QRegularExpressionMatch match = score.match(text.toString());
     if (!match.hasMatch())
         return std::nullopt;
     const auto margin = readReal(match.capturedView(2));

@@ -175,13 +175,17 @@ QCoro::Task<> KataGoProcess::start(QString executable, QStringList arguments)
     running_ = true;
     pump();
 
+    std::exception_ptr failure;
     try {
         co_await send(QStringLiteral("name"));
     } catch (const GoEngineException &) {
+        failure = std::current_exception();
+    }
+    if (failure) {
         // A start that fails half way leaves no process behind.
         if (generation == generation_ && process_)
             co_await stop();
-        throw;
+        std::rethrow_exception(failure);
     }
     if (generation == generation_ && process_)
         status_ = EngineStatus::ready;

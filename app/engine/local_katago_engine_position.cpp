@@ -3,6 +3,8 @@
 
 #include "engine/katago_process.h"
 
+#include "core/sgf.h"
+
 QCoro::Task<> LocalKataGoEngine::sendBoth(QString command)
 {
     // Both processes work at once; a failure is reported when both have answered.

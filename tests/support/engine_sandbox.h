@@ -1,0 +1,54 @@
+#pragma once
+
+#include "engine/engine_places.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <map>
+#include <optional>
+
+// A private world for one engine test: HOME, the XDG folders, an application-support folder and
+// two fake Homebrew prefixes inside a temporary folder, so no test touches the real home,
+// /usr/local or a real network. Environment changes are undone when it goes away.
+class EngineSandbox {
+public:
+    EngineSandbox();
+    ~EngineSandbox();
+
+    QString root() const { return dir_.path(); }
+    QString home() const { return root() + QStringLiteral("/home"); }
+    QString support() const { return root() + QStringLiteral("/support"); }
+    QString executableDir() const { return root() + QStringLiteral("/app/bin"); }
+    QString runtime() const { return root() + QStringLiteral("/app/share/quorvel/katago_runtime"); }
+    QStringList brewPrefixes() const { return {root() + QStringLiteral("/brew1"), root() + QStringLiteral("/brew2")}; }
+    EnginePlaces places() const;
+
+    // The bundled runtime: the stand-in as "katago", the play template, placeholder networks.
+    void layRuntime(bool withTemplate = true) const;
+    // Places the stand-in at `path` (a symbolic link), creating folders.
+    void placeEngine(const QString &path) const;
+    // Writes a placeholder network (never a real one) at `path`.
+    void placeModel(const QString &path) const;
+    void writeFile(const QString &path, const QByteArray &content) const;
+
+    // Sets an environment variable for this test's child processes; undone at the end.
+    void setEnv(const char *name, const QByteArray &value);
+
+    static QString standinPath();
+    static QString readFile(const QString &path);
+
+private:
+    QTemporaryDir dir_;
+    std::map<QByteArray, std::optional<QByteArray>> saved_;
+};
+
+// Engine processes (program "katago") that are children of this test process and still alive.
+int liveEngineChildren();
+
+// The entries of a transcript without their time stamps.
+QStringList transcriptEntries(const QString &path);
+// Only the commands written (">> " entries), without the ">> ".
+QStringList transcriptCommands(const QString &path);
