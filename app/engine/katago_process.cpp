@@ -2,7 +2,6 @@
 
 #include "engine/engine_launch.h"
 
-#include <QCoro/QCoroProcess>
 #include <QCoro/QCoroSignal>
 #include <QDateTime>
 #include <QDir>
@@ -159,8 +158,11 @@ QCoro::Task<> KataGoProcess::start(QString executable, QStringList arguments)
         onExit(process, how == QProcess::CrashExit ? -code : code);
     });
 
-    const bool started = co_await qCoro(process).start(launch.program, launch.arguments);
-    if (!started) {
+    process->start(launch.program, launch.arguments);
+    // Running once launched; back to NotRunning when the launch failed.
+    while (process->state() == QProcess::Starting)
+        co_await qCoro(process, &QProcess::stateChanged);
+    if (process->state() != QProcess::Running && process->error() == QProcess::FailedToStart) {
         if (process == process_) {
             process_ = nullptr;
             status_ = EngineStatus::error;

@@ -88,6 +88,8 @@ Faults Faults::fromEnvironment()
     faults.silentAnalysis = !env("QUORVEL_FAKE_KATAGO_SILENT_ANALYSIS").empty();
     if (!env("QUORVEL_FAKE_KATAGO_ANALYSIS_LINES").empty())
         faults.analysisLines = std::atoi(env("QUORVEL_FAKE_KATAGO_ANALYSIS_LINES").c_str());
+    if (!env("QUORVEL_FAKE_KATAGO_CRASH_AFTER_INFO").empty())
+        faults.crashAfterInfo = std::atoi(env("QUORVEL_FAKE_KATAGO_CRASH_AFTER_INFO").c_str());
     faults.logPath = env("QUORVEL_FAKE_KATAGO_LOG");
     if (const char *reply = std::getenv("QUORVEL_FAKE_KATAGO_GENMOVE"))
         faults.genmoveReply = reply;
@@ -492,6 +494,10 @@ std::optional<std::string> GtpSession::nextInfoLine(AnalysisStream &stream)
     }
     if (stream.linesLeft > 0)
         --stream.linesLeft;
+    if (faults_.crashAfterInfo >= 0 && infoLines_++ >= faults_.crashAfterInfo) {
+        std::fflush(stdout);
+        _exit(faults_.crashCode);
+    }
     if (stream.garbled)
         return std::string("info move @@ visits x winrate ?? order pv @@");
 

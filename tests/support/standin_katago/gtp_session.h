@@ -23,6 +23,7 @@ struct Faults {
     std::vector<std::string> garbleOn;
     bool silentAnalysis = false;
     int analysisLines = -1;
+    int crashAfterInfo = -1;
     std::string logPath;
     std::optional<std::string> genmoveReply;
 
@@ -85,6 +86,7 @@ private:
     GoBoard board_{19};
     std::vector<Ply> history_;
     int commands_ = 0;
+    int infoLines_ = 0;
     bool quit_ = false;
 };
 

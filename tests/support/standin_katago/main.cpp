@@ -14,6 +14,7 @@
 //                                              crash only while PATH does not exist, creating it
 //                                              as it crashes (with no other crash switch: on the
 //                                              first command)
+//   QUORVEL_FAKE_KATAGO_CRASH_AFTER_INFO=N     exit (crash code) in place of "info" line N + 1
 //   QUORVEL_FAKE_KATAGO_CRASH_CODE=N           the crash's exit code (default 3)
 //   QUORVEL_FAKE_KATAGO_HANG_ON=LIST           stop answering at a matching command
 //   QUORVEL_FAKE_KATAGO_IGNORE_TERM=1          ignore SIGTERM (only SIGKILL ends it)
