@@ -4,23 +4,43 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <charconv>
 
 namespace {
 
 const QStringView columns(gtpColumns);
 
+// Numbers are read with std::from_chars: locale-free and fast enough for 4,000 values a line.
+template <typename Number>
+std::optional<Number> readNumber(QStringView token)
+{
+    char text[64];
+    if (token.startsWith(u'+'))
+        token = token.mid(1);
+    if (token.isEmpty() || token.size() >= qsizetype(sizeof text))
+        return std::nullopt;
+    for (qsizetype i = 0; i < token.size(); ++i) {
+        const char16_t c = token[i].unicode();
+        if (c > 127)
+            return std::nullopt;
+        text[i] = char(c);
+    }
+    Number value{};
+    const char *end = text + token.size();
+    const auto [stop, error] = std::from_chars(text, end, value);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
+
 std::optional<double> readReal(QStringView token)
 {
-    bool ok = false;
-    const double value = token.toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
+    return readNumber<double>(token);
 }
 
 std::optional<int> readInt(QStringView token)
 {
-    bool ok = false;
-    const int value = token.toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
+    return readNumber<int>(token);
 }
 
 // Reads up to size * size numbers from tokens[from]; stops at the first that does not read.
