@@ -2,7 +2,9 @@
 
 #include "toolkit/completer.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 
@@ -21,7 +23,12 @@ public:
             player_->setSource(QUrl::fromLocalFile(path));
     }
 
-    void play() override { player_->play(); }
+    void play() override
+    {
+        // Qt's FFmpeg player crashes when it plays with no audio output at all; then nothing plays.
+        if (!QMediaDevices::defaultAudioOutput().isNull())
+            player_->play();
+    }
     void stop() override { player_->stop(); }
     double durationSeconds() const override { return player_->duration() / 1000.0; }
     QMediaPlayer *player() const { return player_.get(); }
