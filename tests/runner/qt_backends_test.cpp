@@ -97,18 +97,20 @@ TEST(QtSpeechBackend, EveryUtteranceReportsItsEnd)
     const auto waitFor = [&](size_t count) {
         QElapsedTimer clock;
         clock.start();
-        while (ended.size() < count && clock.elapsed() < 20000)
+        while (ended.size() < count && clock.elapsed() < 10000)
             testsupport::pumpEvents(std::chrono::milliseconds(10));
     };
     speech.say("hello", "en-US", 0.5, 1);
     waitFor(1);
-    speech.say("   ", "zh-CN", std::nullopt, 2);  // nothing to say
+    speech.say("again", "zh-CN", std::nullopt, 2);  // an engine already failed says so at once
     waitFor(2);
-    speech.say("a longer sentence to speak for a while", "zh-CN", std::nullopt, 3);
-    speech.stop();
+    speech.say("   ", "zh-CN", std::nullopt, 3);  // nothing to say
     waitFor(3);
+    speech.say("a longer sentence to speak for a while", "zh-CN", std::nullopt, 4);
+    speech.stop();
+    waitFor(4);
     testsupport::pumpEvents(std::chrono::milliseconds(100));
-    EXPECT_EQ(ended, (std::vector<quint64>{1, 2, 3}));
+    EXPECT_EQ(ended, (std::vector<quint64>{1, 2, 3, 4}));
 }
 
 class QtDialogBackendTest : public ::testing::Test {
