@@ -39,8 +39,9 @@ QString AppPaths::homeFolder()
 
 QCoro::Task<QString> AppPaths::dataDir()
 {
+    // A copy: QCoro 0.8 moves from a non-const lvalue given to co_return.
     if (cachedDataDir)
-        co_return *cachedDataDir;
+        co_return QString(*cachedDataDir);
     const QString path = homeFolder() + QStringLiteral("/.quorvel");
     createPrivateFolder(path);
     cachedDataDir = path;
