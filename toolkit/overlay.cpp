@@ -11,6 +11,15 @@ Overlay::Overlay(QWidget *parent) : QWidget(parent)
     hide();
 }
 
+Overlay::~Overlay()
+{
+    // The entries outlive this part of the object (QWidget deletes children later): cut them loose.
+    for (QObject *child : children()) {
+        child->removeEventFilter(this);
+        child->disconnect(this);
+    }
+}
+
 void Overlay::insert(QWidget *entry, Placement placement)
 {
     if (!entry || contains(entry))
@@ -32,6 +41,7 @@ void Overlay::remove(QWidget *entry)
         return;
     forget(entry);
     entry->removeEventFilter(this);
+    entry->disconnect(this);
     entry->hide();
     entry->deleteLater();
 }

@@ -17,6 +17,7 @@ public:
     using Placement = std::function<QRect(const QSize &overlaySize, const QWidget &entry)>;
 
     explicit Overlay(QWidget *parent = nullptr);
+    ~Overlay() override;
 
     // Takes ownership; the new entry lies above all others. Without a placement it fills the overlay.
     void insert(QWidget *entry, Placement placement = {});

@@ -118,6 +118,7 @@ TEST_F(RootNavigatorTest, PoppingALowerRouteClosesTheOnesAboveWithNull)
     ASSERT_TRUE(next);
     EXPECT_EQ(navigator.routeCount(), 1);
     EXPECT_FALSE(next->result);
+    navigator.pop();
 }
 
 TEST_F(RootNavigatorTest, ARouteDeletedElsewhereCompletesWithNull)
