@@ -1,6 +1,6 @@
 #include "file_channel.h"
 
-#include "detached.h"
+#include "toolkit/tasks.h"
 
 #include "toolkit/method_channel.h"
 
@@ -28,9 +28,9 @@ void FileChannel::install(toolkit::BinaryMessenger *messenger, std::shared_ptr<D
     toolkit::MethodChannel(kName, messenger).setMethodCallHandler([dialogs](const MethodCall &call, const MethodResult &result) {
         if (call.method == u"saveDialog") {
             const QString name = call.stringArg(QStringLiteral("name")).value_or(kDefaultSaveName);
-            startDetached(answerWithPath(dialogs->chooseSaveFile(name), result), "保存对话框");
+            toolkit::startDetached(answerWithPath(dialogs->chooseSaveFile(name), result), "保存对话框");
         } else if (call.method == u"openDialog") {
-            startDetached(answerWithPath(dialogs->chooseOpenFile(), result), "打开对话框");
+            toolkit::startDetached(answerWithPath(dialogs->chooseOpenFile(), result), "打开对话框");
         } else {
             result.notImplemented();
         }

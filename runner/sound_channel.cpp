@@ -1,6 +1,6 @@
 #include "sound_channel.h"
 
-#include "detached.h"
+#include "toolkit/tasks.h"
 
 #include <QPointer>
 
@@ -95,7 +95,7 @@ void SoundChannel::speak(const MethodCall &call, const MethodResult &result)
     }
     if (speechPlayer_)
         speechPlayer_->stop();
-    startDetached(openAndPlaySpeech(*path, result, ++speechRequestCount_), "打开语音文件");
+    toolkit::startDetached(openAndPlaySpeech(*path, result, ++speechRequestCount_), "打开语音文件");
 }
 
 QCoro::Task<> SoundChannel::openAndPlaySpeech(QString path, MethodResult result, quint64 request)
