@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+using testsupport::runTask;
+
 namespace {
 
 QString ownershipValues(int salt)

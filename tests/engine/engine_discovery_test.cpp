@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using testsupport::runTask;
+
 namespace {
 
 LocalKataGoEngine &local(const std::unique_ptr<GoEngine> &engine)

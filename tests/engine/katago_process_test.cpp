@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using testsupport::runTask;
+
 namespace {
 
 // One channel to the stand-in engine inside a sandbox.
@@ -72,7 +74,7 @@ TEST_F(Channel, OneCommandInFlightAndRepliesInOrder)
                                     QStringLiteral(">> play black Z99"), QStringLiteral("<< ? illegal move"),
                                     QStringLiteral(">> kata-raw-nn 0"), QStringLiteral("<< = symmetry 0"),
                                     QStringLiteral(">> name"), QStringLiteral("<< = KataGo")}));
-    spinFor(100); // the error output comes on its own channel
+    testsupport::pumpEvents(std::chrono::milliseconds(100)); // the error output comes on its own channel
     static const QRegularExpression stamped(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d (==== engine start ====|!! |<< |>> )"));
     const QStringList lines = EngineSandbox::readFile(transcript).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : lines)
@@ -114,7 +116,7 @@ TEST_F(Channel, AnExitFailsTheCommandInFlightThenTheQueue)
     EXPECT_TRUE(search.isReady());
     EXPECT_EQ(runTask(std::move(search)), std::nullopt);
 
-    box.setEnv("QUORVEL_FAKE_KATAGO_CRASH_ON", "");
+    box.unsetEnv("QUORVEL_FAKE_KATAGO_CRASH_ON");
     start();
     EXPECT_EQ(runTask(channel.send(QStringLiteral("protocol_version"))), QStringLiteral("2"));
     EXPECT_EQ(entries().count(QStringLiteral("==== engine start ====")), 2);
@@ -141,8 +143,7 @@ TEST_F(Channel, StartFailures)
     EXPECT_EQ(channel.status(), EngineStatus::stopped);
 
     // An error reply to "name" fails the start and leaves no process behind.
-    box.setEnv("QUORVEL_FAKE_KATAGO_EXIT_AT_START", "");
-    qunsetenv("QUORVEL_FAKE_KATAGO_EXIT_AT_START");
+    box.unsetEnv("QUORVEL_FAKE_KATAGO_EXIT_AT_START");
     box.setEnv("QUORVEL_FAKE_KATAGO_ERROR_ON", "name");
     try {
         start();
@@ -161,7 +162,7 @@ TEST_F(Channel, StopEndsTheProcessAndFailsWhatWaits)
     start();
     auto hanging = channel.send(QStringLiteral("genmove black"));
     auto queued = channel.send(QStringLiteral("name"));
-    spinFor(100);
+    testsupport::pumpEvents(std::chrono::milliseconds(100));
     runTask(channel.stop());
     EXPECT_EQ(channel.status(), EngineStatus::stopped);
     EXPECT_EQ(failureOf(std::move(hanging)), QStringLiteral("AI 引擎进程已退出 (code -15)"));
@@ -182,7 +183,7 @@ TEST_F(Channel, StopKillsAProcessThatIgnoresTermination)
 
 TEST_F(Channel, TimedSearchOwnsTheOutputUntilItsClosingCommand)
 {
-    box.setEnv("QUORVEL_FAKE_KATAGO_LOG", commandLog.toUtf8());
+    box.setEnv("QUORVEL_FAKE_KATAGO_LOG", commandLog);
     start();
     auto search = channel.runAnalyze(QStringLiteral("kata-analyze black interval 10 ownership true"), 250);
     // Sent during the search: written after the closing command's reply, with its own reply.
@@ -207,12 +208,12 @@ TEST_F(Channel, TimedSearchOwnsTheOutputUntilItsClosingCommand)
 
 TEST_F(Channel, TheStopFlagEndsASearchAndRefusesTheNext)
 {
-    box.setEnv("QUORVEL_FAKE_KATAGO_LOG", commandLog.toUtf8());
+    box.setEnv("QUORVEL_FAKE_KATAGO_LOG", commandLog);
     start();
     auto search = channel.runAnalyze(QStringLiteral("kata-analyze black interval 10"), 20000);
-    spinFor(350);
+    testsupport::pumpEvents(std::chrono::milliseconds(350));
     channel.setStopRequested(true);
-    const auto line = runTask(std::move(search), 5000);
+    const auto line = runTask(std::move(search), std::chrono::milliseconds(5000));
     EXPECT_TRUE(line);
     const QStringList log = entries();
     const auto stopped = log.filter(QStringLiteral("   analyze 被叫停（"));
@@ -273,7 +274,7 @@ TEST_F(Channel, KeepsTheLastErrorLinesAndLogsThemAll)
     const QString script = QStringLiteral("i=1; while [ $i -le 250 ]; do echo e$i >&2; i=$((i+1)); done; "
                                           "read line; printf '= fake\\n\\n'; read line");
     runTask(channel.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}));
-    spinFor(200);
+    testsupport::pumpEvents(std::chrono::milliseconds(200));
     ASSERT_EQ(channel.stderrLines().size(), 200);
     EXPECT_EQ(channel.stderrLines().front(), QStringLiteral("e51"));
     EXPECT_EQ(channel.stderrLines().back(), QStringLiteral("e250"));

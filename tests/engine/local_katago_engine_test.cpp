@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using testsupport::runTask;
+
 namespace {
 
 // The bundled runtime with the stand-in engine, inside a sandbox; environment switches are set
@@ -105,7 +107,7 @@ TEST_F(Engine, MissingFilesAndAHalfWayStart)
     // first command, the start fails, and nothing it started is left running.
     box.layRuntime();
     box.writeFile(box.support() + QStringLiteral("/katago_home/.engine_ready"), "");
-    box.setEnv("QUORVEL_FAKE_KATAGO_CRASH_FIRST_LAUNCH_MARKER", (box.root() + QStringLiteral("/crashed")).toUtf8());
+    box.setEnv("QUORVEL_FAKE_KATAGO_CRASH_FIRST_LAUNCH_MARKER", (box.root() + QStringLiteral("/crashed")));
     LocalKataGoEngine &failing = create();
     EXPECT_TRUE(failureOf(failing.start()).startsWith(QStringLiteral("AI 引擎进程已退出 (code 3)")));
     EXPECT_EQ(failing.status(), EngineStatus::stopped);
@@ -257,9 +259,9 @@ TEST_F(Engine, CancelledAnalysisEndsEarlyAndRefusesMore)
     LocalKataGoEngine &local = started();
     runTask(local.newGame(9, 7.5));
     auto thorough = local.analyzeDeep(2, Stone::black, true);
-    spinFor(500);
+    testsupport::pumpEvents(std::chrono::milliseconds(500));
     local.cancelAnalysis();
-    runTask(std::move(thorough), 5000);
+    runTask(std::move(thorough), std::chrono::milliseconds(5000));
     EXPECT_TRUE(analysisCommands().contains(QStringLiteral("kata-set-param maxVisits 6000")));
     EXPECT_EQ(transcriptEntries(analysisLog()).filter(QStringLiteral("analyze 被叫停")).size(), 1);
     EXPECT_TRUE(runTask(local.suggestMoves(3, Stone::black)).empty());
@@ -274,7 +276,7 @@ TEST_F(Engine, FinalScoreNeverFails)
     LocalKataGoEngine &garbled = started();
     EXPECT_EQ(runTask(garbled.finalScore()), std::nullopt);
 
-    box.setEnv("QUORVEL_FAKE_KATAGO_GARBLE_ON", "");
+    box.unsetEnv("QUORVEL_FAKE_KATAGO_GARBLE_ON");
     LocalKataGoEngine &counting = started();
     runTask(counting.newGame(9, 7.5));
     const auto score = runTask(counting.finalScore());

@@ -8,32 +8,7 @@
 
 EngineSandbox::EngineSandbox()
 {
-    for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        setEnv(name, QByteArray());
-    setEnv("HOME", home().toUtf8());
-    setEnv("XDG_DATA_HOME", (root() + QStringLiteral("/xdg/data")).toUtf8());
-    setEnv("XDG_CONFIG_HOME", (root() + QStringLiteral("/xdg/config")).toUtf8());
-    setEnv("XDG_CACHE_HOME", (root() + QStringLiteral("/xdg/cache")).toUtf8());
-    QDir().mkpath(home());
     QDir().mkpath(executableDir());
-}
-
-EngineSandbox::~EngineSandbox()
-{
-    for (const auto &[name, value] : saved_) {
-        if (value)
-            qputenv(name.constData(), *value);
-        else
-            qunsetenv(name.constData());
-    }
-}
-
-void EngineSandbox::setEnv(const char *name, const QByteArray &value)
-{
-    if (!saved_.count(name))
-        saved_[name] = qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
-                                                       : std::nullopt;
-    qputenv(name, value);
 }
 
 EnginePlaces EngineSandbox::places() const

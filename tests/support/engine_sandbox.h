@@ -1,25 +1,21 @@
 #pragma once
 
 #include "engine/engine_places.h"
+#include "temp_home.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
-#include <map>
-#include <optional>
-
-// A private world for one engine test: HOME, the XDG folders, an application-support folder and
+// A private world for one engine test: a temporary HOME with its XDG folders, an application-support folder and
 // two fake Homebrew prefixes inside a temporary folder, so no test touches the real home,
 // /usr/local or a real network. Environment changes are undone when it goes away.
 class EngineSandbox {
 public:
     EngineSandbox();
-    ~EngineSandbox();
 
-    QString root() const { return dir_.path(); }
-    QString home() const { return root() + QStringLiteral("/home"); }
+    QString root() const { return home_.root(); }
+    QString home() const { return home_.home(); }
     QString support() const { return root() + QStringLiteral("/support"); }
     QString executableDir() const { return root() + QStringLiteral("/app/bin"); }
     QString runtime() const { return root() + QStringLiteral("/app/share/quorvel/katago_runtime"); }
@@ -35,14 +31,14 @@ public:
     void writeFile(const QString &path, const QByteArray &content) const;
 
     // Sets an environment variable for this test's child processes; undone at the end.
-    void setEnv(const char *name, const QByteArray &value);
+    void setEnv(const char *name, const QString &value) { home_.set(name, value); }
+    void unsetEnv(const char *name) { home_.unset(name); }
 
     static QString standinPath();
     static QString readFile(const QString &path);
 
 private:
-    QTemporaryDir dir_;
-    std::map<QByteArray, std::optional<QByteArray>> saved_;
+    testsupport::TempHome home_;
 };
 
 // Engine processes (program "katago") that are children of this test process and still alive.

@@ -1,59 +1,61 @@
 #pragma once
+// Test-only: drive the event loop until a coroutine task finishes and hand back its value.
+// Application code never does this; tests need a synchronous edge.
 
-// Test-only: drives the event loop until a coroutine has finished, then answers its result or
-// rethrows its failure. Application code never waits like this.
-
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
 #include <exception>
 #include <optional>
+#include <stdexcept>
+
+namespace testsupport {
 
 template <typename T>
-T runTask(QCoro::Task<T> task, int limitMs = 60000)
+T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(30))
 {
-    QEventLoop loop;
-    bool done = false;
     std::optional<T> value;
-    std::exception_ptr failure;
-    auto driver = [&]() -> QCoro::Task<> {
+    std::exception_ptr error;
+    bool done = false;
+    auto wrapper = [&]() -> QCoro::Task<> {
         try {
-            value.emplace(co_await task);
+            value = co_await std::move(task);
         } catch (...) {
-            failure = std::current_exception();
+            error = std::current_exception();
         }
         done = true;
-        loop.quit();
     };
-    auto running = driver();
-    if (!done) {
-        QTimer::singleShot(limitMs, &loop, [] {
-            std::fprintf(stderr, "runTask: the coroutine did not finish in time\n");
-            std::abort();
-        });
-        loop.exec();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    auto running = wrapper();
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && clock.elapsed() < timeout.count())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    if (!done)
+        throw std::runtime_error("task timed out");
+    if (error)
+        std::rethrow_exception(error);
     return std::move(*value);
 }
 
-inline void runTask(QCoro::Task<> task, int limitMs = 60000)
+inline void runTask(QCoro::Task<> task, std::chrono::milliseconds timeout = std::chrono::seconds(30))
 {
-    auto wrapped = [](QCoro::Task<> inner) -> QCoro::Task<bool> {
-        co_await inner;
-        co_return true;
+    auto wrapped = [](QCoro::Task<> t) -> QCoro::Task<int> {
+        co_await std::move(t);
+        co_return 0;
     };
-    runTask(wrapped(std::move(task)), limitMs);
+    runTask(wrapped(std::move(task)), timeout);
 }
 
-// Lets the event loop run for a while (timers, process output) without waiting for anything.
-inline void spinFor(int ms)
+// Let queued calls and timers run for a while.
+inline void pumpEvents(std::chrono::milliseconds duration)
 {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < duration.count())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
 }
+
+}  // namespace testsupport
