@@ -34,8 +34,9 @@ QString discoveryError(const EnginePlaces &places)
 
 TEST(EnginePlaces, LinuxLocations)
 {
-    EXPECT_EQ((EnginePlaces{QStringLiteral("/opt/quorvel/bin")}.runtimeFolder()),
-              QStringLiteral("/opt/quorvel/share/quorvel/katago_runtime"));
+    EnginePlaces installed;
+    installed.executableDir = QStringLiteral("/opt/quorvel/bin");
+    EXPECT_EQ(installed.runtimeFolder(), QStringLiteral("/opt/quorvel/share/quorvel/katago_runtime"));
     struct Case {
         const char *path;
         const char *normalised;
