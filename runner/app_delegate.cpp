@@ -13,6 +13,8 @@ void AppDelegate::prepareEnvironment()
 void AppDelegate::configure(QApplication &app)
 {
     app.setQuitOnLastWindowClosed(true);
+    // Names the application-support folder (~/.local/share/Quorvel) whatever the binary is called.
+    app.setApplicationName(QStringLiteral("Quorvel"));
 }
 
 }  // namespace runner
