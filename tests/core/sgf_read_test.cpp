@@ -81,6 +81,7 @@ TEST(ParseSgf, RootProperties)
         {"()", 19, 7.5, std::nullopt},
         {"", 19, 7.5, std::nullopt},
         {"(;B[aa];SZ[9]KM[0.5]RE[B+1])", 19, 7.5, std::nullopt}, // only the root's count
+        {"(;KM[7.E5])", 19, 150, std::nullopt}, // exponent form, then clamped
         {"(;SZ[0])", 0, 7.5, std::nullopt},
         {"(;SZ[-3])", -3, 7.5, std::nullopt},
         {"(;SZ[99999999999999999999999])", INT_MAX, 7.5, std::nullopt},
@@ -118,6 +119,8 @@ TEST(ParseSgf, SetupStonesOfTheFirstTwoNodes)
                                                  {Stone::white, {2, 2}}}));
     EXPECT_EQ(g.moves, (std::vector<SgfMove>{B(5, 5)}));
     EXPECT_TRUE(parseSgf("(;AB[aa:cc])").setup.empty());
+    EXPECT_TRUE(parseSgf("(;AB[aa]AB[aa:cc])").setup.empty()); // the second AB replaces the first
+    EXPECT_EQ(parseSgf("(;AB[\\a\\b])").setup, (std::vector<PlacedStone>{{Stone::black, {0, 1}}}));
 }
 
 TEST(ParseSgf, UnterminatedValuesRunToTheEnd)
