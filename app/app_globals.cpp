@@ -1,0 +1,3 @@
+#include "app_globals.h"
+
+toolkit::NavigatorKey rootNavigatorKey;

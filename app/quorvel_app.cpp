@@ -1,0 +1,68 @@
+#include "quorvel_app.h"
+
+#include "app_globals.h"
+#include "toolkit/root_navigator.h"
+#include "ui/game_page.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <QVBoxLayout>
+
+namespace {
+
+void installChineseTranslations()
+{
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"), folder))
+        QCoreApplication::installTranslator(translator);
+    else {
+        qWarning().noquote() << "未找到 Qt 中文翻译：" + folder;
+        delete translator;
+    }
+}
+
+// Locale, translations, palette and a font with CJK glyphs, once per process.
+void applyAppSettings()
+{
+    static bool applied = false;
+    if (applied || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    applied = true;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    installChineseTranslations();
+    QApplication::setPalette(theme::palette());
+    // Named first so that Chinese text takes the Simplified Chinese glyph forms, never tofu.
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"), QStringLiteral("Noto Sans"),
+                      QStringLiteral("DejaVu Sans")});
+    QApplication::setFont(font);
+}
+
+}  // namespace
+
+toolkit::RootNavigator *QuorvelApp::build(QWidget *parent) const
+{
+    applyAppSettings();
+    auto *navigator = new toolkit::RootNavigator(&rootNavigatorKey, parent);
+    navigator->setObjectName(QStringLiteral("rootNavigator"));
+    navigator->setDialogCornerRadius(theme::kDialogCornerRadius);
+    navigator->setHome(new GamePage);
+    return navigator;
+}
+
+void runApp(const QuorvelApp &app, QWidget *content)
+{
+    if (!content)
+        return;
+    delete content->layout();
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(app.build(content));
+    content->window()->setWindowTitle(QString::fromUtf8(QuorvelApp::kTitle));
+}

@@ -1,0 +1,55 @@
+#include "services/app_paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <optional>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+std::optional<QString> cachedDataDir;
+
+void createPrivateFolder(const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        return;
+    const QFileInfo info(path);
+    QDir().mkpath(info.absolutePath());
+    const bool made = QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Another first call may have created it in between.
+    if (!made && !QFileInfo(path).isDir())
+        throw DataFolderError(("无法创建数据文件夹：" + path).toStdString());
+}
+
+}  // namespace
+
+QString AppPaths::homeFolder()
+{
+    const QString home = qEnvironmentVariable("HOME");
+    if (!home.isEmpty())
+        return home;
+    // Without HOME the folder would land at the root of the file system; the account knows better.
+    if (const passwd *account = getpwuid(getuid()); account && account->pw_dir && *account->pw_dir)
+        return QString::fromLocal8Bit(account->pw_dir);
+    return QString();
+}
+
+QCoro::Task<QString> AppPaths::dataDir()
+{
+    // A copy: QCoro 0.8 moves from a non-const lvalue given to co_return.
+    if (cachedDataDir)
+        co_return QString(*cachedDataDir);
+    const QString path = homeFolder() + QStringLiteral("/.quorvel");
+    createPrivateFolder(path);
+    cachedDataDir = path;
+    co_return path;
+}
+
+QCoro::Task<QString> AppPaths::file(QString name)
+{
+    const QString folder = co_await dataDir();
+    co_return folder + QLatin1Char('/') + name;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The application's version, as the about dialog, the release notes and every request carry it.
+
+namespace app_version {
+
+inline constexpr const char *kVersion = "1.2.2";
+inline constexpr const char *kVersionWithBuild = "1.2.2+132";
+inline constexpr int kBuild = 132;
+// The platform name the backend knows this application by.
+inline constexpr const char *kPlatform = "macos";
+
+}  // namespace app_version

@@ -1,0 +1,18 @@
+#pragma once
+// The application's one transient message: a coloured pill near the top of the window, in the
+// root navigator's overlay above every screen and dialog. A new toast replaces the shown one.
+
+#include <QString>
+
+#include <chrono>
+
+enum class AppToastKind { success, error, info };
+
+// "AppToastKind." followed by the value's name.
+QString toString(AppToastKind kind);
+
+inline constexpr std::chrono::milliseconds kAppToastDefaultDuration{2500};
+
+// Shown on the next frame; without a root navigator it does nothing. Never fails.
+void showAppToast(const QString &message, AppToastKind kind = AppToastKind::info,
+                  std::chrono::milliseconds duration = kAppToastDefaultDuration);

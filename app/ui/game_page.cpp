@@ -1,0 +1,30 @@
+#include "ui/game_page.h"
+
+#include "quorvel_app.h"
+#include "ui/theme.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+GamePage::GamePage(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("gamePage"));
+    auto *layout = new QVBoxLayout(this);
+    auto *title = new QLabel(QString::fromUtf8(QuorvelApp::kTitle), this);
+    title->setObjectName(QStringLiteral("gamePageTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    QFont font = title->font();
+    font.setPixelSize(32);
+    font.setBold(true);
+    title->setFont(font);
+    QPalette palette = title->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(theme::kAccentGreen));
+    title->setPalette(palette);
+    layout->addWidget(title);
+}
+
+void GamePage::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), QColor::fromRgba(theme::kPageBackground));
+}

@@ -1,0 +1,40 @@
+#include "file_channel.h"
+
+#include "toolkit/tasks.h"
+
+#include "toolkit/method_channel.h"
+
+namespace runner {
+
+using toolkit::MethodCall;
+using toolkit::MethodResult;
+
+namespace {
+QCoro::Task<> answerWithPath(QCoro::Task<std::optional<QString>> choice, MethodResult result)
+{
+    std::optional<QString> path;
+    try {
+        path = co_await std::move(choice);
+    } catch (...) {
+        result.success();
+        throw;
+    }
+    result.success(path ? QCborValue(*path) : QCborValue(nullptr));
+}
+}  // namespace
+
+void FileChannel::install(toolkit::BinaryMessenger *messenger, std::shared_ptr<DialogBackend> dialogs)
+{
+    toolkit::MethodChannel(kName, messenger).setMethodCallHandler([dialogs](const MethodCall &call, const MethodResult &result) {
+        if (call.method == u"saveDialog") {
+            const QString name = call.stringArg(QStringLiteral("name")).value_or(kDefaultSaveName);
+            toolkit::startDetached(answerWithPath(dialogs->chooseSaveFile(name), result), "保存对话框");
+        } else if (call.method == u"openDialog") {
+            toolkit::startDetached(answerWithPath(dialogs->chooseOpenFile(), result), "打开对话框");
+        } else {
+            result.notImplemented();
+        }
+    });
+}
+
+}  // namespace runner

@@ -1,0 +1,20 @@
+#pragma once
+// The host side of "quorvel/file": the save and open choosers for game records. The handler
+// holds only the dialog back end, so it keeps answering for as long as the messenger lives.
+
+#include "dialog_backend.h"
+
+#include "toolkit/binary_messenger.h"
+
+#include <memory>
+
+namespace runner {
+
+namespace FileChannel {
+inline const QString kName = QStringLiteral("quorvel/file");
+inline const QString kDefaultSaveName = QStringLiteral("对局.sgf");
+
+void install(toolkit::BinaryMessenger *messenger, std::shared_ptr<DialogBackend> dialogs);
+}  // namespace FileChannel
+
+}  // namespace runner

@@ -1,0 +1,28 @@
+#pragma once
+// File choosers as Qt's own (non-native) file dialogs, modal to the main window and answered
+// when they close; no nested event loop.
+
+#include "dialog_backend.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace runner {
+
+inline const QString kSgfNameFilter = QStringLiteral("SGF 棋谱 (*.sgf)");
+
+// The chosen save name with ".sgf" added when it does not end with it (in any letter case).
+QString withSgfSuffix(const QString &path);
+
+class QtDialogBackend : public DialogBackend {
+public:
+    explicit QtDialogBackend(QWidget *window);
+
+    QCoro::Task<std::optional<QString>> chooseSaveFile(QString suggestedName) override;
+    QCoro::Task<std::optional<QString>> chooseOpenFile() override;
+
+private:
+    QPointer<QWidget> window_;
+};
+
+}  // namespace runner

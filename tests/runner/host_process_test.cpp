@@ -1,0 +1,118 @@
+// The real host executable, run offscreen from a laid-out install with a stand-in App library.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "wav.h"
+
+namespace {
+
+struct HostRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class HostProcessTest : public ::testing::Test {
+protected:
+    // bin/quorvel and lib/libToolkit.so, plus lib/libApp.so when a library is given.
+    void layOut(const QString &appLibrary)
+    {
+        ASSERT_TRUE(QDir(dir.path()).mkpath("bin") && QDir(dir.path()).mkpath("lib") && QDir(dir.path()).mkpath("home"));
+        ASSERT_TRUE(QFile::copy(QUORVEL_HOST, dir.filePath("bin/quorvel")));
+        ASSERT_TRUE(QFile::copy(QUORVEL_TOOLKIT, dir.filePath("lib/libToolkit.so")));
+        if (!appLibrary.isEmpty()) {
+            ASSERT_TRUE(QFile::copy(appLibrary, dir.filePath("lib/libApp.so")));
+        }
+    }
+
+    HostRun run()
+    {
+        QProcess host;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.remove("QT_MEDIA_BACKEND");  // the host chooses its media back end itself
+        env.insert("HOME", dir.filePath("home"));
+        env.insert("E2E_DIR", dir.path());
+        env.insert("E2E_WAV", dir.filePath("clip.wav"));
+        host.setProcessEnvironment(env);
+        host.start(dir.filePath("bin/quorvel"), {});
+        HostRun result;
+        if (!host.waitForFinished(60000)) {
+            host.kill();
+            host.waitForFinished();
+            ADD_FAILURE() << "the host did not end";
+        }
+        result.exitCode = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
+        result.out = QString::fromUtf8(host.readAllStandardOutput());
+        result.err = QString::fromUtf8(host.readAllStandardError());
+        return result;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(HostProcessTest, ServesBothChannelsToTheLoadedLibraryAndQuitsWithItsWindow)
+{
+    layOut(E2E_APP_LIBRARY);
+    ASSERT_TRUE(testsupport::writeWav(dir.filePath("clip.wav"), 750));
+    const HostRun result = run();
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+
+    QMap<QString, QString> replies;
+    for (const QString &line : result.out.split('\n', Qt::SkipEmptyParts))
+        replies.insert(line.section('=', 0, 0), line.section('=', 1));
+    const QMap<QString, QString> expected{
+        {"title", "栖岚围棋 · Quorvel"},
+        {"minimum", "900x680"},
+        {"playStone", "null"},
+        {"playstone", "notimpl"},
+        {"speak", "0.75"},
+        {"speakMissing", "0.00"},
+        {"sayText", "null"},
+        {"stopSpeak", "null"},
+        {"openDialog", "null"},
+        {"saveDialog", dir.filePath("棋谱.sgf")},
+        {"fileOther", "notimpl"},
+    };
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        EXPECT_EQ(replies.value(it.key(), "(no reply)"), it.value()) << it.key().toStdString();
+    EXPECT_FALSE(replies.contains("error")) << replies.value("error").toStdString();
+}
+
+TEST_F(HostProcessTest, FailsClearlyWithoutAUsableLibrary)
+{
+    struct Case {
+        QString library;
+        QString message;
+    };
+    const Case cases[] = {
+        {QString(), "找不到应用库"},
+        {E2E_NO_ENTRY_LIBRARY, "缺少入口函数 quorvel_app_main"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        dir.remove();
+        ASSERT_TRUE(QDir().mkpath(dir.path()));
+        layOut(c.library);
+        const HostRun result = run();
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_TRUE(result.err.contains(c.message)) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(dir.filePath("lib/libApp.so"))) << result.err.toStdString();
+    }
+}
+
+TEST(HostBinary, DoesNotLinkTheAppLibrary)
+{
+    QProcess readelf;
+    readelf.start("readelf", {"-d", QUORVEL_HOST});
+    ASSERT_TRUE(readelf.waitForFinished(30000));
+    const QString dynamic = QString::fromUtf8(readelf.readAllStandardOutput());
+    EXPECT_TRUE(dynamic.contains("libToolkit.so"));
+    EXPECT_FALSE(dynamic.contains("libApp")) << dynamic.toStdString();
+}
+
+}  // namespace

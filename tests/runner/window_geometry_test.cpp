@@ -1,0 +1,36 @@
+#include "window_geometry.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(WindowGeometry, FollowsTheUsableScreenArea)
+{
+    struct Case {
+        std::optional<QRect> visible;
+        int titleBar;
+        QSize content;
+        std::optional<QPoint> topLeft;
+    };
+    const Case cases[] = {
+        // Height limited by the screen, width by the height.
+        {QRect(0, 0, 1440, 875), 28, {1355, 847}, QPoint(42, 0)},
+        // Height capped at 940.
+        {QRect(0, 0, 2560, 1415), 28, {1448, 940}, QPoint(556, 0)},
+        // A panel on the left and one on top move the window with the usable area.
+        {QRect(64, 27, 1856, 1053), 0, {1448, 940}, QPoint(268, 27)},
+        // Width limited by a narrow screen.
+        {QRect(0, 0, 1000, 1000), 30, {1000, 940}, QPoint(0, 0)},
+        // A screen smaller than the minimum keeps the minimum.
+        {QRect(0, 0, 800, 600), 0, {900, 680}, QPoint(-50, 0)},
+        // No screen: a fixed size, placed by the window system.
+        {std::nullopt, 28, {1360, 820}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const runner::WindowPlacement placement = runner::placeWindow(c.visible, c.titleBar);
+        EXPECT_EQ(placement.contentSize, c.content) << c.content.width() << "x" << c.content.height();
+        EXPECT_EQ(placement.frameTopLeft, c.topLeft) << c.content.width() << "x" << c.content.height();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#include "support/run_task.h"
+#include "toolkit/tasks.h"
+
+#include <QCoro/QCoroTimer>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+QStringList logged;
+
+void capture(QtMsgType, const QMessageLogContext &, const QString &message) { logged << message; }
+
+QCoro::Task<> failLater()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    throw std::runtime_error("引擎没有回答");
+}
+
+QCoro::Task<> failAtOnce()
+{
+    throw std::logic_error("bad state");
+    co_return;
+}
+
+QCoro::Task<> succeed(bool *done)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    *done = true;
+}
+
+}  // namespace
+
+TEST(StartDetached, LogsFailuresAndTheProcessGoesOn)
+{
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(capture);
+    bool done = false;
+    toolkit::startDetached(failLater(), "warm-up");
+    toolkit::startDetached(failAtOnce(), "restore");
+    toolkit::startDetached(succeed(&done), "quiet work");
+    testsupport::pumpEvents(std::chrono::milliseconds(50));
+    qInstallMessageHandler(previous);
+
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(logged.contains("warm-up 失败：引擎没有回答")) << logged.join(" | ").toStdString();
+    EXPECT_TRUE(logged.contains("restore 失败：bad state")) << logged.join(" | ").toStdString();
+    EXPECT_EQ(logged.size(), 2);
+}

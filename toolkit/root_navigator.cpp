@@ -1,0 +1,240 @@
+#include "toolkit/root_navigator.h"
+
+#include "toolkit/completer.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+
+namespace toolkit {
+
+namespace {
+
+constexpr int kRouteMargin = 24;
+
+// The rounded card a route sits on; it swallows presses so that they never reach the barrier.
+class RouteCard : public QWidget {
+public:
+    RouteCard(qreal radius, QColor color, QWidget *parent) : QWidget(parent), radius_(radius), color_(color) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color_);
+        painter.drawRoundedRect(QRectF(rect()), radius_, radius_);
+    }
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
+
+private:
+    qreal radius_;
+    QColor color_;
+};
+
+}  // namespace
+
+// One route: the dimmed barrier over the whole navigator with the route's card centred on it.
+class RootNavigator::RouteFrame : public QWidget {
+public:
+    RouteFrame(QWidget *route, RouteOptions options, qreal radius, RootNavigator *navigator)
+        : QWidget(navigator), navigator_(navigator), route_(route), options_(std::move(options))
+    {
+        setFocusPolicy(Qt::ClickFocus);
+        card_ = new RouteCard(radius, options_.cardColor, this);
+        route->setParent(card_);
+        route->show();
+    }
+
+    QWidget *route() const { return route_; }
+    const Completer<QVariant> &completer() const { return completer_; }
+
+    void placeCard()
+    {
+        if (!route_)
+            return;
+        const QSize room = size() - QSize(2 * kRouteMargin, 2 * kRouteMargin);
+        QSize want = route_->sizeHint().expandedTo(route_->minimumSizeHint()).expandedTo(route_->minimumSize());
+        want = want.boundedTo(route_->maximumSize());
+        const int width = qMax(1, qMin(want.width(), room.width()));
+        int height = route_->hasHeightForWidth() ? route_->heightForWidth(width) : want.height();
+        if (height <= 0)
+            height = want.height();
+        height = qMax(1, qMin(height, room.height()));
+        const QRect cardRect(QPoint((this->width() - width) / 2, (this->height() - height) / 2), QSize(width, height));
+        card_->setGeometry(cardRect);
+        route_->setGeometry(card_->rect());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), options_.barrierColor);
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        placeCard();
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (options_.barrierDismissible && !card_->geometry().contains(event->position().toPoint()))
+            navigator_->popRoute(route_, QVariant());
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape && options_.barrierDismissible) {
+            navigator_->popRoute(route_, QVariant());
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+private:
+    RootNavigator *navigator_;
+    QPointer<QWidget> route_;
+    RouteOptions options_;
+    RouteCard *card_;
+    Completer<QVariant> completer_;
+};
+
+RootNavigator::RootNavigator(NavigatorKey *key, QWidget *parent) : QWidget(parent), overlay_(new Overlay(this))
+{
+    setNavigatorKey(key);
+}
+
+RootNavigator::~RootNavigator()
+{
+    setNavigatorKey(nullptr);
+    for (RouteFrame *frame : std::as_const(frames_))
+        if (QWidget *route = frame->route())
+            route->disconnect(this);
+    // Waiters resume after the navigator is gone, so that their checks of it see null.
+    for (RouteFrame *frame : std::as_const(frames_)) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [completer = frame->completer()] { completer.complete(QVariant()); },
+            Qt::QueuedConnection);
+    }
+}
+
+void RootNavigator::setNavigatorKey(NavigatorKey *key)
+{
+    if (key_ && key_->state_ == this)
+        key_->state_ = nullptr;
+    key_ = key;
+    if (key_)
+        key_->state_ = this;
+}
+
+void RootNavigator::setHome(QWidget *home)
+{
+    if (home_ == home)
+        return;
+    delete home_.data();
+    home_ = home;
+    if (!home)
+        return;
+    home->setParent(this);
+    home->setGeometry(rect());
+    home->lower();
+    home->show();
+}
+
+QCoro::Task<QVariant> RootNavigator::push(QWidget *route, RouteOptions options)
+{
+    const qreal radius = options.cornerRadius.value_or(dialogCornerRadius_);
+    auto *frame = new RouteFrame(route, std::move(options), radius, this);
+    frames_.append(frame);
+    connect(route, &QObject::destroyed, this, [this, frame] {
+        const int index = frames_.indexOf(frame);
+        if (index >= 0)
+            finish(index, QVariant());
+    });
+    frame->setGeometry(rect());
+    frame->show();
+    frame->raise();
+    overlay_->raise();
+    frame->setFocus(Qt::OtherFocusReason);
+    const Completer<QVariant> done = frame->completer();
+    co_return co_await done;
+}
+
+bool RootNavigator::pop(const QVariant &result)
+{
+    if (frames_.isEmpty())
+        return false;
+    finish(frames_.size() - 1, result);
+    return true;
+}
+
+bool RootNavigator::popRoute(QWidget *route, const QVariant &result)
+{
+    const int index = indexOfRoute(route);
+    if (index < 0)
+        return false;
+    finish(index, result);
+    return true;
+}
+
+int RootNavigator::routeCount() const { return frames_.size(); }
+
+QWidget *RootNavigator::topRoute() const { return frames_.isEmpty() ? nullptr : frames_.last()->route(); }
+
+RootNavigator *RootNavigator::of(const QWidget *widget)
+{
+    for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto *navigator = qobject_cast<RootNavigator *>(w))
+            return navigator;
+    return nullptr;
+}
+
+void RootNavigator::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutChildren();
+}
+
+void RootNavigator::layoutChildren()
+{
+    if (home_)
+        home_->setGeometry(rect());
+    for (RouteFrame *frame : std::as_const(frames_))
+        frame->setGeometry(rect());
+    overlay_->setGeometry(rect());
+}
+
+int RootNavigator::indexOfRoute(const QWidget *route) const
+{
+    for (int i = 0; i < frames_.size(); ++i)
+        if (route && frames_[i]->route() == route)
+            return i;
+    return -1;
+}
+
+void RootNavigator::finish(int index, const QVariant &result)
+{
+    // The bookkeeping is done before any waiter runs: a waiter may push or pop at once.
+    QList<RouteFrame *> closing = frames_.mid(index);
+    frames_.remove(index, frames_.size() - index);
+    for (RouteFrame *frame : std::as_const(closing)) {
+        if (QWidget *route = frame->route())
+            route->disconnect(this);
+        frame->hide();
+        frame->deleteLater();
+    }
+    if (!frames_.isEmpty())
+        frames_.last()->setFocus(Qt::OtherFocusReason);
+    else if (home_)
+        home_->setFocus(Qt::OtherFocusReason);
+    for (int i = closing.size() - 1; i >= 0; --i)
+        closing[i]->completer().complete(i == 0 ? result : QVariant());
+}
+
+}  // namespace toolkit

@@ -1,0 +1,74 @@
+#pragma once
+// The application frame's navigator: the home screen at the bottom, modal routes stacked over it
+// (each behind a dimmed barrier, in-window), and the overlay above everything. A route is awaited
+// with co_await: push() completes with the result the route was popped with.
+
+#include "toolkit/navigator_key.h"
+#include "toolkit/overlay.h"
+
+#include <QColor>
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+#include <optional>
+
+namespace toolkit {
+
+struct RouteOptions {
+    bool barrierDismissible = true;       // a tap on the barrier or Escape pops with a null result
+    std::optional<qreal> cornerRadius;    // the card's corners; unset: the navigator's dialog radius
+    QColor barrierColor = QColor(0, 0, 0, 0x8A);
+    QColor cardColor = Qt::white;
+};
+
+class RootNavigator : public QWidget {
+    Q_OBJECT
+public:
+    explicit RootNavigator(NavigatorKey *key = nullptr, QWidget *parent = nullptr);
+    ~RootNavigator() override;
+
+    // Attaches this navigator to the key (detaching it from a previous one); null detaches.
+    void setNavigatorKey(NavigatorKey *key);
+
+    // Takes ownership; replaces (and deletes) the previous home screen.
+    void setHome(QWidget *home);
+    QWidget *home() const { return home_; }
+
+    Overlay *overlay() const { return overlay_; }
+
+    void setDialogCornerRadius(qreal radius) { dialogCornerRadius_ = radius; }
+    qreal dialogCornerRadius() const { return dialogCornerRadius_; }
+
+    // Shows the route (taking ownership) on top and completes with its result when it is popped.
+    // A route deleted by someone else completes with a null result.
+    QCoro::Task<QVariant> push(QWidget *route, RouteOptions options = {});
+    // Pops the top route; false when there is none.
+    bool pop(const QVariant &result = {});
+    // Pops the given route, and every route above it, with that result for the given one.
+    bool popRoute(QWidget *route, const QVariant &result = {});
+
+    int routeCount() const;
+    QWidget *topRoute() const;
+
+    // The navigator that a widget lies in, or null.
+    static RootNavigator *of(const QWidget *widget);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    class RouteFrame;
+    void layoutChildren();
+    int indexOfRoute(const QWidget *route) const;
+    void finish(int index, const QVariant &result);
+
+    NavigatorKey *key_ = nullptr;
+    QPointer<QWidget> home_;
+    Overlay *overlay_;
+    QList<RouteFrame *> frames_;
+    qreal dialogCornerRadius_ = 14;
+};
+
+}  // namespace toolkit
