@@ -1,0 +1,11 @@
+#pragma once
+
+#include "engine/engine_places.h"
+#include "engine/go_engine.h"
+
+#include <memory>
+
+// The engine for the next start: the runtime bundled beside the application when it holds the
+// engine program, else the engine installed with Homebrew. Fails with the installed engine's
+// discovery errors, or when a folder or the play configuration cannot be written.
+QCoro::Task<std::unique_ptr<GoEngine>> createBundledEngine(EnginePlaces places = EnginePlaces::system());

@@ -1,0 +1,52 @@
+#pragma once
+
+// The text forms that pass between the application and the engine program, and how they become
+// the engine's records. Pure functions: nothing here touches a process.
+
+#include "engine/go_engine.h"
+
+#include <QList>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+#include <vector>
+
+// The 19 column letters of a vertex: A to T without I.
+inline constexpr char16_t gtpColumns[] = u"ABCDEFGHJKLMNOPQRST";
+
+// "black" for Stone::black, "white" for any other stone.
+QString colorWord(Stone stone);
+
+// The vertex of a point: column letter, then the row counted from the bottom.
+QString toGtp(Point point, int boardSize);
+// The point of a vertex; throws GoEngineException "无法解析 GTP 坐标：" + text.
+Point fromGtp(QStringView text, int boardSize);
+std::optional<Point> tryFromGtp(QStringView text, int boardSize);
+
+// The komi as a real number with at least one digit after the point.
+QString formatKomi(double komi);
+
+// The "info " segments of an analysis line, before any " rootInfo " part.
+QStringList splitInfoSegments(QStringView line);
+std::optional<MoveSuggestion> parseSuggestionSegment(QStringView segment, int boardSize);
+// The suggestions of every segment of a line, ascending by order.
+std::vector<MoveSuggestion> parseSuggestions(QStringView line, int boardSize);
+std::optional<int> rootVisits(QStringView line);
+int sumAnalysisVisits(QStringView line);
+std::optional<BoardEval> parseAnalysisLine(QStringView line, int boardSize);
+
+// The reply of "kata-raw-nn 0", turned to Black's side.
+std::optional<BoardEval> parseRawNnEval(QStringView reply, int boardSize);
+// The reply of "final_score": Black's lead in points.
+std::optional<double> parseFinalScore(QStringView reply);
+
+struct BackendInfo {
+    QString backend; // "Metal" or "OpenCL"
+    QString device;
+
+    friend bool operator==(const BackendInfo &, const BackendInfo &) = default;
+};
+
+// The compute backend named in the engine's error output at start, if any line names it.
+std::optional<BackendInfo> parseBackendBanner(const QStringList &lines);

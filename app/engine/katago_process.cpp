@@ -1,0 +1,479 @@
+#include "engine/katago_process.h"
+
+#include "engine/engine_launch.h"
+
+#include <QCoro/QCoroSignal>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+
+#include <chrono>
+#include <variant>
+
+// The one-shot result of a command: a reply text or a GoEngineException. Delivery to the waiter
+// goes through the event loop, so a waiter never runs inside the channel's line handling.
+class ReplySlot : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ReplySlot(QObject *owner) : owner_(owner) {}
+
+    bool delivered() const { return delivered_; }
+    bool failed() const { return std::holds_alternative<GoEngineException>(result_); }
+
+    void complete(QString text) { settle(std::move(text)); }
+    void fail(const QString &message) { settle(GoEngineException(message)); }
+
+    QString take()
+    {
+        if (auto *error = std::get_if<GoEngineException>(&result_))
+            throw *error;
+        return std::get<QString>(result_);
+    }
+
+Q_SIGNALS:
+    void done();
+
+private:
+    void settle(std::variant<std::monostate, QString, GoEngineException> result)
+    {
+        if (settled_)
+            return;
+        settled_ = true;
+        result_ = std::move(result);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                // A channel that is gone leaves its waiters asleep rather than waking them
+                // into a destroyed engine.
+                if (!owner_)
+                    return;
+                delivered_ = true;
+                Q_EMIT done();
+            },
+            Qt::QueuedConnection);
+    }
+
+    QPointer<QObject> owner_;
+    bool settled_ = false;
+    bool delivered_ = false;
+    std::variant<std::monostate, QString, GoEngineException> result_;
+};
+
+namespace {
+
+QCoro::Task<> arrival(std::shared_ptr<ReplySlot> slot)
+{
+    if (!slot->delivered())
+        co_await qCoro(slot.get(), &ReplySlot::done);
+}
+
+// Cuts complete lines off the front of the buffer; a trailing "\r" is dropped.
+QStringList takeLines(QByteArray &buffer)
+{
+    QStringList lines;
+    qsizetype from = 0;
+    for (qsizetype at = buffer.indexOf('\n'); at >= 0; at = buffer.indexOf('\n', from)) {
+        qsizetype end = at;
+        if (end > from && buffer.at(end - 1) == '\r')
+            --end;
+        lines.append(QString::fromUtf8(buffer.constData() + from, end - from));
+        from = at + 1;
+    }
+    buffer.remove(0, from);
+    return lines;
+}
+
+QString stripLead(const QString &text, int count)
+{
+    qsizetype i = count;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    return text.mid(i);
+}
+
+} // namespace
+
+KataGoProcess::KataGoProcess(QString logPath, QObject *parent)
+    : QObject(parent), logPath_(std::move(logPath))
+{
+}
+
+KataGoProcess::~KataGoProcess()
+{
+    // No engine process outlives its channel: the running one and any still being stopped.
+    for (QProcess *process : findChildren<QProcess *>(Qt::FindDirectChildrenOnly)) {
+        process->disconnect();
+        process->kill();
+    }
+}
+
+QString KataGoProcess::exitMessage(int exitCode)
+{
+    return QStringLiteral("AI 引擎进程已退出 (code %1)").arg(exitCode);
+}
+
+QCoro::Task<> KataGoProcess::start(QString executable, QStringList arguments)
+{
+    if (process_)
+        co_await stop();
+    status_ = EngineStatus::starting;
+    openTranscript();
+    logLine(QStringLiteral("==== engine start ===="));
+
+    const bool translated = co_await isRosettaTranslated();
+    const EngineLaunch launch = engineLaunch(executable, arguments, translated);
+
+    const quint64 generation = ++generation_;
+    exitCode_.reset();
+    phase_ = Phase::normal;
+    searchTurnHeld_ = false;
+    activeSearch_.reset();
+    outBuffer_.clear();
+    errBuffer_.clear();
+
+    auto *process = new QProcess(this);
+    process_ = process;
+    running_ = false;
+    connect(process, &QProcess::readyReadStandardOutput, this, [this, process] {
+        if (process != process_)
+            return;
+        outBuffer_ += process->readAllStandardOutput();
+        for (const QString &line : takeLines(outBuffer_))
+            onLine(line);
+    });
+    connect(process, &QProcess::readyReadStandardError, this, [this, process] {
+        if (process != process_)
+            return;
+        errBuffer_ += process->readAllStandardError();
+        for (const QString &line : takeLines(errBuffer_))
+            onErrorLine(line);
+    });
+    connect(process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus how) {
+        // Qt reports the signal number of a killed process as its exit code.
+        onExit(process, how == QProcess::CrashExit ? -code : code);
+    });
+
+    process->start(launch.program, launch.arguments);
+    // Running once launched; back to NotRunning when the launch failed.
+    while (process->state() == QProcess::Starting)
+        co_await qCoro(process, &QProcess::stateChanged);
+    if (process->state() != QProcess::Running && process->error() == QProcess::FailedToStart) {
+        if (process == process_) {
+            process_ = nullptr;
+            status_ = EngineStatus::error;
+        }
+        const QString reason = process->errorString();
+        process->disconnect(this);
+        process->deleteLater();
+        throw GoEngineException(QStringLiteral("启动 AI 引擎失败：") + reason);
+    }
+    if (process != process_)
+        co_return;
+    running_ = true;
+    pump();
+
+    std::exception_ptr failure;
+    try {
+        co_await send(QStringLiteral("name"));
+    } catch (const GoEngineException &) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // A start that fails half way leaves no process behind.
+        if (generation == generation_ && process_)
+            co_await stop();
+        std::rethrow_exception(failure);
+    }
+    if (generation == generation_ && process_)
+        status_ = EngineStatus::ready;
+}
+
+QCoro::Task<QString> KataGoProcess::send(QString command)
+{
+    if (exitCode_)
+        throw GoEngineException(exitMessage(*exitCode_));
+    if (!process_)
+        throw GoEngineException(QStringLiteral("引擎未启动"));
+    auto slot = std::make_shared<ReplySlot>(this);
+    queue_.push_back({std::move(command), slot});
+    pump();
+    co_await arrival(slot);
+    co_return slot->take();
+}
+
+void KataGoProcess::pump()
+{
+    if (phase_ != Phase::normal || current_ || searchTurnHeld_ || queue_.empty() || !process_
+        || !running_)
+        return;
+    Pending next = std::move(queue_.front());
+    queue_.pop_front();
+    if (next.searchTurn) {
+        searchTurnHeld_ = true;
+        next.slot->complete(QString());
+        return;
+    }
+    replyLines_.clear();
+    logLine(QStringLiteral(">> ") + next.command);
+    write(next.command);
+    current_ = std::move(next);
+}
+
+void KataGoProcess::write(const QString &command)
+{
+    process_->write(command.toUtf8() + '\n');
+}
+
+void KataGoProcess::onLine(const QString &line)
+{
+    const bool blank = line.trimmed().isEmpty();
+    if (phase_ == Phase::analyzing) {
+        if (line.startsWith(QStringLiteral("info ")))
+            activeSearch_->lastInfo = line;
+        else if (blank)
+            activeSearch_->outputEnded = true;
+        return;
+    }
+    if (!blank)
+        logLine(QStringLiteral("<< ") + line);
+    if (phase_ == Phase::draining) {
+        // The rest of a search's output, up to its empty line, answers nothing.
+        if (blank)
+            phase_ = Phase::normal;
+        return;
+    }
+    if (!current_)
+        return;
+    if (!blank) {
+        replyLines_.append(line);
+        return;
+    }
+    finishReply();
+}
+
+void KataGoProcess::finishReply()
+{
+    const QString text = replyLines_.join(QLatin1Char('\n')).trimmed();
+    replyLines_.clear();
+    Pending done = std::move(*current_);
+    current_.reset();
+    if (text.startsWith(QLatin1Char('?')))
+        done.slot->fail(stripLead(text, 1));
+    else if (text.startsWith(QLatin1Char('=')))
+        done.slot->complete(stripLead(text, 1));
+    else
+        done.slot->complete(text);
+    pump();
+}
+
+void KataGoProcess::onErrorLine(const QString &line)
+{
+    appendStderrLine(line);
+    logLine(QStringLiteral("!! ") + line);
+}
+
+void KataGoProcess::appendStderrLine(const QString &line)
+{
+    stderrLines_.append(line);
+    while (stderrLines_.size() > stderrKeep)
+        stderrLines_.removeFirst();
+}
+
+std::deque<KataGoProcess::Pending> KataGoProcess::takeWaiting()
+{
+    // The command in flight fails first, then the queue in order.
+    std::deque<Pending> waiting;
+    if (current_)
+        waiting.push_back(std::move(*current_));
+    current_.reset();
+    for (Pending &pending : queue_)
+        waiting.push_back(std::move(pending));
+    queue_.clear();
+    replyLines_.clear();
+    phase_ = Phase::normal;
+    searchTurnHeld_ = false;
+    if (activeSearch_) {
+        activeSearch_->processGone = true;
+        activeSearch_.reset();
+        QMetaObject::invokeMethod(this, &KataGoProcess::searchWake, Qt::QueuedConnection);
+    }
+    return waiting;
+}
+
+void KataGoProcess::failAll(std::deque<Pending> waiting, const QString &message)
+{
+    for (Pending &pending : waiting)
+        pending.slot->fail(message);
+}
+
+void KataGoProcess::onExit(QProcess *process, int exitCode)
+{
+    if (process != process_) {
+        // A process that is no longer current (stopped or replaced) changes nothing here.
+        return;
+    }
+    // Lines still buffered belong to replies that came before the exit.
+    outBuffer_ += process->readAllStandardOutput();
+    for (const QString &line : takeLines(outBuffer_))
+        onLine(line);
+    errBuffer_ += process->readAllStandardError();
+    for (const QString &line : takeLines(errBuffer_))
+        onErrorLine(line);
+
+    process_ = nullptr;
+    running_ = false;
+    process->disconnect(this);
+    process->deleteLater();
+    status_ = EngineStatus::stopped;
+    exitCode_ = exitCode;
+    failAll(takeWaiting(), exitMessage(exitCode));
+}
+
+QCoro::Task<> KataGoProcess::stop()
+{
+    QProcess *process = process_;
+    status_ = EngineStatus::stopped;
+    exitCode_.reset();
+    if (!process)
+        co_return;
+    process_ = nullptr;
+    running_ = false;
+    process->disconnect(this);
+    std::deque<Pending> waiting = takeWaiting();
+
+    QPointer<QProcess> guard(process);
+    if (process->state() != QProcess::NotRunning) {
+        process->terminate();
+        QTimer::singleShot(killAfterMs, process, [process] { process->kill(); });
+        co_await qCoro(process, &QProcess::finished);
+    }
+    if (!guard)
+        co_return;
+    const int code = process->exitStatus() == QProcess::CrashExit ? -process->exitCode()
+                                                                    : process->exitCode();
+    process->deleteLater();
+    failAll(std::move(waiting), exitMessage(code));
+}
+
+QCoro::Task<std::optional<QString>> KataGoProcess::runAnalyze(QString command, int budgetMs)
+{
+    using std::chrono::milliseconds;
+    if (!process_ || exitCode_)
+        co_return std::nullopt;
+
+    // The search takes its turn in the queue like a command.
+    auto turn = std::make_shared<ReplySlot>(this);
+    queue_.push_back({command, turn, true});
+    pump();
+    co_await arrival(turn);
+    if (turn->failed())
+        co_return std::nullopt;
+    const quint64 generation = generation_;
+    if (!process_) {
+        releaseSearchTurn();
+        co_return std::nullopt;
+    }
+
+    if (stopRequested_) {
+        logLine(QStringLiteral(">> ") + command + QStringLiteral("  [analyze 已被叫停，不发]"));
+        releaseSearchTurn();
+        co_return std::nullopt;
+    }
+
+    auto run = std::make_shared<SearchRun>();
+    activeSearch_ = run;
+    phase_ = Phase::analyzing;
+    logLine(QStringLiteral(">> %1  [analyze %2ms +%3ms 宽限]").arg(command).arg(budgetMs).arg(graceMs));
+    write(command);
+
+    int waited = 0;
+    while (waited < budgetMs && !stopRequested_ && !run->processGone) {
+        const int step = std::min(stepMs, budgetMs - waited);
+        co_await qCoro(this, &KataGoProcess::searchWake, milliseconds(step));
+        waited += step;
+    }
+    if (!run->processGone && !run->lastInfo && !stopRequested_) {
+        int grace = 0;
+        while (!run->lastInfo && grace < graceMs && !stopRequested_ && !run->processGone) {
+            co_await qCoro(this, &KataGoProcess::searchWake, milliseconds(stepMs));
+            grace += stepMs;
+        }
+        if (run->processGone)
+            co_return run->lastInfo;
+        logLine(QStringLiteral("   analyze 宽限 %1ms 后%2")
+                    .arg(grace)
+                    .arg(run->lastInfo ? QStringLiteral("拿到结果") : QStringLiteral("仍无结果")));
+    }
+    if (run->processGone)
+        co_return run->lastInfo;
+    if (stopRequested_)
+        logLine(QStringLiteral("   analyze 被叫停（%1ms）").arg(waited));
+
+    // Any next command ends the search's output; "protocol_version" is one that changes nothing.
+    phase_ = run->outputEnded ? Phase::normal : Phase::draining;
+    activeSearch_.reset();
+    auto close = std::make_shared<ReplySlot>(this);
+    replyLines_.clear();
+    current_ = Pending{QStringLiteral("protocol_version"), close};
+    logLine(QStringLiteral(">> protocol_version"));
+    write(QStringLiteral("protocol_version"));
+    co_await arrival(close);
+    if (generation == generation_)
+        releaseSearchTurn();
+    co_return run->lastInfo;
+}
+
+void KataGoProcess::releaseSearchTurn()
+{
+    searchTurnHeld_ = false;
+    pump();
+}
+
+void KataGoProcess::openTranscript()
+{
+    log_.reset();
+    QDir().mkpath(QFileInfo(logPath_).absolutePath());
+    auto file = std::make_unique<QFile>(logPath_);
+    if (file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        log_ = std::move(file);
+}
+
+void KataGoProcess::logLine(const QString &entry)
+{
+    if (!log_)
+        return;
+    const QString stamp = QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+    log_->write((stamp + QLatin1Char(' ') + entry + QLatin1Char('\n')).toUtf8());
+    if (log_->size() > transcriptCap_)
+        trimTranscript();
+}
+
+void KataGoProcess::trimTranscript()
+{
+    // Keep the newest half, from a line start, so the file cannot grow without bound.
+    log_->close();
+    QByteArray kept;
+    {
+        QFile in(logPath_);
+        if (in.open(QIODevice::ReadOnly)) {
+            const qint64 size = in.size();
+            in.seek(std::max<qint64>(0, size - transcriptCap_ / 2));
+            kept = in.readAll();
+            const qsizetype lineStart = kept.indexOf('\n');
+            kept = lineStart >= 0 ? kept.mid(lineStart + 1) : QByteArray();
+        }
+    }
+    QFile out(logPath_);
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        out.write(kept);
+    out.close();
+    if (!log_->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        log_.reset();
+}
+
+#include "katago_process.moc"

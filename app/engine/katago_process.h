@@ -1,0 +1,102 @@
+#pragma once
+
+#include "engine/go_engine.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QStringList>
+
+#include <deque>
+#include <memory>
+#include <optional>
+
+class QFile;
+class QProcess;
+class ReplySlot;
+
+// One engine child process speaking GTP: a FIFO of commands with exactly one in flight, the
+// timed searches whose output runs until the next command, a transcript of everything that
+// passes, the last lines of the error output, and the exit. Used only by LocalKataGoEngine.
+class KataGoProcess : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int graceMs = 8000;        // wait for a first search line after the budget
+    static constexpr int stepMs = 100;          // how often a timed search looks at its flags
+    static constexpr int stderrKeep = 200;      // error-output lines kept
+    static constexpr int killAfterMs = 3000;    // SIGTERM first, SIGKILL when it is ignored
+    static constexpr qint64 transcriptCap = 8 << 20; // beyond it only the newest half is kept
+
+    explicit KataGoProcess(QString logPath, QObject *parent = nullptr);
+    ~KataGoProcess() override;
+
+    // Launches the program and waits for its answer to "name".
+    QCoro::Task<> start(QString executable, QStringList arguments);
+    // The reply without its "=" (lines joined with "\n"); an error reply throws its text.
+    QCoro::Task<QString> send(QString command);
+    // A timed search: the last "info " line read within the budget (and the grace), or none.
+    QCoro::Task<std::optional<QString>> runAnalyze(QString command, int budgetMs);
+    // SIGTERM, then SIGKILL after killAfterMs; completes when the process has ended.
+    QCoro::Task<> stop();
+
+    EngineStatus status() const { return status_; }
+    const QString &logPath() const { return logPath_; }
+    const QStringList &stderrLines() const { return stderrLines_; }
+    void appendStderrLine(const QString &line);
+    bool analyzing() const { return phase_ == Phase::analyzing; }
+    bool stopRequested() const { return stopRequested_; }
+    void setStopRequested(bool requested) { stopRequested_ = requested; }
+    // Only tests lower it, to see the transcript trimmed without writing megabytes.
+    void setTranscriptCap(qint64 bytes) { transcriptCap_ = bytes; }
+
+Q_SIGNALS:
+    // Ends a timed search's wait early: the process is gone.
+    void searchWake();
+
+private:
+    struct Pending {
+        QString command;
+        std::shared_ptr<ReplySlot> slot;
+        bool searchTurn = false; // a timed search waiting for its turn, not a command
+    };
+    struct SearchRun {
+        std::optional<QString> lastInfo;
+        bool outputEnded = false; // its empty line came during the wait
+        bool processGone = false;
+    };
+    // Who owns the standard output: replies, a search's wait, or a search's end being skipped.
+    enum class Phase { normal, analyzing, draining };
+
+    void pump();
+    void onLine(const QString &line);
+    void onErrorLine(const QString &line);
+    void onExit(QProcess *process, int exitCode);
+    void finishReply();
+    void logLine(const QString &entry);
+    void openTranscript();
+    void trimTranscript();
+    void write(const QString &command);
+    void releaseSearchTurn();
+    std::deque<Pending> takeWaiting();
+    static void failAll(std::deque<Pending> waiting, const QString &message);
+    static QString exitMessage(int exitCode);
+
+    QString logPath_;
+    std::unique_ptr<QFile> log_;
+    QProcess *process_ = nullptr;
+    bool running_ = false;
+    quint64 generation_ = 0; // one per launch, so a stale wake-up or exit changes nothing
+    EngineStatus status_ = EngineStatus::stopped;
+    std::deque<Pending> queue_;
+    std::optional<Pending> current_;
+    QStringList replyLines_;
+    QStringList stderrLines_;
+    Phase phase_ = Phase::normal;
+    bool searchTurnHeld_ = false;
+    std::shared_ptr<SearchRun> activeSearch_;
+    bool stopRequested_ = false;
+    std::optional<int> exitCode_;
+    QByteArray outBuffer_;
+    QByteArray errBuffer_;
+    qint64 transcriptCap_ = transcriptCap;
+};

@@ -1,0 +1,167 @@
+#include "engine/local_katago_engine.h"
+
+#include "engine/katago_process.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString folderOf(const QString &file)
+{
+    return QFileInfo(file).absolutePath();
+}
+
+} // namespace
+
+LocalKataGoEngine::LocalKataGoEngine(QString enginePath, QString modelPath, QString humanModelPath,
+                                     QString configPath, QString analysisConfigPath,
+                                     EnginePlaces places)
+    : enginePath_(std::move(enginePath)),
+      modelPath_(std::move(modelPath)),
+      humanModelPath_(std::move(humanModelPath)),
+      configPath_(std::move(configPath)),
+      analysisConfigPath_(std::move(analysisConfigPath)),
+      places_(std::move(places)),
+      // Both transcripts lie beside the play configuration.
+      play_(new KataGoProcess(folderOf(configPath_) + QStringLiteral("/gtp_play.log"), this)),
+      analysis_(new KataGoProcess(folderOf(configPath_) + QStringLiteral("/gtp_analysis.log"), this))
+{
+}
+
+// The channels are children: destroying the engine kills both processes.
+LocalKataGoEngine::~LocalKataGoEngine() = default;
+
+EngineStatus LocalKataGoEngine::status() const
+{
+    const EngineStatus play = play_->status();
+    const EngineStatus analysis = analysis_->status();
+    if (play == EngineStatus::error || analysis == EngineStatus::error)
+        return EngineStatus::error;
+    if (thinking_)
+        return EngineStatus::thinking;
+    if (play == EngineStatus::ready && analysis == EngineStatus::ready)
+        return EngineStatus::ready;
+    if (play == EngineStatus::starting || analysis == EngineStatus::starting)
+        return EngineStatus::starting;
+    return EngineStatus::stopped;
+}
+
+QCoro::Task<> LocalKataGoEngine::start()
+{
+    const EngineStatus now = status();
+    if (now == EngineStatus::ready || now == EngineStatus::starting || starting_)
+        co_return;
+    if (!QFileInfo(enginePath_).isFile())
+        throw GoEngineException(QStringLiteral("找不到 AI 引擎：") + enginePath_);
+    for (const QString &model : {modelPath_, humanModelPath_}) {
+        if (!QFileInfo::exists(model))
+            throw GoEngineException(QStringLiteral("找不到模型：") + model);
+    }
+    ensureConfig();
+    writeAnalysisConfig();
+
+    starting_ = true;
+    std::exception_ptr failure;
+    try {
+        co_await startProcesses();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // A start that fails half way stops what it started.
+        auto stopping = stop();
+        co_await stopping;
+        starting_ = false;
+        std::rethrow_exception(failure);
+    }
+    starting_ = false;
+    co_await applyRank();
+}
+
+QCoro::Task<> LocalKataGoEngine::startProcesses()
+{
+    const QStringList playArguments{QStringLiteral("gtp"),         QStringLiteral("-model"),
+                                    modelPath_,                    QStringLiteral("-human-model"),
+                                    humanModelPath_,               QStringLiteral("-config"),
+                                    configPath_};
+    const QStringList analysisArguments{QStringLiteral("gtp"), QStringLiteral("-model"), modelPath_,
+                                        QStringLiteral("-config"), analysisConfigPath_};
+    const QString marker = homeDataDirOf(configPath_) + QStringLiteral("/.engine_ready");
+
+    if (QFileInfo::exists(marker)) {
+        auto playStart = play_->start(enginePath_, playArguments);
+        auto analysisStart = analysis_->start(enginePath_, analysisArguments);
+        std::exception_ptr failure;
+        try {
+            co_await playStart;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        try {
+            co_await analysisStart;
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return;
+    }
+    // The first run starts one process after the other, so the engine's first-time set-up
+    // (tuning, caches) is never done twice at once.
+    co_await play_->start(enginePath_, playArguments);
+    co_await analysis_->start(enginePath_, analysisArguments);
+    QDir().mkpath(folderOf(marker));
+    QFile markerFile(marker);
+    if (markerFile.open(QIODevice::WriteOnly))
+        markerFile.close();
+}
+
+QCoro::Task<> LocalKataGoEngine::stop()
+{
+    auto playStop = play_->stop();
+    auto analysisStop = analysis_->stop();
+    co_await playStop;
+    co_await analysisStop;
+}
+
+QCoro::Task<> LocalKataGoEngine::setRank(HumanRank rank)
+{
+    rank_ = std::move(rank);
+    if (play_->status() == EngineStatus::ready)
+        co_await applyRank();
+}
+
+QCoro::Task<> LocalKataGoEngine::applyRank()
+{
+    QString note;
+    try {
+        co_await play_->send(QStringLiteral("kata-set-param humanSLProfile ") + rank_.profile);
+    } catch (const GoEngineException &error) {
+        note = QStringLiteral("设置段位失败(可忽略): ") + error.toString();
+    }
+    if (!note.isEmpty())
+        play_->appendStderrLine(note);
+}
+
+QCoro::Task<bool> LocalKataGoEngine::lowPowerMode()
+{
+    co_return false;
+}
+
+void LocalKataGoEngine::cancelAnalysis()
+{
+    analysis_->setStopRequested(true);
+}
+
+void LocalKataGoEngine::resumeAnalysis()
+{
+    analysis_->setStopRequested(false);
+}
+
+std::optional<BackendInfo> LocalKataGoEngine::backendInfo() const
+{
+    return parseBackendBanner(play_->stderrLines());
+}

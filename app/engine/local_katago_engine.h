@@ -1,0 +1,107 @@
+#pragma once
+
+#include "engine/engine_places.h"
+#include "engine/go_engine.h"
+#include "engine/gtp_parse.h"
+
+#include <QObject>
+
+#include <memory>
+
+class KataGoProcess;
+
+// The engine program run as two processes: the play process chooses the AI's moves with the
+// human-imitation network at the chosen rank; the analysis process evaluates, suggests and
+// counts with the normal network, from Black's side. Position commands go to both.
+class LocalKataGoEngine : public QObject, public GoEngine {
+    Q_OBJECT
+
+public:
+    // Visit limits and budgets (ms) of the timed searches on the analysis process.
+    static constexpr int evaluateVisits = 600;
+    static constexpr int evaluateBudgetMs = 2500;
+    static constexpr int deepVisits = 1500;
+    static constexpr int deepVisitsThorough = 6000;
+    static constexpr int deepBudgetMs = 4000;
+    static constexpr int deepBudgetThoroughMs = 15000;
+    static constexpr int restingVisits = 50;
+
+    LocalKataGoEngine(QString enginePath, QString modelPath, QString humanModelPath,
+                      QString configPath, QString analysisConfigPath,
+                      EnginePlaces places = EnginePlaces::system());
+    ~LocalKataGoEngine() override;
+
+    QCoro::Task<> start() override;
+    QCoro::Task<> stop() override;
+    EngineStatus status() const override;
+    QCoro::Task<> newGame(int boardSize, double komi) override;
+    QCoro::Task<> setPosition(std::vector<PlacedStone> stones) override;
+    QCoro::Task<> playMove(Stone color, std::optional<Point> point) override;
+    QCoro::Task<> undo(int count) override;
+    QCoro::Task<EngineMove> genMove(Stone color) override;
+    // Searches for `toMove`; without it, for the side after the last move the engine was given.
+    QCoro::Task<std::optional<BoardEval>> evaluate(bool withOwnership = false,
+                                                   std::optional<Stone> toMove = std::nullopt) override;
+    QCoro::Task<std::optional<PositionAnalysis>> analyzeDeep(int n, Stone toMove,
+                                                            bool thorough = false) override;
+    QCoro::Task<std::vector<MoveSuggestion>> suggestMoves(int count, Stone toMove,
+                                                         bool thorough = false) override;
+    QCoro::Task<std::optional<double>> finalScore() override;
+    QCoro::Task<> setRank(HumanRank rank) override;
+    QCoro::Task<bool> lowPowerMode() override;
+    void cancelAnalysis() override;
+    void resumeAnalysis() override;
+
+    // The compute backend the play process named in its error output.
+    std::optional<BackendInfo> backendInfo() const;
+
+    const QString &enginePath() const { return enginePath_; }
+    const QString &modelPath() const { return modelPath_; }
+    const QString &humanModelPath() const { return humanModelPath_; }
+    const QString &configPath() const { return configPath_; }
+    const QString &analysisConfigPath() const { return analysisConfigPath_; }
+    int boardSize() const { return boardSize_; }
+    const HumanRank &rank() const { return rank_; }
+    const KataGoProcess &playProcess() const { return *play_; }
+    const KataGoProcess &analysisProcess() const { return *analysis_; }
+
+    // The engine installed with Homebrew, with its files under home + "/.katago".
+    static QCoro::Task<std::unique_ptr<LocalKataGoEngine>> createDefault(
+        EnginePlaces places = EnginePlaces::system());
+    // The file's folder + "/katago_home".
+    static QString homeDataDirOf(const QString &file);
+    // Creates homeDataDirOf(file) and answers "homeDataDir = " + that folder.
+    static QString homeDataDirLine(const QString &file);
+
+private:
+    void ensureConfig() const;
+    void writeAnalysisConfig() const;
+    QCoro::Task<> startProcesses();
+    QCoro::Task<> applyRank();
+    QCoro::Task<> sendBoth(QString command);
+    QCoro::Task<std::optional<QString>> timedSearch(int maxVisits, QString command, int budgetMs);
+    QCoro::Task<std::optional<QString>> deepSearch(QString command, bool thorough);
+    QString toGtp(Point point) const { return ::toGtp(point, boardSize_); }
+    Stone sideToMove() const;
+
+    QString enginePath_;
+    QString modelPath_;
+    QString humanModelPath_;
+    QString configPath_;
+    QString analysisConfigPath_;
+    EnginePlaces places_;
+    KataGoProcess *play_;
+    KataGoProcess *analysis_;
+    int boardSize_ = 19;
+    bool thinking_ = false;
+    bool starting_ = false;
+    HumanRank rank_ = defaultHumanRank();
+    std::vector<Stone> playedColors_; // since the last new game or position, for the side to move
+};
+
+// Reads a text file whole; throws GoEngineException with the path and the system's reason.
+QString readTextFile(const QString &path);
+// Writes a text file whole (write, then rename); throws like readTextFile.
+void writeTextFile(const QString &path, const QString &text);
+// Creates a folder with its missing parents; throws like readTextFile.
+void makeFolder(const QString &path);

@@ -1,0 +1,99 @@
+// The commands that bring both processes to the controller's game, and the engine's own move.
+#include "engine/local_katago_engine.h"
+
+#include "engine/katago_process.h"
+
+#include "core/sgf.h"
+
+QCoro::Task<> LocalKataGoEngine::sendBoth(QString command)
+{
+    // Both processes work at once; a failure is reported when both have answered.
+    auto onPlay = play_->send(command);
+    auto onAnalysis = analysis_->send(command);
+    std::exception_ptr failure;
+    try {
+        co_await onPlay;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        co_await onAnalysis;
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> LocalKataGoEngine::newGame(int boardSize, double komi)
+{
+    boardSize_ = boardSize;
+    playedColors_.clear();
+    const QStringList commands{QStringLiteral("boardsize %1").arg(boardSize),
+                               QStringLiteral("komi ") + formatKomi(normalizeKomi(komi)),
+                               QStringLiteral("clear_board")};
+    for (KataGoProcess *process : {play_, analysis_}) {
+        for (const QString &command : commands)
+            co_await process->send(command);
+    }
+    co_await applyRank();
+}
+
+QCoro::Task<> LocalKataGoEngine::setPosition(std::vector<PlacedStone> stones)
+{
+    playedColors_.clear();
+    if (stones.empty()) {
+        co_await sendBoth(QStringLiteral("clear_board"));
+        co_return;
+    }
+    QStringList parts;
+    for (const PlacedStone &stone : stones)
+        parts << colorWord(stone.stone) << toGtp(stone.point);
+    co_await sendBoth(QStringLiteral("set_position ") + parts.join(QLatin1Char(' ')));
+}
+
+QCoro::Task<> LocalKataGoEngine::playMove(Stone color, std::optional<Point> point)
+{
+    const QString vertex = point ? toGtp(*point) : QStringLiteral("pass");
+    co_await sendBoth(QStringLiteral("play ") + colorWord(color) + QLatin1Char(' ') + vertex);
+    playedColors_.push_back(color);
+}
+
+QCoro::Task<> LocalKataGoEngine::undo(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        co_await sendBoth(QStringLiteral("undo"));
+        if (!playedColors_.empty())
+            playedColors_.pop_back();
+    }
+}
+
+QCoro::Task<EngineMove> LocalKataGoEngine::genMove(Stone color)
+{
+    thinking_ = true;
+    struct ClearThinking {
+        bool &flag;
+        ~ClearThinking() { flag = false; }
+    } clear{thinking_};
+
+    const QString word = colorWord(color);
+    const QString reply = (co_await play_->send(QStringLiteral("genmove ") + word)).trimmed();
+    const QString lower = reply.toLower();
+    if (lower == QStringLiteral("resign"))
+        co_return EngineMove{std::nullopt, true};
+    if (lower == QStringLiteral("pass")) {
+        co_await analysis_->send(QStringLiteral("play ") + word + QStringLiteral(" pass"));
+        playedColors_.push_back(color);
+        co_return EngineMove{std::nullopt, false};
+    }
+    const Point point = fromGtp(reply, boardSize_);
+    co_await analysis_->send(QStringLiteral("play ") + word + QLatin1Char(' ') + reply);
+    playedColors_.push_back(color);
+    co_return EngineMove{point, false};
+}
+
+Stone LocalKataGoEngine::sideToMove() const
+{
+    return playedColors_.empty() ? Stone::black : opponent(playedColors_.back());
+}

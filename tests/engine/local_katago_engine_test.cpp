@@ -1,0 +1,345 @@
+#include "engine/engine_bootstrap.h"
+#include "engine/katago_process.h"
+#include "engine/local_katago_engine.h"
+#include "engine_sandbox.h"
+#include "run_task.h"
+
+#include <QFileInfo>
+#include <QTime>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+using testsupport::runTask;
+
+namespace {
+
+// The bundled runtime with the stand-in engine, inside a sandbox; environment switches are set
+// before the engine starts so that its processes inherit them.
+class Engine : public testing::Test {
+protected:
+    Engine() { box.layRuntime(); }
+    ~Engine() override { engine.reset(); }
+
+    LocalKataGoEngine &create()
+    {
+        engine = runTask(createBundledEngine(box.places()));
+        return *dynamic_cast<LocalKataGoEngine *>(engine.get());
+    }
+    LocalKataGoEngine &started()
+    {
+        LocalKataGoEngine &created = create();
+        runTask(created.start());
+        return created;
+    }
+    QString playLog() const { return box.support() + QStringLiteral("/gtp_play.log"); }
+    QString analysisLog() const { return box.support() + QStringLiteral("/gtp_analysis.log"); }
+    QStringList playCommands() const { return transcriptCommands(playLog()); }
+    QStringList analysisCommands() const { return transcriptCommands(analysisLog()); }
+
+    // The time of the last transcript line holding exactly this entry.
+    static QTime entryTime(const QString &path, const QString &entry)
+    {
+        QTime time;
+        for (const QString &line : EngineSandbox::readFile(path).split(QLatin1Char('\n'))) {
+            if (line.mid(13) == entry)
+                time = QTime::fromString(line.left(12), QStringLiteral("HH:mm:ss.zzz"));
+        }
+        EXPECT_TRUE(time.isValid()) << qPrintable(entry);
+        return time;
+    }
+
+    static QString failureOf(QCoro::Task<> task)
+    {
+        try {
+            runTask(std::move(task));
+        } catch (const GoEngineException &error) {
+            return error.message();
+        }
+        return QStringLiteral("(no failure)");
+    }
+
+    EngineSandbox box;
+    std::unique_ptr<GoEngine> engine;
+};
+
+TEST_F(Engine, StartsOneAfterTheOtherUntilTheMarkerExistsThenTogether)
+{
+    box.setEnv("QUORVEL_FAKE_KATAGO_DELAY_MS", "150");
+    const QString marker = box.support() + QStringLiteral("/katago_home/.engine_ready");
+    LocalKataGoEngine &first = create();
+    EXPECT_EQ(first.status(), EngineStatus::stopped);
+    runTask(first.start());
+    EXPECT_EQ(first.status(), EngineStatus::ready);
+    EXPECT_TRUE(QFileInfo::exists(marker));
+    EXPECT_GE(entryTime(analysisLog(), QStringLiteral("==== engine start ====")),
+              entryTime(playLog(), QStringLiteral("<< = KataGo")));
+    EXPECT_EQ(playCommands(), (QStringList{QStringLiteral("name"), QStringLiteral("kata-set-param humanSLProfile rank_3d")}));
+    EXPECT_EQ(analysisCommands(), QStringList{QStringLiteral("name")});
+    EXPECT_EQ(first.backendInfo(), (BackendInfo{QStringLiteral("OpenCL"), QStringLiteral("Quorvel Stand-in CPU")}));
+    EXPECT_EQ(liveEngineChildren(), 2);
+
+    // Destroying an engine ends its processes.
+    engine.reset();
+    EXPECT_EQ(liveEngineChildren(), 0);
+
+    LocalKataGoEngine &second = started();
+    EXPECT_EQ(second.status(), EngineStatus::ready);
+    EXPECT_LT(entryTime(analysisLog(), QStringLiteral("==== engine start ====")),
+              entryTime(playLog(), QStringLiteral("<< = KataGo")));
+    runTask(second.stop());
+    EXPECT_EQ(second.status(), EngineStatus::stopped);
+    EXPECT_EQ(liveEngineChildren(), 0);
+}
+
+TEST_F(Engine, MissingFilesAndAHalfWayStart)
+{
+    const QString human = box.runtime() + QStringLiteral("/models/human.bin.gz");
+    QFile::remove(human);
+    EXPECT_EQ(failureOf(create().start()), QStringLiteral("找不到模型：") + human);
+    QFile::remove(box.runtime() + QStringLiteral("/katago"));
+    LocalKataGoEngine direct(box.runtime() + QStringLiteral("/katago"), QString(), QString(),
+                             box.support() + QStringLiteral("/quorvel_gtp.cfg"), QString(), box.places());
+    EXPECT_EQ(failureOf(direct.start()), QStringLiteral("找不到 AI 引擎：") + box.runtime() + QStringLiteral("/katago"));
+
+    // With the marker present both processes start at once; the first launch crashes on its
+    // first command, the start fails, and nothing it started is left running.
+    box.layRuntime();
+    box.writeFile(box.support() + QStringLiteral("/katago_home/.engine_ready"), "");
+    box.setEnv("QUORVEL_FAKE_KATAGO_CRASH_FIRST_LAUNCH_MARKER", (box.root() + QStringLiteral("/crashed")));
+    LocalKataGoEngine &failing = create();
+    EXPECT_TRUE(failureOf(failing.start()).startsWith(QStringLiteral("AI 引擎进程已退出 (code 3)")));
+    EXPECT_EQ(failing.status(), EngineStatus::stopped);
+    EXPECT_EQ(liveEngineChildren(), 0);
+    // The restart gets past the crash.
+    runTask(create().start());
+    EXPECT_EQ(engine->status(), EngineStatus::ready);
+}
+
+TEST_F(Engine, PositionCommandsGoToBothProcesses)
+{
+    LocalKataGoEngine &local = started();
+    runTask(local.newGame(9, 6));
+    EXPECT_EQ(local.boardSize(), 9);
+    EXPECT_EQ(playCommands().mid(2), (QStringList{QStringLiteral("boardsize 9"), QStringLiteral("komi 6.0"),
+                                                  QStringLiteral("clear_board"),
+                                                  QStringLiteral("kata-set-param humanSLProfile rank_3d")}));
+    EXPECT_EQ(analysisCommands().mid(1), (QStringList{QStringLiteral("boardsize 9"), QStringLiteral("komi 6.0"),
+                                                      QStringLiteral("clear_board")}));
+    EXPECT_GE(entryTime(analysisLog(), QStringLiteral(">> boardsize 9")),
+              entryTime(playLog(), QStringLiteral(">> clear_board")));
+
+    runTask(local.newGame(19, 750)); // an old file's komi, cleaned to 7.5
+    runTask(local.setPosition({}));
+    runTask(local.setPosition({{Stone::black, {3, 15}}, {Stone::white, {15, 3}}}));
+    runTask(local.playMove(Stone::black, Point{2, 2}));
+    runTask(local.playMove(Stone::white, std::nullopt));
+    runTask(local.undo(2));
+    const QStringList expected{QStringLiteral("boardsize 19"), QStringLiteral("komi 7.5"), QStringLiteral("clear_board"),
+                               QStringLiteral("clear_board"), QStringLiteral("set_position black D4 white Q16"),
+                               QStringLiteral("play black C17"), QStringLiteral("play white pass"),
+                               QStringLiteral("undo"), QStringLiteral("undo")};
+    EXPECT_EQ(analysisCommands().mid(4), expected);
+    QStringList play = playCommands().mid(6);
+    play.removeAll(QStringLiteral("kata-set-param humanSLProfile rank_3d"));
+    EXPECT_EQ(play, expected);
+
+    // A move the engine refuses fails with the engine's text once both have answered.
+    EXPECT_EQ(failureOf(local.playMove(Stone::white, Point{3, 15})), QStringLiteral("illegal move"));
+
+    const EngineMove move = runTask(local.genMove(Stone::white));
+    ASSERT_TRUE(move.point);
+    EXPECT_FALSE(move.resign);
+    EXPECT_EQ(analysisCommands().last(), QStringLiteral("play white ") + toGtp(*move.point, 19));
+    EXPECT_EQ(playCommands().last(), QStringLiteral("genmove white"));
+}
+
+TEST_F(Engine, TheEnginesOwnMoveWhenItPassesResignsOrSpeaksNonsense)
+{
+    box.setEnv("QUORVEL_FAKE_KATAGO_GENMOVE", "PASS");
+    LocalKataGoEngine &passing = started();
+    auto thinking = passing.genMove(Stone::black);
+    EXPECT_EQ(passing.status(), EngineStatus::thinking);
+    const EngineMove pass = runTask(std::move(thinking));
+    EXPECT_FALSE(pass.point);
+    EXPECT_FALSE(pass.resign);
+    EXPECT_EQ(passing.status(), EngineStatus::ready);
+    EXPECT_EQ(analysisCommands().last(), QStringLiteral("play black pass"));
+
+    box.setEnv("QUORVEL_FAKE_KATAGO_GENMOVE", "resign");
+    LocalKataGoEngine &resigning = started();
+    const EngineMove resign = runTask(resigning.genMove(Stone::white));
+    EXPECT_FALSE(resign.point);
+    EXPECT_TRUE(resign.resign);
+    EXPECT_EQ(analysisCommands().last(), QStringLiteral("name"));
+
+    box.setEnv("QUORVEL_FAKE_KATAGO_GENMOVE", "@@");
+    LocalKataGoEngine &garbled = started();
+    try {
+        runTask(garbled.genMove(Stone::white));
+        ADD_FAILURE() << "an unreadable move was accepted";
+    } catch (const GoEngineException &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("无法解析 GTP 坐标：@@"));
+    }
+    EXPECT_EQ(garbled.status(), EngineStatus::ready);
+}
+
+TEST_F(Engine, EvaluationsSearchForTheSideToMove)
+{
+    LocalKataGoEngine &local = create();
+    EXPECT_EQ(runTask(local.evaluate()), std::nullopt);
+    EXPECT_EQ(runTask(local.evaluate(true)), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(analysisLog()));
+
+    runTask(local.start());
+    runTask(local.newGame(9, 7.5));
+    runTask(local.playMove(Stone::black, Point{4, 4}));
+    const auto raw = runTask(local.evaluate());
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->visits, 0);
+    EXPECT_FALSE(raw->ownership);
+    EXPECT_GE(raw->blackWinrate, 0.0);
+    EXPECT_LE(raw->blackWinrate, 1.0);
+
+    const auto owned = runTask(local.evaluate(true));
+    ASSERT_TRUE(owned && owned->ownership);
+    EXPECT_EQ(owned->ownership->size(), 81u);
+    EXPECT_GT(owned->visits, 0);
+    EXPECT_EQ(owned->boardSize, 9);
+    for (double value : *owned->ownership) {
+        EXPECT_GE(value, -1.0);
+        EXPECT_LE(value, 1.0);
+    }
+    EXPECT_EQ(analysisCommands().mid(5),
+              (QStringList{QStringLiteral("kata-raw-nn 0"), QStringLiteral("kata-set-param maxVisits 600"),
+                           QStringLiteral("kata-analyze white interval 20 ownership true  [analyze 2500ms +8000ms 宽限]"),
+                           QStringLiteral("protocol_version"), QStringLiteral("kata-set-param maxVisits 50")}));
+}
+
+TEST_F(Engine, DeepAnalysis)
+{
+    LocalKataGoEngine &local = started();
+    runTask(local.newGame(9, 7.5));
+    const auto analysis = runTask(local.analyzeDeep(3, Stone::black));
+    ASSERT_TRUE(analysis);
+    ASSERT_TRUE(analysis->eval.ownership);
+    EXPECT_EQ(analysis->eval.ownership->size(), 81u);
+    ASSERT_FALSE(analysis->suggestions.empty());
+    EXPECT_LE(analysis->suggestions.size(), 3u);
+    for (std::size_t i = 0; i < analysis->suggestions.size(); ++i) {
+        const MoveSuggestion &suggestion = analysis->suggestions[i];
+        EXPECT_EQ(suggestion.order, int(i));
+        ASSERT_FALSE(suggestion.pv.empty());
+        EXPECT_EQ(suggestion.pv.front(), suggestion.point);
+        ASSERT_TRUE(suggestion.movesOwnership);
+        EXPECT_EQ(suggestion.movesOwnership->size(), 81u);
+    }
+    EXPECT_EQ(analysisCommands().mid(4),
+              (QStringList{QStringLiteral("kata-set-param maxVisits 1500"),
+                           QStringLiteral("kata-analyze black interval 20 maxmoves 5 ownership true movesOwnership "
+                                          "true rootInfo true  [analyze 4000ms +8000ms 宽限]"),
+                           QStringLiteral("protocol_version"), QStringLiteral("kata-set-param maxVisits 50")}));
+}
+
+TEST_F(Engine, Suggestions)
+{
+    LocalKataGoEngine &local = started();
+    runTask(local.newGame(9, 7.5));
+    const auto suggestions = runTask(local.suggestMoves(3, Stone::white));
+    ASSERT_FALSE(suggestions.empty());
+    EXPECT_LE(suggestions.size(), 3u);
+    EXPECT_FALSE(suggestions.front().movesOwnership);
+    EXPECT_TRUE(analysisCommands().contains(
+        QStringLiteral("kata-analyze white interval 20  [analyze 4000ms +8000ms 宽限]")));
+}
+
+TEST_F(Engine, CancelledAnalysisEndsEarlyAndRefusesMore)
+{
+    LocalKataGoEngine &local = started();
+    runTask(local.newGame(9, 7.5));
+    auto thorough = local.analyzeDeep(2, Stone::black, true);
+    testsupport::pumpEvents(std::chrono::milliseconds(500));
+    local.cancelAnalysis();
+    runTask(std::move(thorough), std::chrono::milliseconds(5000));
+    EXPECT_TRUE(analysisCommands().contains(QStringLiteral("kata-set-param maxVisits 6000")));
+    EXPECT_EQ(transcriptEntries(analysisLog()).filter(QStringLiteral("analyze 被叫停")).size(), 1);
+    EXPECT_TRUE(runTask(local.suggestMoves(3, Stone::black)).empty());
+    EXPECT_EQ(transcriptEntries(analysisLog()).filter(QStringLiteral("[analyze 已被叫停，不发]")).size(), 1);
+    local.resumeAnalysis();
+    EXPECT_FALSE(local.analysisProcess().stopRequested());
+}
+
+TEST_F(Engine, FinalScoreNeverFails)
+{
+    box.setEnv("QUORVEL_FAKE_KATAGO_GARBLE_ON", "final_score");
+    LocalKataGoEngine &garbled = started();
+    EXPECT_EQ(runTask(garbled.finalScore()), std::nullopt);
+
+    box.unsetEnv("QUORVEL_FAKE_KATAGO_GARBLE_ON");
+    LocalKataGoEngine &counting = started();
+    runTask(counting.newGame(9, 7.5));
+    const auto score = runTask(counting.finalScore());
+    ASSERT_TRUE(score);
+    // Whole points of area against a komi of 7.5.
+    EXPECT_DOUBLE_EQ(std::fabs(std::fmod(*score, 1.0)), 0.5);
+
+    // The analysis process dies: no score, and the engine counts as stopped though play runs.
+    box.setEnv("QUORVEL_FAKE_KATAGO_CRASH_ON", "final_score");
+    LocalKataGoEngine &dying = started();
+    EXPECT_EQ(runTask(dying.finalScore()), std::nullopt);
+    EXPECT_EQ(dying.status(), EngineStatus::stopped);
+    EXPECT_EQ(dying.playProcess().status(), EngineStatus::ready);
+}
+
+TEST_F(Engine, RankChanges)
+{
+    LocalKataGoEngine &local = create();
+    const HumanRank strongest = humanRanks().back();
+    runTask(local.setRank(strongest));
+    EXPECT_FALSE(QFileInfo::exists(playLog()));
+    runTask(local.start());
+    EXPECT_EQ(playCommands().last(), QStringLiteral("kata-set-param humanSLProfile rank_5d"));
+
+    runTask(local.setRank(humanRanks().front()));
+    EXPECT_EQ(playCommands().last(), QStringLiteral("kata-set-param humanSLProfile rank_10k"));
+    EXPECT_EQ(local.rank(), humanRanks().front());
+
+    box.setEnv("QUORVEL_FAKE_KATAGO_ERROR_ON", "kata-set-param humanSLProfile");
+    LocalKataGoEngine &refusing = started();
+    runTask(refusing.setRank(strongest));
+    EXPECT_EQ(refusing.playProcess().stderrLines().last(),
+              QStringLiteral("设置段位失败(可忽略): GoEngineException: stand-in failure"));
+}
+
+TEST_F(Engine, InstalledEngineConfigurations)
+{
+    const QString brew = box.brewPrefixes()[1];
+    box.placeEngine(brew + QStringLiteral("/bin/katago"));
+    box.placeModel(box.home() + QStringLiteral("/.katago/models/b18c384nbt-humanv0.bin.gz"));
+    box.placeModel(box.home() + QStringLiteral("/.katago/models/normal.bin.gz"));
+    const QString configs = brew + QStringLiteral("/opt/katago/share/katago/configs/");
+    box.writeFile(configs + QStringLiteral("gtp_human5k_example.cfg"), "logDir = gtp_logs\nmaxVisits = 40\n");
+    box.writeFile(configs + QStringLiteral("gtp_example.cfg"),
+                  "logDir = gtp_logs\nrules = tromp-taylor\nreportAnalysisWinratesAs = SIDETOMOVE\n");
+    const QString folder = box.home() + QStringLiteral("/.katago");
+    QFile::remove(box.runtime() + QStringLiteral("/katago"));
+
+    runTask(create().start());
+    EXPECT_EQ(engine->status(), EngineStatus::ready);
+    EXPECT_EQ(EngineSandbox::readFile(folder + QStringLiteral("/quorvel_gtp.cfg")),
+              QStringLiteral("logDir = %1/gtp_logs\nmaxVisits = 40\n\nhomeDataDir = %1/katago_home\n").arg(folder));
+    EXPECT_EQ(EngineSandbox::readFile(folder + QStringLiteral("/quorvel_analysis.cfg")),
+              QStringLiteral("logDir = %1/analysis_logs\nrules = chinese\n\n\nreportAnalysisWinratesAs = BLACK\n"
+                             "homeDataDir = %1/katago_home\n").arg(folder));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/gtp_play.log")));
+
+    // The play configuration is kept once written; the analysis one is written at every start.
+    box.writeFile(folder + QStringLiteral("/quorvel_gtp.cfg"), "maxVisits = 40\n");
+    box.writeFile(folder + QStringLiteral("/quorvel_analysis.cfg"), "stale\n");
+    runTask(create().start());
+    EXPECT_EQ(EngineSandbox::readFile(folder + QStringLiteral("/quorvel_gtp.cfg")), QStringLiteral("maxVisits = 40\n"));
+    EXPECT_TRUE(EngineSandbox::readFile(folder + QStringLiteral("/quorvel_analysis.cfg")).startsWith(QStringLiteral("logDir = ")));
+}
+
+} // namespace

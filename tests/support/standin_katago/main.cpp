@@ -1,0 +1,192 @@
+// A stand-in for the KataGo engine program, built as a file named "katago", for the tests and
+// for running the application where KataGo is not installed. It takes KataGo's command line
+//     katago gtp -model M [-human-model H] -config C
+// reads the configuration (a key given twice is an error), writes a start-up banner on standard
+// error and speaks the GTP dialect the application uses, with the core's rules and values from
+// light random playouts, deterministic for a seed and a position.
+//
+// Failure modes, switched by environment variables that the application's child processes
+// inherit (a COMMAND is a prefix of command lines, a LIST is comma-separated COMMANDs):
+//   QUORVEL_FAKE_KATAGO_EXIT_AT_START=N        exit with code N before the banner
+//   QUORVEL_FAKE_KATAGO_CRASH_AFTER=N          exit (crash code) on receiving command N + 1
+//   QUORVEL_FAKE_KATAGO_CRASH_ON=LIST          exit (crash code) on receiving a matching command
+//   QUORVEL_FAKE_KATAGO_CRASH_FIRST_LAUNCH_MARKER=PATH
+//                                              crash only while PATH does not exist, creating it
+//                                              as it crashes (with no other crash switch: on the
+//                                              first command)
+//   QUORVEL_FAKE_KATAGO_CRASH_AFTER_INFO=N     exit (crash code) in place of "info" line N + 1
+//   QUORVEL_FAKE_KATAGO_CRASH_CODE=N           the crash's exit code (default 3)
+//   QUORVEL_FAKE_KATAGO_HANG_ON=LIST           stop answering at a matching command
+//   QUORVEL_FAKE_KATAGO_IGNORE_TERM=1          ignore SIGTERM (only SIGKILL ends it)
+//   QUORVEL_FAKE_KATAGO_DELAY_MS=N             wait N ms before every reply
+//   QUORVEL_FAKE_KATAGO_ERROR_ON=LIST          answer a matching command with "? stand-in failure"
+//   QUORVEL_FAKE_KATAGO_GARBLE_ON=LIST         answer a matching command with an unreadable reply
+//   QUORVEL_FAKE_KATAGO_GENMOVE=TEXT           answer every genmove with TEXT (e.g. PASS, resign)
+//   QUORVEL_FAKE_KATAGO_SILENT_ANALYSIS=1      kata-analyze prints "=" and then nothing
+//   QUORVEL_FAKE_KATAGO_ANALYSIS_LINES=N       kata-analyze ends its output after N lines
+//   QUORVEL_FAKE_KATAGO_NO_BANNER=1            write nothing on standard error at start
+//   QUORVEL_FAKE_KATAGO_LOG=PATH               append every command line received to PATH
+//   QUORVEL_FAKE_KATAGO_SEED=N                 the seed of the playouts (default 1)
+
+#include "gtp_session.h"
+#include "standin_config.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct Arguments {
+    std::string model;
+    std::string humanModel;
+    std::string config;
+};
+
+[[noreturn]] void die(const std::string &message)
+{
+    std::cerr << message << std::endl;
+    std::exit(1);
+}
+
+bool exists(const std::string &path)
+{
+    return access(path.c_str(), R_OK) == 0;
+}
+
+Arguments parseArguments(int argc, char **argv)
+{
+    if (argc < 2 || std::string(argv[1]) != "gtp")
+        die("Usage: katago gtp -model MODEL [-human-model MODEL] -config CONFIG");
+    Arguments arguments;
+    for (int i = 2; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (i + 1 >= argc)
+            die("Missing value for " + flag);
+        const std::string value = argv[++i];
+        if (flag == "-model")
+            arguments.model = value;
+        else if (flag == "-human-model")
+            arguments.humanModel = value;
+        else if (flag == "-config")
+            arguments.config = value;
+        else
+            die("Unknown argument " + flag);
+    }
+    if (arguments.model.empty() || arguments.config.empty())
+        die("Usage: katago gtp -model MODEL [-human-model MODEL] -config CONFIG");
+    for (const std::string *file : {&arguments.model, &arguments.humanModel}) {
+        if (!file->empty() && !exists(*file))
+            die("Could not find model file " + *file);
+    }
+    return arguments;
+}
+
+void banner(const Arguments &arguments, const StandinConfig &config)
+{
+    std::cerr << "KataGo v1.17.2 (Quorvel stand-in)\n"
+              << "Using Chinese rules initially, unless GTP/GUI overrides this\n"
+              << "Initializing board with boardXSize 19 boardYSize 19\n"
+              << "Loaded config " << arguments.config << "\n"
+              << "Loaded model " << arguments.model << "\n";
+    if (!arguments.humanModel.empty())
+        std::cerr << "Loaded human SL model " << arguments.humanModel << "\n";
+    std::cerr << "Using OpenCL Device 0: Quorvel Stand-in CPU (Quorvel) (score 1)\n"
+              << "Model name: quorvel-standin-placeholder\n"
+              << "GTP ready, beginning main protocol loop" << std::endl;
+    (void)config;
+}
+
+void emit(const std::string &text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+// Standard input cut into lines, with a time limit on each wait.
+class LineReader {
+public:
+    enum class Result { line, timeout, end };
+
+    Result next(std::string &line, int timeoutMs)
+    {
+        for (;;) {
+            const auto at = buffer_.find('\n');
+            if (at != std::string::npos) {
+                line = buffer_.substr(0, at);
+                buffer_.erase(0, at + 1);
+                return Result::line;
+            }
+            if (closed_)
+                return Result::end;
+            pollfd fd{0, POLLIN, 0};
+            const int ready = poll(&fd, 1, timeoutMs);
+            if (ready == 0)
+                return Result::timeout;
+            if (ready < 0)
+                continue;
+            char chunk[65536];
+            const ssize_t count = read(0, chunk, sizeof chunk);
+            if (count <= 0)
+                closed_ = true;
+            else
+                buffer_.append(chunk, std::size_t(count));
+        }
+    }
+
+private:
+    std::string buffer_;
+    bool closed_ = false;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (const char *code = std::getenv("QUORVEL_FAKE_KATAGO_EXIT_AT_START"))
+        return std::atoi(code);
+    if (std::getenv("QUORVEL_FAKE_KATAGO_IGNORE_TERM"))
+        std::signal(SIGTERM, SIG_IGN);
+
+    const Arguments arguments = parseArguments(argc, argv);
+    StandinConfig config;
+    try {
+        config = readStandinConfig(arguments.config);
+    } catch (const std::exception &error) {
+        die(error.what());
+    }
+    if (!std::getenv("QUORVEL_FAKE_KATAGO_NO_BANNER"))
+        banner(arguments, config);
+
+    const char *seedText = std::getenv("QUORVEL_FAKE_KATAGO_SEED");
+    const std::uint64_t seed = seedText ? std::strtoull(seedText, nullptr, 10) : 1;
+    GtpSession session(config, Faults::fromEnvironment(), seed, emit);
+    LineReader reader;
+    std::string line;
+    std::optional<AnalysisStream> stream;
+
+    while (!session.quitRequested()) {
+        const int timeout = stream ? stream->intervalMs : -1;
+        const auto result = reader.next(line, timeout);
+        if (result == LineReader::Result::end)
+            break;
+        if (result == LineReader::Result::timeout) {
+            if (auto info = session.nextInfoLine(*stream))
+                emit(*info + "\n");
+            continue;
+        }
+        if (stream) {
+            // Any command ends the analysis output with one empty line.
+            if (!stream->ended)
+                emit("\n");
+            stream.reset();
+        }
+        stream = session.handle(line);
+    }
+    return 0;
+}
