@@ -8,13 +8,13 @@
 
 namespace {
 
-constexpr const char* offBoardText = "越界";
-constexpr const char* occupiedText = "该点已有子";
-constexpr const char* emptyColorText = "落子颜色不能为空";
-constexpr const char* koText = "打劫禁着点";
-constexpr const char* suicideText = "禁止自杀";
+constexpr std::string_view offBoardText = "越界";
+constexpr std::string_view occupiedText = "该点已有子";
+constexpr std::string_view emptyColorText = "落子颜色不能为空";
+constexpr std::string_view koText = "打劫禁着点";
+constexpr std::string_view suicideText = "禁止自杀";
 
-MoveResult refusal(const char* text)
+MoveResult refusal(std::string_view text)
 {
     return MoveResult{false, std::string(text), {}};
 }
@@ -70,12 +70,6 @@ std::optional<Point> GoBoard::koPoint() const
 {
     if (ko_ < 0) return std::nullopt;
     return pointOf(ko_);
-}
-
-Stone GoBoard::stoneAt(int x, int y) const
-{
-    if (x < 0 || x >= size_ || y < 0 || y >= size_) return Stone::empty;
-    return cells_[x + y * size_];
 }
 
 MoveResult GoBoard::play(int x, int y, Stone color)

@@ -68,7 +68,10 @@ public:
     void clearKoPoint() { ko_ = -1; }
 
     // Empty for any point off the board.
-    Stone stoneAt(int x, int y) const;
+    Stone stoneAt(int x, int y) const
+    {
+        return x < 0 || x >= size_ || y < 0 || y >= size_ ? Stone::empty : cells_[x + y * size_];
+    }
     MoveResult play(int x, int y, Stone color);
     // The group of an on-board point in search order and its number of distinct liberties.
     std::pair<std::vector<Point>, int> groupAndLiberties(int x, int y) const;

@@ -1,5 +1,7 @@
 #include "core/sgf.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 
@@ -49,10 +51,9 @@ std::size_t skipValue(std::string_view text, std::size_t from)
 }
 
 // A backslash and the character after it become that character, except before a line break.
-std::string unescape(std::string_view raw)
+void unescapeInto(std::string_view raw, std::string& out)
 {
-    std::string out;
-    out.reserve(raw.size());
+    out.clear();
     for (std::size_t i = 0; i < raw.size(); ++i) {
         if (raw[i] != '\\') {
             out += raw[i];
@@ -63,8 +64,11 @@ std::string unescape(std::string_view raw)
             ++i;
         } // a backslash that ends an unterminated value is dropped
     }
-    return out;
 }
+
+// Only two-character values can name a point, so set-up lists keep just those, compactly:
+// a file of millions of set-up values then costs less memory than its own text.
+using LetterPair = std::array<char, 2>;
 
 std::optional<Point> pointOf(std::string_view value, int size)
 {
@@ -149,18 +153,21 @@ public:
     }
 
     // A second occurrence of an identifier in one node replaces the first.
-    void set(Prop p, std::vector<std::string>&& values)
+    void set(Prop p, std::string&& firstValue)
     {
         switch (p) {
-        case Prop::b: current_.b = std::move(values.front()); break;
-        case Prop::w: current_.w = std::move(values.front()); break;
-        case Prop::ab: current_.ab = std::move(values); break;
-        case Prop::aw: current_.aw = std::move(values); break;
-        case Prop::sz: current_.sz = std::move(values.front()); break;
-        case Prop::km: current_.km = std::move(values.front()); break;
-        case Prop::re: current_.re = std::move(values.front()); break;
+        case Prop::b: current_.b = std::move(firstValue); break;
+        case Prop::w: current_.w = std::move(firstValue); break;
+        case Prop::sz: current_.sz = std::move(firstValue); break;
+        case Prop::km: current_.km = std::move(firstValue); break;
+        case Prop::re: current_.re = std::move(firstValue); break;
         default: break;
         }
+    }
+
+    void setList(Prop p, std::vector<LetterPair>&& pairs)
+    {
+        (p == Prop::ab ? current_.ab : current_.aw) = std::move(pairs);
     }
 
     SgfGame finish()
@@ -172,7 +179,7 @@ public:
 private:
     struct Node {
         std::optional<std::string> b, w, sz, km, re;
-        std::optional<std::vector<std::string>> ab, aw;
+        std::optional<std::vector<LetterPair>> ab, aw;
     };
 
     void flush()
@@ -197,11 +204,11 @@ private:
         if (current_.re && !trim(*current_.re).empty()) game_.result = std::string(trim(*current_.re));
     }
 
-    void addSetup(const std::optional<std::vector<std::string>>& values, Stone color)
+    void addSetup(const std::optional<std::vector<LetterPair>>& pairs, Stone color)
     {
-        if (!values) return;
-        for (const std::string& v : *values) {
-            if (auto p = pointOf(v, game_.size)) game_.setup.push_back({color, *p});
+        if (!pairs) return;
+        for (const LetterPair& v : *pairs) {
+            if (auto p = pointOf(std::string_view(v.data(), 2), game_.size)) game_.setup.push_back({color, *p});
         }
     }
 
@@ -261,19 +268,28 @@ void readMainLine(std::string_view text, RecordBuilder& builder)
             }
             const Prop prop = idLength <= 2 ? propOf(std::string_view(id, idLength)) : Prop::other;
             const auto need = builder.need(prop);
-            std::vector<std::string> values;
+            std::optional<std::string> firstValue;
+            std::vector<LetterPair> pairs;
+            std::string value;
+            bool anyValue = false;
             while (i < n && isSpace(text[i])) ++i;
             while (i < n && text[i] == '[') {
                 const std::size_t end = valueEnd(text, i + 1);
-                if (need == RecordBuilder::Need::allValues
-                    || (need == RecordBuilder::Need::firstValue && values.empty())) {
-                    values.push_back(unescape(text.substr(i + 1, end - i - 1)));
+                if (need == RecordBuilder::Need::firstValue && !anyValue) {
+                    unescapeInto(text.substr(i + 1, end - i - 1), value);
+                    firstValue = std::move(value);
+                } else if (need == RecordBuilder::Need::allValues) {
+                    unescapeInto(text.substr(i + 1, end - i - 1), value);
+                    if (value.size() == 2) pairs.push_back({value[0], value[1]});
                 }
+                anyValue = true;
                 i = end < n ? end + 1 : end;
                 while (i < n && isSpace(text[i])) ++i;
             }
             if (!builder.hasNode()) builder.beginNode();
-            if (!values.empty()) builder.set(prop, std::move(values));
+            // Values that were read replace an earlier occurrence, even when none names a point.
+            if (firstValue) builder.set(prop, std::move(*firstValue));
+            if (anyValue && need == RecordBuilder::Need::allValues) builder.setList(prop, std::move(pairs));
         } else {
             ++i;
         }
