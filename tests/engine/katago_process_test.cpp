@@ -27,15 +27,6 @@ protected:
     void start() { runTask(channel.start(EngineSandbox::standinPath(), arguments())); }
     QStringList entries() const { return transcriptEntries(transcript); }
 
-    static QString failureOf(QCoro::Task<QString> task)
-    {
-        try {
-            runTask(std::move(task));
-        } catch (const GoEngineException &error) {
-            return error.message();
-        }
-        return QStringLiteral("(no failure)");
-    }
 
     EngineSandbox box;
     QString model = box.root() + QStringLiteral("/models/normal.bin.gz");
@@ -57,7 +48,7 @@ TEST_F(Channel, OneCommandInFlightAndRepliesInOrder)
     auto raw = channel.send(QStringLiteral("kata-raw-nn 0"));
     auto name = channel.send(QStringLiteral("name"));
     EXPECT_EQ(runTask(std::move(version)), QStringLiteral("2"));
-    EXPECT_EQ(failureOf(std::move(illegal)), QStringLiteral("illegal move"));
+    EXPECT_EQ(engineFailureOf(std::move(illegal)), QStringLiteral("illegal move"));
     const QString nn = runTask(std::move(raw));
     EXPECT_TRUE(nn.startsWith(QStringLiteral("symmetry 0\nwhiteWin "))) << qPrintable(nn.left(40));
     EXPECT_EQ(runTask(std::move(name)), QStringLiteral("KataGo"));
@@ -111,7 +102,7 @@ TEST_F(Channel, AnExitFailsTheCommandInFlightThenTheQueue)
     // Until the next start, commands fail at once and searches give nothing at once.
     auto later = channel.send(QStringLiteral("name"));
     EXPECT_TRUE(later.isReady());
-    EXPECT_EQ(failureOf(std::move(later)), exited);
+    EXPECT_EQ(engineFailureOf(std::move(later)), exited);
     auto search = channel.runAnalyze(QStringLiteral("kata-analyze black interval 20"), 200);
     EXPECT_TRUE(search.isReady());
     EXPECT_EQ(runTask(std::move(search)), std::nullopt);
@@ -152,12 +143,12 @@ TEST_F(Channel, StartFailures)
         EXPECT_EQ(error.message(), QStringLiteral("stand-in failure"));
     }
     EXPECT_EQ(liveEngineChildren(), 0);
-    EXPECT_EQ(failureOf(channel.send(QStringLiteral("name"))), QStringLiteral("引擎未启动"));
+    EXPECT_EQ(engineFailureOf(channel.send(QStringLiteral("name"))), QStringLiteral("引擎未启动"));
 }
 
 TEST_F(Channel, StopEndsTheProcessAndFailsWhatWaits)
 {
-    EXPECT_EQ(failureOf(channel.send(QStringLiteral("name"))), QStringLiteral("引擎未启动"));
+    EXPECT_EQ(engineFailureOf(channel.send(QStringLiteral("name"))), QStringLiteral("引擎未启动"));
     box.setEnv("QUORVEL_FAKE_KATAGO_HANG_ON", "genmove");
     start();
     auto hanging = channel.send(QStringLiteral("genmove black"));
@@ -165,9 +156,9 @@ TEST_F(Channel, StopEndsTheProcessAndFailsWhatWaits)
     testsupport::pumpEvents(std::chrono::milliseconds(100));
     runTask(channel.stop());
     EXPECT_EQ(channel.status(), EngineStatus::stopped);
-    EXPECT_EQ(failureOf(std::move(hanging)), QStringLiteral("AI 引擎进程已退出 (code -15)"));
-    EXPECT_EQ(failureOf(std::move(queued)), QStringLiteral("AI 引擎进程已退出 (code -15)"));
-    EXPECT_EQ(failureOf(channel.send(QStringLiteral("name"))), QStringLiteral("引擎未启动"));
+    EXPECT_EQ(engineFailureOf(std::move(hanging)), QStringLiteral("AI 引擎进程已退出 (code -15)"));
+    EXPECT_EQ(engineFailureOf(std::move(queued)), QStringLiteral("AI 引擎进程已退出 (code -15)"));
+    EXPECT_EQ(engineFailureOf(channel.send(QStringLiteral("name"))), QStringLiteral("引擎未启动"));
     EXPECT_EQ(liveEngineChildren(), 0);
 }
 
@@ -177,7 +168,7 @@ TEST_F(Channel, StopKillsAProcessThatIgnoresTermination)
     start();
     auto waiting = channel.send(QStringLiteral("name"));
     runTask(channel.stop());
-    EXPECT_EQ(failureOf(std::move(waiting)), QStringLiteral("AI 引擎进程已退出 (code -9)"));
+    EXPECT_EQ(engineFailureOf(std::move(waiting)), QStringLiteral("AI 引擎进程已退出 (code -9)"));
     EXPECT_EQ(liveEngineChildren(), 0);
 }
 
@@ -265,7 +256,7 @@ TEST_F(Channel, ASearchEndsAtOnceWhenTheProcessExits)
     EXPECT_LT(clock.elapsed(), 10000) << "the search waited out its budget after the exit";
     ASSERT_TRUE(line);
     EXPECT_TRUE(line->startsWith(QStringLiteral("info move ")));
-    EXPECT_EQ(failureOf(channel.send(QStringLiteral("name"))), QStringLiteral("AI 引擎进程已退出 (code 3)"));
+    EXPECT_EQ(engineFailureOf(channel.send(QStringLiteral("name"))), QStringLiteral("AI 引擎进程已退出 (code 3)"));
     EXPECT_FALSE(entries().contains(QStringLiteral(">> protocol_version")));
 }
 

@@ -50,15 +50,6 @@ protected:
         return time;
     }
 
-    static QString failureOf(QCoro::Task<> task)
-    {
-        try {
-            runTask(std::move(task));
-        } catch (const GoEngineException &error) {
-            return error.message();
-        }
-        return QStringLiteral("(no failure)");
-    }
 
     EngineSandbox box;
     std::unique_ptr<GoEngine> engine;
@@ -97,11 +88,11 @@ TEST_F(Engine, MissingFilesAndAHalfWayStart)
 {
     const QString human = box.runtime() + QStringLiteral("/models/human.bin.gz");
     QFile::remove(human);
-    EXPECT_EQ(failureOf(create().start()), QStringLiteral("找不到模型：") + human);
+    EXPECT_EQ(engineFailureOf(create().start()), QStringLiteral("找不到模型：") + human);
     QFile::remove(box.runtime() + QStringLiteral("/katago"));
     LocalKataGoEngine direct(box.runtime() + QStringLiteral("/katago"), QString(), QString(),
                              box.support() + QStringLiteral("/quorvel_gtp.cfg"), QString(), box.places());
-    EXPECT_EQ(failureOf(direct.start()), QStringLiteral("找不到 AI 引擎：") + box.runtime() + QStringLiteral("/katago"));
+    EXPECT_EQ(engineFailureOf(direct.start()), QStringLiteral("找不到 AI 引擎：") + box.runtime() + QStringLiteral("/katago"));
 
     // With the marker present both processes start at once; the first launch crashes on its
     // first command, the start fails, and nothing it started is left running.
@@ -109,7 +100,7 @@ TEST_F(Engine, MissingFilesAndAHalfWayStart)
     box.writeFile(box.support() + QStringLiteral("/katago_home/.engine_ready"), "");
     box.setEnv("QUORVEL_FAKE_KATAGO_CRASH_FIRST_LAUNCH_MARKER", (box.root() + QStringLiteral("/crashed")));
     LocalKataGoEngine &failing = create();
-    EXPECT_TRUE(failureOf(failing.start()).startsWith(QStringLiteral("AI 引擎进程已退出 (code 3)")));
+    EXPECT_TRUE(engineFailureOf(failing.start()).startsWith(QStringLiteral("AI 引擎进程已退出 (code 3)")));
     EXPECT_EQ(failing.status(), EngineStatus::stopped);
     EXPECT_EQ(liveEngineChildren(), 0);
     // The restart gets past the crash.
@@ -146,7 +137,7 @@ TEST_F(Engine, PositionCommandsGoToBothProcesses)
     EXPECT_EQ(play, expected);
 
     // A move the engine refuses fails with the engine's text once both have answered.
-    EXPECT_EQ(failureOf(local.playMove(Stone::white, Point{3, 15})), QStringLiteral("illegal move"));
+    EXPECT_EQ(engineFailureOf(local.playMove(Stone::white, Point{3, 15})), QStringLiteral("illegal move"));
 
     const EngineMove move = runTask(local.genMove(Stone::white));
     ASSERT_TRUE(move.point);

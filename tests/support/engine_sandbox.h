@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "engine/go_engine.h"
+#include "run_task.h"
+
 // A private world for one engine test: a temporary HOME with its XDG folders, an application-support folder and
 // two fake Homebrew prefixes inside a temporary folder, so no test touches the real home,
 // /usr/local or a real network. Environment changes are undone when it goes away.
@@ -48,3 +51,15 @@ int liveEngineChildren();
 QStringList transcriptEntries(const QString &path);
 // Only the commands written (">> " entries), without the ">> ".
 QStringList transcriptCommands(const QString &path);
+
+// The message of the GoEngineException a task ends with, or "(no failure)".
+template <typename T>
+QString engineFailureOf(QCoro::Task<T> task)
+{
+    try {
+        testsupport::runTask(std::move(task));
+    } catch (const GoEngineException &error) {
+        return error.message();
+    }
+    return QStringLiteral("(no failure)");
+}
