@@ -93,20 +93,7 @@ QCoro::Task<> LocalKataGoEngine::startProcesses()
     if (QFileInfo::exists(marker)) {
         auto playStart = play_->start(enginePath_, playArguments);
         auto analysisStart = analysis_->start(enginePath_, analysisArguments);
-        std::exception_ptr failure;
-        try {
-            co_await playStart;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        try {
-            co_await analysisStart;
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-        if (failure)
-            std::rethrow_exception(failure);
+        co_await awaitBoth(std::move(playStart), std::move(analysisStart));
         co_return;
     }
     // The first run starts one process after the other, so the engine's first-time set-up

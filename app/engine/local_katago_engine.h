@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <exception>
 #include <memory>
 
 class KataGoProcess;
@@ -79,6 +80,25 @@ private:
     QCoro::Task<> startProcesses();
     QCoro::Task<> applyRank();
     QCoro::Task<> sendBoth(QString command);
+    // Waits for two tasks that already run on the two processes, then raises the first failure.
+    template <typename A, typename B>
+    static QCoro::Task<> awaitBoth(QCoro::Task<A> first, QCoro::Task<B> second)
+    {
+        std::exception_ptr failure;
+        try {
+            co_await std::move(first);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        try {
+            co_await std::move(second);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+    }
     QCoro::Task<std::optional<QString>> timedSearch(int maxVisits, QString command, int budgetMs);
     QCoro::Task<std::optional<QString>> deepSearch(QString command, bool thorough);
     QString toGtp(Point point) const { return ::toGtp(point, boardSize_); }

@@ -10,20 +10,7 @@ QCoro::Task<> LocalKataGoEngine::sendBoth(QString command)
     // Both processes work at once; a failure is reported when both have answered.
     auto onPlay = play_->send(command);
     auto onAnalysis = analysis_->send(command);
-    std::exception_ptr failure;
-    try {
-        co_await onPlay;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        co_await onAnalysis;
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    co_await awaitBoth(std::move(onPlay), std::move(onAnalysis));
 }
 
 QCoro::Task<> LocalKataGoEngine::newGame(int boardSize, double komi)
