@@ -21,7 +21,7 @@ install_packages() {
 
 build() {
   cmake -S "$ROOT" -B "$ROOT/build" -G Ninja "$@"
-  cmake --build "$ROOT/build" --parallel "$(nproc)"
+  cmake --build "$ROOT/build" --parallel "${QUORVEL_JOBS:-$(nproc)}"
 }
 
 install_packages
