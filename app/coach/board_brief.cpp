@@ -42,29 +42,29 @@ QString anchorOf(const std::vector<Point>& points, int size)
 
 } // namespace
 
-QString colorWord(Stone color)
+QString CoachText::color(Stone color)
 {
     return color == Stone::black ? QStringLiteral("黑") : QStringLiteral("白");
 }
 
-QString moveWord(const std::optional<Point>& point, int size)
+QString CoachText::move(const std::optional<Point>& point, int size)
 {
     return point ? BoardBrief::gtpCoord(point->x, point->y, size) : QStringLiteral("停一手");
 }
 
-QString roundedText(double value)
+QString CoachText::rounded(double value)
 {
     return QString::number(roundHalfAway(value));
 }
 
-QString signedText(double value)
+QString CoachText::signedRounded(double value)
 {
-    return (value >= 0 ? QStringLiteral("+") : QStringLiteral("−")) + roundedText(std::fabs(value));
+    return (value >= 0 ? QStringLiteral("+") : QStringLiteral("−")) + CoachText::rounded(std::fabs(value));
 }
 
 QString GroupInfo::label() const
 {
-    return colorWord(color) + QLatin1Char(' ') + anchor + QStringLiteral(" 一带");
+    return CoachText::color(color) + QLatin1Char(' ') + anchor + QStringLiteral(" 一带");
 }
 
 QString GroupInfo::status() const
@@ -177,7 +177,7 @@ QString BoardBrief::build(const GoBoard& board, int size, const OwnershipMap& ma
     for (const auto& [urgency, group] : ranked) {
         if (urgency <= 1 || listed == 10) break;
         if (listed == 0) text += QStringLiteral("【需要留意的棋块】\n");
-        text += QStringLiteral("  ") + colorWord(group->color) + QLatin1Char(' ') + group->anchor
+        text += QStringLiteral("  ") + CoachText::color(group->color) + QLatin1Char(' ') + group->anchor
                 + QStringLiteral(" 一带 ") + QString::number(group->stones) + QStringLiteral(" 子，")
                 + QString::number(group->liberties) + QStringLiteral(" 口气");
         const QString status = group->status();
@@ -208,7 +208,7 @@ QString BoardBrief::zoneOverview(const OwnershipMap& map, int size)
         const double sum = sums[std::size_t(zone)];
         if (std::fabs(sum) < 2) continue;
         items << zoneName(zone) + (sum > 0 ? QStringLiteral("黑") : QStringLiteral("白")) + QStringLiteral("约 ")
-                     + roundedText(std::fabs(sum)) + QStringLiteral(" 目");
+                     + CoachText::rounded(std::fabs(sum)) + QStringLiteral(" 目");
     }
     if (items.isEmpty()) return QStringLiteral("【分区形势】各处都还没分出明显的实地。");
     return QStringLiteral("【分区形势】") + items.join(QStringLiteral("，")) + QStringLiteral("。");

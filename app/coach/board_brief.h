@@ -51,11 +51,15 @@ public:
     static QString zoneOverview(const OwnershipMap& map, int size);
 };
 
-// The coach's colour word: "黑" or "白".
-QString colorWord(Stone color);
-// A point as the coach writes it: its display coordinate, or "停一手" for a pass.
-QString moveWord(const std::optional<Point>& point, int size);
-// An integer rounded half away from zero, as text.
-QString roundedText(double value);
-// "+" for 0 or more, else "−" (U+2212), followed by the rounded magnitude.
-QString signedText(double value);
+// The small words and numbers every coach text shares.
+class CoachText {
+public:
+    // "黑" or "白".
+    static QString color(Stone color);
+    // A point as the coach writes it: its display coordinate, or "停一手" for a pass.
+    static QString move(const std::optional<Point>& point, int size);
+    // An integer rounded half away from zero.
+    static QString rounded(double value);
+    // "+" for 0 or more, else "−" (U+2212), followed by the rounded magnitude.
+    static QString signedRounded(double value);
+};

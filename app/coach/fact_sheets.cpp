@@ -7,7 +7,7 @@
 
 namespace {
 
-QString percent(double fraction) { return roundedText(100 * fraction) + QLatin1Char('%'); }
+QString percent(double fraction) { return CoachText::rounded(100 * fraction) + QLatin1Char('%'); }
 
 QString oneDecimal(double value) { return QString::fromStdString(fixedText(value, 1)); }
 
@@ -47,9 +47,9 @@ QString FactSheets::lossGrade(double winrateLoss, double scoreLoss)
 QString FactSheets::lossItem(const MoveAnalysis& entry, int size)
 {
     QString item = QStringLiteral("第 ") + QString::number(entry.moveNumber) + QStringLiteral(" 手 ")
-                   + colorWord(entry.color.value_or(Stone::black)) + QLatin1Char(' ') + moveWord(entry.point, size)
+                   + CoachText::color(entry.color.value_or(Stone::black)) + QLatin1Char(' ') + CoachText::move(entry.point, size)
                    + QStringLiteral("：胜率 −") + percent(entry.winrateLoss);
-    if (entry.scoreLoss >= 1) item += QStringLiteral("、约 −") + roundedText(entry.scoreLoss) + QStringLiteral(" 目");
+    if (entry.scoreLoss >= 1) item += QStringLiteral("、约 −") + CoachText::rounded(entry.scoreLoss) + QStringLiteral(" 目");
     return item + QStringLiteral("（") + lossGrade(entry.winrateLoss, entry.scoreLoss) + QStringLiteral("）");
 }
 
@@ -74,7 +74,7 @@ QString FactSheets::evalFacts(const OwnershipMap& ownership, const GoBoard& boar
     QString text = BoardBrief::zoneOverview(ownership, size) + QLatin1Char('\n') + BoardBrief::build(board, size, ownership);
     if (deep && !deep->suggestions.empty()) {
         PositionAnalysis first{deep->eval, {deep->suggestions.front()}};
-        text += QStringLiteral("【眼下最紧要的一手（轮到") + colorWord(toMove) + QStringLiteral("棋）】\n")
+        text += QStringLiteral("【眼下最紧要的一手（轮到") + CoachText::color(toMove) + QStringLiteral("棋）】\n")
                 + candidateFacts(first, board, size, toMove, nextMove).front();
     }
     return text;
@@ -101,7 +101,7 @@ QString FactSheets::reviewFacts(const std::vector<MoveAnalysis>& analyses, int m
     const bool short_ = c < total;
 
     QString text = QStringLiteral("【整局回顾】共 ") + QString::number(total) + QStringLiteral(" 手");
-    if (focus) text += QStringLiteral("，听讲的人执") + colorWord(*focus);
+    if (focus) text += QStringLiteral("，听讲的人执") + CoachText::color(*focus);
     if (short_)
         text += QStringLiteral("。⚠️ 这次只回顾到第 ") + QString::number(c) + QStringLiteral(" 手，第 ")
                 + QString::number(c + 1) + QStringLiteral(" 手起还没分析，不要对那之后的着法下结论");
@@ -160,17 +160,17 @@ QString FactSheets::situationBrief(const Situation& s)
     if (s.hasSetup)
         text += QStringLiteral("摆棋态（局部题 / 自己摆的局面），盘上黑 ") + QString::number(s.blackStones)
                 + QStringLiteral(" 子、白 ") + QString::number(s.whiteStones) + QStringLiteral(" 子，已走 ") + moves
-                + QStringLiteral(" 手，轮") + colorWord(s.toPlay) + QStringLiteral("。");
+                + QStringLiteral(" 手，轮") + CoachText::color(s.toPlay) + QStringLiteral("。");
     else if (s.vsAI)
-        text += QStringLiteral("和 AI 陪练对局（") + s.rankLabel + QStringLiteral("），听讲的人执") + colorWord(s.humanColor)
-                + QStringLiteral("，第 ") + moves + QStringLiteral(" 手已下完，轮") + colorWord(s.toPlay) + QStringLiteral("。");
+        text += QStringLiteral("和 AI 陪练对局（") + s.rankLabel + QStringLiteral("），听讲的人执") + CoachText::color(s.humanColor)
+                + QStringLiteral("，第 ") + moves + QStringLiteral(" 手已下完，轮") + CoachText::color(s.toPlay) + QStringLiteral("。");
     else
         text += QStringLiteral("自由模式（两边都是人下 / 自己摆研究），第 ") + moves + QStringLiteral(" 手已下完，轮")
-                + colorWord(s.toPlay) + QStringLiteral("。");
+                + CoachText::color(s.toPlay) + QStringLiteral("。");
 
     if (s.isOver) {
         if (s.resignedColor)
-            text += QStringLiteral("对局已结束：") + colorWord(*s.resignedColor) + QStringLiteral("认输。");
+            text += QStringLiteral("对局已结束：") + CoachText::color(*s.resignedColor) + QStringLiteral("认输。");
         else if (s.endedByPasses || s.resultText.isEmpty())
             text += QStringLiteral("对局已结束（双方停一手）。");
         else
@@ -182,7 +182,7 @@ QString FactSheets::situationBrief(const Situation& s)
         for (int i = s.trialStart; i < s.moveCount && i < int(s.moves.size()); ++i) {
             const Move& m = s.moves[std::size_t(i)];
             QString item = QStringLiteral("试下第 ") + QString::number(i - s.trialStart + 1) + QStringLiteral(" 手 ")
-                           + colorWord(m.color) + QLatin1Char(' ') + moveWord(m.point, s.size);
+                           + CoachText::color(m.color) + QLatin1Char(' ') + CoachText::move(m.point, s.size);
             if (std::size_t(i + 1) < s.analyses.size()) {
                 const double before = s.analyses[std::size_t(i)].blackWinrate;
                 const double after = s.analyses[std::size_t(i + 1)].blackWinrate;
@@ -216,7 +216,7 @@ std::optional<QString> FactSheets::variationBrief(const Variation& v)
     Stone color = v.firstColor;
     for (int i = 1; i <= n; ++i) {
         const Point& p = v.moves[std::size_t(i - 1)];
-        items << QString::number(v.offset + i) + QLatin1Char(' ') + colorWord(color) + QLatin1Char(' ')
+        items << QString::number(v.offset + i) + QLatin1Char(' ') + CoachText::color(color) + QLatin1Char(' ')
                      + BoardBrief::gtpCoord(p.x, p.y, v.size) + (i > k ? QStringLiteral("（还没显示）") : QString());
         color = opponent(color);
     }
@@ -230,7 +230,7 @@ std::optional<QString> FactSheets::variationBrief(const Variation& v)
 QString FactSheets::whatIfText(const WhatIf& w)
 {
     const double s = w.color == Stone::black ? 1.0 : -1.0;
-    const QString color = colorWord(w.color);
+    const QString color = CoachText::color(w.color);
     QString text = QStringLiteral("【试算：你问的 ") + w.asked + QStringLiteral("】\n")
                    + evalLine(QStringLiteral("在") + w.title + QStringLiteral("上") + color + QStringLiteral("走 ") + w.asked,
                               w.askedEval)
@@ -243,7 +243,7 @@ QString FactSheets::whatIfText(const WhatIf& w)
                      cmp)
             + QLatin1Char('\n');
     text += w.asked + QStringLiteral(" 比 ") + *w.compared + QLatin1Char(' ') + (a >= 0 ? QStringLiteral("好") : QStringLiteral("差"))
-            + QStringLiteral("约 ") + roundedText(std::fabs(a)) + QStringLiteral("% / ") + oneDecimal(std::fabs(b))
+            + QStringLiteral("约 ") + CoachText::rounded(std::fabs(a)) + QStringLiteral("% / ") + oneDecimal(std::fabs(b))
             + QStringLiteral(" 目。\n");
     if (!w.askedEval.ownership || !cmp.ownership) return text;
     const bool askedBetter = b >= 0;
@@ -269,5 +269,5 @@ QString FactSheets::whatIfOccupied(const QString& asked, const QString& title)
 QString FactSheets::whatIfIllegal(const QString& asked, const QString& title, Stone color)
 {
     return QStringLiteral("【试算：你问的 ") + asked + QStringLiteral("】在") + title + QStringLiteral("上 ")
-           + colorWord(color) + QStringLiteral("走 ") + asked + QStringLiteral(" 不合法（自杀或打劫禁着）。\n");
+           + CoachText::color(color) + QStringLiteral("走 ") + asked + QStringLiteral(" 不合法（自杀或打劫禁着）。\n");
 }

@@ -17,8 +17,8 @@ QString movesBetween(int previous, int current, const std::vector<Move>& moves, 
         return QStringLiteral("第 ") + QString::number(previous + 1) + QLatin1Char('~') + QString::number(current)
                + QStringLiteral(" 手之间");
     const Move& move = moves[std::size_t(current - 1)];
-    return QStringLiteral("第 ") + QString::number(current) + QStringLiteral(" 手（") + colorWord(move.color)
-           + QLatin1Char(' ') + moveWord(move.point, size) + QStringLiteral("）");
+    return QStringLiteral("第 ") + QString::number(current) + QStringLiteral(" 手（") + CoachText::color(move.color)
+           + QLatin1Char(' ') + CoachText::move(move.point, size) + QStringLiteral("）");
 }
 
 QString sumColor(double sum) { return sum >= 0 ? QStringLiteral("黑") : QStringLiteral("白"); }
@@ -83,9 +83,9 @@ std::vector<GameTimeline::ZoneLine> GameTimeline::zoneTurns(const std::vector<Mo
         lines.push_back({std::fabs(bestD),
                          BoardBrief::zoneName(zone) + QStringLiteral("：") + movesBetween(used[best - 1], used[best], moves, size)
                              + (bestD > 0 ? QStringLiteral("黑") : QStringLiteral("白")) + QStringLiteral("多了约 ")
-                             + roundedText(std::fabs(bestD)) + QStringLiteral(" 目（之前") + sumColor(before)
-                             + QStringLiteral("约 ") + roundedText(std::fabs(before)) + QStringLiteral(" 目 → 之后")
-                             + sumColor(after) + QStringLiteral("约 ") + roundedText(std::fabs(after))
+                             + CoachText::rounded(std::fabs(bestD)) + QStringLiteral(" 目（之前") + sumColor(before)
+                             + QStringLiteral("约 ") + CoachText::rounded(std::fabs(before)) + QStringLiteral(" 目 → 之后")
+                             + sumColor(after) + QStringLiteral("约 ") + CoachText::rounded(std::fabs(after))
                              + QStringLiteral(" 目）")});
     }
     std::stable_sort(lines.begin(), lines.end(), [](const ZoneLine& a, const ZoneLine& b) { return a.mag > b.mag; });

@@ -45,7 +45,7 @@ QString MoveFacts::pvText(const std::vector<Point>& points, Stone firstColor, in
     QStringList items;
     Stone color = firstColor;
     for (std::size_t i = 0; i < shown; ++i) {
-        items << colorWord(color) + QLatin1Char(' ') + BoardBrief::gtpCoord(points[i].x, points[i].y, size);
+        items << CoachText::color(color) + QLatin1Char(' ') + BoardBrief::gtpCoord(points[i].x, points[i].y, size);
         color = opponent(color);
     }
     return items.join(QStringLiteral("、")) + QStringLiteral("（前 ") + QString::number(shown) + QStringLiteral(" 手")
@@ -104,9 +104,9 @@ QString MoveFacts::describeMove(const std::optional<OwnershipMap>& after, const 
     const std::vector<GroupChange> groups = groupChanges(boardBefore, size, *before, *after);
     QStringList items;
     if (scoreChange && std::fabs(*scoreChange) >= 0.5)
-        items << QStringLiteral("整体约 ") + signedText(*scoreChange) + QStringLiteral(" 目");
+        items << QStringLiteral("整体约 ") + CoachText::signedRounded(*scoreChange) + QStringLiteral(" 目");
     for (std::size_t i = 0; i < zones.size() && i < 3; ++i)
-        items << zones[i].name + QStringLiteral("己方约 ") + signedText(zones[i].delta) + QStringLiteral(" 目");
+        items << zones[i].name + QStringLiteral("己方约 ") + CoachText::signedRounded(zones[i].delta) + QStringLiteral(" 目");
     for (std::size_t i = 0; i < groups.size() && i < 3; ++i)
         items << groups[i].group.label() + QLatin1Char(' ') + QString::number(groups[i].group.stones)
                      + QStringLiteral(" 子：") + groups[i].before + QStringLiteral(" → ") + groups[i].after;
@@ -121,7 +121,7 @@ QString MoveFacts::purposeOf(const OwnershipMap& before, const std::vector<Group
                              const std::vector<ZoneDelta>& zones)
 {
     if (scoreChange && *scoreChange <= -3) {
-        QString phrase = QStringLiteral("这手亏了约 ") + roundedText(std::fabs(*scoreChange)) + QStringLiteral(" 目");
+        QString phrase = QStringLiteral("这手亏了约 ") + CoachText::rounded(std::fabs(*scoreChange)) + QStringLiteral(" 目");
         const ZoneDelta* worst = nullptr;
         for (const ZoneDelta& z : zones)
             if (z.delta < 0 && (!worst || z.delta < worst->delta)) worst = &z;
@@ -153,12 +153,12 @@ QString MoveFacts::describeGap(const OwnershipMap& firstChoiceAfter, const GoBoa
                                int size, const OwnershipMap& playedAfter, double gap)
 {
     QStringList items;
-    if (std::fabs(gap) >= 0.5) items << QStringLiteral("整体差约 ") + roundedText(std::fabs(gap)) + QStringLiteral(" 目");
+    if (std::fabs(gap) >= 0.5) items << QStringLiteral("整体差约 ") + CoachText::rounded(std::fabs(gap)) + QStringLiteral(" 目");
     const std::vector<ZoneDelta> zones = zoneDeltas(playedAfter, firstChoiceAfter, mover, size);
     for (std::size_t i = 0; i < zones.size() && i < 3; ++i) {
         const ZoneDelta& z = zones[i];
-        items << (z.delta > 0 ? z.name + QStringLiteral("少了约 ") + roundedText(z.delta)
-                              : z.name + QStringLiteral("反而多约 ") + roundedText(std::fabs(z.delta)))
+        items << (z.delta > 0 ? z.name + QStringLiteral("少了约 ") + CoachText::rounded(z.delta)
+                              : z.name + QStringLiteral("反而多约 ") + CoachText::rounded(std::fabs(z.delta)))
                          + QStringLiteral(" 目");
     }
     const std::vector<GroupChange> groups = groupChanges(boardBefore, size, playedAfter, firstChoiceAfter);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coach/board_brief.h"
+#include "coach/move_facts_result.h"
 
 #include <QString>
 
@@ -20,13 +21,6 @@ struct ZoneDelta {
     int zone = 0;
     QString name;
     double delta = 0;
-};
-
-// The facts of one analysed move, kept per move by the game controller.
-struct MoveFactsResult {
-    QString text;
-    std::optional<OwnershipMap> ownershipBefore;
-    std::optional<OwnershipMap> ownershipAfter;
 };
 
 // What one move did, what it was for and where it falls short of the engine's first choice.

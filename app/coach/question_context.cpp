@@ -85,7 +85,7 @@ QString QuestionContext::boardContext(const Board& b)
         const std::size_t from = b.moves.size() > 6 ? b.moves.size() - 6 : 0;
         for (std::size_t i = from; i < b.moves.size(); ++i) {
             const Move& m = b.moves[i];
-            recent << QStringLiteral("第") + QString::number(i + 1) + QStringLiteral("手 ") + colorWord(m.color)
+            recent << QStringLiteral("第") + QString::number(i + 1) + QStringLiteral("手 ") + CoachText::color(m.color)
                           + (m.point ? QLatin1Char(' ') + BoardBrief::gtpCoord(m.point->x, m.point->y, b.size)
                                      : QStringLiteral(" 虚手"));
         }

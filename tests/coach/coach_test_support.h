@@ -4,6 +4,7 @@
 #include "coach/board_brief.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <ostream>
 #include <utility>

@@ -217,7 +217,7 @@ TEST(FactSheets, WhatIfComparesTheAskedMoveAndNamesBothPoints)
     EXPECT_EQ(FactSheets::whatIfOccupied(QStringLiteral("D4"), QStringLiteral("当前局面")),
               QStringLiteral("【试算：你问的 D4】在当前局面上 D4 已经有子了，不能走。\n"));
     EXPECT_EQ(FactSheets::whatIfIllegal(QStringLiteral("A1"), QStringLiteral("变化前 2 手之后的局面"), Stone::black),
-              QStringLiteral("【试算：你问的 A1】在变化前 2 手之后的局面上黑走 A1 不合法（自杀或打劫禁着）。\n"));
+              QStringLiteral("【试算：你问的 A1】在变化前 2 手之后的局面上 黑走 A1 不合法（自杀或打劫禁着）。\n"));
 }
 
 TEST(FactSheets, WhatIfGroupLinesNameBothPoints)

@@ -41,7 +41,8 @@ TEST(MoveFacts, ZoneDeltasAreSeenFromTheColourLargestFirst)
     EXPECT_DOUBLE_EQ(white[1].delta, 2.5);
 
     // Points outside either map are left out.
-    EXPECT_TRUE(MoveFacts::zoneDeltas(before, OwnershipMap(2, 1.0), Stone::black, 19).empty());
+    EXPECT_TRUE(MoveFacts::zoneDeltas(before, OwnershipMap(1, 1.0), Stone::black, 19).empty());
+    EXPECT_EQ(MoveFacts::zoneDeltas(before, OwnershipMap(2, 1.0), Stone::black, 19).size(), 1u);
 }
 
 TEST(MoveFacts, GroupChangesNeedANewLevelOrAMoveOfAtLeastPointThree)
