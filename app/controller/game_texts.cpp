@@ -1,6 +1,6 @@
 #include "controller/game_texts.h"
 
-#include "toolkit/number_format.h"
+#include "core/number_text.h"
 
 #include <QRegularExpression>
 
@@ -8,6 +8,15 @@
 #include <unordered_map>
 
 namespace gametexts {
+
+namespace {
+
+QString oneDecimal(double value)
+{
+    return QString::fromStdString(fixedText(value, 1));
+}
+
+}  // namespace
 
 QString colorWord(Stone color)
 {
@@ -24,14 +33,14 @@ QString resultSentence(std::optional<Stone> resignedColor, std::optional<double>
         // An exact tie of the area count goes to White.
         const double d = area.black - (area.white + area.komi);
         if (d > 0)
-            return QStringLiteral("黑棋胜 ") + toolkit::fixedDecimals(d, 1) + QStringLiteral(" 目");
-        return QStringLiteral("白棋胜 ") + toolkit::fixedDecimals(std::fabs(d), 1) + QStringLiteral(" 目");
+            return QStringLiteral("黑棋胜 ") + oneDecimal(d) + QStringLiteral(" 目");
+        return QStringLiteral("白棋胜 ") + oneDecimal(std::fabs(d)) + QStringLiteral(" 目");
     }
     // A judged lead of exactly 0 goes to Black.
     const double lead = *judgedBlackLead;
     if (lead >= 0)
-        return QStringLiteral("黑棋胜 ") + toolkit::fixedDecimals(lead, 1) + QStringLiteral(" 目（AI 判定）");
-    return QStringLiteral("白棋胜 ") + toolkit::fixedDecimals(std::fabs(lead), 1) + QStringLiteral(" 目（AI 判定）");
+        return QStringLiteral("黑棋胜 ") + oneDecimal(lead) + QStringLiteral(" 目（AI 判定）");
+    return QStringLiteral("白棋胜 ") + oneDecimal(std::fabs(lead)) + QStringLiteral(" 目（AI 判定）");
 }
 
 std::optional<QString> prettyResult(const std::optional<QString> &result)
@@ -51,8 +60,8 @@ std::optional<QString> prettyResult(const std::optional<QString> &result)
         return word + QStringLiteral("中盘胜");
     bool ok = false;
     const double points = rest.toDouble(&ok);
-    if (ok && std::isfinite(points))
-        return word + QStringLiteral("胜 ") + toolkit::fixedDecimals(points, 1) + QStringLiteral(" 目");
+    if (ok && std::isfinite(points) && std::fabs(points) < 1e9)
+        return word + QStringLiteral("胜 ") + oneDecimal(points) + QStringLiteral(" 目");
     return result;
 }
 

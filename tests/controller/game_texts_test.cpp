@@ -2,7 +2,6 @@
 // file's text, the number format and the record replay.
 
 #include "controller/game_texts.h"
-#include "toolkit/number_format.h"
 
 #include <gtest/gtest.h>
 
@@ -49,22 +48,11 @@ TEST(GameTexts, PrettyRecordResults)
         {QStringLiteral("0"), QStringLiteral("0")},
         {QStringLiteral("Draw"), QStringLiteral("Draw")},
         {QStringLiteral("B+inf"), QStringLiteral("B+inf")},
+        {QStringLiteral("W+1e300"), QStringLiteral("W+1e300")},
     };
     for (const auto &[in, out] : cases) {
         SCOPED_TRACE(in.value_or(QStringLiteral("<none>")).toStdString());
         EXPECT_EQ(prettyResult(in), out);
-    }
-}
-
-TEST(GameTexts, NumbersHaveFixedDecimalsAndRoundHalvesAwayFromZero)
-{
-    const std::tuple<double, int, QString> cases[] = {
-        {3.25, 1, "3.3"}, {-3.25, 1, "-3.3"}, {12, 1, "12.0"}, {1.05, 1, "1.1"},
-        {-0.04, 1, "0.0"}, {0.5, 0, "1"}, {-0.5, 0, "-1"}, {2.345, 2, "2.35"},
-    };
-    for (const auto &[value, decimals, expected] : cases) {
-        SCOPED_TRACE(expected.toStdString());
-        EXPECT_EQ(toolkit::fixedDecimals(value, decimals), expected);
     }
 }
 
