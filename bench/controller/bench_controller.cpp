@@ -1,7 +1,9 @@
 // Prints: microseconds of the controller's own work per human move including the AI's reply,
 // over a 300-move 19x19 game with the in-process test engine answering at once (its moves are
 // scripted, so the figure is the controller's, not a search), for the first and the last 50
-// moves (nothing but the record should grow with the game), and the resident memory after it.
+// moves (nothing but the record should grow with the game), the processor time of it (the wall
+// time also holds the two synced writes of the unfinished game per exchange), and the resident
+// memory after it.
 
 #include "controller/game_controller.h"
 #include "run_task.h"
@@ -14,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <random>
 
 namespace {
@@ -65,7 +68,7 @@ void BM_HumanMoveWithAiReply(benchmark::State &state)
 {
     testsupport::TempHome home;
     const std::vector<Point> plan = plannedGame(300);
-    double firstUs = 0, lastUs = 0, totalUs = 0;
+    double firstUs = 0, lastUs = 0, totalUs = 0, cpuUs = 0;
     int humanMoves = 0;
     for (auto _ : state) {
         testsupport::TestEngineHub hub;
@@ -77,8 +80,10 @@ void BM_HumanMoveWithAiReply(benchmark::State &state)
         for (std::size_t i = 0; i + 1 < plan.size(); i += 2) {
             QElapsedTimer clock;
             clock.start();
+            const std::clock_t cpu = std::clock();
             const bool ok = testsupport::runTask(c.humanPlay(plan[i]));
             perMove.push_back(clock.nsecsElapsed() / 1000.0);
+            cpuUs += double(std::clock() - cpu) * 1e6 / CLOCKS_PER_SEC;
             if (!ok)
                 state.SkipWithError("a planned move was refused");
         }
@@ -95,6 +100,7 @@ void BM_HumanMoveWithAiReply(benchmark::State &state)
     }
     const double games = double(state.iterations());
     state.counters["us_per_human_move"] = totalUs / humanMoves;
+    state.counters["cpu_us_per_human_move"] = cpuUs / humanMoves;
     state.counters["us_first_50_moves"] = firstUs / (25 * games);
     state.counters["us_last_50_moves"] = lastUs / (25 * games);
     state.counters["rss_kb"] = double(residentKb());
