@@ -107,8 +107,9 @@ TEST(LlmChatMessages, SystemPromptAndBlocksComeFirstThenTheLastTwelveTurns)
         ASSERT_EQ(m.size(), c.systemMessages + 1);
         EXPECT_EQ(content(m, 0), c.briefPrompt ? chatSystemWithBrief("棋友") : chatSystem("棋友"));
         EXPECT_EQ(content(m, c.systemMessages), "问");
-        if (c.tool && !c.tool->isEmpty())
+        if (c.tool && !c.tool->isEmpty()) {
             EXPECT_TRUE(content(m, c.systemMessages - 1).startsWith("【最近的 AI 工具结果"));
+        }
     }
 }
 
@@ -158,7 +159,7 @@ TEST(LlmListenerName, NicknameWhenCallableElseByAge)
         {QString("棋友"), QString("2016-01-01"), "小朋友"},
         {QString("棋友_1234"), QString("2016-01-01"), "小朋友"},
         {QString("棋友_1234"), QString("1990-01-01"), "棋友"},
-        {QString("棋友_12345"), std::nullopt, "棋友_12345"},  // not an assigned name
+        {QString("棋友_123"), QString("2016-01-01"), "小朋友"},  // not an assigned name, but the underscore is no name sign
         {std::nullopt, QString("2011-06-15"), "棋友"},        // 15 today
         {std::nullopt, QString("2011-06-16"), "小朋友"},      // 15 tomorrow: still 14
         {std::nullopt, QString("2026-06-15"), "小朋友"},      // born today: 0
