@@ -28,6 +28,13 @@ function(quorvel_layer target folder)
   if(sources)
     file(GLOB headers CONFIGURE_DEPENDS ${dir}/*.h)
     add_library(${target} OBJECT ${sources} ${headers})
+    # Automatic moc runs again only when a list file of the folder changes (or a file it already
+    # knows), so a new header would go unnoticed: the list of files is written as a list file,
+    # rewritten only when it changes, and read here.
+    set(listing ${CMAKE_BINARY_DIR}/layers/${folder}.files.cmake)
+    string(REPLACE ";" "\n# " listed "${sources};${headers}")
+    file(CONFIGURE OUTPUT ${listing} CONTENT "# ${listed}\n")
+    include(${listing})
     quorvel_include_root(${target} PUBLIC ${folder} ${dir})
     target_link_libraries(${target} PUBLIC ${L_LINKS})
     if(L_PCH)
