@@ -5,6 +5,7 @@
 #include "controller_fixture.h"
 
 #include "controller/analysis_math.h"
+#include "controller/chat_context.h"
 
 #include <QStringList>
 
@@ -176,6 +177,23 @@ TEST_F(FactSheetsTest, BackgroundFactsFeedTheRecentMovesAndTheTimeline)
     EXPECT_EQ(timeline.at(4), std::vector<double>(361, 0.0));
     EXPECT_EQ(timeline.at(3)[3], 1.0);
     EXPECT_EQ(c->timelineFacts(), QString()); // nothing swung
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FactSheetsTest, BoardContextReadsTheGameAndItsBriefs)
+{
+    playAll({D4, Q16, C3});
+    const QString text = chatcontext::boardContext(*c);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("棋盘 19 路，贴目 7.5。模式：自由模式，你执黑（先手）。\n"
+                                               "已下 3 手，当前轮到 白棋。\n"
+                                               "黑方提子 0 个，白方提子 0 个。\n"
+                                               "【你现在在哪】自由模式（两边都是人下 / 自己摆研究），第 3 手已下完，轮白。\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("最近几手：第1手 黑 D4，第2手 白 Q16，第3手 黑 C3。\n")
+                              + c->eventsBrief()));
 }
 
 }  // namespace
