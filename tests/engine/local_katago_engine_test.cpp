@@ -25,10 +25,18 @@ protected:
     Engine() { box.layRuntime(); }
     ~Engine() override { engine.reset(); }
 
+    // Short budgets: the searches end by them, and each kind has its own so the transcript shows
+    // which one a search used. A thorough search runs until it is cancelled.
     LocalKataGoEngine &create()
     {
         engine = runTask(createBundledEngine(box.places()));
-        return *dynamic_cast<LocalKataGoEngine *>(engine.get());
+        auto &local = *dynamic_cast<LocalKataGoEngine *>(engine.get());
+        EngineTimings timings;
+        timings.evaluateBudget = std::chrono::milliseconds(250);
+        timings.deepBudget = std::chrono::milliseconds(300);
+        timings.deepBudgetThorough = std::chrono::minutes(5);
+        local.setTimings(timings);
+        return local;
     }
     LocalKataGoEngine &started()
     {
@@ -207,7 +215,7 @@ TEST_F(Engine, EvaluationsSearchForTheSideToMove)
     }
     EXPECT_EQ(analysisCommands().mid(5),
               (QStringList{QStringLiteral("kata-raw-nn 0"), QStringLiteral("kata-set-param maxVisits 600"),
-                           QStringLiteral("kata-analyze white interval 20 ownership true  [analyze 2500ms +8000ms 宽限]"),
+                           QStringLiteral("kata-analyze white interval 20 ownership true  [analyze 250ms +8000ms 宽限]"),
                            QStringLiteral("protocol_version"), QStringLiteral("kata-set-param maxVisits 50")}));
 }
 
@@ -232,7 +240,7 @@ TEST_F(Engine, DeepAnalysis)
     EXPECT_EQ(analysisCommands().mid(4),
               (QStringList{QStringLiteral("kata-set-param maxVisits 1500"),
                            QStringLiteral("kata-analyze black interval 20 maxmoves 5 ownership true movesOwnership "
-                                          "true rootInfo true  [analyze 4000ms +8000ms 宽限]"),
+                                          "true rootInfo true  [analyze 300ms +8000ms 宽限]"),
                            QStringLiteral("protocol_version"), QStringLiteral("kata-set-param maxVisits 50")}));
 }
 
@@ -245,7 +253,7 @@ TEST_F(Engine, Suggestions)
     EXPECT_LE(suggestions.size(), 3u);
     EXPECT_FALSE(suggestions.front().movesOwnership);
     EXPECT_TRUE(analysisCommands().contains(
-        QStringLiteral("kata-analyze white interval 20  [analyze 4000ms +8000ms 宽限]")));
+        QStringLiteral("kata-analyze white interval 20  [analyze 300ms +8000ms 宽限]")));
 }
 
 TEST_F(Engine, CancelledAnalysisEndsEarlyAndRefusesMore)
@@ -253,9 +261,9 @@ TEST_F(Engine, CancelledAnalysisEndsEarlyAndRefusesMore)
     LocalKataGoEngine &local = started();
     runTask(local.newGame(9, 7.5));
     auto thorough = local.analyzeDeep(2, Stone::black, true);
-    testsupport::pumpEvents(std::chrono::milliseconds(500));
+    ASSERT_TRUE(testsupport::waitFor([&] { return local.analysisProcess().analyzing(); }));
     local.cancelAnalysis();
-    runTask(std::move(thorough), std::chrono::milliseconds(5000));
+    runTask(std::move(thorough)); // five minutes of budget: only the cancel ends it
     EXPECT_TRUE(analysisCommands().contains(QStringLiteral("kata-set-param maxVisits 6000")));
     EXPECT_EQ(transcriptEntries(analysisLog()).filter(QStringLiteral("analyze 被叫停")).size(), 1);
     EXPECT_TRUE(runTask(local.suggestMoves(3, Stone::black)).empty());
