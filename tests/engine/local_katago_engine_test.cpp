@@ -9,6 +9,11 @@
 
 #include "core/go_game.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
 #include <cmath>
 #include <functional>
 
@@ -418,6 +423,24 @@ TEST_F(Engine, FailuresReachTheCaller)
         engine.reset();
         EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }));
     }
+}
+
+// What the engine writes about the user's games is the user's alone.
+TEST_F(Engine, ItsFoldersAndTranscriptsArePrivate)
+{
+    QDir().mkpath(box.support());
+    QFile::setPermissions(box.support(), QFileDevice::Permissions(0x7755)); // made earlier with looser rights
+    started();
+    const auto mode = [](const QString &path) {
+        struct stat status {};
+        EXPECT_EQ(stat(QFile::encodeName(path).constData(), &status), 0) << qPrintable(path);
+        return status.st_mode & 0777;
+    };
+    for (const QString &folder : {box.support(), box.support() + QStringLiteral("/katago_logs"),
+                                  box.support() + QStringLiteral("/katago_home")})
+        EXPECT_EQ(mode(folder), 0700u) << qPrintable(folder);
+    EXPECT_EQ(mode(playLog()), 0600u);
+    EXPECT_EQ(mode(analysisLog()), 0600u);
 }
 
 // KataGo refuses every rank profile of a network that is not a human-imitation one, and ends the
