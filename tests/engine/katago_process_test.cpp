@@ -198,7 +198,7 @@ TEST_F(Channel, TimedSearchOwnsTheOutputUntilItsClosingCommand)
     const QStringList log = entries();
     const qsizetype sent = log.indexOf(QStringLiteral(">> kata-analyze black interval 10 ownership true  [analyze 250ms +8000ms 宽限]"));
     ASSERT_GE(sent, 0) << qPrintable(log.join(QLatin1Char('\n')).left(2000));
-    EXPECT_EQ(log.indexOf(QStringLiteral(">> protocol_version")), sent + 1) << "no search line is logged during the wait";
+    EXPECT_TRUE(log.filter(QRegularExpression(QStringLiteral("^<< info "))).isEmpty()) << "no search line is logged during the wait";
     EXPECT_EQ(transcriptCommands(transcript).mid(1),
               (QStringList{QStringLiteral("kata-analyze black interval 10 ownership true  [analyze 250ms +8000ms 宽限]"),
                            QStringLiteral("protocol_version"), QStringLiteral("name")}));
