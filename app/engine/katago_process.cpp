@@ -1,6 +1,7 @@
 #include "engine/katago_process.h"
 
 #include "engine/engine_launch.h"
+#include "engine/engine_places.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTimer>
 
 #include <chrono>
@@ -547,10 +549,13 @@ void KataGoProcess::releaseSearchTurn()
 void KataGoProcess::openTranscript()
 {
     log_.reset();
-    QDir().mkpath(QFileInfo(logPath_).absolutePath());
+    makePrivateFolder(QFileInfo(logPath_).absolutePath());
     auto file = std::make_unique<QFile>(logPath_);
-    if (file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    if (file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        // Everything said to the engine is the user's own business.
+        file->setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         log_ = std::move(file);
+    }
 }
 
 void KataGoProcess::logLine(const QString &entry)
@@ -565,7 +570,8 @@ void KataGoProcess::logLine(const QString &entry)
 
 void KataGoProcess::trimTranscript()
 {
-    // Keep the newest half, from a line start, so the file cannot grow without bound.
+    // Keep the newest half, from a line start, so the file cannot grow without bound. The kept
+    // part is written whole (write, then rename): a crash never leaves the transcript cut short.
     log_->close();
     QByteArray kept;
     {
@@ -578,12 +584,13 @@ void KataGoProcess::trimTranscript()
             kept = lineStart >= 0 ? kept.mid(lineStart + 1) : QByteArray();
         }
     }
-    QFile out(logPath_);
-    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        out.write(kept);
-    out.close();
+    QSaveFile out(logPath_);
+    if (out.open(QIODevice::WriteOnly) && out.write(kept) == kept.size())
+        out.commit();
     if (!log_->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         log_.reset();
+    else
+        log_->setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 }
 
 #include "katago_process.moc"

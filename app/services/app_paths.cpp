@@ -1,12 +1,12 @@
 #include "services/app_paths.h"
 
+#include "engine/engine_places.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 #include <optional>
 
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
 
@@ -14,8 +14,11 @@ std::optional<QString> cachedDataDir;
 
 void createPrivateFolder(const QString &path)
 {
-    if (QFileInfo(path).isDir())
+    // A folder made earlier with looser rights (by hand, or by an older version) is made private.
+    if (QFileInfo(path).isDir()) {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return;
+    }
     const QFileInfo info(path);
     QDir().mkpath(info.absolutePath());
     const bool made = QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -28,13 +31,7 @@ void createPrivateFolder(const QString &path)
 
 QString AppPaths::homeFolder()
 {
-    const QString home = qEnvironmentVariable("HOME");
-    if (!home.isEmpty())
-        return home;
-    // Without HOME the folder would land at the root of the file system; the account knows better.
-    if (const passwd *account = getpwuid(getuid()); account && account->pw_dir && *account->pw_dir)
-        return QString::fromLocal8Bit(account->pw_dir);
-    return QString();
+    return userHome();
 }
 
 QCoro::Task<QString> AppPaths::dataDir()

@@ -71,7 +71,8 @@ TEST_F(Channel, OneCommandInFlightAndRepliesInOrder)
                                     QStringLiteral(">> play black Z99"), QStringLiteral("<< ? illegal move"),
                                     QStringLiteral(">> kata-raw-nn 0"), QStringLiteral("<< = symmetry 0"),
                                     QStringLiteral(">> name"), QStringLiteral("<< = KataGo")}));
-    testsupport::pumpEvents(std::chrono::milliseconds(100)); // the error output comes on its own channel
+    // The error output comes on its own channel.
+    EXPECT_TRUE(testsupport::waitFor([&] { return entries().contains(QStringLiteral("!! GTP ready, beginning main protocol loop")); }));
     static const QRegularExpression stamped(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d (==== engine start ====|!! |<< |>> )"));
     const QStringList lines = EngineSandbox::readFile(transcript).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : lines)
@@ -161,7 +162,7 @@ TEST_F(Channel, StopEndsTheProcessAndFailsWhatWaits)
     start();
     auto hanging = channel.send(QStringLiteral("genmove black"));
     auto queued = channel.send(QStringLiteral("name"));
-    testsupport::pumpEvents(std::chrono::milliseconds(100));
+    ASSERT_TRUE(testsupport::waitFor([&] { return transcriptCommands(transcript).contains(QStringLiteral("genmove black")); }));
     runTask(channel.stop());
     EXPECT_EQ(channel.status(), EngineStatus::stopped);
     EXPECT_EQ(engineFailureOf(std::move(hanging)), QStringLiteral("AI 引擎进程已退出 (code -15)"));
@@ -197,7 +198,7 @@ TEST_F(Channel, TimedSearchOwnsTheOutputUntilItsClosingCommand)
     const QStringList log = entries();
     const qsizetype sent = log.indexOf(QStringLiteral(">> kata-analyze black interval 10 ownership true  [analyze 250ms +8000ms 宽限]"));
     ASSERT_GE(sent, 0) << qPrintable(log.join(QLatin1Char('\n')).left(2000));
-    EXPECT_EQ(log.indexOf(QStringLiteral(">> protocol_version")), sent + 1) << "no search line is logged during the wait";
+    EXPECT_TRUE(log.filter(QRegularExpression(QStringLiteral("^<< info "))).isEmpty()) << "no search line is logged during the wait";
     EXPECT_EQ(transcriptCommands(transcript).mid(1),
               (QStringList{QStringLiteral("kata-analyze black interval 10 ownership true  [analyze 250ms +8000ms 宽限]"),
                            QStringLiteral("protocol_version"), QStringLiteral("name")}));
@@ -209,11 +210,10 @@ TEST_F(Channel, TheStopFlagEndsASearchAndRefusesTheNext)
 {
     box.setEnv("QUORVEL_FAKE_KATAGO_LOG", commandLog);
     start();
-    auto search = channel.runAnalyze(QStringLiteral("kata-analyze black interval 10"), 20000);
-    testsupport::pumpEvents(std::chrono::milliseconds(350));
+    auto search = channel.runAnalyze(QStringLiteral("kata-analyze black interval 10"), 300000);
+    ASSERT_TRUE(testsupport::waitFor([&] { return channel.analyzing(); }));
     channel.setStopRequested(true);
-    const auto line = runTask(std::move(search), std::chrono::milliseconds(5000));
-    EXPECT_TRUE(line);
+    runTask(std::move(search)); // five minutes of budget: only the flag ends it in time
     const QStringList log = entries();
     const auto stopped = log.filter(QStringLiteral("   analyze 被叫停（"));
     ASSERT_EQ(stopped.size(), 1);
@@ -422,7 +422,7 @@ TEST_F(Channel, KeepsTheLastErrorLinesAndLogsThemAll)
     const QString script = QStringLiteral("i=1; while [ $i -le 250 ]; do echo e$i >&2; i=$((i+1)); done; "
                                           "read line; printf '= fake\\n\\n'; read line");
     runTask(channel.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}));
-    testsupport::pumpEvents(std::chrono::milliseconds(200));
+    EXPECT_TRUE(testsupport::waitFor([&] { return !channel.stderrLines().isEmpty() && channel.stderrLines().back() == QStringLiteral("e250"); }));
     ASSERT_EQ(channel.stderrLines().size(), 200);
     EXPECT_EQ(channel.stderrLines().front(), QStringLiteral("e51"));
     EXPECT_EQ(channel.stderrLines().back(), QStringLiteral("e250"));

@@ -9,6 +9,11 @@
 
 #include "core/go_game.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
 #include <cmath>
 #include <functional>
 
@@ -25,10 +30,18 @@ protected:
     Engine() { box.layRuntime(); }
     ~Engine() override { engine.reset(); }
 
+    // Short budgets: the searches end by them, and each kind has its own so the transcript shows
+    // which one a search used. A thorough search runs until it is cancelled.
     LocalKataGoEngine &create()
     {
         engine = runTask(createBundledEngine(box.places()));
-        return *dynamic_cast<LocalKataGoEngine *>(engine.get());
+        auto &local = *dynamic_cast<LocalKataGoEngine *>(engine.get());
+        EngineTimings timings;
+        timings.evaluateBudget = std::chrono::milliseconds(250);
+        timings.deepBudget = std::chrono::milliseconds(300);
+        timings.deepBudgetThorough = std::chrono::minutes(5);
+        local.setTimings(timings);
+        return local;
     }
     LocalKataGoEngine &started()
     {
@@ -207,7 +220,7 @@ TEST_F(Engine, EvaluationsSearchForTheSideToMove)
     }
     EXPECT_EQ(analysisCommands().mid(5),
               (QStringList{QStringLiteral("kata-raw-nn 0"), QStringLiteral("kata-set-param maxVisits 600"),
-                           QStringLiteral("kata-analyze white interval 20 ownership true  [analyze 2500ms +8000ms 宽限]"),
+                           QStringLiteral("kata-analyze white interval 20 ownership true  [analyze 250ms +8000ms 宽限]"),
                            QStringLiteral("protocol_version"), QStringLiteral("kata-set-param maxVisits 50")}));
 }
 
@@ -232,7 +245,7 @@ TEST_F(Engine, DeepAnalysis)
     EXPECT_EQ(analysisCommands().mid(4),
               (QStringList{QStringLiteral("kata-set-param maxVisits 1500"),
                            QStringLiteral("kata-analyze black interval 20 maxmoves 5 ownership true movesOwnership "
-                                          "true rootInfo true  [analyze 4000ms +8000ms 宽限]"),
+                                          "true rootInfo true  [analyze 300ms +8000ms 宽限]"),
                            QStringLiteral("protocol_version"), QStringLiteral("kata-set-param maxVisits 50")}));
 }
 
@@ -245,7 +258,7 @@ TEST_F(Engine, Suggestions)
     EXPECT_LE(suggestions.size(), 3u);
     EXPECT_FALSE(suggestions.front().movesOwnership);
     EXPECT_TRUE(analysisCommands().contains(
-        QStringLiteral("kata-analyze white interval 20  [analyze 4000ms +8000ms 宽限]")));
+        QStringLiteral("kata-analyze white interval 20  [analyze 300ms +8000ms 宽限]")));
 }
 
 TEST_F(Engine, CancelledAnalysisEndsEarlyAndRefusesMore)
@@ -253,9 +266,9 @@ TEST_F(Engine, CancelledAnalysisEndsEarlyAndRefusesMore)
     LocalKataGoEngine &local = started();
     runTask(local.newGame(9, 7.5));
     auto thorough = local.analyzeDeep(2, Stone::black, true);
-    testsupport::pumpEvents(std::chrono::milliseconds(500));
+    ASSERT_TRUE(testsupport::waitFor([&] { return local.analysisProcess().analyzing(); }));
     local.cancelAnalysis();
-    runTask(std::move(thorough), std::chrono::milliseconds(5000));
+    runTask(std::move(thorough)); // five minutes of budget: only the cancel ends it
     EXPECT_TRUE(analysisCommands().contains(QStringLiteral("kata-set-param maxVisits 6000")));
     EXPECT_EQ(transcriptEntries(analysisLog()).filter(QStringLiteral("analyze 被叫停")).size(), 1);
     EXPECT_TRUE(runTask(local.suggestMoves(3, Stone::black)).empty());
@@ -410,6 +423,24 @@ TEST_F(Engine, FailuresReachTheCaller)
         engine.reset();
         EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }));
     }
+}
+
+// What the engine writes about the user's games is the user's alone.
+TEST_F(Engine, ItsFoldersAndTranscriptsArePrivate)
+{
+    QDir().mkpath(box.support());
+    QFile::setPermissions(box.support(), QFileDevice::Permissions(0x7755)); // made earlier with looser rights
+    started();
+    const auto mode = [](const QString &path) {
+        struct stat status {};
+        EXPECT_EQ(stat(QFile::encodeName(path).constData(), &status), 0) << qPrintable(path);
+        return status.st_mode & 0777;
+    };
+    for (const QString &folder : {box.support(), box.support() + QStringLiteral("/katago_logs"),
+                                  box.support() + QStringLiteral("/katago_home")})
+        EXPECT_EQ(mode(folder), 0700u) << qPrintable(folder);
+    EXPECT_EQ(mode(playLog()), 0600u);
+    EXPECT_EQ(mode(analysisLog()), 0600u);
 }
 
 // KataGo refuses every rank profile of a network that is not a human-imitation one, and ends the
