@@ -33,6 +33,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -180,7 +181,7 @@ public:
     bool reviewOnly = false;
     StoneLabelMode stoneLabelMode = StoneLabelMode::none;
     std::optional<PositionAnalysis> deepAnalysisCache;
-    int deepAnalysisKey = 0;
+    qint64 deepAnalysisKey = 0;
     std::vector<CoachEvent> events;
 
     // Background analysis.
@@ -271,21 +272,107 @@ public:
     // ---------------------------------------------------------------------------------------
     // Set-up, study and trial play
     // ---------------------------------------------------------------------------------------
+    void enterSetup();
+    void setSetupBrush(Stone colour);
+    // Points off the board are ignored.
+    void setupStoneAt(int x, int y);
+    void undoSetup();
+    bool canUndoSetup() const;
+    void clearSetupBoard();
     void cancelSetup();
+    // The stones removed as dead. A second call while the first still runs answers nothing.
+    QCoro::Task<std::vector<Point>> commitSetup(Stone side);
+    std::optional<std::vector<MoveNumberMark>> setupMoveNumbers() const;
+    QCoro::Task<> enterStudy();
+    void studyNextProblem();
+    void restartProblem();
+    QCoro::Task<> startTrial(Point point);
+    QCoro::Task<> trialUndo();
+    bool canTrialUndo() const;
+    // Refused while the AI answers a trial move.
+    QCoro::Task<> exitTrial();
+    std::vector<MoveNumberMark> trialMoves() const;
 
     // ---------------------------------------------------------------------------------------
     // Background analysis, whole-game analysis, live review
     // ---------------------------------------------------------------------------------------
 
+    // Computes the coach's facts of move n: the engine holds the position before move n when it
+    // is called and the position after it when it ends; `cancelled` answers whether to cut the
+    // work short. Background analysis runs only while this is installed.
+    // (Arguments by reference: they live in the caller's frame for the whole call.)
+    using MoveFactsSource = std::function<QCoro::Task<std::optional<MoveFactsResult>>(
+        GameController &, const std::vector<Move> &moves, int n, const std::function<bool()> &cancelled)>;
+    MoveFactsSource moveFacts;
+
+    QCoro::Task<> analyzeGame();
+    // Whether `analyses` belongs to the game as it is now (same moves); otherwise it counts as absent.
+    bool analysesCoverGame() const;
+    QCoro::Task<std::optional<std::vector<MoveAnalysis>>> ensureLiveReview(
+        std::chrono::milliseconds budget = std::chrono::seconds(4), bool fromAiTurn = false);
+    int alignedPrefix() const;
+    static QString moveSig(const std::vector<Move> &moves);
+    QString prefixKey(int n) const;
+
     // ---------------------------------------------------------------------------------------
     // Review mode and variations
     // ---------------------------------------------------------------------------------------
+    QCoro::Task<> enterReview();
+    // Refused while a review request runs (reviewBusy).
     QCoro::Task<> exitReview();
+    // Both refused during review trial and while a review request runs.
+    void reviewSeek(int n);
+    void reviewStep(int delta);
+    int reviewTotal() const;
+    std::optional<QString> reviewResultText() const;
+    std::optional<Point> reviewLastMove() const;
+    QCoro::Task<> reviewStartTrial();
+    QCoro::Task<> reviewTrialPlay(Point point);
+    QCoro::Task<> reviewTrialUndo();
+    QCoro::Task<> reviewExitTrial();
+    bool canReviewTrialUndo() const;
+    std::vector<MoveNumberMark> reviewTrialMoves() const;
+    std::optional<Point> reviewTrialLastMove() const;
+
+    static constexpr std::size_t maxVariationStones = 8;
+    // The autoplay's period.
+    int variationIntervalMs = 750;
+    void startVariation(std::vector<Point> points, Stone firstColor, QString title, bool autoPlay = true,
+                        int initialStep = 1);
     void stopVariation();
+    void variationFirst();
+    void variationPrev();
+    void variationNext();
+    void variationLast();
+    void variationTogglePlay();
+    bool variationPlaying() const;
+    bool showingVariation() const;
+    std::vector<NumberedStone> variationStones() const;
+    std::vector<VariationCandidate> variationCandidates() const;
+    void selectVariationCandidate(int i);
+    QCoro::Task<> reviewShowVariation(int initialStep = 1);
+    QCoro::Task<> reviewShowRecommendedBefore(int n);
+    void reviewShowActualFrom(int n);
+    bool engineSupportsVariation() const { return true; }
+    // Bring the engine to the review line after n moves (takes the engine lease for it).
+    QCoro::Task<> syncEngineToMove(int n);
+    QCoro::Task<> syncEngineToCursor();
 
     // ---------------------------------------------------------------------------------------
     // Engine requests
     // ---------------------------------------------------------------------------------------
+    QCoro::Task<> requestJudge();
+    QCoro::Task<> ensureFinalScore();
+    QCoro::Task<> requestAnalysis();
+    QCoro::Task<> requestSuggestions();
+    QCoro::Task<std::optional<PositionAnalysis>> quietDeepAnalyze();
+    QCoro::Task<std::optional<BoardEval>> quietEvaluate();
+    // The cached deep analysis when it belongs to the present position.
+    std::optional<PositionAnalysis> deepAnalysis() const;
+    // The game has set-up stones, 1 to 24 stones stand on the board, all within an 8 x 8 box.
+    bool isLocalProblem() const;
+    // The colour to move and every point of the board (see analysismath::boardKey).
+    qint64 boardKey() const;
 
     // ---------------------------------------------------------------------------------------
     // Coach fact sheets (game_controller_facts.cpp)
@@ -379,6 +466,65 @@ private:
     QCoro::Task<> preemptBackground();
     QCoro::Task<> resetBackground();
     QCoro::Task<> warmLiveReview();
+
+    // Set-up, trial.
+    void pushSetupUndo();
+    bool committingSetup_ = false;
+
+    // Background analysis.
+    bool bgConditionsHold() const;
+    bool bgCanRun() const;
+    QCoro::Task<> bgLoop();
+    QCoro::Task<> bgLoopSteps();
+    QCoro::Task<> bgAnalyzeMove(int n);
+    // The engine, under the lease, now holds `held` of `heldGame` (at `epoch`): the counters
+    // claim the main game only when that is still what it is.
+    void markEngineHolds(const std::shared_ptr<GoGame> &heldGame, const std::vector<Move> &held, int epoch);
+    // Called before the engine's position is moved away from what the counters claim.
+    void engineMovesAway();
+
+    // Whole-game analysis and live review.
+    QCoro::Task<std::optional<std::vector<MoveAnalysis>>> liveReviewLeased(std::chrono::milliseconds budget);
+    QCoro::Task<std::optional<std::vector<MoveAnalysis>>> liveReviewUpdate(std::chrono::milliseconds budget);
+    // One whole-game run after it has waited for the previous one; answers whether it stored.
+    QCoro::Task<bool> analyzeGameRun(int token);
+    QCoro::Task<std::vector<Point>> commitSetupSteps(Stone side);
+    QString analysesSig_;
+
+    // Review.
+    const std::vector<Move> &reviewLine() const;
+    // The caller holds the engine lease.
+    QCoro::Task<> syncEngineToMoveLeased(int n);
+    void showCandidate(int i, bool autoPlay, int initialStep);
+    void startVariationTimer();
+    void variationTick();
+    void cancelVariationTimer();
+    bool stopVariationQuietly();
+    void stepVariation(bool allowed, int step);
+
+    // Requests. Where a request began: its result is kept only while the game is still there.
+    struct RequestOrigin {
+        int generation = 0;
+        std::shared_ptr<GoGame> game;
+        qint64 key = 0;
+    };
+    RequestOrigin requestOrigin() const;
+    bool stillAt(const RequestOrigin &origin) const;
+    void rememberDeep(const PositionAnalysis &analysis, const RequestOrigin &origin);
+    // The caller holds the engine lease.
+    QCoro::Task<bool> ensureEngineSyncedLeased();
+    QCoro::Task<std::optional<BoardEval>> quietEvaluateLeased();
+    // Around each request's job (in place of withEngine, whose by-value job and guard object
+    // the compiler in use mishandles in coroutines).
+    QCoro::Task<bool> beginForeground();
+    void endForeground();
+    QCoro::Task<> judgeJob(RequestOrigin origin);
+    QCoro::Task<> finalScoreJob(RequestOrigin origin);
+    QCoro::Task<> analysisJob(RequestOrigin origin);
+    QCoro::Task<> suggestionsJob(RequestOrigin origin);
+    QCoro::Task<std::optional<PositionAnalysis>> quietDeepJob(RequestOrigin origin);
+    QCoro::Task<std::optional<BoardEval>> quietEvaluateJob();
+    friend struct ControllerTwoAccess;
 
     EngineFactory engineFactory_;
     EngineLeaseQueue engineLease_;

@@ -209,7 +209,9 @@ QCoro::Task<> GameController::resyncEngineRaw()
     // The game and the engine are held here: neither may change under the replay.
     const auto e = engine;
     const auto g = game;
+    const int epoch = g->positionEpoch();
     engineSyncedMoves = -1;
+    engineReviewPos = -1; // the review position the engine held is gone too
     co_await e->newGame(g->size(), g->komi());
     if (!self)
         co_return;
@@ -225,11 +227,11 @@ QCoro::Task<> GameController::resyncEngineRaw()
         if (!self)
             co_return;
     }
-    // Only a replay of the game that is still current, into the engine still in use, counts.
-    if (g == game && e == engine && int(g->moves().size()) == int(moves.size())) {
-        engineSyncedMoves = int(moves.size());
-        engineSyncedEpoch = g->positionEpoch();
-    }
+    // Only a replay of the game that is still current, into the engine still in use, counts, and
+    // only as far as the game still has the replayed moves (an undo and another move meanwhile
+    // would keep the count but not the position).
+    if (e == engine)
+        markEngineHolds(g, moves, epoch);
 }
 
 bool GameController::isEngineDead(const std::exception_ptr &failure)
@@ -330,7 +332,8 @@ QCoro::Task<> GameController::aiTurnOnce(std::shared_ptr<GoGame> turnGame, int g
 {
     QPointer<GameController> self(this);
     const auto stillCurrent = [&] {
-        return self && mode == GameMode::vsAI && !isOver() && game == turnGame && generation == gameGeneration;
+        return self && mode == GameMode::vsAI && !isOver() && game == turnGame && generation == gameGeneration
+               && !setupMode;
     };
     if (!engineReady()) {
         const bool ok = co_await ensureEngine();
@@ -363,7 +366,8 @@ QCoro::Task<> GameController::aiTurnOnce(std::shared_ptr<GoGame> turnGame, int g
         if (!self)
             co_return;
     } else {
-        const std::vector<Move> &moves = game->moves();
+        const std::vector<Move> moves = game->moves(); // a copy: the game may change meanwhile
+        const int epoch = game->positionEpoch();
         const int from = engineSyncedMoves;
         engineSyncedMoves = -1; // out of step until every missing move is in
         for (int i = from; i < moveCount; ++i) {
@@ -371,8 +375,7 @@ QCoro::Task<> GameController::aiTurnOnce(std::shared_ptr<GoGame> turnGame, int g
             if (!self)
                 co_return;
         }
-        engineSyncedMoves = moveCount;
-        engineSyncedEpoch = game->positionEpoch();
+        markEngineHolds(turnGame, moves, epoch);
     }
     if (!stillCurrent() || engineSyncedMoves != int(game->moves().size())) {
         if (self)
@@ -384,6 +387,7 @@ QCoro::Task<> GameController::aiTurnOnce(std::shared_ptr<GoGame> turnGame, int g
     QElapsedTimer stopwatch;
     stopwatch.start();
     engineSyncedMoves = -1; // the engine plays its own move into its position
+    engineReviewPos = -1;
     const EngineMove answer = co_await e->genMove(color);
     if (!self)
         co_return;

@@ -31,9 +31,10 @@ TEST_F(GameFlow, VsAiHumanMoveAnswersAfterTheAiReplied)
         checkEngineInStep();
     }
     EXPECT_EQ(c->game->moves().size(), 14u);
-    // After the first exchange only the missing human move is sent before each genmove.
+    // After the first exchange only the missing human move is sent before each genmove (and the
+    // live review's first update, from the start position, replays the opening move once).
     const int plays = int(hub.log.filter(QStringLiteral("play ")).size());
-    EXPECT_EQ(plays, 7);
+    EXPECT_EQ(plays, 8);
     EXPECT_EQ(hub.engines.size(), 1u);
 }
 
