@@ -47,7 +47,7 @@ bool isInk(QColor c)
     const QColor ink = QColor::fromRgba(kInk);
     return std::abs(c.red() - ink.red()) < 24 && std::abs(c.green() - ink.green()) < 24 && std::abs(c.blue() - ink.blue()) < 24;
 }
-bool isDark(QColor c) { return c.lightness() < 60; }
+bool isDark(QColor c) { return c.lightness() < 80; }
 bool isBright(QColor c) { return c.lightness() > 215 && c.saturation() < 40; }
 bool isRed(QColor c) { return c.red() > 180 && c.green() < 110 && c.blue() < 60; }
 
