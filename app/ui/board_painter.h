@@ -3,6 +3,7 @@
 // stones and the marks of the game's states. It also owns the board's geometry, so that taps are
 // hit-tested with exactly the numbers that drew the board. A pure function of its inputs.
 
+#include "controller/game_records.h"
 #include "core/go_board.h"
 
 #include <QColor>
@@ -33,23 +34,11 @@ public:
         int order = 0;  // 0 is the engine's best
         Point point;
     };
-    struct Pinned {
-        int order = 0;
-        Point point;
-    };
-    struct VariationStone {
-        Stone color = Stone::black;
-        Point point;
-        int step = 0;  // the number printed on it
-    };
-    struct NumberMark {
-        Point point;
-        int step = 0;
-    };
-    struct Label {
-        Point point;
-        QString text;
-    };
+    // The controller's records, drawn as they are.
+    using Pinned = PinnedSuggestion;
+    using VariationStone = NumberedStone;
+    using NumberMark = MoveNumberMark;
+    using Label = LabelMark;
 
     template <typename T>
     using List = std::shared_ptr<const std::vector<T>>;
