@@ -313,6 +313,8 @@ private:
     void clearGameMarks();
 
     // Engine driving internals.
+    // Runs a foreground engine job. Name a job that captures anything by value in a local and
+    // pass it with std::move: g++ 12 destroys a lambda temporary inside a co_await twice.
     template <typename F>
     auto withEngine(F job) -> decltype(job());
     QCoro::Task<bool> ensureEngine(bool silent = false);
