@@ -1,14 +1,10 @@
 #include "ui/game_page.h"
 
-<<<<<<< HEAD
 #include "services/sound_service.h"
 #include "ui/app_toast.h"
 #include "ui/board_view.h"
 #include "ui/game_layout_area.h"
 #include "ui/status_banner.h"
-=======
-#include "services/app_version.h"
->>>>>>> main
 #include "ui/theme.h"
 #include "toolkit/tasks.h"
 
@@ -38,7 +34,6 @@ BoardPainter::List<T> mapped(const auto &items, F convert)
 GamePage::GamePage(QWidget *parent, GameController::EngineFactory engineFactory) : QWidget(parent)
 {
     setObjectName(QStringLiteral("gamePage"));
-<<<<<<< HEAD
     setFocusPolicy(Qt::StrongFocus);
 
     sound_ = new SoundService(this);
@@ -89,20 +84,6 @@ void GamePage::startUp()
     // Nobody can be signed in yet in this build, so the shared unfinished game comes back at once.
     restoreUnfinished();
     refresh();
-=======
-    auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(QString::fromUtf8(app_version::kTitle), this);
-    title->setObjectName(QStringLiteral("gamePageTitle"));
-    title->setAlignment(Qt::AlignCenter);
-    QFont font = title->font();
-    font.setPixelSize(32);
-    font.setBold(true);
-    title->setFont(font);
-    QPalette palette = title->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(theme::kAccentGreen));
-    title->setPalette(palette);
-    layout->addWidget(title);
->>>>>>> main
 }
 
 void GamePage::paintEvent(QPaintEvent *)
