@@ -30,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
@@ -287,8 +288,39 @@ public:
     // ---------------------------------------------------------------------------------------
 
     // ---------------------------------------------------------------------------------------
-    // Coach fact sheets
+    // Coach fact sheets (game_controller_facts.cpp)
     // ---------------------------------------------------------------------------------------
+    // One facts text per candidate of the analysis, for the given board and side to move.
+    static QStringList candidateFacts(const PositionAnalysis &analysis, const GoBoard &board, int size,
+                                      Stone toMove, int nextMove);
+    // The zone overview, the groups to watch and the most urgent move; none without ownership.
+    std::optional<QString> evalFacts() const;
+    // The candidates of the cached deep analysis of this position (empty without one).
+    QStringList suggestionFacts() const;
+    // The background facts of move n of the game; none outside 1..moves.
+    std::optional<MoveFactsResult> liveFactsAt(int n) const;
+    // The facts of the last two moves already analysed in the background, with their heading.
+    QString recentMoveFacts() const;
+    // The ownership map after each move that the background facts cover.
+    std::map<int, std::vector<double>> ownershipTimeline() const;
+    QString timelineFacts() const;
+    // The focus colour's biggest mistake in detail, computed once per game prefix.
+    QCoro::Task<std::optional<QString>> worstMoveFacts(std::vector<MoveAnalysis> analyses);
+    QString liveReviewFacts(const std::vector<MoveAnalysis> &analyses) const;
+    // What the asked point would give after the prefix (played alternately), against `compare`.
+    QCoro::Task<std::optional<QString>> whatIfFacts(Point asked, std::optional<Point> compare,
+                                                    std::vector<Point> prefix, std::optional<Stone> color,
+                                                    QString title);
+    QString situationBrief() const;
+    QString eventsBrief() const;
+    std::optional<QString> variationBrief() const;
+    bool isLocalProblem() const;
+    // Facts of move n of `moves`. The caller holds the engine lease and the engine holds the
+    // position before move n; move n is played on the engine whatever the outcome (not for a
+    // pass). `cancelled` is asked between the analysis and the evaluation.
+    QCoro::Task<std::optional<MoveFactsResult>> moveFactsCoreFull(std::vector<Move> moves, int n,
+                                                                  std::function<bool()> cancelled = {});
+    QCoro::Task<std::optional<QString>> moveFactsCore(std::vector<Move> moves, int n);
 
     // The player names of saved records: (black, white).
     std::pair<QString, QString> playerNames() const;
@@ -332,6 +364,10 @@ private:
     static constexpr int visitsMove = 40;
     void startNoticeTimers();
     void stopNoticeTimers();
+
+    // Coach fact internals.
+    std::optional<Stone> focusColor() const;
+    std::optional<PositionAnalysis> deepAnalysisForFacts() const;
 
     // Unfinished game internals.
     QCoro::Task<bool> restoreUnfinishedInner();
