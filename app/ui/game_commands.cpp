@@ -1,6 +1,6 @@
 #include "ui/game_commands.h"
 
-#include "ui/number_text.h"
+#include "core/number_text.h"
 
 CommandLook commandLook(Command command, CommandPlace place, const CommandState &s)
 {
@@ -21,7 +21,7 @@ CommandLook commandLook(Command command, CommandPlace place, const CommandState 
         return {QStringLiteral("认输"), !s.over && !s.thinking && s.ops() && s.moves > 0};
     case Command::review:
         if (card)
-            return {s.analysing ? QStringLiteral("复盘分析中 ") + fixedText(s.analyseProgress * 100, 0) + u'%'
+            return {s.analysing ? QStringLiteral("复盘分析中 ") + QString::fromStdString(fixedText(s.analyseProgress * 100, 0)) + u'%'
                                 : QStringLiteral("复盘分析"),
                     !s.analysing && s.ops() && s.moves > 0};
         return {s.analysing ? QStringLiteral("分析中") : QStringLiteral("复盘"),
@@ -51,8 +51,8 @@ QString statusTitle(const StatusTitleInput &in)
 QString leadText(double blackLead)
 {
     if (blackLead >= 0)
-        return QStringLiteral("黑领先约 ") + fixedText(blackLead, 1) + QStringLiteral(" 目");
-    return QStringLiteral("白领先约 ") + fixedText(-blackLead, 1) + QStringLiteral(" 目");
+        return QStringLiteral("黑领先约 ") + QString::fromStdString(fixedText(blackLead, 1)) + QStringLiteral(" 目");
+    return QStringLiteral("白领先约 ") + QString::fromStdString(fixedText(-blackLead, 1)) + QStringLiteral(" 目");
 }
 
 QString railTurnCaption(bool reviewing, bool over, int moves)

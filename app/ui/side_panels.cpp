@@ -1,7 +1,7 @@
 #include "ui/side_panels.h"
 
 #include "ui/control_buttons.h"
-#include "ui/number_text.h"
+#include "core/number_text.h"
 #include "ui/spinner.h"
 #include "ui/theme.h"
 
@@ -55,7 +55,7 @@ void RightColumn::refresh(bool analysing, double progress, bool collapsible, boo
     collapse_->setVisible(collapsible && !inDrawer);
     progress_->setVisible(analysing);
     if (analysing)
-        progressText_->setText(QStringLiteral("正在逐手分析对局 ") + fixedText(progress * 100, 0) + u'%');
+        progressText_->setText(QStringLiteral("正在逐手分析对局 ") + QString::fromStdString(fixedText(progress * 100, 0)) + u'%');
     for (int i = 0; i < slot_->count(); ++i)
         if (QWidget *w = slot_->itemAt(i)->widget())
             w->setVisible(!analysing);

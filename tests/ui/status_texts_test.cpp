@@ -1,6 +1,5 @@
 // The status banner's rows, the short engine errors, the command enable rules and the status lines.
 #include "ui/game_commands.h"
-#include "ui/number_text.h"
 #include "ui/status_banner_model.h"
 
 #include <QApplication>
@@ -226,7 +225,4 @@ TEST(GameCommands, LeadTexts)
     };
     for (const Case &c : cases)
         EXPECT_EQ(leadText(c.lead), c.text) << c.lead;
-    EXPECT_EQ(fixedText(-0.04, 1), "0.0");
-    EXPECT_EQ(fixedText(-0.06, 1), "-0.1");
-    EXPECT_EQ(fixedText(2.5, 0), "3");
 }
