@@ -369,8 +369,6 @@ public:
     QCoro::Task<std::optional<BoardEval>> quietEvaluate();
     // The cached deep analysis when it belongs to the present position.
     std::optional<PositionAnalysis> deepAnalysis() const;
-    // The game has set-up stones, 1 to 24 stones stand on the board, all within an 8 x 8 box.
-    bool isLocalProblem() const;
     // The colour to move and every point of the board (see analysismath::boardKey).
     qint64 boardKey() const;
 

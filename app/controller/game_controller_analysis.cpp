@@ -94,14 +94,15 @@ QCoro::Task<bool> GameController::analyzeGameRun(int token)
 
     const std::shared_ptr<GoGame> runGame = game;
     const std::vector<Move> moves = runGame->moves();
+    const std::vector<PlacedStone> setup = runGame->setup();
     const int epoch = runGame->positionEpoch();
     const std::shared_ptr<GoEngine> eng = engine;
     engineMovesAway();
     co_await eng->newGame(size, komi);
     if (!self)
         co_return false;
-    if (runGame->hasSetup()) {
-        co_await eng->setPosition(runGame->setup());
+    if (!setup.empty()) {
+        co_await eng->setPosition(setup);
         if (!self)
             co_return false;
     }

@@ -210,18 +210,20 @@ QCoro::Task<> GameController::resyncEngineRaw()
     const auto e = engine;
     const auto g = game;
     const int epoch = g->positionEpoch();
+    // Read together before the first wait: a set-up committed meanwhile changes both.
+    const std::vector<PlacedStone> setup = g->setup();
+    const std::vector<Move> moves = g->moves();
     engineSyncedMoves = -1;
     engineReviewPos = -1; // the review position the engine held is gone too
     co_await e->newGame(g->size(), g->komi());
     if (!self)
         co_return;
-    if (g->hasSetup()) {
-        std::vector<PlacedStone> stones = g->setup();
+    if (!setup.empty()) {
+        std::vector<PlacedStone> stones = setup;
         co_await e->setPosition(std::move(stones));
         if (!self)
             co_return;
     }
-    const std::vector<Move> moves = g->moves();
     for (const Move &m : moves) {
         co_await e->playMove(m.color, m.point);
         if (!self)
@@ -369,7 +371,7 @@ QCoro::Task<> GameController::aiTurnOnce(std::shared_ptr<GoGame> turnGame, int g
         const std::vector<Move> moves = game->moves(); // a copy: the game may change meanwhile
         const int epoch = game->positionEpoch();
         const int from = engineSyncedMoves;
-        engineSyncedMoves = -1; // out of step until every missing move is in
+        engineMovesAway(); // out of step until every missing move is in
         for (int i = from; i < moveCount; ++i) {
             co_await e->playMove(moves[std::size_t(i)].color, moves[std::size_t(i)].point);
             if (!self)

@@ -91,7 +91,7 @@ QCoro::Task<bool> GameController::ensureEngineSyncedLeased()
             const std::vector<Move> moves = g->moves();
             const int epoch = g->positionEpoch();
             const int from = engineSyncedMoves;
-            engineSyncedMoves = -1;
+            engineMovesAway();
             for (int i = from; i < n; ++i) {
                 co_await eng->playMove(moves[std::size_t(i)].color, moves[std::size_t(i)].point);
                 if (!self)

@@ -232,6 +232,8 @@ QCoro::Task<> GameController::syncEngineToMoveLeased(int n)
             co_return;
     }
     const std::vector<Move> line = reviewLine();
+    // The review line's own set-up stones, read with the line.
+    const std::vector<PlacedStone> setup = reviewGame ? reviewGame->setup() : game->setup();
     n = std::clamp(n, 0, int(line.size()));
     const int p = engineReviewPos;
     if (n == p)
@@ -246,8 +248,8 @@ QCoro::Task<> GameController::syncEngineToMoveLeased(int n)
             co_await eng->newGame(size, komi);
             if (!self)
                 co_return;
-            if (game->hasSetup()) {
-                co_await eng->setPosition(game->setup());
+            if (!setup.empty()) {
+                co_await eng->setPosition(setup);
                 if (!self)
                     co_return;
             }
