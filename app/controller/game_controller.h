@@ -399,6 +399,8 @@ public:
     QString situationBrief() const;
     QString eventsBrief() const;
     std::optional<QString> variationBrief() const;
+    // The game has set-up stones, 1 to 24 stones stand on the board, all within an 8 x 8 box.
+    bool isLocalProblem() const;
     // Facts of move n of `moves`. The caller holds the engine lease and the engine holds the
     // position before move n; move n is played on the engine whatever the outcome (not for a
     // pass). `cancelled` is asked between the analysis and the evaluation.
