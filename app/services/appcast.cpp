@@ -70,8 +70,6 @@ std::vector<AppcastItem> parseAppcast(const QByteArray &xml)
                     item->downloadPage = link;
             }
         } else if (reader.isEndElement() && reader.name() == QLatin1String("item") && item) {
-            if (item->version.isEmpty() && item->build > 0)
-                item->version = QString::number(item->build);
             items.push_back(std::move(*item));
             item.reset();
         }

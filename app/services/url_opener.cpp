@@ -25,7 +25,7 @@ QString openCommand() { return command(); }
 
 bool isOpenableUrl(const QString &url)
 {
-    const QUrl parsed(url, QUrl::StrictMode);
+    const QUrl parsed(url);
     if (!parsed.isValid() || parsed.host().isEmpty())
         return false;
     const QString scheme = parsed.scheme().toLower();

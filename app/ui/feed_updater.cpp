@@ -72,7 +72,7 @@ UpdateAvailableDialog::UpdateAvailableDialog(const AppcastItem &release, QWidget
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(10);
-    auto *title = new QLabel(QStringLiteral("发现新版本 %1").arg(release.version), this);
+    auto *title = new QLabel(QStringLiteral("发现新版本 %1").arg(release.version.isEmpty() ? QStringLiteral("（build %1）").arg(release.build) : release.version), this);
     title->setObjectName(QStringLiteral("updateTitle"));
     QFont font = title->font();
     font.setPointSizeF(font.pointSizeF() * 1.2);

@@ -5,6 +5,8 @@
 #include "services/appcast.h"
 #include "services/updater_service.h"
 
+#include <QWidget>
+
 class FeedUpdater : public AppUpdater {
 public:
     static FeedUpdater &instance();

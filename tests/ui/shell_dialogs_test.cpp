@@ -1,7 +1,10 @@
 // The shell's dialogs over a root navigator: about (with the licence page), release notes, the
 // update announcement, and the dropdown frame.
 
+#include "services/app_config.h"
+#include "services/app_paths.h"
 #include "services/appcast.h"
+#include "services/private_file.h"
 #include "services/support_contact.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
@@ -50,6 +53,9 @@ QStringList labelTexts(const QWidget *widget)
 
 TEST_F(Screen, AboutShowsVersionContactAndOpensTheLicences)
 {
+    // A backend that refuses at once: the built-in contact stays.
+    private_file::write(runTask(AppPaths::file("config.json")), R"({"backend_url": "http://127.0.0.1:9"})");
+    AppConfig::resetForTesting();
     SupportContactService::instance().resetForTesting();
     showAboutQuorvel(navigator.home());
     testsupport::pumpEvents(std::chrono::milliseconds(50));
@@ -67,6 +73,8 @@ TEST_F(Screen, AboutShowsVersionContactAndOpensTheLicences)
     navigator.pop();
     QTest::mouseClick(about->findChild<QPushButton *>("aboutClose"), Qt::LeftButton);
     EXPECT_EQ(navigator.routeCount(), 0);
+    testsupport::pumpEvents(std::chrono::milliseconds(100));
+    AppConfig::resetForTesting();
 }
 
 TEST_F(Screen, ReleaseNotesShowOnceAfterAnUpdate)
@@ -79,6 +87,7 @@ TEST_F(Screen, ReleaseNotesShowOnceAfterAnUpdate)
     EXPECT_EQ(dialog->findChild<QLabel *>("whatsNewTitle")->text().contains("已更新到 1.2.2"), true);
     EXPECT_EQ(dialog->findChildren<QLabel *>("whatsNewNote").size(), 4);
     QTest::mouseClick(dialog->findChild<QPushButton *>("whatsNewOk"), Qt::LeftButton);
+    EXPECT_EQ(navigator.routeCount(), 0);
     runTask(std::move(shown));
     runTask(maybeShowWhatsNew(navigator.home()));  // the second start shows nothing
     EXPECT_EQ(navigator.routeCount(), 0);
