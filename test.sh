@@ -4,5 +4,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$ROOT/tools/setup.sh"
 export QT_QPA_PLATFORM=offscreen
+# Tests never reach the machine's own speech daemon (no audio device here: it would hang).
+export SPEECHD_ADDRESS=unix_socket:/nonexistent/speechd.sock
 cd "$ROOT/build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300

@@ -18,7 +18,9 @@ void QtSpeechBackend::setEndedHandler(EndedHandler handler) { ended_ = std::move
 QTextToSpeech &QtSpeechBackend::engine()
 {
     if (!engine_) {
-        engine_ = new QTextToSpeech(this);
+        // Speech Dispatcher carries espeak-ng's Mandarin voice; without it, whatever engine is present.
+        const bool speechd = QTextToSpeech::availableEngines().contains(QStringLiteral("speechd"));
+        engine_ = speechd ? new QTextToSpeech(QStringLiteral("speechd"), this) : new QTextToSpeech(this);
         defaultLocale_ = engine_->locale();
         connect(engine_, &QTextToSpeech::stateChanged, this, &QtSpeechBackend::stateChanged);
     }

@@ -20,6 +20,7 @@ struct SgfMove {
 // The main line of an SGF game tree, read leniently.
 struct SgfGame {
     int size = 19; // as the file says: not checked against what a board can hold
+    bool rectangular = false; // SZ[a:b] with two different sides; size holds a
     double komi = 7.5;
     std::vector<SgfMove> moves;
     std::optional<std::string> result;

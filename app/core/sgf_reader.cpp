@@ -198,7 +198,12 @@ private:
     {
         if (current_.sz) {
             const std::string_view sz = *current_.sz;
-            game_.size = parseInteger(trim(sz.substr(0, sz.find(':')))).value_or(19);
+            const std::size_t colon = sz.find(':');
+            game_.size = parseInteger(trim(sz.substr(0, colon))).value_or(19);
+            if (colon != std::string_view::npos) {
+                const auto rows = parseInteger(trim(sz.substr(colon + 1)));
+                game_.rectangular = !rows || *rows != game_.size;
+            }
         }
         if (current_.km) game_.komi = normalizeKomi(parseReal(trim(*current_.km)).value_or(7.5));
         if (current_.re && !trim(*current_.re).empty()) game_.result = std::string(trim(*current_.re));

@@ -1,6 +1,6 @@
 #include "ui/game_page.h"
 
-#include "quorvel_app.h"
+#include "services/app_version.h"
 #include "ui/theme.h"
 
 #include <QLabel>
@@ -11,7 +11,7 @@ GamePage::GamePage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("gamePage"));
     auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(QString::fromUtf8(QuorvelApp::kTitle), this);
+    auto *title = new QLabel(QString::fromUtf8(app_version::kTitle), this);
     title->setObjectName(QStringLiteral("gamePageTitle"));
     title->setAlignment(Qt::AlignCenter);
     QFont font = title->font();

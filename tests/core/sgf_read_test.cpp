@@ -65,11 +65,13 @@ TEST(ParseSgf, RootProperties)
         int size;
         double komi;
         std::optional<std::string> result;
+        bool rectangular = false;
     };
     const Case cases[] = {
         {"(;SZ[13]KM[375])", 13, 7.5, std::nullopt},
         {"(;SZ[19:19])", 19, 7.5, std::nullopt},
-        {"(;SZ[ 9 :13])", 9, 7.5, std::nullopt},
+        {"(;SZ[ 9 :13])", 9, 7.5, std::nullopt, true},
+        {"(;SZ[9:x])", 9, 7.5, std::nullopt, true},
         {"(;SZ[abc]KM[3.75])", 19, 7.5, std::nullopt},
         {"(;KM[nan])", 19, 7.5, std::nullopt},
         {"(;KM[ +6.5 ])", 19, 6.5, std::nullopt},
@@ -92,6 +94,7 @@ TEST(ParseSgf, RootProperties)
         EXPECT_EQ(g.size, c.size);
         EXPECT_EQ(g.komi, c.komi);
         EXPECT_EQ(g.result, c.result);
+        EXPECT_EQ(g.rectangular, c.rectangular);
     }
 }
 

@@ -148,8 +148,12 @@ TEST_F(AppToastTest, ErrorPillIsRedAndInfoPillIsGreen)
     };
     for (const Case c : {Case{AppToastKind::error, true}, Case{AppToastKind::info, false}, Case{AppToastKind::success, false}}) {
         showAppToast("落子无效", c.kind, 5000ms);
-        pumpEvents(300ms);
-        QWidget *t = toast();
+        QWidget *t = nullptr;
+        // The entrance animation runs on the clock: wait until it has finished, however busy the machine.
+        for (int i = 0; i < 250 && !(t && progress(t) == 1.0); ++i) {
+            pumpEvents(20ms);
+            t = toast();
+        }
         ASSERT_NE(t, nullptr);
         ASSERT_EQ(progress(t), 1.0);
         const QRect placed = pill(t).translated(t->mapTo(&navigator, QPoint(0, 0)));

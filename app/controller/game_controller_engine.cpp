@@ -1,0 +1,456 @@
+// Engine driving: one shared start with two timed notices, keeping the engine on the main game's
+// position, the AI's turn with one restart after a crash, and the performance reports.
+
+#include "controller/game_controller.h"
+
+#include "engine/local_katago_engine.h"
+#include "toolkit/tasks.h"
+
+#include <QDebug>
+#include <QTimer>
+
+bool GameController::engineReady() const
+{
+    if (!engine)
+        return false;
+    const EngineStatus status = engine->status();
+    return status == EngineStatus::ready || status == EngineStatus::thinking;
+}
+
+QCoro::Task<> GameController::warmUpEngine()
+{
+    if (mode != GameMode::vsAI || engineReady() || engineStartingNotice)
+        co_return;
+    co_await ensureEngine(true);
+}
+
+void GameController::startNoticeTimers()
+{
+    auto arm = [this](QTimer *&timer, int delayMs, bool GameController::*notice) {
+        if (timer) {
+            timer->stop();
+            timer->deleteLater();
+        }
+        timer = new QTimer(this);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, [this, notice] {
+            if (engineReady())
+                return;
+            this->*notice = true;
+            notifyListeners();
+        });
+        timer->start(delayMs);
+    };
+    arm(engineStartingTimer, startingNoticeDelayMs, &GameController::engineStartingNotice);
+    arm(engineFirstRunTimer, firstRunNoticeDelayMs, &GameController::engineFirstRunNotice);
+}
+
+void GameController::stopNoticeTimers()
+{
+    for (QTimer **timer : {&engineStartingTimer, &engineFirstRunTimer}) {
+        if (*timer) {
+            (*timer)->stop();
+            (*timer)->deleteLater();
+            *timer = nullptr;
+        }
+    }
+    engineStartingNotice = false;
+    engineFirstRunNotice = false;
+}
+
+QCoro::Task<bool> GameController::ensureEngine(bool silent)
+{
+    if (engineReady())
+        co_return true;
+    if (disposed_)
+        co_return false;
+    if (!silent && !engineStartingNotice)
+        startNoticeTimers();
+    if (!engineStartFuture) {
+        SharedResult<bool> start;
+        engineStartFuture = start;
+        auto run = [](QPointer<GameController> self, SharedResult<bool> start) -> QCoro::Task<> {
+            // startEngine never throws; its failures end in errorMessage.
+            const bool ok = co_await self->startEngine();
+            if (self && self->engineStartFuture && *self->engineStartFuture == start)
+                self->engineStartFuture.reset();
+            start.complete(ok);
+        };
+        toolkit::startDetached(run(QPointer<GameController>(this), start), "引擎启动");
+    }
+    const SharedResult<bool> start = *engineStartFuture;
+    co_return co_await start;
+}
+
+QCoro::Task<bool> GameController::startEngine()
+{
+    QPointer<GameController> self(this);
+    errorMessage.reset();
+    engineSyncedMoves = -1;
+    engineReviewPos = -1;
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    std::shared_ptr<GoEngine> started;
+    // An engine that is no longer ready (one of its processes exited) is stopped before another
+    // is built, so two engines never run at once.
+    if (auto old = std::exchange(engine, {})) {
+        try {
+            co_await old->stop();
+        } catch (...) {
+        }
+        if (!self)
+            co_return false;
+    }
+    try {
+        started = std::shared_ptr<GoEngine>(co_await engineFactory_());
+        if (!self || disposed_)
+            throw GoEngineException(QStringLiteral("对局已关闭"));
+        ++engineBuilds_;
+        engine = started;
+        co_await started->start();
+        if (!self || disposed_)
+            throw GoEngineException(QStringLiteral("对局已关闭"));
+        HumanRank chosen = rank; // arguments are named: see game_resume_store.cpp
+        co_await started->setRank(std::move(chosen));
+        if (!self || disposed_)
+            throw GoEngineException(QStringLiteral("对局已关闭"));
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        // What was started is stopped again: a failed start leaves no process behind.
+        if (started) {
+            auto stopping = [](std::shared_ptr<GoEngine> e) -> QCoro::Task<> { co_await e->stop(); };
+            toolkit::startDetached(stopping(started), "引擎停止");
+        }
+        if (!self)
+            co_return false;
+        if (engine == started)
+            engine.reset();
+        try {
+            std::rethrow_exception(failure);
+        } catch (const GoEngineException &error) {
+            errorMessage = error.toString();
+        } catch (const std::exception &error) {
+            errorMessage = QString::fromUtf8(error.what());
+        } catch (...) {
+            errorMessage = QStringLiteral("未知错误");
+        }
+        stopNoticeTimers();
+        notifyListeners();
+        co_return false;
+    }
+    stopNoticeTimers();
+    reportEngineReady(stopwatch);
+    notifyListeners();
+    co_return true;
+}
+
+void GameController::reportEngineReady(QElapsedTimer stopwatch)
+{
+    QVariantMap payload{{QStringLiteral("startupMs"), stopwatch.elapsed()}};
+    if (auto *local = dynamic_cast<LocalKataGoEngine *>(engine.get())) {
+        if (auto info = local->backendInfo()) {
+            payload.insert(QStringLiteral("backend"), info->backend);
+            payload.insert(QStringLiteral("device"), info->device);
+        }
+    }
+    try {
+        if (reportEvent)
+            reportEvent(QStringLiteral("engine_ready"), payload);
+    } catch (...) {
+        // Telemetry never disturbs play.
+    }
+}
+
+void GameController::sendPerf(const QString &kind, int visits, QElapsedTimer stopwatch)
+{
+    try {
+        if (reportPerf)
+            reportPerf(kind, visits, stopwatch.elapsed());
+    } catch (...) {
+    }
+}
+
+QCoro::Task<bool> GameController::ensureEngineSynced()
+{
+    QPointer<GameController> self(this);
+    co_await preemptBackground();
+    if (!self)
+        co_return false;
+    if (!engineReady()) {
+        const bool ok = co_await ensureEngine();
+        if (!self || !ok)
+            co_return false;
+    }
+    if (engineSyncedMoves != int(game->moves().size()) || engineSyncedEpoch != game->positionEpoch()) {
+        co_await resyncEngine();
+        if (!self)
+            co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<> GameController::resyncEngine()
+{
+    QPointer<GameController> self(this);
+    co_await preemptBackground();
+    if (!self)
+        co_return;
+    auto lease = co_await engineLease_.acquire();
+    if (!self)
+        co_return;
+    co_await resyncEngineRaw();
+}
+
+QCoro::Task<> GameController::resyncEngineRaw()
+{
+    if (!engineReady())
+        co_return;
+    QPointer<GameController> self(this);
+    // The game and the engine are held here: neither may change under the replay.
+    const auto e = engine;
+    const auto g = game;
+    engineSyncedMoves = -1;
+    co_await e->newGame(g->size(), g->komi());
+    if (!self)
+        co_return;
+    if (g->hasSetup()) {
+        std::vector<PlacedStone> stones = g->setup();
+        co_await e->setPosition(std::move(stones));
+        if (!self)
+            co_return;
+    }
+    const std::vector<Move> moves = g->moves();
+    for (const Move &m : moves) {
+        co_await e->playMove(m.color, m.point);
+        if (!self)
+            co_return;
+    }
+    // Only a replay of the game that is still current, into the engine still in use, counts.
+    if (g == game && e == engine && int(g->moves().size()) == int(moves.size())) {
+        engineSyncedMoves = int(moves.size());
+        engineSyncedEpoch = g->positionEpoch();
+    }
+}
+
+bool GameController::isEngineDead(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const GoEngineException &error) {
+        return error.message().contains(QStringLiteral("进程已退出"));
+    } catch (...) {
+        return false;
+    }
+}
+
+namespace {
+
+QString failureText(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const GoEngineException &error) {
+        return error.toString();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("未知错误");
+    }
+}
+
+}  // namespace
+
+QCoro::Task<> GameController::aiTurn()
+{
+    if (mode != GameMode::vsAI || isOver() || aiThinking)
+        co_return;
+    QPointer<GameController> self(this);
+    const auto turnGame = game;
+    const int generation = gameGeneration;
+    const int serial = ++aiTurnSerial_;
+    aiThinking = true;
+    notifyListeners();
+    co_await preemptBackground();
+    if (!self)
+        co_return;
+
+    bool restartTried = false;
+    for (;;) {
+        std::exception_ptr failure;
+        try {
+            std::shared_ptr<GoGame> g = turnGame;
+            co_await aiTurnOnce(std::move(g), generation);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (!failure)
+            break;
+        if (!restartTried && isEngineDead(failure)) {
+            restartTried = true;
+            errorMessage.reset();
+            engineRestarting = true;
+            notifyListeners();
+            const bool restarted = co_await restartEngineAfterCrash();
+            if (!self)
+                co_return;
+            engineRestarting = false;
+            notifyListeners();
+            if (restarted)
+                continue;
+            errorMessage = QStringLiteral("AI 引擎意外退出，自动重启也没成功。请到「意见反馈」提交一次并附带诊断日志，我们来查。");
+        } else if (isEngineDead(failure)) {
+            errorMessage = QStringLiteral("AI 引擎连续两次意外退出。请到「意见反馈」提交一次并附带诊断日志，我们来查。");
+        } else {
+            errorMessage = QStringLiteral("AI 走子失败：") + failureText(failure);
+        }
+        engineSyncedMoves = -1;
+        break;
+    }
+
+    // Only the flag this turn set is cleared: a newer turn may own it by now.
+    if (aiTurnSerial_ == serial)
+        aiThinking = false;
+    notifyListeners();
+    if (game == turnGame && generation == gameGeneration && !isOver()) {
+        const int n = int(game->moves().size());
+        if (n >= 2)
+            enqueueBackground(n - 1);
+        if (n >= 1)
+            enqueueBackground(n);
+    }
+    kickBackground();
+    // The answer of a replaced game was dropped; the AI may be due in the game that replaced it.
+    if (generation != gameGeneration && aiDue())
+        co_await aiTurn();
+}
+
+QCoro::Task<> GameController::aiTurnOnce(std::shared_ptr<GoGame> turnGame, int generation)
+{
+    QPointer<GameController> self(this);
+    const auto stillCurrent = [&] {
+        return self && mode == GameMode::vsAI && !isOver() && game == turnGame && generation == gameGeneration;
+    };
+    if (!engineReady()) {
+        const bool ok = co_await ensureEngine();
+        if (!self || !ok)
+            co_return; // the start failure is in errorMessage
+    }
+    co_await warmLiveReview();
+    if (!stillCurrent()) {
+        if (self)
+            engineSyncedMoves = -1;
+        co_return;
+    }
+
+    auto lease = co_await engineLease_.acquire();
+    if (!stillCurrent()) {
+        if (self)
+            engineSyncedMoves = -1;
+        co_return;
+    }
+    if (!engineReady()) {
+        // The engine went away while this turn waited: start a new one (its start needs no lease).
+        const bool ok = co_await ensureEngine();
+        if (!self || !ok)
+            co_return;
+    }
+    const auto e = engine;
+    const int moveCount = int(game->moves().size());
+    if (engineSyncedMoves < 0 || engineSyncedMoves > moveCount || engineSyncedEpoch != game->positionEpoch()) {
+        co_await resyncEngineRaw();
+        if (!self)
+            co_return;
+    } else {
+        const std::vector<Move> &moves = game->moves();
+        const int from = engineSyncedMoves;
+        engineSyncedMoves = -1; // out of step until every missing move is in
+        for (int i = from; i < moveCount; ++i) {
+            co_await e->playMove(moves[std::size_t(i)].color, moves[std::size_t(i)].point);
+            if (!self)
+                co_return;
+        }
+        engineSyncedMoves = moveCount;
+        engineSyncedEpoch = game->positionEpoch();
+    }
+    if (!stillCurrent() || engineSyncedMoves != int(game->moves().size())) {
+        if (self)
+            engineSyncedMoves = -1;
+        co_return;
+    }
+
+    const Stone color = game->toPlay();
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    engineSyncedMoves = -1; // the engine plays its own move into its position
+    const EngineMove answer = co_await e->genMove(color);
+    if (!self)
+        co_return;
+    sendPerf(QStringLiteral("move"), visitsMove, stopwatch);
+
+    if (!stillCurrent() || e != engine) {
+        engineSyncedMoves = -1; // the answer belongs to a game that is gone
+        co_return;
+    }
+    bool inStep = true;
+    if (answer.resign) {
+        resignedColor = color;
+        inStep = false; // the engine was told nothing of a resignation; replay if play goes on
+        persistResume();
+    } else if (!answer.point) {
+        game->pass(color);
+        lastMove.reset();
+        if (!judgeAccepted)
+            judgeResult.reset();
+        if (game->consecutivePasses() < 2)
+            aiPassedNotice = true;
+        persistResume();
+    } else {
+        const MoveResult result = game->playMove(answer.point->x, answer.point->y, color);
+        if (result.ok) {
+            recordMove(color, *answer.point, int(result.captured.size()));
+        } else {
+            inStep = false;
+            errorMessage = QStringLiteral("AI 走子失败：") + QStringLiteral("AI 给出了不合规的一手 %1（%2）")
+                               .arg(QString::fromStdString(coordLabel(*answer.point, game->size())),
+                                    QString::fromStdString(result.message.value_or(std::string())));
+        }
+    }
+    if (inStep) {
+        engineSyncedMoves = int(game->moves().size());
+        engineSyncedEpoch = game->positionEpoch();
+    }
+    lease.release();
+    if (inStep)
+        co_await warmLiveReview();
+}
+
+QCoro::Task<bool> GameController::restartEngineAfterCrash()
+{
+    QPointer<GameController> self(this);
+    if (auto old = std::exchange(engine, {})) {
+        try {
+            co_await old->stop();
+        } catch (...) {
+        }
+        if (!self)
+            co_return false;
+    }
+    engineSyncedMoves = -1;
+    engineReviewPos = -1;
+    // The restart joins a start already under way, so two engines never run at once.
+    const bool ok = co_await ensureEngine(true);
+    if (!self || !ok)
+        co_return false;
+    try {
+        auto lease = co_await engineLease_.acquire();
+        if (!self)
+            co_return false;
+        co_await resyncEngineRaw();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("崩溃重启后重放失败：") + QString::fromUtf8(error.what());
+        co_return false;
+    }
+    co_return self && engineReady();
+}

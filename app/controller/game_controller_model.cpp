@@ -1,0 +1,72 @@
+#include "controller/game_controller.h"
+
+#include "engine/engine_bootstrap.h"
+#include "toolkit/tasks.h"
+
+#include <QTimer>
+
+QString toString(GameMode mode)
+{
+    return mode == GameMode::vsAI ? QStringLiteral("GameMode.vsAI") : QStringLiteral("GameMode.freePlay");
+}
+
+QString nameOf(StoneLabelMode mode)
+{
+    switch (mode) {
+    case StoneLabelMode::moveNumber: return QStringLiteral("moveNumber");
+    case StoneLabelMode::coordinate: return QStringLiteral("coordinate");
+    case StoneLabelMode::none: break;
+    }
+    return QStringLiteral("none");
+}
+
+QString toString(StoneLabelMode mode)
+{
+    return QStringLiteral("StoneLabelMode.") + nameOf(mode);
+}
+
+GameController::GameController(EngineFactory engineFactory, QObject *parent)
+    : toolkit::ChangeNotifier(parent)
+    , currentUserId([] { return std::optional<qint64>(); })
+    , listenerName([] { return QStringLiteral("棋友"); })
+    , reportEvent([](const QString &, const QVariantMap &) {})
+    , reportPerf([](const QString &, int, qint64) {})
+    , engineFactory_(std::move(engineFactory))
+{
+    if (!engineFactory_)
+        engineFactory_ = []() -> QCoro::Task<std::unique_ptr<GoEngine>> { co_return co_await createBundledEngine(); };
+    game = std::make_shared<GoGame>(size, komi);
+}
+
+GameController::~GameController()
+{
+    dispose();
+}
+
+void GameController::dispose()
+{
+    if (disposed_)
+        return;
+    disposed_ = true;
+    for (QTimer **timer : {&variationTimer, &engineStartingTimer, &engineFirstRunTimer}) {
+        if (*timer) {
+            (*timer)->stop();
+            (*timer)->deleteLater();
+            *timer = nullptr;
+        }
+    }
+    if (engine) {
+        // The stop runs on after the controller is gone; it keeps its own reference to the engine.
+        auto stopping = [](std::shared_ptr<GoEngine> e) -> QCoro::Task<> { co_await e->stop(); };
+        toolkit::startDetached(stopping(std::exchange(engine, {})), "引擎停止");
+    }
+}
+
+std::pair<QString, QString> GameController::playerNames() const
+{
+    if (mode == GameMode::freePlay)
+        return {QStringLiteral("黑方"), QStringLiteral("白方")};
+    const QString human = listenerName ? listenerName() : QStringLiteral("棋友");
+    const QString ai = QStringLiteral("栖岚围棋 AI（") + rank.label + QStringLiteral("）");
+    return humanColor == Stone::black ? std::pair{human, ai} : std::pair{ai, human};
+}

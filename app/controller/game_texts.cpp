@@ -1,0 +1,159 @@
+#include "controller/game_texts.h"
+
+#include "core/number_text.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <unordered_map>
+
+namespace gametexts {
+
+namespace {
+
+QString oneDecimal(double value)
+{
+    return QString::fromStdString(fixedText(value, 1));
+}
+
+}  // namespace
+
+QString colorWord(Stone color)
+{
+    return color == Stone::black ? QStringLiteral("黑棋") : QStringLiteral("白棋");
+}
+
+QString resultSentence(std::optional<Stone> resignedColor, std::optional<double> judgedBlackLead,
+                       const ScoreResult &area)
+{
+    if (resignedColor)
+        return colorWord(*resignedColor) + QStringLiteral(" 认输，") + colorWord(opponent(*resignedColor))
+               + QStringLiteral(" 胜");
+    if (!judgedBlackLead) {
+        // An exact tie of the area count goes to White.
+        const double d = area.black - (area.white + area.komi);
+        if (d > 0)
+            return QStringLiteral("黑棋胜 ") + oneDecimal(d) + QStringLiteral(" 目");
+        return QStringLiteral("白棋胜 ") + oneDecimal(std::fabs(d)) + QStringLiteral(" 目");
+    }
+    // A judged lead of exactly 0 goes to Black.
+    const double lead = *judgedBlackLead;
+    if (lead >= 0)
+        return QStringLiteral("黑棋胜 ") + oneDecimal(lead) + QStringLiteral(" 目（AI 判定）");
+    return QStringLiteral("白棋胜 ") + oneDecimal(std::fabs(lead)) + QStringLiteral(" 目（AI 判定）");
+}
+
+std::optional<QString> prettyResult(const std::optional<QString> &result)
+{
+    if (!result)
+        return std::nullopt;
+    static const QRegularExpression whole(QStringLiteral("^([BW])\\+(.+)$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression resign(QStringLiteral("^(R|Resign)"), QRegularExpression::CaseInsensitiveOption);
+    const auto match = whole.match(*result);
+    if (!match.hasMatch())
+        return result;
+    const QString word = match.captured(1).toUpper() == QStringLiteral("B") ? colorWord(Stone::black)
+                                                                            : colorWord(Stone::white);
+    const QString rest = match.captured(2).trimmed();
+    if (resign.match(rest).hasMatch())
+        return word + QStringLiteral("中盘胜");
+    bool ok = false;
+    const double points = rest.toDouble(&ok);
+    if (ok && std::isfinite(points) && std::fabs(points) < 1e9)
+        return word + QStringLiteral("胜 ") + oneDecimal(points) + QStringLiteral(" 目");
+    return result;
+}
+
+StoneLabelMode stoneLabelModeFromText(const QString &text)
+{
+    const QString name = text.trimmed();
+    for (StoneLabelMode mode : {StoneLabelMode::none, StoneLabelMode::moveNumber, StoneLabelMode::coordinate}) {
+        if (name == nameOf(mode))
+            return mode;
+    }
+    return StoneLabelMode::none;
+}
+
+std::vector<LabelMark> coordinateLabels(const GoBoard &board, const std::unordered_set<Point> &exclude)
+{
+    std::vector<LabelMark> labels;
+    const int n = board.size();
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            const Point p{x, y};
+            if (board.stoneAt(x, y) == Stone::empty || exclude.contains(p))
+                continue;
+            labels.push_back({p, QString::fromStdString(coordLabel(p, n))});
+        }
+    }
+    return labels;
+}
+
+std::vector<LabelMark> moveNumberLabels(const GoBoard &board, const std::vector<Move> &moves, std::size_t count,
+                                        const std::unordered_set<Point> &exclude)
+{
+    std::vector<Point> order;
+    std::unordered_map<Point, int> numberAt;
+    const std::size_t n = std::min(count, moves.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!moves[i].point)
+            continue;
+        const Point p = *moves[i].point;
+        if (!numberAt.contains(p))
+            order.push_back(p);
+        numberAt[p] = int(i) + 1;
+    }
+    std::vector<LabelMark> labels;
+    const int size = board.size();
+    for (const Point &p : order) {
+        if (p.x < 0 || p.y < 0 || p.x >= size || p.y >= size || board.stoneAt(p.x, p.y) == Stone::empty
+            || exclude.contains(p))
+            continue;
+        labels.push_back({p, QString::number(numberAt[p])});
+    }
+    return labels;
+}
+
+std::optional<QString> unplayableRecordReason(const SgfGame &record)
+{
+    if (record.rectangular)
+        return QStringLiteral("不支持长方形棋盘的棋谱");
+    if (record.size < minBoardSize || record.size > maxBoardSize)
+        return QStringLiteral("不支持 %1 路棋盘的棋谱（只支持 %2 到 %3 路）")
+            .arg(record.size)
+            .arg(minBoardSize)
+            .arg(maxBoardSize);
+    return std::nullopt;
+}
+
+GoGame replayRecord(const SgfGame &record, int size, double komi)
+{
+    GoGame game(size, komi);
+    if (!record.setup.empty()) {
+        for (const PlacedStone &s : record.setup) {
+            if (s.point.x < 0 || s.point.y < 0 || s.point.x >= size || s.point.y >= size)
+                continue;
+            game.setupStone(s.point.x, s.point.y, s.stone);
+        }
+        game.commitSetup(record.moves.empty() ? Stone::black : record.moves.front().color);
+    }
+    for (const SgfMove &m : record.moves) {
+        if (m.point)
+            game.playMove(m.point->x, m.point->y, m.color); // a refused move is skipped
+        else
+            game.pass(m.color);
+    }
+    return game;
+}
+
+std::pair<int, int> capturedCounts(const std::vector<Move> &moves)
+{
+    int byBlack = 0;
+    int byWhite = 0;
+    for (const Move &m : moves)
+        (m.color == Stone::black ? byBlack : byWhite) += int(m.captured.size());
+    return {byBlack, byWhite};
+}
+
+}  // namespace gametexts

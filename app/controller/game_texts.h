@@ -1,0 +1,50 @@
+#pragma once
+// Pure helpers of the game controller: result sentences, stone labels, the label-mode file's
+// text and the record replay. No controller state; tested by tables.
+
+#include "controller/game_records.h"
+#include "core/go_game.h"
+#include "core/sgf.h"
+
+#include <QString>
+
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+namespace gametexts {
+
+// "黑棋" or "白棋".
+QString colorWord(Stone color);
+
+// The result sentence: a resignation, else the judgement's Black lead, else the area count.
+QString resultSentence(std::optional<Stone> resignedColor, std::optional<double> judgedBlackLead,
+                       const ScoreResult &area);
+
+// The readable form of a record's result property ("B+R" -> "黑棋中盘胜"); other texts unchanged.
+std::optional<QString> prettyResult(const std::optional<QString> &result);
+
+// The stone-label mode named exactly by the trimmed text, none for any other text.
+StoneLabelMode stoneLabelModeFromText(const QString &text);
+
+// Coordinate labels of every stone on the board, row by row from the top-left.
+std::vector<LabelMark> coordinateLabels(const GoBoard &board, const std::unordered_set<Point> &exclude);
+
+// Move numbers of the first `count` moves (passes take a number too); a later move at a point
+// replaces the earlier number but keeps its place. Points now empty or excluded get no label.
+std::vector<LabelMark> moveNumberLabels(const GoBoard &board, const std::vector<Move> &moves, std::size_t count,
+                                        const std::unordered_set<Point> &exclude);
+
+// Why a record cannot become a game here, or none: board sizes outside 2..19 and boards with two
+// different sides.
+std::optional<QString> unplayableRecordReason(const SgfGame &record);
+
+// A game built from a record: set-up stones on the board (off-board ones skipped) committed with
+// the first mover, then every move in its recorded colour; moves the board refuses are skipped.
+// The record must be playable (unplayableRecordReason gives none).
+GoGame replayRecord(const SgfGame &record, int size, double komi);
+
+// The captures of each colour over a game's moves: (by Black, by White).
+std::pair<int, int> capturedCounts(const std::vector<Move> &moves);
+
+}  // namespace gametexts

@@ -1,0 +1,66 @@
+#pragma once
+// Small views of the coach chat: painted icons, the progress ring, the win-rate bar and the
+// read-aloud controls shared by the chat bubbles, the tool cards and the review comment.
+
+#include <QColor>
+#include <QIcon>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QToolButton;
+class QVariantAnimation;
+
+enum class ChatIcon { discussion, bulb, trend, speaker, soundWave, stop, info, enter };
+
+// A painted icon of the given colour, `size` pixels square.
+QIcon chatIcon(ChatIcon kind, QColor colour, int size = 16);
+
+// A small spinning ring.
+class ProgressRing : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProgressRing(int diameter, QColor colour, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    QColor colour_;
+    int angle_ = 0;
+};
+
+// Black's share dark on the left, White's light on the right, each with its percentage; neither
+// side ever vanishes.
+class WinrateBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit WinrateBar(double blackWinrate, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    double rate_;
+};
+
+// Replay and stop: while speaking, a pulsing sound wave ("正在朗读") and an active stop button;
+// otherwise a loudspeaker ("重听", inert without a replay action) and a grey stop button.
+class SpeakControls : public QWidget {
+    Q_OBJECT
+public:
+    SpeakControls(bool speaking, QVariantAnimation *pulse, std::function<void()> onReplay, std::function<void()> onStop,
+                  QWidget *parent = nullptr);
+
+    bool speaking() const { return speaking_; }
+    QToolButton *replayButton() const { return replay_; }
+    QToolButton *stopButton() const { return stop_; }
+
+private:
+    bool speaking_;
+    QToolButton *replay_;
+    QToolButton *stop_;
+};

@@ -1,0 +1,56 @@
+#pragma once
+// A controller over the in-process test engine, in its own temporary home. Every test ends by
+// checking that the engine never held a position other than the one the controller believed.
+
+#include "controller/game_controller.h"
+#include "run_task.h"
+#include "temp_home.h"
+#include "test_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class ControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override { makeController(); }
+
+    void TearDown() override
+    {
+        if (c)
+            checkEngineInStep();
+        EXPECT_TRUE(hub.violations.isEmpty()) << hub.violations.join('\n').toStdString();
+        c.reset();
+        hub.controller = nullptr;
+    }
+
+    void makeController()
+    {
+        c = std::make_unique<GameController>(hub.factory());
+        hub.controller = c.get();
+        notifications = 0;
+        QObject::connect(c.get(), &GameController::changed, [this] { ++notifications; });
+    }
+
+    // The controller's claim about the engine, checked now.
+    void checkEngineInStep() { hub.checkBelief(QStringLiteral("after the step")); }
+
+    void run(QCoro::Task<> task) { testsupport::runTask(std::move(task)); }
+    bool play(int x, int y) { return testsupport::runTask(c->humanPlay(Point{x, y})); }
+    // Waits (with the event loop running) until the condition holds.
+    template <typename F>
+    bool waitFor(F condition, int timeoutMs = 10000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition() && clock.elapsed() < timeoutMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        return condition();
+    }
+    testsupport::TestEngine &engine() { return *hub.current(); }
+
+    testsupport::TempHome home;
+    testsupport::TestEngineHub hub;
+    std::unique_ptr<GameController> c;
+    int notifications = 0;
+};

@@ -1,0 +1,202 @@
+// The AI's turn and the engine's life against the in-process test engine: the shared start, the
+// start notices, crashes with one restart, stale answers, illegal answers and failures.
+
+#include "controller_fixture.h"
+
+#include "toolkit/tasks.h"
+
+using EngineDriving = ControllerTest;
+
+TEST_F(EngineDriving, ConcurrentRequestsShareOneStart)
+{
+    hub.holdStart = true;
+    bool warmed = false, played = false;
+    auto warm = [&]() -> QCoro::Task<> { co_await c->warmUpEngine(); warmed = true; };
+    auto move = [&]() -> QCoro::Task<> { co_await c->humanPlay(Point{3, 3}); played = true; };
+    toolkit::startDetached(warm(), "test");
+    toolkit::startDetached(move(), "test");
+    ASSERT_TRUE(waitFor([&] { return c->aiThinking; }));
+    EXPECT_EQ(hub.engines.size(), 1u);
+    hub.releaseStart();
+    ASSERT_TRUE(waitFor([&] { return warmed && played; }));
+    EXPECT_EQ(hub.engines.size(), 1u);
+    EXPECT_EQ(c->engineBuilds(), 1);
+    EXPECT_EQ(c->game->moves().size(), 2u);
+    EXPECT_FALSE(c->engineStartFuture);
+    EXPECT_EQ(engine().rank.profile, QStringLiteral("rank_3d"));
+}
+
+TEST_F(EngineDriving, NoticesOnlyForAStartSomebodyWaitsFor)
+{
+    c->startingNoticeDelayMs = 1;
+    c->firstRunNoticeDelayMs = 2;
+    hub.holdStart = true;
+    bool warmed = false;
+    auto warm = [&]() -> QCoro::Task<> { co_await c->warmUpEngine(); warmed = true; };
+    toolkit::startDetached(warm(), "test");
+    testsupport::pumpEvents(std::chrono::milliseconds(30));
+    EXPECT_FALSE(c->engineStartingNotice); // the silent warm-up shows nothing
+    bool played = false;
+    auto move = [&]() -> QCoro::Task<> { co_await c->humanPlay(Point{3, 3}); played = true; };
+    toolkit::startDetached(move(), "test");
+    ASSERT_TRUE(waitFor([&] { return c->engineStartingNotice && c->engineFirstRunNotice; }));
+    hub.releaseStart();
+    ASSERT_TRUE(waitFor([&] { return warmed && played; }));
+    EXPECT_FALSE(c->engineStartingNotice);
+    EXPECT_FALSE(c->engineFirstRunNotice);
+}
+
+TEST_F(EngineDriving, AFailedStartIsTriedAgainByTheNextRequest)
+{
+    hub.failStarts = 1;
+    EXPECT_TRUE(play(3, 3)); // the human move is played, the AI's turn cannot start
+    EXPECT_EQ(c->game->moves().size(), 1u);
+    EXPECT_FALSE(c->aiThinking);
+    ASSERT_TRUE(c->errorMessage);
+    EXPECT_TRUE(c->errorMessage->contains(QStringLiteral("找不到 AI 引擎")));
+    EXPECT_FALSE(c->engine);
+    EXPECT_FALSE(c->engineStartFuture);
+    EXPECT_TRUE(hub.engines.front()->stopped); // what was started is stopped
+    // The AI is due but idle: the next tap on the board asks it again.
+    EXPECT_FALSE(play(4, 4));
+    EXPECT_EQ(c->game->moves().size(), 2u);
+    EXPECT_EQ(hub.engines.size(), 2u);
+    EXPECT_FALSE(c->errorMessage);
+    EXPECT_TRUE(play(4, 4));
+}
+
+TEST_F(EngineDriving, CrashOnGenmoveRestartsReplaysAndRetries)
+{
+    ASSERT_TRUE(play(3, 3));
+    ASSERT_TRUE(play(4, 4));
+    hub.genMoveScript.push_back({EngineMove{}, true});
+    ASSERT_TRUE(play(5, 5));
+    EXPECT_EQ(hub.engines.size(), 2u);
+    EXPECT_TRUE(hub.engines.front()->stopped);
+    EXPECT_EQ(c->game->moves().size(), 6u);
+    EXPECT_FALSE(c->errorMessage);
+    EXPECT_FALSE(c->engineRestarting);
+    EXPECT_FALSE(c->aiThinking);
+    // The new engine was given the whole game before the retried genmove.
+    EXPECT_EQ(engine().position().moves().size(), 6u);
+    checkEngineInStep();
+}
+
+TEST_F(EngineDriving, TwoCrashesInOneTurnEndIt)
+{
+    ASSERT_TRUE(play(3, 3));
+    hub.genMoveScript.push_back({EngineMove{}, true});
+    hub.genMoveScript.push_back({EngineMove{}, true});
+    ASSERT_TRUE(play(4, 4));
+    EXPECT_EQ(c->game->moves().size(), 3u);
+    EXPECT_EQ(c->errorMessage,
+              QStringLiteral("AI 引擎连续两次意外退出。请到「意见反馈」提交一次并附带诊断日志，我们来查。"));
+    EXPECT_FALSE(c->aiThinking);
+    EXPECT_EQ(c->engineSyncedMoves, -1);
+    // The next tap asks the AI again, with a new engine.
+    EXPECT_FALSE(play(9, 9));
+    EXPECT_EQ(c->game->moves().size(), 4u);
+    EXPECT_EQ(hub.engines.size(), 3u);
+}
+
+TEST_F(EngineDriving, ARestartThatCannotStartSaysSo)
+{
+    ASSERT_TRUE(play(3, 3));
+    hub.genMoveScript.push_back({EngineMove{}, true});
+    hub.failStarts = 1;
+    ASSERT_TRUE(play(4, 4));
+    EXPECT_EQ(c->errorMessage,
+              QStringLiteral("AI 引擎意外退出，自动重启也没成功。请到「意见反馈」提交一次并附带诊断日志，我们来查。"));
+    EXPECT_FALSE(c->engine);
+    EXPECT_FALSE(c->aiThinking);
+}
+
+TEST_F(EngineDriving, OtherFailuresAreShownWithTheirText)
+{
+    hub.genMoveScript.push_back({EngineMove{}, false, true});
+    ASSERT_TRUE(play(3, 3));
+    EXPECT_EQ(c->errorMessage, QStringLiteral("AI 走子失败：GoEngineException: 搜索失败"));
+    EXPECT_EQ(hub.engines.size(), 1u);
+    EXPECT_EQ(c->engineSyncedMoves, -1);
+}
+
+TEST_F(EngineDriving, AnIllegalAiMoveIsNotRecordedAndForcesAReplay)
+{
+    ASSERT_TRUE(play(3, 3));
+    hub.genMoveScript.push_back({EngineMove{Point{3, 3}, false}}); // occupied
+    ASSERT_TRUE(play(4, 4));
+    EXPECT_EQ(c->game->moves().size(), 3u);
+    ASSERT_TRUE(c->errorMessage);
+    EXPECT_TRUE(c->errorMessage->startsWith(QStringLiteral("AI 走子失败：")));
+    EXPECT_EQ(c->engineSyncedMoves, -1);
+    hub.log.clear();
+    EXPECT_FALSE(play(10, 10)); // the AI is asked again, after a full replay
+    EXPECT_TRUE(hub.log.contains(QStringLiteral("newgame 19 7.5")));
+    EXPECT_EQ(c->game->moves().size(), 4u);
+    checkEngineInStep();
+}
+
+TEST_F(EngineDriving, AStaleAnswerAfterANewGameIsDropped)
+{
+    ASSERT_TRUE(play(3, 3));
+    hub.holdGenMove = true;
+    bool played = false, renewed = false;
+    auto move = [&]() -> QCoro::Task<> { co_await c->humanPlay(Point{4, 4}); played = true; };
+    toolkit::startDetached(move(), "test");
+    ASSERT_TRUE(waitFor([&] { return engine().holding(); }));
+    auto fresh = [&]() -> QCoro::Task<> { co_await c->newGame(); renewed = true; };
+    toolkit::startDetached(fresh(), "test");
+    EXPECT_TRUE(c->game->moves().empty()); // the new game is in place at once
+    EXPECT_FALSE(c->aiThinking);
+    hub.holdGenMove = false;
+    engine().releaseHeld();
+    ASSERT_TRUE(waitFor([&] { return played && renewed; }));
+    EXPECT_TRUE(c->game->moves().empty()); // the old game's answer was dropped
+    EXPECT_FALSE(c->aiThinking);
+    EXPECT_TRUE(play(2, 2));
+    EXPECT_EQ(c->game->moves().size(), 2u);
+    checkEngineInStep();
+}
+
+TEST_F(EngineDriving, AModeSwitchDuringTheAiTurnLeavesNoStuckTurn)
+{
+    ASSERT_TRUE(play(3, 3));
+    hub.holdGenMove = true;
+    bool played = false;
+    auto move = [&]() -> QCoro::Task<> { co_await c->humanPlay(Point{4, 4}); played = true; };
+    toolkit::startDetached(move(), "test");
+    ASSERT_TRUE(waitFor([&] { return engine().holding(); }));
+    run(c->setMode(GameMode::freePlay));
+    bool back = false;
+    auto toVsAi = [&]() -> QCoro::Task<> { co_await c->setMode(GameMode::vsAI); back = true; };
+    toolkit::startDetached(toVsAi(), "test");
+    hub.holdGenMove = false;
+    engine().releaseHeld();
+    ASSERT_TRUE(waitFor([&] { return played && back && !c->aiThinking; }));
+    // The vsAI game came back with White to move; the dropped answer did not leave it stuck.
+    EXPECT_EQ(c->mode, GameMode::vsAI);
+    EXPECT_EQ(c->game->moves().size(), 4u);
+    EXPECT_TRUE(c->isHumanTurn());
+    checkEngineInStep();
+}
+
+TEST_F(EngineDriving, PerformanceAndReadyReports)
+{
+    QStringList reports;
+    c->reportPerf = [&](const QString &kind, int visits, qint64) { reports << kind + QString::number(visits); };
+    c->reportEvent = [&](const QString &event, const QVariantMap &payload) {
+        reports << event;
+        EXPECT_TRUE(payload.contains(QStringLiteral("startupMs")));
+    };
+    ASSERT_TRUE(play(3, 3));
+    EXPECT_EQ(reports, QStringList({"engine_ready", "move40"}));
+}
+
+TEST_F(EngineDriving, RankGoesToAReadyEngine)
+{
+    ASSERT_TRUE(play(3, 3));
+    const HumanRank strongest = humanRanks().back();
+    run(c->setRank(strongest));
+    EXPECT_EQ(engine().rank, strongest);
+    EXPECT_EQ(c->rank, strongest);
+}

@@ -1,0 +1,340 @@
+#include "test_engine.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace testsupport {
+
+namespace {
+
+QString vertex(std::optional<Point> p, int size)
+{
+    return p ? QString::fromStdString(coordLabel(*p, size)) : QStringLiteral("pass");
+}
+
+QString colorLetter(Stone c)
+{
+    return c == Stone::black ? QStringLiteral("B") : QStringLiteral("W");
+}
+
+// One event-loop turn, as a reply from a process would take. Completing it runs the caller on
+// until its next wait; the controller's belief is checked right after that.
+QCoro::Task<> nextTurn(TestEngineHub &hub)
+{
+    toolkit::Completer<bool> done;
+    QTimer::singleShot(0, QCoreApplication::instance(), [done, &hub, alive = hub.aliveFlag()] {
+        done.complete(true);
+        if (*alive)
+            hub.checkBelief(QStringLiteral("after an answer"));
+    });
+    co_await done;
+}
+
+}  // namespace
+
+TestEngine::TestEngine(TestEngineHub &hub, int serial)
+    : hub_(hub)
+    , serial_(serial)
+    , game_(std::make_unique<GoGame>(19, 7.5))
+{
+    ++hub_.liveEngines;
+}
+
+TestEngine::~TestEngine()
+{
+    --hub_.liveEngines;
+}
+
+void TestEngine::throwIfDead() const
+{
+    if (deathCode_)
+        throw GoEngineException(QStringLiteral("AI 引擎进程已退出 (code %1)").arg(*deathCode_));
+}
+
+void TestEngine::beginCall(const QString &what)
+{
+    hub_.log << what;
+    hub_.checkBelief(QStringLiteral("before ") + what);
+    throwIfDead();
+}
+
+void TestEngine::die(int code)
+{
+    deathCode_ = code;
+    status_ = EngineStatus::error;
+    if (held_)
+        std::exchange(held_, std::nullopt)->complete(false);
+}
+
+void TestEngine::releaseHeld()
+{
+    if (held_)
+        std::exchange(held_, std::nullopt)->complete(true);
+}
+
+QCoro::Task<> TestEngine::start()
+{
+    hub_.log << QStringLiteral("start");
+    status_ = EngineStatus::starting;
+    if (hub_.holdStart) {
+        toolkit::Completer<bool> go;
+        hub_.startWaiters_.push_back(go);
+        co_await go;
+    } else {
+        co_await nextTurn(hub_);
+    }
+    if (hub_.failStarts > 0) {
+        --hub_.failStarts;
+        status_ = EngineStatus::error;
+        throw GoEngineException(QStringLiteral("找不到 AI 引擎"));
+    }
+    status_ = EngineStatus::ready;
+}
+
+QCoro::Task<> TestEngine::stop()
+{
+    hub_.log << QStringLiteral("stop");
+    stopped = true;
+    status_ = EngineStatus::stopped;
+    co_return;
+}
+
+QCoro::Task<> TestEngine::newGame(int boardSize, double komi)
+{
+    beginCall(QStringLiteral("newgame %1 %2").arg(boardSize).arg(komi));
+    co_await nextTurn(hub_);
+    throwIfDead();
+    game_ = std::make_unique<GoGame>(boardSize, komi);
+}
+
+QCoro::Task<> TestEngine::setPosition(std::vector<PlacedStone> stones)
+{
+    beginCall(QStringLiteral("setposition %1").arg(stones.size()));
+    co_await nextTurn(hub_);
+    throwIfDead();
+    if (!game_->moves().empty())
+        throw GoEngineException(QStringLiteral("setposition after moves"));
+    for (const PlacedStone &s : stones)
+        game_->setupStone(s.point.x, s.point.y, s.stone);
+    game_->commitSetup(game_->toPlay());
+}
+
+QCoro::Task<> TestEngine::playMove(Stone color, std::optional<Point> point)
+{
+    beginCall(QStringLiteral("play %1 %2").arg(colorLetter(color), vertex(point, game_->size())));
+    co_await nextTurn(hub_);
+    throwIfDead();
+    if (hub_.strictTurns && color != game_->toPlay())
+        throw GoEngineException(QStringLiteral("illegal move (out of turn)"));
+    if (!point) {
+        game_->pass(color);
+        co_return;
+    }
+    const MoveResult r = game_->playMove(point->x, point->y, color);
+    if (!r.ok)
+        throw GoEngineException(QStringLiteral("illegal move"));
+}
+
+QCoro::Task<> TestEngine::undo(int count)
+{
+    beginCall(QStringLiteral("undo %1").arg(count));
+    co_await nextTurn(hub_);
+    throwIfDead();
+    for (int i = 0; i < count; ++i) {
+        if (!game_->undo())
+            throw GoEngineException(QStringLiteral("cannot undo"));
+    }
+}
+
+EngineMove TestEngine::firstLegalMove(Stone color) const
+{
+    const int n = game_->size();
+    // From the centre outwards along rows: ordinary-looking, deterministic, never the own eye.
+    for (int d = 0; d < n; ++d) {
+        for (int y = 0; y < n; ++y) {
+            for (int x = 0; x < n; ++x) {
+                if (std::max(std::abs(x - n / 2), std::abs(y - n / 2)) != d)
+                    continue;
+                if (game_->board().stoneAt(x, y) != Stone::empty)
+                    continue;
+                GoBoard trial = game_->board();
+                if (!trial.play(x, y, color).ok)
+                    continue;
+                // Skip a point all of whose neighbours are the mover's own stones.
+                bool ownEye = true;
+                for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                    const int ax = x + dx, ay = y + dy;
+                    if (ax < 0 || ay < 0 || ax >= n || ay >= n)
+                        continue;
+                    if (game_->board().stoneAt(ax, ay) != color)
+                        ownEye = false;
+                }
+                if (ownEye)
+                    continue;
+                return EngineMove{Point{x, y}, false};
+            }
+        }
+    }
+    return EngineMove{std::nullopt, false};
+}
+
+QCoro::Task<EngineMove> TestEngine::genMove(Stone color)
+{
+    beginCall(QStringLiteral("genmove %1").arg(colorLetter(color)));
+    status_ = EngineStatus::thinking;
+    if (hub_.holdGenMove) {
+        toolkit::Completer<bool> go;
+        held_ = go;
+        co_await go;
+    } else {
+        co_await nextTurn(hub_);
+    }
+    if (!deathCode_)
+        status_ = EngineStatus::ready;
+    throwIfDead();
+    if (hub_.strictTurns && color != game_->toPlay())
+        throw GoEngineException(QStringLiteral("genmove out of turn"));
+    EngineMove move;
+    if (hub_.genMoveScript.empty()) {
+        move = firstLegalMove(color);
+    } else {
+        const TestEngineHub::Answer answer = hub_.genMoveScript.front();
+        hub_.genMoveScript.pop_front();
+        if (answer.dies) {
+            die();
+            throwIfDead();
+        }
+        if (answer.fails)
+            throw GoEngineException(QStringLiteral("搜索失败"));
+        move = answer.move;
+    }
+    // The engine plays its own move into its position, as a real one does; a move its board
+    // refuses leaves its position as it was.
+    if (move.point)
+        game_->playMove(move.point->x, move.point->y, color);
+    else if (!move.resign)
+        game_->pass(color);
+    co_return move;
+}
+
+QCoro::Task<std::optional<BoardEval>> TestEngine::evaluate(bool withOwnership, std::optional<Stone> toMove)
+{
+    beginCall(QStringLiteral("evaluate"));
+    co_await nextTurn(hub_);
+    throwIfDead();
+    const ScoreResult s = game_->score();
+    BoardEval eval;
+    eval.boardSize = game_->size();
+    eval.blackLead = s.black - s.white - s.komi;
+    eval.blackWinrate = eval.blackLead > 0 ? 0.7 : 0.3;
+    eval.visits = 600;
+    if (withOwnership) {
+        std::vector<double> own(std::size_t(eval.boardSize * eval.boardSize), 0.0);
+        const auto cells = game_->board().cells();
+        for (std::size_t i = 0; i < own.size(); ++i)
+            own[i] = cells[i] == Stone::black ? 1.0 : cells[i] == Stone::white ? -1.0 : 0.0;
+        eval.ownership = std::move(own);
+    }
+    co_return eval;
+}
+
+QCoro::Task<std::optional<PositionAnalysis>> TestEngine::analyzeDeep(int n, Stone toMove, bool thorough)
+{
+    beginCall(QStringLiteral("analyze %1").arg(n));
+    co_await nextTurn(hub_);
+    throwIfDead();
+    PositionAnalysis analysis;
+    analysis.eval.boardSize = game_->size();
+    analysis.eval.blackWinrate = 0.5;
+    const EngineMove best = firstLegalMove(toMove);
+    if (best.point) {
+        MoveSuggestion s;
+        s.point = *best.point;
+        s.winrate = 0.5;
+        s.pv = {*best.point};
+        s.visits = 100;
+        analysis.suggestions.push_back(s);
+    }
+    co_return analysis;
+}
+
+QCoro::Task<std::vector<MoveSuggestion>> TestEngine::suggestMoves(int count, Stone toMove, bool thorough)
+{
+    auto analysis = co_await analyzeDeep(count, toMove, thorough);
+    co_return analysis ? analysis->suggestions : std::vector<MoveSuggestion>{};
+}
+
+QCoro::Task<std::optional<double>> TestEngine::finalScore()
+{
+    beginCall(QStringLiteral("final_score"));
+    co_await nextTurn(hub_);
+    throwIfDead();
+    const ScoreResult s = game_->score();
+    co_return s.black - s.white - s.komi;
+}
+
+QCoro::Task<> TestEngine::setRank(HumanRank next)
+{
+    beginCall(QStringLiteral("rank %1").arg(next.profile));
+    co_await nextTurn(hub_);
+    throwIfDead();
+    rank = next;
+}
+
+GameController::EngineFactory TestEngineHub::factory()
+{
+    return [this]() -> QCoro::Task<std::unique_ptr<GoEngine>> {
+        auto shared = std::make_shared<TestEngine>(*this, int(engines.size()) + 1);
+        engines.push_back(shared);
+        // The controller owns an engine; the hub keeps a second reference to look inside it.
+        struct Handle : GoEngine {
+            std::shared_ptr<TestEngine> e;
+            QCoro::Task<> start() override { return e->start(); }
+            QCoro::Task<> stop() override { return e->stop(); }
+            EngineStatus status() const override { return e->status(); }
+            QCoro::Task<> newGame(int s, double k) override { return e->newGame(s, k); }
+            QCoro::Task<> setPosition(std::vector<PlacedStone> st) override { return e->setPosition(std::move(st)); }
+            QCoro::Task<> playMove(Stone c, std::optional<Point> p) override { return e->playMove(c, p); }
+            QCoro::Task<> undo(int n) override { return e->undo(n); }
+            QCoro::Task<EngineMove> genMove(Stone c) override { return e->genMove(c); }
+            QCoro::Task<std::optional<BoardEval>> evaluate(bool o, std::optional<Stone> t) override { return e->evaluate(o, t); }
+            QCoro::Task<std::optional<PositionAnalysis>> analyzeDeep(int n, Stone t, bool th) override { return e->analyzeDeep(n, t, th); }
+            QCoro::Task<std::vector<MoveSuggestion>> suggestMoves(int n, Stone t, bool th) override { return e->suggestMoves(n, t, th); }
+            QCoro::Task<std::optional<double>> finalScore() override { return e->finalScore(); }
+            QCoro::Task<> setRank(HumanRank r) override { return e->setRank(std::move(r)); }
+            QCoro::Task<bool> lowPowerMode() override { return e->lowPowerMode(); }
+            void cancelAnalysis() override { e->cancelAnalysis(); }
+            void resumeAnalysis() override { e->resumeAnalysis(); }
+        };
+        auto handle = std::make_unique<Handle>();
+        handle->e = shared;
+        co_return std::unique_ptr<GoEngine>(std::move(handle));
+    };
+}
+
+void TestEngineHub::releaseStart()
+{
+    auto waiters = std::exchange(startWaiters_, {});
+    for (auto &w : waiters)
+        w.complete(true);
+}
+
+void TestEngineHub::checkBelief(const QString &when)
+{
+    if (!controller || controller->disposed() || engines.empty())
+        return;
+    const GameController &c = *controller;
+    const GoGame &g = *c.game;
+    if (!c.engineReady() || c.engineSyncedMoves != int(g.moves().size()) || c.engineSyncedEpoch != g.positionEpoch())
+        return;
+    // The controller's engine is the newest one built.
+    const TestEngine &e = *engines.back();
+    const GoGame &held = e.position();
+    if (!(held.board() == g.board()) || held.toPlay() != g.toPlay() || held.size() != g.size()
+        || held.moves().size() != g.moves().size())
+        violations << when + QStringLiteral(": engine holds %1 moves, the controller believes %2")
+                                 .arg(held.moves().size())
+                                 .arg(g.moves().size());
+}
+
+}  // namespace testsupport
