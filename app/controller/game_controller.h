@@ -401,7 +401,6 @@ public:
     QString situationBrief() const;
     QString eventsBrief() const;
     std::optional<QString> variationBrief() const;
-    bool isLocalProblem() const;
     // Facts of move n of `moves`. The caller holds the engine lease and the engine holds the
     // position before move n; move n is played on the engine whatever the outcome (not for a
     // pass). `cancelled` is asked between the analysis and the evaluation.
