@@ -453,7 +453,6 @@ private:
 
     // Coach fact internals.
     std::optional<Stone> focusColor() const;
-    std::optional<PositionAnalysis> deepAnalysisForFacts() const;
 
     // Unfinished game internals.
     QCoro::Task<bool> restoreUnfinishedInner();
