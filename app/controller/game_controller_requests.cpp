@@ -65,23 +65,6 @@ void GameController::rememberDeep(const PositionAnalysis &analysis, const Reques
     deepAnalysisKey = origin.key;
 }
 
-bool GameController::isLocalProblem() const
-{
-    if (!game->hasSetup())
-        return false;
-    const auto stones = game->board().allStones();
-    if (stones.empty() || stones.size() > 24)
-        return false;
-    int minX = size, maxX = -1, minY = size, maxY = -1;
-    for (const PlacedStone &s : stones) {
-        minX = std::min(minX, s.point.x);
-        maxX = std::max(maxX, s.point.x);
-        minY = std::min(minY, s.point.y);
-        maxY = std::max(maxY, s.point.y);
-    }
-    return maxX - minX < 8 && maxY - minY < 8;
-}
-
 QCoro::Task<bool> GameController::ensureEngineSyncedLeased()
 {
     // A board being set up is no game position: nothing to give the engine until it is committed.
