@@ -82,8 +82,8 @@ public:
     bool disposed() const { return disposed_; }
 
     // ---------------------------------------------------------------------------------------
-    // Seams to services of other layers. Installed by the game screen; the defaults stand for
-    // "nobody signed in", no telemetry and the generic player name.
+    // Services the controller reads and reports to. The defaults are the account (owner of the
+    // unfinished game, the listener's name) and the device telemetry; tests replace them.
     // ---------------------------------------------------------------------------------------
     std::function<std::optional<qint64>()> currentUserId;
     std::function<QString()> listenerName;
