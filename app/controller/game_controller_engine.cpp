@@ -2,6 +2,7 @@
 // position, the AI's turn with one restart after a crash, and the performance reports.
 
 #include "controller/game_controller.h"
+#include "controller/game_texts.h"
 
 #include "engine/local_katago_engine.h"
 #include "toolkit/tasks.h"
@@ -247,23 +248,6 @@ bool GameController::isEngineDead(const std::exception_ptr &failure)
     }
 }
 
-namespace {
-
-QString failureText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const GoEngineException &error) {
-        return error.toString();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("未知错误");
-    }
-}
-
-}  // namespace
-
 QCoro::Task<> GameController::aiTurn()
 {
     if (mode != GameMode::vsAI || isOver() || aiThinking)
@@ -307,7 +291,7 @@ QCoro::Task<> GameController::aiTurn()
         } else if (isEngineDead(failure)) {
             errorMessage = QStringLiteral("AI 引擎连续两次意外退出。请到「意见反馈」提交一次并附带诊断日志，我们来查。");
         } else {
-            errorMessage = QStringLiteral("AI 走子失败：") + failureText(failure);
+            errorMessage = QStringLiteral("AI 走子失败：") + gametexts::failureText(failure);
         }
         engineSyncedMoves = -1;
         break;

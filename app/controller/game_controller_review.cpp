@@ -12,19 +12,6 @@ namespace {
 
 QString displayCoord(Point p, int size) { return QString::fromStdString(coordLabel(p, size)); }
 
-QString failureText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const GoEngineException &e) {
-        return e.toString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("未知错误");
-    }
-}
-
 void playOn(GoGame &g, const Move &m)
 {
     if (m.point)
@@ -336,7 +323,7 @@ QCoro::Task<> GameController::reviewShowVariation(int initialStep)
     if (!self)
         co_return;
     if (failure)
-        qDebug().noquote() << QStringLiteral("看变化失败：") + failureText(failure);
+        qDebug().noquote() << QStringLiteral("看变化失败：") + gametexts::failureText(failure);
     reviewBusy = false;
     notifyListeners();
 }
