@@ -1,9 +1,11 @@
 #include "ui/game_page.h"
 
 #include "services/sound_service.h"
+#include "services/updater_service.h"
 #include "ui/app_toast.h"
 #include "ui/board_view.h"
 #include "ui/game_layout_area.h"
+#include "ui/header_bar.h"
 #include "ui/status_banner.h"
 #include "ui/theme.h"
 #include "toolkit/tasks.h"
@@ -42,17 +44,15 @@ GamePage::GamePage(QWidget *parent, GameController::EngineFactory engineFactory)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    header_ = new QWidget(this);
-    header_->setObjectName(QStringLiteral("headerBar"));
-    headerRow_ = new QHBoxLayout(header_);
-    headerRow_->setContentsMargins(0, 0, 0, 0);
-    header_->hide();  // empty until the header's controls are put in
+    header_ = new HeaderBar(c_, sound_, this);
     column->addWidget(header_);
     banner_ = new StatusBanner(this);
     column->addWidget(banner_);
     area_ = new GameLayoutArea(buildActions(), this);
     column->addWidget(area_, 1);
     area_->leaveFocusMode = [this] { setFocusMode(false); };
+    wireHeader();
+    wireSettings();
 
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
@@ -81,6 +81,7 @@ void GamePage::startUp()
             toolkit::startDetached(sound->playStone(), "落子声");
     };
     toolkit::startDetached(sound_->init(), "准备音效");
+    startDeviceChain();
     // Nobody can be signed in yet in this build, so the shared unfinished game comes back at once.
     restoreUnfinished();
     refresh();
@@ -104,6 +105,7 @@ void GamePage::afterFirstFrame()
 {
     if (c_->mode == GameMode::vsAI && !c_->engineReady())
         toolkit::startDetached(c_->warmUpEngine(), "引擎预热");
+    toolkit::startDetached(UpdaterService::checkInBackground(), "后台检查更新");
 }
 
 void GamePage::restoreUnfinished()
@@ -153,6 +155,7 @@ void GamePage::onControllerChange()
         c_->aiPassedNotice = false;
         toast(QStringLiteral("AI 停了一手：如果你也觉得下完了，点「停一手」即可自动数子分胜负；还有棋可下也可以继续落子"));
     }
+    latchResult();
     refresh();
 }
 
@@ -202,12 +205,14 @@ void GamePage::refresh()
 {
     model_ = buildModel();
     const bool focus = area_->flags().focusMode;
-    header_->setVisible(!focus && headerRow_->count() > 0);
+    header_->setVisible(!focus);
+    header_->refresh(focus);
     const auto look = bannerLook(model_.banner);
     banner_->setVisible(!focus && look.has_value());
     if (look)
         banner_->setLook(*look, model_.noticeId);
     area_->refresh(model_);
+    refreshSettings();
 }
 
 BoardPainter::Input GamePage::boardInput()
@@ -315,6 +320,10 @@ ScreenActions GamePage::buildActions()
     a.undo = [this] { toolkit::startDetached(c_->undo(), "悔棋"); };
     a.pass = [this] { toolkit::startDetached(c_->pass(), "停一手"); };
     a.setConfirmMove = [this](bool on) { c_->setConfirmMove(on); };
+    a.judge = [this] { runJudge(); };
+    a.resign = [this] { confirmResign(); };
+    a.showResult = [this] { showResult(); };
+    a.settings = [this] { showGameSettings(); };
     a.tapBoard = [this](QPointF at, QSizeF canvas) { onTapBoard(at, canvas); };
     a.commitPending = [this] { toolkit::startDetached(c_->commitPending(), "确认落子"); };
     a.hideTerritory = [this] { c_->toggleTerritory(); };

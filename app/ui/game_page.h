@@ -4,17 +4,22 @@
 // banner and the layout area, refreshed on every controller notification.
 
 #include "controller/game_controller.h"
+#include "services/file_service.h"
 #include "ui/screen_model.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class GameLayoutArea;
+class GameSettingsDialog;
+class OpponentCard;
+class StoneLabelRow;
+class HeaderBar;
 class SoundService;
 class StatusBanner;
-class QHBoxLayout;
 
 class GamePage : public QWidget {
     Q_OBJECT
@@ -26,8 +31,8 @@ public:
     SoundService *sound() const { return sound_; }
     GameLayoutArea *layoutArea() const { return area_; }
     StatusBanner *banner() const { return banner_; }
-    // The header bar's place at the top of the page; its buttons and menus go in here.
-    QHBoxLayout *headerSlot() const { return headerRow_; }
+    // The header bar at the top of the page; features plug into its actions.
+    HeaderBar *headerBar() const { return header_; }
 
     // Focus mode: only the board, a status pill and an exit button.
     bool focusMode() const;
@@ -38,6 +43,21 @@ public:
 
     // The toast of the game screen: 1600 ms.
     static void toast(const QString &text, int kind = 2);
+
+    // The game-flow actions (game_page_flow.cpp): each opens its dialog or file chooser and
+    // returns at once.
+    void confirmResign();
+    void runJudge();
+    void showResult();
+    void runReview();
+    void openGame();
+    void saveGame();
+    void showGameSettings();
+
+    // Opens the sign-in with a hint; unset while this build has no sign-in dialog.
+    std::function<void(const QString &hint)> openLogin;
+    // Whether review can be entered from the result dialog (the review panel shows it).
+    bool reviewAvailable = false;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -55,11 +75,19 @@ private:
     ScreenActions buildActions();
     void onTapBoard(QPointF position, QSizeF canvas);
     void restoreUnfinished();
+    // The header's actions and the shell's start-up steps (game_page_shell.cpp).
+    void wireHeader();
+    void chooseMode(int mode);
+    void startDeviceChain();
+    void checkUpdateManually();
+    void latchResult();
+    void dismissSettingsIfRedundant();
+    void wireSettings();
+    void refreshSettings();
 
     SoundService *sound_ = nullptr;
     GameController *c_ = nullptr;
-    QWidget *header_ = nullptr;
-    QHBoxLayout *headerRow_ = nullptr;
+    HeaderBar *header_ = nullptr;
     StatusBanner *banner_ = nullptr;
     GameLayoutArea *area_ = nullptr;
     ScreenModel model_;
@@ -69,5 +97,10 @@ private:
     bool seenReviewTrial_ = false;
     bool seenReview_ = false;
     bool firstFrameDone_ = false;
+    bool resultLatched_ = false;  // the result dialog is scheduled for the game that is over
+    FileService files_;
+    QPointer<GameSettingsDialog> settingsDialog_;
+    OpponentCard *opponentCard_ = nullptr;
+    StoneLabelRow *stoneLabels_ = nullptr;
     BoardPainter::List<double> ownership_;  // kept while the map is unchanged: no needless repaint
 };

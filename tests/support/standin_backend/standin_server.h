@@ -157,5 +157,8 @@ private:
 
 void registerAccountEndpoints(Server &server);
 void registerTelemetryEndpoints(Server &server);
+void registerUpdateFeedEndpoints(Server &server);
+// An appcast feed with one release.
+QByteArray appcastFeed(const QString &version, int build, const QString &page);
 
 }  // namespace standin
