@@ -1,5 +1,6 @@
 #include "ui/game_page.h"
 
+#include "services/device_service.h"
 #include "services/sound_service.h"
 #include "services/updater_service.h"
 #include "ui/app_toast.h"
@@ -316,7 +317,10 @@ ScreenModel GamePage::buildModel()
 ScreenActions GamePage::buildActions()
 {
     ScreenActions a;
-    a.newGame = [this] { toolkit::startDetached(c_->newGame(), "新对局"); };
+    a.newGame = [this] {
+        toolkit::startDetached(DeviceService::instance().reportEvent(QStringLiteral("game_start")), "使用统计");
+        toolkit::startDetached(c_->newGame(), "新对局");
+    };
     a.undo = [this] { toolkit::startDetached(c_->undo(), "悔棋"); };
     a.pass = [this] { toolkit::startDetached(c_->pass(), "停一手"); };
     a.setConfirmMove = [this](bool on) { c_->setConfirmMove(on); };

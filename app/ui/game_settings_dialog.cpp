@@ -44,7 +44,10 @@ GameSettingsDialog::GameSettingsDialog(GameController *controller, QWidget *pare
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
     auto *body = new QWidget(scroll);
+    body->setObjectName(QStringLiteral("settingsBody"));
+    body->setStyleSheet(QStringLiteral("#settingsBody { background: white; }"));
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 4, 4);
     column->setSpacing(10);

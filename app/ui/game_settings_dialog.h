@@ -15,7 +15,7 @@ class GameSettingsDialog : public QWidget {
 public:
     explicit GameSettingsDialog(GameController *controller, QWidget *parent = nullptr);
     void refresh();
-    QSize sizeHint() const override { return {360, 520}; }
+    QSize sizeHint() const override { return {360, 480}; }
 
 private:
     QPointer<GameController> c_;

@@ -229,7 +229,10 @@ void HeaderBar::mousePressEvent(QMouseEvent *event)
 void HeaderBar::popup(QMenu *menu, QWidget *under, int gap)
 {
     openMenu_ = menu;
-    menu->popup(under->mapToGlobal(QPoint(0, under->height() + gap)));
+    // Under the button's left edge, moved left as far as needed to stay inside the window.
+    QPoint at = under->mapTo(window(), QPoint(0, under->height() + gap));
+    at.setX(qMax(0, qMin(at.x(), window()->width() - menu->sizeHint().width() - 4)));
+    menu->popup(window()->mapToGlobal(at));
 }
 
 void HeaderBar::showModeMenu()

@@ -293,7 +293,7 @@ StoneLabelRow::StoneLabelRow(GameController *controller, bool dense, QWidget *pa
     } entries[] = {{StoneLabelMode::none, "不标", "labelNone"},
                    {StoneLabelMode::moveNumber, "手数", "labelMoveNumber"},
                    {StoneLabelMode::coordinate, "坐标", "labelCoordinate"}};
-    const int padding = dense ? 7 : 10;
+    const int padding = dense ? 4 : 10;
     for (int i = 0; i < 3; ++i) {
         auto *segment = new QPushButton(QString::fromUtf8(entries[i].text), this);
         segment->setObjectName(QLatin1String(entries[i].name));
@@ -307,6 +307,8 @@ StoneLabelRow::StoneLabelRow(GameController *controller, bool dense, QWidget *pa
                                               "QPushButton:checked { background: #D7EADF; color: %3; font-weight: 700; }")
                                    .arg(padding)
                                    .arg(radius, hex(theme::kSeed)));
+        if (dense)
+            segment->setFont(theme::font(font(), 12));
         group_->addButton(segment, int(entries[i].mode));
         segments->addWidget(segment);
     }
