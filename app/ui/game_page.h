@@ -15,9 +15,11 @@
 
 class GameLayoutArea;
 class GameSettingsDialog;
-class OpponentCard;
-class StoneLabelRow;
 class HeaderBar;
+class OpponentCard;
+class ReviewPanel;
+class ReviewSession;
+class StoneLabelRow;
 class SoundService;
 class StatusBanner;
 
@@ -30,6 +32,9 @@ public:
     GameController *controller() const { return c_; }
     SoundService *sound() const { return sound_; }
     GameLayoutArea *layoutArea() const { return area_; }
+    ReviewSession *reviewSession() const { return reviewSession_; }
+    // The review panel, present while the controller reviews.
+    ReviewPanel *reviewPanel() const;
     StatusBanner *banner() const { return banner_; }
     // The header bar at the top of the page; features plug into its actions.
     HeaderBar *headerBar() const { return header_; }
@@ -56,8 +61,6 @@ public:
 
     // Opens the sign-in with a hint; unset while this build has no sign-in dialog.
     std::function<void(const QString &hint)> openLogin;
-    // Whether review can be entered from the result dialog (the review panel shows it).
-    bool reviewAvailable = false;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -69,6 +72,7 @@ private:
     void onControllerChange();
     void syncReviewLayout();
     void syncPortraitDrawer();
+    void syncReviewPanel();
     void refresh();
     ScreenModel buildModel();
     BoardPainter::Input boardInput();
@@ -90,6 +94,8 @@ private:
     HeaderBar *header_ = nullptr;
     StatusBanner *banner_ = nullptr;
     GameLayoutArea *area_ = nullptr;
+    ReviewSession *reviewSession_ = nullptr;
+    QPointer<ReviewPanel> reviewPanel_;
     ScreenModel model_;
 
     std::optional<QString> lastToastText_;

@@ -159,8 +159,7 @@ void GamePage::showResult()
         dialog->addButton(QStringLiteral("关闭"), FlowDialog::ButtonStyle::text, QStringLiteral("close"),
                           QStringLiteral("resultClose"));
         dialog->addButton(QStringLiteral("复盘讲解"), FlowDialog::ButtonStyle::text, QStringLiteral("review"),
-                          QStringLiteral("resultReview"))
-            ->setEnabled(self->reviewAvailable);
+                          QStringLiteral("resultReview"));
         dialog->addButton(QStringLiteral("再来一局"), FlowDialog::ButtonStyle::filledGreen, QStringLiteral("again"),
                           QStringLiteral("resultAgain"));
         const QString answer = (co_await FlowDialog::run(self, dialog)).toString();

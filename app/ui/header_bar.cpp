@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QWidgetAction>
 #include <QVBoxLayout>
 
 namespace {
@@ -50,6 +52,31 @@ QAction *entry(QMenu *menu, ShellIcon icon, const QString &text, const std::func
     if (action)
         QObject::connect(a, &QAction::triggered, menu, [action] { action(); });
     return a;
+}
+
+// An entry drawn all in red (icon and text), for the account's deletion.
+QAction *dangerEntry(QMenu *menu, ShellIcon icon, const QString &text, const std::function<void()> &action)
+{
+    auto *entry = new QWidgetAction(menu);
+    entry->setText(text);
+    entry->setEnabled(bool(action));
+    auto *row = new QPushButton(shellIcon(icon, red()), text);
+    row->setObjectName(QStringLiteral("dangerEntry"));
+    row->setEnabled(bool(action));
+    row->setCursor(Qt::PointingHandCursor);
+    row->setStyleSheet(QStringLiteral("QPushButton { color: #D32F2F; text-align: left; border: none; background: transparent;"
+                                      " padding: 8px 18px 8px 12px; }"
+                                      "QPushButton:hover { background: #FDECEA; }"
+                                      "QPushButton:disabled { color: #B0B0B0; }"));
+    entry->setDefaultWidget(row);
+    QObject::connect(row, &QPushButton::clicked, menu, [menu, entry] {
+        entry->trigger();
+        menu->close();
+    });
+    if (action)
+        QObject::connect(entry, &QAction::triggered, menu, [action] { action(); });
+    menu->addAction(entry);
+    return entry;
 }
 
 // An emoji avatar is shown as text; an image avatar needs the account's avatar view.
@@ -315,7 +342,6 @@ void HeaderBar::showAccountMenu()
     entry(menu, ShellIcon::lock, header::passwordEntryText(auth.hasPassword()), actions_.changePassword);
     entry(menu, ShellIcon::logout, QStringLiteral("退出登录"), actions_.logout, red());
     menu->addSeparator();
-    QAction *remove = entry(menu, ShellIcon::personRemove, QStringLiteral("注销账号"), actions_.deleteAccount, red());
-    Q_UNUSED(remove);
+    dangerEntry(menu, ShellIcon::personRemove, QStringLiteral("注销账号"), actions_.deleteAccount);
     popup(menu, account_);
 }

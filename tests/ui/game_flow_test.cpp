@@ -249,7 +249,7 @@ TEST_F(GameFlowTest, JudgementDialogsFollowTheWinRate)
     EXPECT_EQ(label("resultDetail"), "AI 数子 · 黑棋胜率 15%");
 }
 
-TEST_F(GameFlowTest, TwoPassesCountFirstThenShowTheResultAgainOnRequest)
+TEST_F(GameFlowTest, TwoPassesCountFirstThenTheResultAgainOnRequestAndReview)
 {
     runTask(c()->setMode(GameMode::freePlay));
     play({3, 3});
@@ -262,10 +262,11 @@ TEST_F(GameFlowTest, TwoPassesCountFirstThenShowTheResultAgainOnRequest)
     press("resultClose");
     testsupport::pumpEvents(std::chrono::milliseconds(30));
     EXPECT_EQ(navigator.routeCount(), 0);
-    // "查看结果" opens it again.
+    // "查看结果" opens it again; "复盘讲解" enters review.
     page->showResult();
     ASSERT_TRUE(dialogShown("resultDialog"));
-    press("resultClose");
+    press("resultReview");
+    EXPECT_TRUE(waitFor([&] { return c()->reviewing; }));
 }
 
 TEST_F(GameFlowTest, OpenReadsOtherProgramsFilesAndRefusesWhatIsNoGame)
