@@ -11,7 +11,10 @@
 
 #include <optional>
 
+class ChatPanel;
+class ChatSession;
 class GameLayoutArea;
+class LlmService;
 class SoundService;
 class StatusBanner;
 class QHBoxLayout;
@@ -24,6 +27,8 @@ public:
 
     GameController *controller() const { return c_; }
     SoundService *sound() const { return sound_; }
+    ChatSession *chatSession() const { return chat_; }
+    ChatPanel *chatPanel() const { return chatPanel_; }
     GameLayoutArea *layoutArea() const { return area_; }
     StatusBanner *banner() const { return banner_; }
     // The header bar's place at the top of the page; its buttons and menus go in here.
@@ -58,6 +63,9 @@ private:
 
     SoundService *sound_ = nullptr;
     GameController *c_ = nullptr;
+    LlmService *llm_ = nullptr;
+    ChatSession *chat_ = nullptr;
+    ChatPanel *chatPanel_ = nullptr;
     QWidget *header_ = nullptr;
     QHBoxLayout *headerRow_ = nullptr;
     StatusBanner *banner_ = nullptr;
