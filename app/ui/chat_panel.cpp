@@ -76,13 +76,12 @@ QLabel *wrappedLabel(const QString &text, QWidget *parent)
 
 }  // namespace
 
-ChatPanel::ChatPanel(GameController *controller, LlmService *llm, TtsService *tts, ChatSession *session,
+ChatPanel::ChatPanel(GameController *controller, LlmService *llm, ChatSession *session,
                      std::function<void(const QString &)> onReply, std::function<void(ToolResultFocus)> onToolResult,
                      QWidget *titleTrailing, QWidget *parent)
     : QWidget(parent),
       controller_(controller),
       llm_(llm),
-      tts_(tts),
       session_(session),
       onReply_(std::move(onReply)),
       onToolResult_(std::move(onToolResult))
@@ -164,18 +163,51 @@ ChatPanel::ChatPanel(GameController *controller, LlmService *llm, TtsService *tt
         });
         input_->setPlainText(session_->input);
     }
-    if (tts_)
-        connect(&tts_->speaking(), &toolkit::ChangeNotifier::changed, this, &ChatPanel::onSpeakingChanged);
     if (controller_ && controller_->game)
         lastMoveCount_ = int(controller_->game->moves().size());
     refresh();
     if (session_ && !session_->messages.isEmpty())
         scrollToBottom();
+}
+
+ChatPanel::~ChatPanel() = default;
+
+void ChatPanel::setTtsService(TtsService *tts)
+{
+    if (tts_ == tts)
+        return;
+    if (tts_)
+        disconnect(&tts_->speaking(), nullptr, this, nullptr);
+    tts_ = tts;
+    if (tts_)
+        connect(&tts_->speaking(), &toolkit::ChangeNotifier::changed, this, &ChatPanel::onSpeakingChanged);
+    // The bubbles gain or lose their read-aloud controls.
+    for (Row &row : rows_)
+        row.key.clear();
+    refresh();
     if (session_ && session_->speakingText && tts_ && tts_->speaking().value())
         pulseRun(true);
 }
 
-ChatPanel::~ChatPanel() = default;
+TtsService *ChatPanel::ttsService() const
+{
+    return tts_;
+}
+
+void ChatPanel::setVoiceButton(QWidget *button)
+{
+    if (voiceButton_ == button)
+        return;
+    if (voiceButton_)
+        voiceButton_->deleteLater();
+    voiceButton_ = button;
+    if (voiceButton_) {
+        voiceButton_->setParent(sendButton_->parentWidget());
+        // Before the busy ring and the send button: stretch, voice, ring, send.
+        inputButtons_->insertWidget(1, voiceButton_);
+    }
+    refreshInput();
+}
 
 QWidget *ChatPanel::buildHeader(QWidget *titleTrailing)
 {
@@ -220,6 +252,7 @@ QWidget *ChatPanel::buildInputRow()
     column->addWidget(input_);
 
     auto *buttons = new QHBoxLayout;
+    inputButtons_ = buttons;
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(4);
     buttons->addStretch(1);
@@ -350,7 +383,9 @@ void ChatPanel::refreshRows()
     }
     for (Row &was : old) {
         if (was.view) {
+            // Out of the panel at once (a click may still be running inside it), deleted later.
             was.view->hide();
+            was.view->setParent(nullptr);
             was.view->deleteLater();
         }
     }
@@ -452,7 +487,10 @@ void ChatPanel::refreshInput()
     const bool busy = isBusy();
     input_->setReadOnly(false);
     input_->setEnabled(!busy);
-    input_->setPlaceholderText(busy ? QStringLiteral("AI 正在回答…") : QStringLiteral("打字问 AI 老师…"));
+    // Without a microphone button there is nothing to hold: the hint only mentions typing.
+    input_->setPlaceholderText(busy            ? QStringLiteral("AI 正在回答…")
+                               : voiceButton_ ? QStringLiteral("按住话筒说话，或打字问 AI 老师…")
+                                              : QStringLiteral("打字问 AI 老师…"));
     sendBusy_->setVisible(busy);
     sendButton_->setVisible(!busy);
     const bool canSend = !input_->toPlainText().trimmed().isEmpty();
@@ -460,6 +498,10 @@ void ChatPanel::refreshInput()
     sendButton_->setIcon(chatIcon(ChatIcon::enter, canSend ? QColor(Qt::white) : QColor::fromRgba(0xFFFFFFFF)));
     sendButton_->setStyleSheet(canSend ? QStringLiteral("QToolButton { background: #1B6E4F; border-radius: 16px; border: none; }")
                                        : QStringLiteral("QToolButton { background: #C9C9C9; border-radius: 16px; border: none; }"));
+    if (busy != lastBusy_) {
+        lastBusy_ = busy;
+        emit busyChanged(busy);
+    }
 }
 
 void ChatPanel::scrollToBottom()

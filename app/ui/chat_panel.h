@@ -22,6 +22,7 @@
 class ChatSession;
 class GameController;
 class LlmService;
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -37,11 +38,21 @@ QString errorTextOf(const std::exception_ptr &error);
 class ChatPanel : public QWidget {
     Q_OBJECT
 public:
-    // `tts` may be null: nothing is then read aloud and the bubbles carry no read-aloud controls.
-    ChatPanel(GameController *controller, LlmService *llm, TtsService *tts, ChatSession *session,
+    ChatPanel(GameController *controller, LlmService *llm, ChatSession *session,
               std::function<void(const QString &reply)> onReply, std::function<void(ToolResultFocus)> onToolResult,
               QWidget *titleTrailing = nullptr, QWidget *parent = nullptr);
     ~ChatPanel() override;
+
+    // Reading aloud. Without a speech service nothing is read aloud and the bubbles carry no
+    // read-aloud controls.
+    void setTtsService(TtsService *tts);
+    TtsService *ttsService() const;
+
+    // The microphone button's place in the input row, left of the send button (the panel owns it
+    // from then on). It follows busyChanged() to disable itself while the coach is busy.
+    void setVoiceButton(QWidget *button);
+    // A question is on its way, a tool waits for the engine or the coach reads aloud.
+    bool isBusy() const;
 
     // Whether the results on the board can be seen (false while the panel sits in a closed drawer).
     void setResultsVisible(bool visible);
@@ -65,6 +76,8 @@ public:
 signals:
     // A send has ended, whatever became of it (a reply, a failure, dropped by a reset).
     void sendEnded();
+    // isBusy() changed.
+    void busyChanged(bool busy);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -96,7 +109,6 @@ private:
     // Reactions.
     void onControllerChanged();
     void onSpeakingChanged();
-    bool isBusy() const;
 
     // Sending and reading aloud.
     QCoro::Task<> sendTask();
@@ -141,6 +153,9 @@ private:
     QPushButton *evalChip_ = nullptr;
     QPlainTextEdit *input_ = nullptr;
     QToolButton *sendButton_ = nullptr;
+    QHBoxLayout *inputButtons_ = nullptr;
+    QWidget *voiceButton_ = nullptr;
+    bool lastBusy_ = false;
     QWidget *sendBusy_ = nullptr;
     QVariantAnimation *pulse_ = nullptr;
     qint64 lastScroll_ = 0;

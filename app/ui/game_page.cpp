@@ -62,7 +62,7 @@ GamePage::GamePage(QWidget *parent, GameController::EngineFactory engineFactory)
     llm_ = new LlmService(this);
     chat_ = new ChatSession(this);
     chatPanel_ = new ChatPanel(
-        c_, llm_, nullptr, chat_,
+        c_, llm_, chat_,
         [this](const QString &) {
             if (isVisible() && area_->flags().drawerRatio == 0)
                 area_->expandAiPanel();
