@@ -15,6 +15,8 @@ class ChatPanel;
 class ChatSession;
 class GameLayoutArea;
 class LlmService;
+class ReviewPanel;
+class ReviewSession;
 class SoundService;
 class StatusBanner;
 class QHBoxLayout;
@@ -30,6 +32,9 @@ public:
     ChatSession *chatSession() const { return chat_; }
     ChatPanel *chatPanel() const { return chatPanel_; }
     GameLayoutArea *layoutArea() const { return area_; }
+    ReviewSession *reviewSession() const { return reviewSession_; }
+    // The review panel, present while the controller reviews.
+    ReviewPanel *reviewPanel() const;
     StatusBanner *banner() const { return banner_; }
     // The header bar's place at the top of the page; its buttons and menus go in here.
     QHBoxLayout *headerSlot() const { return headerRow_; }
@@ -54,6 +59,7 @@ private:
     void onControllerChange();
     void syncReviewLayout();
     void syncPortraitDrawer();
+    void syncReviewPanel();
     void refresh();
     ScreenModel buildModel();
     BoardPainter::Input boardInput();
@@ -70,6 +76,8 @@ private:
     QHBoxLayout *headerRow_ = nullptr;
     StatusBanner *banner_ = nullptr;
     GameLayoutArea *area_ = nullptr;
+    ReviewSession *reviewSession_ = nullptr;
+    QPointer<ReviewPanel> reviewPanel_;
     ScreenModel model_;
 
     std::optional<QString> lastToastText_;
