@@ -13,10 +13,13 @@
 #include <functional>
 #include <optional>
 
+class ChatPanel;
+class ChatSession;
 class GameLayoutArea;
 class GameSettingsDialog;
 class HeaderBar;
 class OpponentCard;
+class LlmService;
 class ReviewPanel;
 class ReviewSession;
 class StoneLabelRow;
@@ -31,6 +34,8 @@ public:
 
     GameController *controller() const { return c_; }
     SoundService *sound() const { return sound_; }
+    ChatSession *chatSession() const { return chat_; }
+    ChatPanel *chatPanel() const { return chatPanel_; }
     GameLayoutArea *layoutArea() const { return area_; }
     ReviewSession *reviewSession() const { return reviewSession_; }
     // The review panel, present while the controller reviews.
@@ -92,6 +97,9 @@ private:
     SoundService *sound_ = nullptr;
     GameController *c_ = nullptr;
     HeaderBar *header_ = nullptr;
+    LlmService *llm_ = nullptr;
+    ChatSession *chat_ = nullptr;
+    ChatPanel *chatPanel_ = nullptr;
     StatusBanner *banner_ = nullptr;
     GameLayoutArea *area_ = nullptr;
     ReviewSession *reviewSession_ = nullptr;

@@ -160,5 +160,6 @@ void registerTelemetryEndpoints(Server &server);
 void registerUpdateFeedEndpoints(Server &server);
 // An appcast feed with one release.
 QByteArray appcastFeed(const QString &version, int build, const QString &page);
+void registerChatEndpoints(Server &server);
 
 }  // namespace standin
