@@ -2,6 +2,8 @@
 // The application object: builds the application frame, the root navigator keyed by
 // rootNavigatorKey with the game page as its home, under the application's title, theme and locale.
 
+#include "services/app_version.h"
+
 class QWidget;
 
 namespace toolkit {
@@ -10,7 +12,7 @@ class RootNavigator;
 
 class QuorvelApp {
 public:
-    static constexpr const char *kTitle = "栖岚围棋 · Quorvel";
+    static constexpr const char *kTitle = app_version::kTitle;
 
     // The frame; the first build also applies the process-wide look and the zh_CN locale.
     toolkit::RootNavigator *build(QWidget *parent = nullptr) const;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Shared by run.sh and test.sh: install the Debian packages the build needs (when missing), then
-# configure and build into ./build with CMake and Ninja.
+# configure and build into ./build with CMake and Ninja. QUORVEL_TARGETS (blank-separated) builds only
+# those targets; QUORVEL_JOBS limits the build's jobs.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -21,7 +22,9 @@ install_packages() {
 
 build() {
   cmake -S "$ROOT" -B "$ROOT/build" -G Ninja "$@"
-  cmake --build "$ROOT/build" --parallel "${QUORVEL_JOBS:-$(nproc)}"
+  local targets=()
+  for target in ${QUORVEL_TARGETS:-}; do targets+=(--target "$target"); done
+  cmake --build "$ROOT/build" --parallel "${QUORVEL_JOBS:-$(nproc)}" "${targets[@]}"
 }
 
 install_packages

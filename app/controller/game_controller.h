@@ -17,9 +17,9 @@
 // that the game it began on is still the current one (gameGeneration).
 
 #include "coach/move_facts_result.h"
-#include "controller/engine_lease.h"
 #include "controller/game_records.h"
 #include "controller/shared_result.h"
+#include "toolkit/fifo_lock.h"
 #include "core/go_board.h"
 #include "core/go_game.h"
 #include "core/sgf.h"
@@ -30,8 +30,10 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -80,8 +82,8 @@ public:
     bool disposed() const { return disposed_; }
 
     // ---------------------------------------------------------------------------------------
-    // Seams to services of other layers. Installed by the game screen; the defaults stand for
-    // "nobody signed in", no telemetry and the generic player name.
+    // Services the controller reads and reports to. The defaults are the account (owner of the
+    // unfinished game, the listener's name) and the device telemetry; tests replace them.
     // ---------------------------------------------------------------------------------------
     std::function<std::optional<qint64>()> currentUserId;
     std::function<QString()> listenerName;
@@ -179,7 +181,7 @@ public:
     bool reviewOnly = false;
     StoneLabelMode stoneLabelMode = StoneLabelMode::none;
     std::optional<PositionAnalysis> deepAnalysisCache;
-    int deepAnalysisKey = 0;
+    qint64 deepAnalysisKey = 0;
     std::vector<CoachEvent> events;
 
     // Background analysis.
@@ -270,25 +272,141 @@ public:
     // ---------------------------------------------------------------------------------------
     // Set-up, study and trial play
     // ---------------------------------------------------------------------------------------
+    void enterSetup();
+    void setSetupBrush(Stone colour);
+    // Points off the board are ignored.
+    void setupStoneAt(int x, int y);
+    void undoSetup();
+    bool canUndoSetup() const;
+    void clearSetupBoard();
     void cancelSetup();
+    // The stones removed as dead. A second call while the first still runs answers nothing.
+    QCoro::Task<std::vector<Point>> commitSetup(Stone side);
+    std::optional<std::vector<MoveNumberMark>> setupMoveNumbers() const;
+    QCoro::Task<> enterStudy();
+    void studyNextProblem();
+    void restartProblem();
+    QCoro::Task<> startTrial(Point point);
+    QCoro::Task<> trialUndo();
+    bool canTrialUndo() const;
+    // Refused while the AI answers a trial move.
+    QCoro::Task<> exitTrial();
+    std::vector<MoveNumberMark> trialMoves() const;
 
     // ---------------------------------------------------------------------------------------
     // Background analysis, whole-game analysis, live review
     // ---------------------------------------------------------------------------------------
 
+    // Computes the coach's facts of move n: the engine holds the position before move n when it
+    // is called and the position after it when it ends; `cancelled` answers whether to cut the
+    // work short. Background analysis runs only while this is installed.
+    // (Arguments by reference: they live in the caller's frame for the whole call.)
+    using MoveFactsSource = std::function<QCoro::Task<std::optional<MoveFactsResult>>(
+        GameController &, const std::vector<Move> &moves, int n, const std::function<bool()> &cancelled)>;
+    MoveFactsSource moveFacts;
+
+    QCoro::Task<> analyzeGame();
+    // Whether `analyses` belongs to the game as it is now (same moves); otherwise it counts as absent.
+    bool analysesCoverGame() const;
+    QCoro::Task<std::optional<std::vector<MoveAnalysis>>> ensureLiveReview(
+        std::chrono::milliseconds budget = std::chrono::seconds(4), bool fromAiTurn = false);
+    int alignedPrefix() const;
+    static QString moveSig(const std::vector<Move> &moves);
+    QString prefixKey(int n) const;
+
     // ---------------------------------------------------------------------------------------
     // Review mode and variations
     // ---------------------------------------------------------------------------------------
+    QCoro::Task<> enterReview();
+    // Refused while a review request runs (reviewBusy).
     QCoro::Task<> exitReview();
+    // Both refused during review trial and while a review request runs.
+    void reviewSeek(int n);
+    void reviewStep(int delta);
+    int reviewTotal() const;
+    std::optional<QString> reviewResultText() const;
+    std::optional<Point> reviewLastMove() const;
+    QCoro::Task<> reviewStartTrial();
+    QCoro::Task<> reviewTrialPlay(Point point);
+    QCoro::Task<> reviewTrialUndo();
+    QCoro::Task<> reviewExitTrial();
+    bool canReviewTrialUndo() const;
+    std::vector<MoveNumberMark> reviewTrialMoves() const;
+    std::optional<Point> reviewTrialLastMove() const;
+
+    static constexpr std::size_t maxVariationStones = 8;
+    // The autoplay's period.
+    int variationIntervalMs = 750;
+    void startVariation(std::vector<Point> points, Stone firstColor, QString title, bool autoPlay = true,
+                        int initialStep = 1);
     void stopVariation();
+    void variationFirst();
+    void variationPrev();
+    void variationNext();
+    void variationLast();
+    void variationTogglePlay();
+    bool variationPlaying() const;
+    bool showingVariation() const;
+    std::vector<NumberedStone> variationStones() const;
+    std::vector<VariationCandidate> variationCandidates() const;
+    void selectVariationCandidate(int i);
+    QCoro::Task<> reviewShowVariation(int initialStep = 1);
+    QCoro::Task<> reviewShowRecommendedBefore(int n);
+    void reviewShowActualFrom(int n);
+    bool engineSupportsVariation() const { return true; }
+    // Bring the engine to the review line after n moves (takes the engine lease for it).
+    QCoro::Task<> syncEngineToMove(int n);
+    QCoro::Task<> syncEngineToCursor();
 
     // ---------------------------------------------------------------------------------------
     // Engine requests
     // ---------------------------------------------------------------------------------------
+    QCoro::Task<> requestJudge();
+    QCoro::Task<> ensureFinalScore();
+    QCoro::Task<> requestAnalysis();
+    QCoro::Task<> requestSuggestions();
+    QCoro::Task<std::optional<PositionAnalysis>> quietDeepAnalyze();
+    QCoro::Task<std::optional<BoardEval>> quietEvaluate();
+    // The cached deep analysis when it belongs to the present position.
+    std::optional<PositionAnalysis> deepAnalysis() const;
+    // The colour to move and every point of the board (see analysismath::boardKey).
+    qint64 boardKey() const;
 
     // ---------------------------------------------------------------------------------------
-    // Coach fact sheets
+    // Coach fact sheets (game_controller_facts.cpp)
     // ---------------------------------------------------------------------------------------
+    // One facts text per candidate of the analysis, for the given board and side to move.
+    static QStringList candidateFacts(const PositionAnalysis &analysis, const GoBoard &board, int size,
+                                      Stone toMove, int nextMove);
+    // The zone overview, the groups to watch and the most urgent move; none without ownership.
+    std::optional<QString> evalFacts() const;
+    // The candidates of the cached deep analysis of this position (empty without one).
+    QStringList suggestionFacts() const;
+    // The background facts of move n of the game; none outside 1..moves.
+    std::optional<MoveFactsResult> liveFactsAt(int n) const;
+    // The facts of the last two moves already analysed in the background, with their heading.
+    QString recentMoveFacts() const;
+    // The ownership map after each move that the background facts cover.
+    std::map<int, std::vector<double>> ownershipTimeline() const;
+    QString timelineFacts() const;
+    // The focus colour's biggest mistake in detail, computed once per game prefix.
+    QCoro::Task<std::optional<QString>> worstMoveFacts(std::vector<MoveAnalysis> analyses);
+    QString liveReviewFacts(const std::vector<MoveAnalysis> &analyses) const;
+    // What the asked point would give after the prefix (played alternately), against `compare`.
+    QCoro::Task<std::optional<QString>> whatIfFacts(Point asked, std::optional<Point> compare,
+                                                    std::vector<Point> prefix, std::optional<Stone> color,
+                                                    QString title);
+    QString situationBrief() const;
+    QString eventsBrief() const;
+    std::optional<QString> variationBrief() const;
+    // The game has set-up stones, 1 to 24 stones stand on the board, all within an 8 x 8 box.
+    bool isLocalProblem() const;
+    // Facts of move n of `moves`. The caller holds the engine lease and the engine holds the
+    // position before move n; move n is played on the engine whatever the outcome (not for a
+    // pass). `cancelled` is asked between the analysis and the evaluation.
+    QCoro::Task<std::optional<MoveFactsResult>> moveFactsCoreFull(std::vector<Move> moves, int n,
+                                                                  std::function<bool()> cancelled = {});
+    QCoro::Task<std::optional<QString>> moveFactsCore(std::vector<Move> moves, int n);
 
     // The player names of saved records: (black, white).
     std::pair<QString, QString> playerNames() const;
@@ -313,6 +431,8 @@ private:
     void clearGameMarks();
 
     // Engine driving internals.
+    // Runs a foreground engine job. Name a job that captures anything by value in a local and
+    // pass it with std::move: g++ 12 destroys a lambda temporary inside a co_await twice.
     template <typename F>
     auto withEngine(F job) -> decltype(job());
     QCoro::Task<bool> ensureEngine(bool silent = false);
@@ -331,6 +451,9 @@ private:
     void startNoticeTimers();
     void stopNoticeTimers();
 
+    // Coach fact internals.
+    std::optional<Stone> focusColor() const;
+
     // Unfinished game internals.
     QCoro::Task<bool> restoreUnfinishedInner();
 
@@ -342,8 +465,69 @@ private:
     QCoro::Task<> resetBackground();
     QCoro::Task<> warmLiveReview();
 
+    // Set-up, trial.
+    void pushSetupUndo();
+    bool committingSetup_ = false;
+
+    // Background analysis.
+    bool bgConditionsHold() const;
+    bool bgCanRun() const;
+    QCoro::Task<> bgLoop();
+    QCoro::Task<> bgLoopSteps();
+    QCoro::Task<> bgAnalyzeMove(int n);
+    // The engine, under the lease, now holds `held` of `heldGame` (at `epoch`): the counters
+    // claim the main game only when that is still what it is.
+    void markEngineHolds(const std::shared_ptr<GoGame> &heldGame, const std::vector<Move> &held, int epoch);
+    // Called before the engine's position is moved away from what the counters claim.
+    void engineMovesAway();
+
+    // Whole-game analysis and live review.
+    QCoro::Task<std::optional<std::vector<MoveAnalysis>>> liveReviewLeased(std::chrono::milliseconds budget);
+    QCoro::Task<std::optional<std::vector<MoveAnalysis>>> liveReviewUpdate(std::chrono::milliseconds budget);
+    // One whole-game run after it has waited for the previous one; answers whether it stored.
+    QCoro::Task<bool> analyzeGameRun(int token);
+    QCoro::Task<std::vector<Point>> commitSetupSteps(Stone side);
+    QString analysesSig_;
+
+    // Review.
+    const std::vector<Move> &reviewLine() const;
+    // The caller holds the engine lease.
+    QCoro::Task<> syncEngineToMoveLeased(int n);
+    void showCandidate(int i, bool autoPlay, int initialStep);
+    void startVariationTimer();
+    void variationTick();
+    void cancelVariationTimer();
+    bool stopVariationQuietly();
+    void stepVariation(bool allowed, int step);
+
+    // Requests. Where a request began: its result is kept only while the game is still there.
+    struct RequestOrigin {
+        int generation = 0;
+        std::shared_ptr<GoGame> game;
+        qint64 key = 0;
+    };
+    RequestOrigin requestOrigin() const;
+    bool stillAt(const RequestOrigin &origin) const;
+    void rememberDeep(const PositionAnalysis &analysis, const RequestOrigin &origin);
+    // The caller holds the engine lease.
+    QCoro::Task<bool> ensureEngineSyncedLeased();
+    QCoro::Task<std::optional<BoardEval>> quietEvaluateLeased();
+    // Around each request's job (in place of withEngine, whose by-value job and guard object
+    // the compiler in use mishandles in coroutines).
+    QCoro::Task<bool> beginForeground();
+    void endForeground();
+    QCoro::Task<> judgeJob(RequestOrigin origin);
+    QCoro::Task<> finalScoreJob(RequestOrigin origin);
+    QCoro::Task<> analysisJob(RequestOrigin origin);
+    QCoro::Task<> suggestionsJob(RequestOrigin origin);
+    QCoro::Task<std::optional<PositionAnalysis>> quietDeepJob(RequestOrigin origin);
+    QCoro::Task<std::optional<BoardEval>> quietEvaluateJob();
+    friend struct ControllerTwoAccess;
+
     EngineFactory engineFactory_;
-    EngineLeaseQueue engineLease_;
+    // Every sequence that moves the position the engine holds runs under this lock, so two such
+    // sequences never interleave their commands. Not re-entrant.
+    toolkit::FifoLock engineLease_;
     int engineBuilds_ = 0;
     int aiTurnSerial_ = 0;
     bool disposed_ = false;

@@ -2,6 +2,7 @@
 // position, the AI's turn with one restart after a crash, and the performance reports.
 
 #include "controller/game_controller.h"
+#include "controller/game_texts.h"
 
 #include "engine/local_katago_engine.h"
 #include "toolkit/tasks.h"
@@ -209,27 +210,31 @@ QCoro::Task<> GameController::resyncEngineRaw()
     // The game and the engine are held here: neither may change under the replay.
     const auto e = engine;
     const auto g = game;
+    const int epoch = g->positionEpoch();
+    // Read together before the first wait: a set-up committed meanwhile changes both.
+    const std::vector<PlacedStone> setup = g->setup();
+    const std::vector<Move> moves = g->moves();
     engineSyncedMoves = -1;
+    engineReviewPos = -1; // the review position the engine held is gone too
     co_await e->newGame(g->size(), g->komi());
     if (!self)
         co_return;
-    if (g->hasSetup()) {
-        std::vector<PlacedStone> stones = g->setup();
+    if (!setup.empty()) {
+        std::vector<PlacedStone> stones = setup;
         co_await e->setPosition(std::move(stones));
         if (!self)
             co_return;
     }
-    const std::vector<Move> moves = g->moves();
     for (const Move &m : moves) {
         co_await e->playMove(m.color, m.point);
         if (!self)
             co_return;
     }
-    // Only a replay of the game that is still current, into the engine still in use, counts.
-    if (g == game && e == engine && int(g->moves().size()) == int(moves.size())) {
-        engineSyncedMoves = int(moves.size());
-        engineSyncedEpoch = g->positionEpoch();
-    }
+    // Only a replay of the game that is still current, into the engine still in use, counts, and
+    // only as far as the game still has the replayed moves (an undo and another move meanwhile
+    // would keep the count but not the position).
+    if (e == engine)
+        markEngineHolds(g, moves, epoch);
 }
 
 bool GameController::isEngineDead(const std::exception_ptr &failure)
@@ -242,23 +247,6 @@ bool GameController::isEngineDead(const std::exception_ptr &failure)
         return false;
     }
 }
-
-namespace {
-
-QString failureText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const GoEngineException &error) {
-        return error.toString();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("未知错误");
-    }
-}
-
-}  // namespace
 
 QCoro::Task<> GameController::aiTurn()
 {
@@ -303,7 +291,7 @@ QCoro::Task<> GameController::aiTurn()
         } else if (isEngineDead(failure)) {
             errorMessage = QStringLiteral("AI 引擎连续两次意外退出。请到「意见反馈」提交一次并附带诊断日志，我们来查。");
         } else {
-            errorMessage = QStringLiteral("AI 走子失败：") + failureText(failure);
+            errorMessage = QStringLiteral("AI 走子失败：") + gametexts::failureText(failure);
         }
         engineSyncedMoves = -1;
         break;
@@ -330,7 +318,8 @@ QCoro::Task<> GameController::aiTurnOnce(std::shared_ptr<GoGame> turnGame, int g
 {
     QPointer<GameController> self(this);
     const auto stillCurrent = [&] {
-        return self && mode == GameMode::vsAI && !isOver() && game == turnGame && generation == gameGeneration;
+        return self && mode == GameMode::vsAI && !isOver() && game == turnGame && generation == gameGeneration
+               && !setupMode;
     };
     if (!engineReady()) {
         const bool ok = co_await ensureEngine();
@@ -363,16 +352,16 @@ QCoro::Task<> GameController::aiTurnOnce(std::shared_ptr<GoGame> turnGame, int g
         if (!self)
             co_return;
     } else {
-        const std::vector<Move> &moves = game->moves();
+        const std::vector<Move> moves = game->moves(); // a copy: the game may change meanwhile
+        const int epoch = game->positionEpoch();
         const int from = engineSyncedMoves;
-        engineSyncedMoves = -1; // out of step until every missing move is in
+        engineMovesAway(); // out of step until every missing move is in
         for (int i = from; i < moveCount; ++i) {
             co_await e->playMove(moves[std::size_t(i)].color, moves[std::size_t(i)].point);
             if (!self)
                 co_return;
         }
-        engineSyncedMoves = moveCount;
-        engineSyncedEpoch = game->positionEpoch();
+        markEngineHolds(turnGame, moves, epoch);
     }
     if (!stillCurrent() || engineSyncedMoves != int(game->moves().size())) {
         if (self)
@@ -384,6 +373,7 @@ QCoro::Task<> GameController::aiTurnOnce(std::shared_ptr<GoGame> turnGame, int g
     QElapsedTimer stopwatch;
     stopwatch.start();
     engineSyncedMoves = -1; // the engine plays its own move into its position
+    engineReviewPos = -1;
     const EngineMove answer = co_await e->genMove(color);
     if (!self)
         co_return;

@@ -87,6 +87,7 @@ QCoro::Task<> GameController::newGame(std::optional<int> newSize)
             co_return;
         if (generation == gameGeneration && engineReady()) {
             engineSyncedMoves = -1; // out of step until the engine confirms
+            engineReviewPos = -1;
             auto e = engine;
             co_await e->newGame(size, komi);
             if (!self)
@@ -117,7 +118,8 @@ QCoro::Task<> GameController::setMode(GameMode next)
         co_return;
     if (reviewing) {
         co_await exitReview();
-        if (!self)
+        // Still reviewing: a review request runs, and leaving is refused until it ends.
+        if (!self || reviewing)
             co_return;
     }
     if (next == GameMode::vsAI) {

@@ -1,4 +1,5 @@
 #include "core/go_game.h"
+#include "core/number_text.h"
 
 #include <bitset>
 #include <cmath>
@@ -49,8 +50,5 @@ std::string areaResultText(const ScoreResult& score)
 {
     const double d = score.black - (score.white + score.komi);
     if (d == 0) return "和棋";
-    // One decimal, halves away from zero.
-    const long long tenths = std::llround(std::fabs(d) * 10);
-    const std::string amount = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
-    return (d > 0 ? "黑棋胜 " : "白棋胜 ") + amount + " 目";
+    return (d > 0 ? "黑棋胜 " : "白棋胜 ") + fixedText(std::fabs(d), 1) + " 目";
 }

@@ -13,6 +13,7 @@ QCoro::Task<std::unique_ptr<GoEngine>> createBundledEngine(EnginePlaces places)
         co_return co_await LocalKataGoEngine::createDefault(std::move(places));
 
     const QString support = places.support;
+    makeFolder(support);
     makeFolder(support + QStringLiteral("/katago_logs"));
     makeFolder(support + QStringLiteral("/katago_home"));
     const QString configPath = support + QStringLiteral("/quorvel_gtp.cfg");

@@ -1,18 +1,26 @@
 #include "engine/katago_process.h"
 
 #include "engine/engine_launch.h"
+#include "engine/engine_places.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTimer>
 
 #include <chrono>
 #include <variant>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 // The one-shot result of a command: a reply text or a GoEngineException. Delivery to the waiter
 // goes through the event loop, so a waiter never runs inside the channel's line handling.
@@ -88,6 +96,12 @@ QStringList takeLines(QByteArray &buffer)
     return lines;
 }
 
+// A duration for a message: whole seconds, or a decimal fraction below one minute.
+QString secondsText(std::chrono::milliseconds duration)
+{
+    return QString::number(double(duration.count()) / 1000.0);
+}
+
 QString stripLead(const QString &text, int count)
 {
     qsizetype i = count;
@@ -99,8 +113,10 @@ QString stripLead(const QString &text, int count)
 } // namespace
 
 KataGoProcess::KataGoProcess(QString logPath, QObject *parent)
-    : QObject(parent), logPath_(std::move(logPath))
+    : QObject(parent), logPath_(std::move(logPath)), replyTimer_(new QTimer(this))
 {
+    replyTimer_->setSingleShot(true);
+    connect(replyTimer_, &QTimer::timeout, this, &KataGoProcess::onReplyLate);
 }
 
 KataGoProcess::~KataGoProcess()
@@ -117,6 +133,22 @@ QString KataGoProcess::exitMessage(int exitCode)
     return QStringLiteral("AI 引擎进程已退出 (code %1)").arg(exitCode);
 }
 
+QString KataGoProcess::lastErrorLine() const
+{
+    for (auto line = stderrLines_.crbegin(); line != stderrLines_.crend(); ++line) {
+        if (!line->trimmed().isEmpty())
+            return line->trimmed();
+    }
+    return {};
+}
+
+void KataGoProcess::setStopRequested(bool requested)
+{
+    stopRequested_ = requested;
+    if (requested && activeSearch_)
+        Q_EMIT searchWake();
+}
+
 QCoro::Task<> KataGoProcess::start(QString executable, QStringList arguments)
 {
     if (process_)
@@ -129,7 +161,8 @@ QCoro::Task<> KataGoProcess::start(QString executable, QStringList arguments)
     const EngineLaunch launch = engineLaunch(executable, arguments, translated);
 
     const quint64 generation = ++generation_;
-    exitCode_.reset();
+    failure_.reset();
+    replyTimer_->stop();
     phase_ = Phase::normal;
     searchTurnHeld_ = false;
     activeSearch_.reset();
@@ -157,6 +190,14 @@ QCoro::Task<> KataGoProcess::start(QString executable, QStringList arguments)
         // Qt reports the signal number of a killed process as its exit code.
         onExit(process, how == QProcess::CrashExit ? -code : code);
     });
+    // The engine ends with the application, also when the application crashes: a search left
+    // running would hold the processors.
+    const pid_t parent = getpid();
+    process->setChildProcessModifier([parent] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(1);
+    });
 
     process->start(launch.program, launch.arguments);
     // Running once launched; back to NotRunning when the launch failed.
@@ -179,7 +220,7 @@ QCoro::Task<> KataGoProcess::start(QString executable, QStringList arguments)
 
     std::exception_ptr failure;
     try {
-        co_await send(QStringLiteral("name"));
+        co_await sendWithin(QStringLiteral("name"), timings_.startLimit);
     } catch (const GoEngineException &) {
         failure = std::current_exception();
     }
@@ -195,12 +236,17 @@ QCoro::Task<> KataGoProcess::start(QString executable, QStringList arguments)
 
 QCoro::Task<QString> KataGoProcess::send(QString command)
 {
-    if (exitCode_)
-        throw GoEngineException(exitMessage(*exitCode_));
+    return sendWithin(std::move(command), timings_.commandLimit);
+}
+
+QCoro::Task<QString> KataGoProcess::sendWithin(QString command, std::chrono::milliseconds limit)
+{
+    if (failure_)
+        throw GoEngineException(*failure_);
     if (!process_)
         throw GoEngineException(QStringLiteral("引擎未启动"));
     auto slot = std::make_shared<ReplySlot>(this);
-    queue_.push_back({std::move(command), slot});
+    queue_.push_back({std::move(command), slot, false, limit});
     pump();
     co_await arrival(slot);
     co_return slot->take();
@@ -218,10 +264,42 @@ void KataGoProcess::pump()
         next.slot->complete(QString());
         return;
     }
+    writeCurrent(std::move(next));
+}
+
+void KataGoProcess::writeCurrent(Pending pending)
+{
     replyLines_.clear();
-    logLine(QStringLiteral(">> ") + next.command);
-    write(next.command);
-    current_ = std::move(next);
+    logLine(QStringLiteral(">> ") + pending.command);
+    write(pending.command);
+    replyTimer_->start(pending.limit);
+    current_ = std::move(pending);
+}
+
+void KataGoProcess::onReplyLate()
+{
+    if (!current_ || !process_)
+        return;
+    fail(QStringLiteral("AI 引擎无响应：%1 超过 %2 秒没有回复")
+             .arg(current_->command, secondsText(current_->limit)));
+}
+
+void KataGoProcess::fail(const QString &message)
+{
+    // The process is ended and everything waiting fails; later calls fail the same way.
+    QProcess *process = process_;
+    process_ = nullptr;
+    running_ = false;
+    replyTimer_->stop();
+    logLine(QStringLiteral("!! ") + message);
+    if (process) {
+        process->disconnect(this);
+        connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        process->kill();
+    }
+    status_ = EngineStatus::error;
+    failure_ = message;
+    failAll(takeWaiting(), message);
 }
 
 void KataGoProcess::write(const QString &command)
@@ -233,10 +311,21 @@ void KataGoProcess::onLine(const QString &line)
 {
     const bool blank = line.trimmed().isEmpty();
     if (phase_ == Phase::analyzing) {
-        if (line.startsWith(QStringLiteral("info ")))
-            activeSearch_->lastInfo = line;
-        else if (blank)
-            activeSearch_->outputEnded = true;
+        SearchRun &run = *activeSearch_;
+        if (line.startsWith(QStringLiteral("info "))) {
+            const bool first = !run.lastInfo;
+            run.lastInfo = line;
+            if (first)
+                Q_EMIT searchWake();
+        } else if (blank) {
+            // Nothing more comes: the wait ends now.
+            if (!run.outputEnded) {
+                run.outputEnded = true;
+                Q_EMIT searchWake();
+            }
+        } else if (line.startsWith(QLatin1Char('?'))) {
+            logLine(QStringLiteral("<< ") + line); // the engine refused the search
+        }
         return;
     }
     if (!blank)
@@ -253,6 +342,10 @@ void KataGoProcess::onLine(const QString &line)
         replyLines_.append(line);
         return;
     }
+    // An empty line before a reply has begun belongs to no command: KataGo ends some replies
+    // with more than one.
+    if (replyLines_.isEmpty())
+        return;
     finishReply();
 }
 
@@ -260,6 +353,7 @@ void KataGoProcess::finishReply()
 {
     const QString text = replyLines_.join(QLatin1Char('\n')).trimmed();
     replyLines_.clear();
+    replyTimer_->stop();
     Pending done = std::move(*current_);
     current_.reset();
     if (text.startsWith(QLatin1Char('?')))
@@ -291,6 +385,7 @@ std::deque<KataGoProcess::Pending> KataGoProcess::takeWaiting()
     if (current_)
         waiting.push_back(std::move(*current_));
     current_.reset();
+    replyTimer_->stop();
     for (Pending &pending : queue_)
         waiting.push_back(std::move(pending));
     queue_.clear();
@@ -324,21 +419,29 @@ void KataGoProcess::onExit(QProcess *process, int exitCode)
     errBuffer_ += process->readAllStandardError();
     for (const QString &line : takeLines(errBuffer_))
         onErrorLine(line);
+    if (!errBuffer_.isEmpty())
+        onErrorLine(QString::fromUtf8(errBuffer_)); // a last line without its line break
+    errBuffer_.clear();
 
     process_ = nullptr;
     running_ = false;
     process->disconnect(this);
     process->deleteLater();
-    status_ = EngineStatus::stopped;
-    exitCode_ = exitCode;
-    failAll(takeWaiting(), exitMessage(exitCode));
+    // An exit during start-up says why, in the engine's own words.
+    QString message = exitMessage(exitCode);
+    const QString reason = status_ == EngineStatus::starting ? lastErrorLine() : QString();
+    if (!reason.isEmpty())
+        message += QStringLiteral("：") + reason;
+    status_ = EngineStatus::error;
+    failure_ = message;
+    failAll(takeWaiting(), message);
 }
 
 QCoro::Task<> KataGoProcess::stop()
 {
     QProcess *process = process_;
     status_ = EngineStatus::stopped;
-    exitCode_.reset();
+    failure_.reset();
     if (!process)
         co_return;
     process_ = nullptr;
@@ -349,7 +452,7 @@ QCoro::Task<> KataGoProcess::stop()
     QPointer<QProcess> guard(process);
     if (process->state() != QProcess::NotRunning) {
         process->terminate();
-        QTimer::singleShot(killAfterMs, process, [process] { process->kill(); });
+        QTimer::singleShot(timings_.killAfter, process, [process] { process->kill(); });
         co_await qCoro(process, &QProcess::finished);
     }
     if (!guard)
@@ -363,7 +466,9 @@ QCoro::Task<> KataGoProcess::stop()
 QCoro::Task<std::optional<QString>> KataGoProcess::runAnalyze(QString command, int budgetMs)
 {
     using std::chrono::milliseconds;
-    if (!process_ || exitCode_)
+    if (failure_)
+        throw GoEngineException(*failure_);
+    if (!process_)
         co_return std::nullopt;
 
     // The search takes its turn in the queue like a command.
@@ -388,25 +493,30 @@ QCoro::Task<std::optional<QString>> KataGoProcess::runAnalyze(QString command, i
     auto run = std::make_shared<SearchRun>();
     activeSearch_ = run;
     phase_ = Phase::analyzing;
-    logLine(QStringLiteral(">> %1  [analyze %2ms +%3ms 宽限]").arg(command).arg(budgetMs).arg(graceMs));
+    logLine(QStringLiteral(">> %1  [analyze %2ms +%3ms 宽限]")
+                .arg(command)
+                .arg(budgetMs)
+                .arg(timings_.grace.count()));
     write(command);
 
-    int waited = 0;
-    while (waited < budgetMs && !stopRequested_ && !run->processGone) {
-        const int step = std::min(stepMs, budgetMs - waited);
-        co_await qCoro(this, &KataGoProcess::searchWake, milliseconds(step));
-        waited += step;
-    }
-    if (!run->processGone && !run->lastInfo && !stopRequested_) {
-        int grace = 0;
-        while (!run->lastInfo && grace < graceMs && !stopRequested_ && !run->processGone) {
-            co_await qCoro(this, &KataGoProcess::searchWake, milliseconds(stepMs));
-            grace += stepMs;
-        }
+    // Each wait sleeps until its deadline or until something it waits for happens. (Plain loops:
+    // no temporaries with destructors inside the awaited expressions.)
+    QElapsedTimer budgetClock;
+    budgetClock.start();
+    const QDeadlineTimer budget(budgetMs);
+    while (!searchOver(*run) && !budget.hasExpired())
+        co_await qCoro(this, &KataGoProcess::searchWake, milliseconds(budget.remainingTime()));
+    const qint64 waited = budgetClock.elapsed();
+    if (!run->lastInfo && !searchOver(*run)) {
+        QElapsedTimer graceClock;
+        graceClock.start();
+        const QDeadlineTimer grace(timings_.grace.count());
+        while (!run->lastInfo && !searchOver(*run) && !grace.hasExpired())
+            co_await qCoro(this, &KataGoProcess::searchWake, milliseconds(grace.remainingTime()));
         if (run->processGone)
             co_return run->lastInfo;
         logLine(QStringLiteral("   analyze 宽限 %1ms 后%2")
-                    .arg(grace)
+                    .arg(graceClock.elapsed())
                     .arg(run->lastInfo ? QStringLiteral("拿到结果") : QStringLiteral("仍无结果")));
     }
     if (run->processGone)
@@ -418,14 +528,16 @@ QCoro::Task<std::optional<QString>> KataGoProcess::runAnalyze(QString command, i
     phase_ = run->outputEnded ? Phase::normal : Phase::draining;
     activeSearch_.reset();
     auto close = std::make_shared<ReplySlot>(this);
-    replyLines_.clear();
-    current_ = Pending{QStringLiteral("protocol_version"), close};
-    logLine(QStringLiteral(">> protocol_version"));
-    write(QStringLiteral("protocol_version"));
+    writeCurrent(Pending{QStringLiteral("protocol_version"), close, false, timings_.closeLimit});
     co_await arrival(close);
     if (generation == generation_)
         releaseSearchTurn();
     co_return run->lastInfo;
+}
+
+bool KataGoProcess::searchOver(const SearchRun &run) const
+{
+    return stopRequested_ || run.processGone || run.outputEnded;
 }
 
 void KataGoProcess::releaseSearchTurn()
@@ -437,10 +549,13 @@ void KataGoProcess::releaseSearchTurn()
 void KataGoProcess::openTranscript()
 {
     log_.reset();
-    QDir().mkpath(QFileInfo(logPath_).absolutePath());
+    makePrivateFolder(QFileInfo(logPath_).absolutePath());
     auto file = std::make_unique<QFile>(logPath_);
-    if (file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    if (file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        // Everything said to the engine is the user's own business.
+        file->setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         log_ = std::move(file);
+    }
 }
 
 void KataGoProcess::logLine(const QString &entry)
@@ -455,7 +570,8 @@ void KataGoProcess::logLine(const QString &entry)
 
 void KataGoProcess::trimTranscript()
 {
-    // Keep the newest half, from a line start, so the file cannot grow without bound.
+    // Keep the newest half, from a line start, so the file cannot grow without bound. The kept
+    // part is written whole (write, then rename): a crash never leaves the transcript cut short.
     log_->close();
     QByteArray kept;
     {
@@ -468,12 +584,13 @@ void KataGoProcess::trimTranscript()
             kept = lineStart >= 0 ? kept.mid(lineStart + 1) : QByteArray();
         }
     }
-    QFile out(logPath_);
-    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        out.write(kept);
-    out.close();
+    QSaveFile out(logPath_);
+    if (out.open(QIODevice::WriteOnly) && out.write(kept) == kept.size())
+        out.commit();
     if (!log_->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         log_.reset();
+    else
+        log_->setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 }
 
 #include "katago_process.moc"

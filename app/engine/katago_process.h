@@ -1,30 +1,32 @@
 #pragma once
 
+#include "engine/engine_timings.h"
 #include "engine/go_engine.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QStringList>
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
 
 class QFile;
 class QProcess;
+class QTimer;
 class ReplySlot;
 
 // One engine child process speaking GTP: a FIFO of commands with exactly one in flight, the
 // timed searches whose output runs until the next command, a transcript of everything that
 // passes, the last lines of the error output, and the exit. Used only by LocalKataGoEngine.
+// A process that exits or misses a reply's time limit leaves the channel failed: every later
+// call fails with that message until the next start.
 class KataGoProcess : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int graceMs = 8000;        // wait for a first search line after the budget
-    static constexpr int stepMs = 100;          // how often a timed search looks at its flags
     static constexpr int stderrKeep = 200;      // error-output lines kept
-    static constexpr int killAfterMs = 3000;    // SIGTERM first, SIGKILL when it is ignored
     static constexpr qint64 transcriptCap = 8 << 20; // beyond it only the newest half is kept
 
     explicit KataGoProcess(QString logPath, QObject *parent = nullptr);
@@ -35,22 +37,29 @@ public:
     // The reply without its "=" (lines joined with "\n"); an error reply throws its text.
     QCoro::Task<QString> send(QString command);
     // A timed search: the last "info " line read within the budget (and the grace), or none.
+    // Fails at once when the process has already failed.
     QCoro::Task<std::optional<QString>> runAnalyze(QString command, int budgetMs);
-    // SIGTERM, then SIGKILL after killAfterMs; completes when the process has ended.
+    // SIGTERM, then SIGKILL after killAfter; completes when the process has ended.
     QCoro::Task<> stop();
 
     EngineStatus status() const { return status_; }
+    // Why the process failed (its exit, or a reply past its time limit), until the next start.
+    const std::optional<QString> &failure() const { return failure_; }
     const QString &logPath() const { return logPath_; }
     const QStringList &stderrLines() const { return stderrLines_; }
     void appendStderrLine(const QString &line);
     bool analyzing() const { return phase_ == Phase::analyzing; }
     bool stopRequested() const { return stopRequested_; }
-    void setStopRequested(bool requested) { stopRequested_ = requested; }
+    // Setting it ends a running search's wait at once.
+    void setStopRequested(bool requested);
+    const ChannelTimings &timings() const { return timings_; }
+    void setTimings(const ChannelTimings &timings) { timings_ = timings; }
     // Only tests lower it, to see the transcript trimmed without writing megabytes.
     void setTranscriptCap(qint64 bytes) { transcriptCap_ = bytes; }
 
 Q_SIGNALS:
-    // Ends a timed search's wait early: the process is gone.
+    // Wakes a timed search's wait: a first line, the end of its output, the stop flag, or the
+    // process gone.
     void searchWake();
 
 private:
@@ -58,6 +67,7 @@ private:
         QString command;
         std::shared_ptr<ReplySlot> slot;
         bool searchTurn = false; // a timed search waiting for its turn, not a command
+        std::chrono::milliseconds limit{0}; // the reply's time limit once written
     };
     struct SearchRun {
         std::optional<QString> lastInfo;
@@ -72,14 +82,21 @@ private:
     void onErrorLine(const QString &line);
     void onExit(QProcess *process, int exitCode);
     void finishReply();
+    QCoro::Task<QString> sendWithin(QString command, std::chrono::milliseconds limit);
+    void writeCurrent(Pending pending);
+    void onReplyLate();
+    void fail(const QString &message);
     void logLine(const QString &entry);
     void openTranscript();
     void trimTranscript();
     void write(const QString &command);
     void releaseSearchTurn();
+    // The search's wait ends early: the stop flag, the process gone, or its output ended.
+    bool searchOver(const SearchRun &run) const;
     std::deque<Pending> takeWaiting();
     static void failAll(std::deque<Pending> waiting, const QString &message);
     static QString exitMessage(int exitCode);
+    QString lastErrorLine() const;
 
     QString logPath_;
     std::unique_ptr<QFile> log_;
@@ -95,7 +112,9 @@ private:
     bool searchTurnHeld_ = false;
     std::shared_ptr<SearchRun> activeSearch_;
     bool stopRequested_ = false;
-    std::optional<int> exitCode_;
+    std::optional<QString> failure_;
+    QTimer *replyTimer_;
+    ChannelTimings timings_;
     QByteArray outBuffer_;
     QByteArray errBuffer_;
     qint64 transcriptCap_ = transcriptCap;

@@ -138,6 +138,13 @@ QCoro::Task<bool> LocalKataGoEngine::lowPowerMode()
     co_return false;
 }
 
+void LocalKataGoEngine::setTimings(const EngineTimings &timings)
+{
+    timings_ = timings;
+    play_->setTimings(timings.channel);
+    analysis_->setTimings(timings.channel);
+}
+
 void LocalKataGoEngine::cancelAnalysis()
 {
     analysis_->setStopRequested(true);

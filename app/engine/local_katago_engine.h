@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/engine_places.h"
+#include "engine/engine_timings.h"
 #include "engine/go_engine.h"
 #include "engine/gtp_parse.h"
 
@@ -18,13 +19,10 @@ class LocalKataGoEngine : public QObject, public GoEngine {
     Q_OBJECT
 
 public:
-    // Visit limits and budgets (ms) of the timed searches on the analysis process.
+    // Visit limits of the timed searches on the analysis process (their budgets: EngineTimings).
     static constexpr int evaluateVisits = 600;
-    static constexpr int evaluateBudgetMs = 2500;
     static constexpr int deepVisits = 1500;
     static constexpr int deepVisitsThorough = 6000;
-    static constexpr int deepBudgetMs = 4000;
-    static constexpr int deepBudgetThoroughMs = 15000;
     static constexpr int restingVisits = 50;
 
     LocalKataGoEngine(QString enginePath, QString modelPath, QString humanModelPath,
@@ -52,6 +50,10 @@ public:
     QCoro::Task<bool> lowPowerMode() override;
     void cancelAnalysis() override;
     void resumeAnalysis() override;
+
+    // The budgets of the timed searches and the limits of both channels.
+    const EngineTimings &timings() const { return timings_; }
+    void setTimings(const EngineTimings &timings);
 
     // The compute backend the play process named in its error output.
     std::optional<BackendInfo> backendInfo() const;
@@ -103,6 +105,8 @@ private:
     QCoro::Task<std::optional<QString>> deepSearch(QString command, bool thorough);
     QString toGtp(Point point) const { return ::toGtp(point, boardSize_); }
     Stone sideToMove() const;
+    // Fails with a process's failure (its exit, a reply past its limit), if either has one.
+    void throwIfFailed() const;
 
     QString enginePath_;
     QString modelPath_;
@@ -116,6 +120,7 @@ private:
     bool thinking_ = false;
     bool starting_ = false;
     HumanRank rank_ = defaultHumanRank();
+    EngineTimings timings_;
     std::vector<Stone> playedColors_; // since the last new game or position, for the side to move
 };
 

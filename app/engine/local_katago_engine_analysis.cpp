@@ -29,13 +29,25 @@ QCoro::Task<std::optional<QString>> LocalKataGoEngine::timedSearch(int maxVisits
 
 QCoro::Task<std::optional<QString>> LocalKataGoEngine::deepSearch(QString command, bool thorough)
 {
+    const auto budget = thorough ? timings_.deepBudgetThorough : timings_.deepBudget;
     return timedSearch(thorough ? deepVisitsThorough : deepVisits, std::move(command),
-                       thorough ? deepBudgetThoroughMs : deepBudgetMs);
+                       int(budget.count()));
+}
+
+void LocalKataGoEngine::throwIfFailed() const
+{
+    // An engine with a failed process says so on every call, so the caller knows to start it
+    // again.
+    for (const KataGoProcess *process : {play_, analysis_}) {
+        if (const auto &failure = process->failure())
+            throw GoEngineException(*failure);
+    }
 }
 
 QCoro::Task<std::optional<BoardEval>> LocalKataGoEngine::evaluate(bool withOwnership,
                                                                   std::optional<Stone> toMove)
 {
+    throwIfFailed();
     if (analysis_->status() != EngineStatus::ready)
         co_return std::nullopt;
     if (!withOwnership) {
@@ -44,7 +56,7 @@ QCoro::Task<std::optional<BoardEval>> LocalKataGoEngine::evaluate(bool withOwner
     }
     const QString command = QStringLiteral("kata-analyze ") + colorWord(toMove.value_or(sideToMove()))
                             + QStringLiteral(" interval 20 ownership true");
-    const auto line = co_await timedSearch(evaluateVisits, command, evaluateBudgetMs);
+    const auto line = co_await timedSearch(evaluateVisits, command, int(timings_.evaluateBudget.count()));
     if (!line)
         co_return std::nullopt;
     co_return parseAnalysisLine(*line, boardSize_);
@@ -53,6 +65,7 @@ QCoro::Task<std::optional<BoardEval>> LocalKataGoEngine::evaluate(bool withOwner
 QCoro::Task<std::optional<PositionAnalysis>> LocalKataGoEngine::analyzeDeep(int n, Stone toMove,
                                                                             bool thorough)
 {
+    throwIfFailed();
     if (analysis_->status() != EngineStatus::ready)
         co_return std::nullopt;
     const QString command = QStringLiteral("kata-analyze %1 interval 20 maxmoves %2 ownership true "
@@ -73,6 +86,7 @@ QCoro::Task<std::optional<PositionAnalysis>> LocalKataGoEngine::analyzeDeep(int 
 QCoro::Task<std::vector<MoveSuggestion>> LocalKataGoEngine::suggestMoves(int count, Stone toMove,
                                                                          bool thorough)
 {
+    throwIfFailed();
     if (analysis_->status() != EngineStatus::ready)
         co_return {};
     const auto line = co_await deepSearch(
@@ -86,6 +100,7 @@ QCoro::Task<std::vector<MoveSuggestion>> LocalKataGoEngine::suggestMoves(int cou
 
 QCoro::Task<std::optional<double>> LocalKataGoEngine::finalScore()
 {
+    throwIfFailed();
     try {
         const QString reply = co_await analysis_->send(QStringLiteral("final_score"));
         co_return parseFinalScore(reply);

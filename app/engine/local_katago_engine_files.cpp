@@ -67,7 +67,8 @@ void writeTextFile(const QString &path, const QString &text)
 
 void makeFolder(const QString &path)
 {
-    if (!QDir().mkpath(path))
+    // The engine's folders hold its logs and transcripts: private to the user.
+    if (!makePrivateFolder(path))
         throw GoEngineException(fileError(QStringLiteral("Creation failed"), path,
                                           QStringLiteral("cannot create folder")));
 }

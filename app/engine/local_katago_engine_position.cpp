@@ -3,8 +3,6 @@
 
 #include "engine/katago_process.h"
 
-#include "core/sgf.h"
-
 QCoro::Task<> LocalKataGoEngine::sendBoth(QString command)
 {
     // Both processes work at once; a failure is reported when both have answered.
@@ -15,10 +13,11 @@ QCoro::Task<> LocalKataGoEngine::sendBoth(QString command)
 
 QCoro::Task<> LocalKataGoEngine::newGame(int boardSize, double komi)
 {
+    throwIfFailed();
     boardSize_ = boardSize;
     playedColors_.clear();
     const QStringList commands{QStringLiteral("boardsize %1").arg(boardSize),
-                               QStringLiteral("komi ") + formatKomi(normalizeKomi(komi)),
+                               QStringLiteral("komi ") + formatKomi(komi),
                                QStringLiteral("clear_board")};
     for (KataGoProcess *process : {play_, analysis_}) {
         for (const QString &command : commands)
@@ -29,6 +28,7 @@ QCoro::Task<> LocalKataGoEngine::newGame(int boardSize, double komi)
 
 QCoro::Task<> LocalKataGoEngine::setPosition(std::vector<PlacedStone> stones)
 {
+    throwIfFailed();
     playedColors_.clear();
     if (stones.empty()) {
         co_await sendBoth(QStringLiteral("clear_board"));
@@ -42,6 +42,7 @@ QCoro::Task<> LocalKataGoEngine::setPosition(std::vector<PlacedStone> stones)
 
 QCoro::Task<> LocalKataGoEngine::playMove(Stone color, std::optional<Point> point)
 {
+    throwIfFailed();
     const QString vertex = point ? toGtp(*point) : QStringLiteral("pass");
     co_await sendBoth(QStringLiteral("play ") + colorWord(color) + QLatin1Char(' ') + vertex);
     playedColors_.push_back(color);
@@ -49,6 +50,7 @@ QCoro::Task<> LocalKataGoEngine::playMove(Stone color, std::optional<Point> poin
 
 QCoro::Task<> LocalKataGoEngine::undo(int count)
 {
+    throwIfFailed();
     for (int i = 0; i < count; ++i) {
         co_await sendBoth(QStringLiteral("undo"));
         if (!playedColors_.empty())
@@ -58,6 +60,7 @@ QCoro::Task<> LocalKataGoEngine::undo(int count)
 
 QCoro::Task<EngineMove> LocalKataGoEngine::genMove(Stone color)
 {
+    throwIfFailed();
     thinking_ = true;
     struct ClearThinking {
         bool &flag;

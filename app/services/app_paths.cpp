@@ -1,21 +1,26 @@
 #include "services/app_paths.h"
 
+#include "engine/engine_places.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 #include <optional>
+#include <utility>
 
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
 
-std::optional<QString> cachedDataDir;
+// The folder made for a home; a new HOME (a test's) makes its own.
+std::optional<std::pair<QString, QString>> cachedDataDir;
 
 void createPrivateFolder(const QString &path)
 {
-    if (QFileInfo(path).isDir())
+    // A folder made earlier with looser rights (by hand, or by an older version) is made private.
+    if (QFileInfo(path).isDir()) {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return;
+    }
     const QFileInfo info(path);
     QDir().mkpath(info.absolutePath());
     const bool made = QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -28,23 +33,18 @@ void createPrivateFolder(const QString &path)
 
 QString AppPaths::homeFolder()
 {
-    const QString home = qEnvironmentVariable("HOME");
-    if (!home.isEmpty())
-        return home;
-    // Without HOME the folder would land at the root of the file system; the account knows better.
-    if (const passwd *account = getpwuid(getuid()); account && account->pw_dir && *account->pw_dir)
-        return QString::fromLocal8Bit(account->pw_dir);
-    return QString();
+    return userHome();
 }
 
 QCoro::Task<QString> AppPaths::dataDir()
 {
     // A copy: QCoro 0.8 moves from a non-const lvalue given to co_return.
-    if (cachedDataDir)
-        co_return QString(*cachedDataDir);
-    const QString path = homeFolder() + QStringLiteral("/.quorvel");
+    const QString home = homeFolder();
+    if (cachedDataDir && cachedDataDir->first == home)
+        co_return QString(cachedDataDir->second);
+    const QString path = home + QStringLiteral("/.quorvel");
     createPrivateFolder(path);
-    cachedDataDir = path;
+    cachedDataDir = std::make_pair(home, path);
     co_return path;
 }
 

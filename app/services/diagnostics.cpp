@@ -9,12 +9,32 @@
 
 #include <exception>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr qint64 kLogBudget = 24000;
 constexpr qint64 kPerFileLimit = 8000;
 
 QString errorText(const std::exception &error) { return QString::fromUtf8(error.what()); }
+
+// A plain file with one name only: a link, or a second name of some other file, could lift any
+// file of the user into a report that leaves the machine.
+bool plainSingleFile(const struct stat &status)
+{
+    return S_ISREG(status.st_mode) && status.st_nlink == 1;
+}
+
+bool isPlainSingleFile(const QString &path)
+{
+    struct stat status {};
+    return lstat(QFile::encodeName(path).constData(), &status) == 0 && plainSingleFile(status);
+}
 
 }  // namespace
 
@@ -62,10 +82,9 @@ QStringList Diagnostics::logFiles()
     const QDir base(folder);
     QStringList files;
     for (const char *name : {"gtp_play.log", "gtp_analysis.log"}) {
-        const QFileInfo info(base.filePath(QLatin1String(name)));
-        // A link could lift any file of the user into a report that leaves the machine.
-        if (!info.isSymLink() && info.isFile())
-            files << info.filePath();
+        const QString path = base.filePath(QLatin1String(name));
+        if (isPlainSingleFile(path))
+            files << path;
     }
     for (const char *name : {"katago_logs", "analysis_logs", "gtp_logs"}) {
         const QFileInfo dirInfo(base.filePath(QLatin1String(name)));
@@ -74,7 +93,7 @@ QStringList Diagnostics::logFiles()
         const QFileInfoList entries =
             QDir(dirInfo.filePath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Time);
         for (const QFileInfo &entry : entries) {
-            if (entry.filePath().endsWith(QLatin1String(".log"))) {
+            if (entry.filePath().endsWith(QLatin1String(".log")) && isPlainSingleFile(entry.filePath())) {
                 files << entry.filePath();
                 break;
             }
@@ -87,8 +106,19 @@ QString Diagnostics::tail(const QString &path, qint64 limit)
 {
     QFile file(path);
     const auto failed = [&file] { return QStringLiteral("(读取失败：") + file.errorString() + QLatin1Char(')'); };
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without following a link, and read only when it is a plain file with one name.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return QStringLiteral("(读取失败：") + QString::fromLocal8Bit(strerror(errno)) + QLatin1Char(')');
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !plainSingleFile(status)) {
+        ::close(fd);
+        return QStringLiteral("(读取失败：不是普通文件)");
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return failed();
+    }
     const qint64 length = file.size();
     if (length <= 0)
         return QString();

@@ -67,11 +67,18 @@ QCoro::Task<std::optional<QJsonObject>> GameRecordService::request(QByteArray me
         request.contentType = "application/json";
     }
     backend::Response response;
+    std::optional<AuthException> networkFailure;
     try {
         response = co_await backend::send(std::move(request));
     } catch (const backend::TransportError &error) {
-        throw AuthException(QStringLiteral("网络错误，请检查网络后重试：") + error.message());
+        // Only a connection that cannot be made reads as the network's fault; TLS and protocol
+        // failures reach the caller as they are.
+        if (error.kind() != backend::TransportError::Kind::socket && error.kind() != backend::TransportError::Kind::timeout)
+            throw;
+        networkFailure.emplace(QStringLiteral("网络错误，请检查网络后重试：") + error.message());
     }
+    if (networkFailure)
+        throw *networkFailure;
     const QString text = response.text();
     if (response.status == 401)
         co_await AuthService::instance().logout();

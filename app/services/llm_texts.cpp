@@ -1,5 +1,7 @@
 #include "services/llm_texts.h"
 
+#include "core/number_text.h"
+
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,10 +20,9 @@ QString toString(ChatTurnRole role)
 namespace llm_texts {
 namespace {
 
-// Fixed-point with a given count of places; halves round away from zero.
 QString fixed(double value, int places)
 {
-    return QString::number(value, 'f', places);
+    return QString::fromStdString(fixedText(value, places));
 }
 QString whole(double value)
 {

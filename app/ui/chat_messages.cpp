@@ -1,6 +1,7 @@
 #include "ui/chat_messages.h"
 
 #include "core/go_game.h"
+#include "core/number_text.h"
 
 #include <QStringList>
 
@@ -33,12 +34,12 @@ struct KeyHasher {
 
 QString wholePercent(double pct)
 {
-    return QString::number(pct, 'f', 0);
+    return QString::fromStdString(fixedText(pct, 0));
 }
 
 QString absLead(double lead)
 {
-    return QString::number(std::abs(lead), 'f', 1);
+    return QString::fromStdString(fixedText(std::abs(lead), 1));
 }
 
 }  // namespace
@@ -161,7 +162,7 @@ std::optional<QString> shallowNote(int visits, bool forSuggestions)
 std::pair<int, int> winrateFlex(double blackWinrate)
 {
     const double rate = std::clamp(blackWinrate, 0.0, 1.0);
-    const int black = std::clamp(int(std::lround(1000 * rate)), 1, 999);
-    const int white = std::clamp(int(std::lround(1000 * (1 - rate))), 1, 999);
+    const int black = std::clamp(int(roundHalfAway(1000 * rate)), 1, 999);
+    const int white = std::clamp(int(roundHalfAway(1000 * (1 - rate))), 1, 999);
     return {black, white};
 }

@@ -1,30 +1,336 @@
 #include "ui/game_page.h"
 
-#include "quorvel_app.h"
+#include "services/sound_service.h"
+#include "ui/app_toast.h"
+#include "ui/board_view.h"
+#include "ui/game_layout_area.h"
+#include "ui/status_banner.h"
 #include "ui/theme.h"
+#include "toolkit/tasks.h"
 
-#include <QLabel>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
-GamePage::GamePage(QWidget *parent) : QWidget(parent)
+using namespace std::chrono_literals;
+
+namespace {
+
+template <typename T, typename F>
+BoardPainter::List<T> mapped(const auto &items, F convert)
+{
+    auto out = std::make_shared<std::vector<T>>();
+    out->reserve(items.size());
+    for (const auto &item : items)
+        out->push_back(convert(item));
+    return out;
+}
+
+}  // namespace
+
+GamePage::GamePage(QWidget *parent, GameController::EngineFactory engineFactory) : QWidget(parent)
 {
     setObjectName(QStringLiteral("gamePage"));
-    auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(QString::fromUtf8(QuorvelApp::kTitle), this);
-    title->setObjectName(QStringLiteral("gamePageTitle"));
-    title->setAlignment(Qt::AlignCenter);
-    QFont font = title->font();
-    font.setPixelSize(32);
-    font.setBold(true);
-    title->setFont(font);
-    QPalette palette = title->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(theme::kAccentGreen));
-    title->setPalette(palette);
-    layout->addWidget(title);
+    setFocusPolicy(Qt::StrongFocus);
+
+    sound_ = new SoundService(this);
+    c_ = new GameController(std::move(engineFactory), this);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    header_ = new QWidget(this);
+    header_->setObjectName(QStringLiteral("headerBar"));
+    headerRow_ = new QHBoxLayout(header_);
+    headerRow_->setContentsMargins(0, 0, 0, 0);
+    header_->hide();  // empty until the header's controls are put in
+    column->addWidget(header_);
+    banner_ = new StatusBanner(this);
+    column->addWidget(banner_);
+    area_ = new GameLayoutArea(buildActions(), this);
+    column->addWidget(area_, 1);
+    area_->leaveFocusMode = [this] { setFocusMode(false); };
+
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (focusMode())
+            setFocusMode(false);
+    });
+
+    startUp();
+}
+
+GamePage::~GamePage()
+{
+    disconnect(c_, nullptr, this, nullptr);
+    c_->dispose();  // stops the engine's processes
+    toolkit::startDetached(sound_->dispose(), "停止音乐");
+}
+
+void GamePage::startUp()
+{
+    c_->bgEnabled = true;
+    toolkit::startDetached(c_->loadStoneLabelMode(), "读取棋子标注");
+    connect(c_, &toolkit::ChangeNotifier::changed, this, &GamePage::onControllerChange);
+    c_->onStonePlaced = [sound = QPointer<SoundService>(sound_)] {
+        if (sound)
+            toolkit::startDetached(sound->playStone(), "落子声");
+    };
+    toolkit::startDetached(sound_->init(), "准备音效");
+    // Nobody can be signed in yet in this build, so the shared unfinished game comes back at once.
+    restoreUnfinished();
+    refresh();
 }
 
 void GamePage::paintEvent(QPaintEvent *)
 {
     QPainter(this).fillRect(rect(), QColor::fromRgba(theme::kPageBackground));
+    if (!firstFrameDone_) {
+        firstFrameDone_ = true;
+        QTimer::singleShot(0, this, &GamePage::afterFirstFrame);
+    }
+}
+
+void GamePage::showEvent(QShowEvent *)
+{
+    setFocus();
+}
+
+void GamePage::afterFirstFrame()
+{
+    if (c_->mode == GameMode::vsAI && !c_->engineReady())
+        toolkit::startDetached(c_->warmUpEngine(), "引擎预热");
+}
+
+void GamePage::restoreUnfinished()
+{
+    QPointer<GamePage> self(this);
+    auto run = [](QPointer<GamePage> self) -> QCoro::Task<> {
+        const bool restored = co_await self->c_->restoreUnfinished();
+        if (!restored || !self)
+            co_return;
+        toast(self->c_->mode == GameMode::freePlay ? QStringLiteral("已恢复上次未下完的对局（自由模式，AI 不应手）")
+                                                   : QStringLiteral("已恢复上次未下完的对局"));
+    };
+    toolkit::startDetached(run(self), "恢复未下完的对局");
+}
+
+void GamePage::toast(const QString &text, int kind)
+{
+    showAppToast(text, AppToastKind(kind), 1600ms);
+}
+
+bool GamePage::focusMode() const
+{
+    return area_->flags().focusMode;
+}
+
+void GamePage::setFocusMode(bool on)
+{
+    if (area_->flags().focusMode == on)
+        return;
+    area_->flags().focusMode = on;
+    refresh();
+}
+
+void GamePage::onControllerChange()
+{
+    syncReviewLayout();
+    syncPortraitDrawer();
+    if (c_->toastMessage) {
+        if (c_->toastMessage != lastToastText_) {
+            lastToastText_ = c_->toastMessage;
+            showAppToast(*c_->toastMessage, AppToastKind::error, 1600ms);
+        }
+    } else {
+        lastToastText_.reset();
+    }
+    if (c_->aiPassedNotice) {
+        c_->aiPassedNotice = false;
+        toast(QStringLiteral("AI 停了一手：如果你也觉得下完了，点「停一手」即可自动数子分胜负；还有棋可下也可以继续落子"));
+    }
+    refresh();
+}
+
+void GamePage::syncReviewLayout()
+{
+    auto &flags = area_->flags();
+    if (model_.stateBar && flags.rightCollapsed)
+        flags.rightCollapsed = false;
+    if (c_->reviewing) {
+        if (!savedLeftRail_) {
+            savedLeftRail_ = flags.leftRail;
+            flags.leftRail = true;
+            flags.rightCollapsed = false;
+        }
+    } else if (savedLeftRail_) {
+        flags.leftRail = *savedLeftRail_;
+        savedLeftRail_.reset();
+    }
+}
+
+void GamePage::syncPortraitDrawer()
+{
+    const bool trial = c_->reviewTrialActive;
+    const bool review = c_->reviewing;
+    if (trial == seenReviewTrial_ && review == seenReview_)
+        return;
+    const bool trialStarted = trial && !seenReviewTrial_;
+    const bool trialEnded = !trial && seenReviewTrial_;
+    const bool reviewStarted = review && !seenReview_;
+    seenReviewTrial_ = trial;
+    seenReview_ = review;
+    if (!isVisible())
+        return;
+    auto &flags = area_->flags();
+    std::optional<double> target;
+    if (trialStarted)
+        target = 0;
+    else if (trialEnded || reviewStarted)
+        target = layout::reviewOpenRatio(flags.drawerMax, flags.pageHeight);
+    else if (!review)
+        target = 0;
+    if (target && *target != flags.drawerRatio)
+        flags.drawerRatio = *target;
+}
+
+void GamePage::refresh()
+{
+    model_ = buildModel();
+    const bool focus = area_->flags().focusMode;
+    header_->setVisible(!focus && headerRow_->count() > 0);
+    const auto look = bannerLook(model_.banner);
+    banner_->setVisible(!focus && look.has_value());
+    if (look)
+        banner_->setLook(*look, model_.noticeId);
+    area_->refresh(model_);
+}
+
+BoardPainter::Input GamePage::boardInput()
+{
+    const GameController &c = *c_;
+    const GoGame &game = *c.game;
+    const bool variation = !c.variationMoves.empty();
+    BoardPainter::Input in;
+    in.board = c.reviewing && c.reviewGame ? &c.reviewGame->board() : &game.board();
+    in.lastMove = c.reviewing ? std::nullopt : c.lastMove;
+    in.pendingPoint = c.reviewing ? std::nullopt : c.pendingMove;
+    in.pendingColor = game.toPlay();
+    if (!c.reviewing && c.showTerritory && c.positionEval && c.positionEval->ownership) {
+        const auto &values = *c.positionEval->ownership;
+        if (!ownership_ || *ownership_ != values)
+            ownership_ = std::make_shared<const std::vector<double>>(values);
+        in.ownership = ownership_;
+    }
+    if (!variation && !c.suggestions.empty())
+        in.suggestions = mapped<BoardPainter::Suggestion>(c.suggestions, [](const MoveSuggestion &s) {
+            return BoardPainter::Suggestion{s.order, s.point};
+        });
+    if (!variation && !c.pinnedSuggestions.empty())
+        in.pinned = mapped<PinnedSuggestion>(c.pinnedSuggestions, [](const PinnedSuggestion &p) { return p; });
+    if (variation)
+        in.replacedPoint = c.variationReplacedPoint;
+    if (c.stoneLabelMode != StoneLabelMode::none) {
+        std::unordered_set<Point> exclude;
+        if (in.lastMove)
+            exclude.insert(*in.lastMove);
+        const auto labels = c.stoneLabels(exclude);
+        in.labels = mapped<LabelMark>(labels, [](const LabelMark &l) { return l; });
+    }
+    return in;
+}
+
+ScreenModel GamePage::buildModel()
+{
+    const GameController &c = *c_;
+    const GoGame &game = *c.game;
+    ScreenModel m;
+    m.board = boardInput();
+    m.boardSize = c.size;
+    m.confirmVisible = c.confirmMove && c.pendingMove.has_value();
+    m.loadingRecommendedAt = c.loadingRecommendedAt;
+
+    const int moves = int(game.moves().size());
+    m.commands = CommandState{.over = c.isOver(),
+                              .thinking = c.aiThinking,
+                              .reviewing = c.reviewing,
+                              .analysing = c.analysing,
+                              .analyseProgress = c.analyseProgress,
+                              .studyMode = c.studyMode,
+                              .canUndo = c.canUndo(),
+                              .positionBusy = c.positionBusy,
+                              .moves = moves};
+    m.title = StatusTitleInput{.reviewing = c.reviewing,
+                               .reviewResultText = std::nullopt,
+                               .reviewMoveCount = int(c.reviewMoves.size()),
+                               .over = c.isOver(),
+                               .blackToPlay = game.toPlay() != Stone::white,
+                               .moves = moves};
+    m.banner = BannerState{.setupMode = c.setupMode,
+                           .hasSetup = game.hasSetup(),
+                           .errorMessage = c.errorMessage,
+                           .vsAI = c.mode == GameMode::vsAI,
+                           .studyMode = c.studyMode,
+                           .reviewing = c.reviewing,
+                           .engineRestarting = c.engineRestarting,
+                           .engineStartingNotice = c.engineStartingNotice,
+                           .engineFirstRunNotice = c.engineFirstRunNotice,
+                           .aiThinking = c.aiThinking,
+                           .noticeTitle = std::nullopt,
+                           .rankLabel = c.rank.label,
+                           .humanBlack = c.humanColor == Stone::black,
+                           .capturedByBlack = c.capturedByBlack,
+                           .capturedByWhite = c.capturedByWhite};
+    if (c.judgeResult)
+        m.lead = c.judgeResult->blackLead;
+    else if (c.positionEval)
+        m.lead = c.positionEval->blackLead;
+    m.capturedByBlack = c.capturedByBlack;
+    m.capturedByWhite = c.capturedByWhite;
+    m.vsAI = c.mode == GameMode::vsAI;
+    m.confirmMove = c.confirmMove;
+    m.setupMode = c.setupMode;
+    m.hasSetup = game.hasSetup();
+    m.aiThinking = c.aiThinking;
+    m.blackToPlay = game.toPlay() != Stone::white;
+    m.moves = moves;
+    m.territoryShown = !c.reviewing && c.showTerritory && c.positionEval && c.positionEval->ownership;
+    m.lookBackPinned = c.pinnedKey.has_value();
+    m.boardWantsTaps = c.reviewTrialActive || c.setupMode;
+    m.stateBar = false;  // the board toolbars join with the set-up, trial and variation commands
+    m.variationShown = !c.variationMoves.empty();
+    m.analysing = c.analysing;
+    m.analyseProgress = c.analyseProgress;
+    return m;
+}
+
+ScreenActions GamePage::buildActions()
+{
+    ScreenActions a;
+    a.newGame = [this] { toolkit::startDetached(c_->newGame(), "新对局"); };
+    a.undo = [this] { toolkit::startDetached(c_->undo(), "悔棋"); };
+    a.pass = [this] { toolkit::startDetached(c_->pass(), "停一手"); };
+    a.setConfirmMove = [this](bool on) { c_->setConfirmMove(on); };
+    a.tapBoard = [this](QPointF at, QSizeF canvas) { onTapBoard(at, canvas); };
+    a.commitPending = [this] { toolkit::startDetached(c_->commitPending(), "确认落子"); };
+    a.hideTerritory = [this] { c_->toggleTerritory(); };
+    a.clearLookBack = [this] { c_->clearPinnedSuggestions(); };
+    a.stopVariation = [this] { c_->stopVariation(); };
+    return a;
+}
+
+void GamePage::onTapBoard(QPointF position, QSizeF canvas)
+{
+    if (!c_->variationMoves.empty()) {
+        c_->stopVariation();
+        return;
+    }
+    if (c_->reviewing)
+        return;
+    if (const auto point = BoardPainter::pointAt(position, canvas, c_->size))
+        toolkit::startDetached(c_->tapPoint(*point), "落子");
 }

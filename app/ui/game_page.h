@@ -1,13 +1,73 @@
 #pragma once
-// The game screen, home of the root navigator. For now it shows the application's title.
+// The game screen, the application's only screen: it owns the GameController, starts the engine
+// after the first frame, restores the unfinished game, and shows the header place, the status
+// banner and the layout area, refreshed on every controller notification.
 
+#include "controller/game_controller.h"
+#include "ui/screen_model.h"
+
+#include <QPointer>
 #include <QWidget>
+
+#include <optional>
+
+class GameLayoutArea;
+class SoundService;
+class StatusBanner;
+class QHBoxLayout;
 
 class GamePage : public QWidget {
     Q_OBJECT
 public:
-    explicit GamePage(QWidget *parent = nullptr);
+    explicit GamePage(QWidget *parent = nullptr, GameController::EngineFactory engineFactory = {});
+    ~GamePage() override;
+
+    GameController *controller() const { return c_; }
+    SoundService *sound() const { return sound_; }
+    GameLayoutArea *layoutArea() const { return area_; }
+    StatusBanner *banner() const { return banner_; }
+    // The header bar's place at the top of the page; its buttons and menus go in here.
+    QHBoxLayout *headerSlot() const { return headerRow_; }
+
+    // Focus mode: only the board, a status pill and an exit button.
+    bool focusMode() const;
+    void setFocusMode(bool on);
+
+    // The model the views showed at the last refresh.
+    const ScreenModel &model() const { return model_; }
+
+    // The toast of the game screen: 1600 ms.
+    static void toast(const QString &text, int kind = 2);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void startUp();
+    void afterFirstFrame();
+    void onControllerChange();
+    void syncReviewLayout();
+    void syncPortraitDrawer();
+    void refresh();
+    ScreenModel buildModel();
+    BoardPainter::Input boardInput();
+    ScreenActions buildActions();
+    void onTapBoard(QPointF position, QSizeF canvas);
+    void restoreUnfinished();
+
+    SoundService *sound_ = nullptr;
+    GameController *c_ = nullptr;
+    QWidget *header_ = nullptr;
+    QHBoxLayout *headerRow_ = nullptr;
+    StatusBanner *banner_ = nullptr;
+    GameLayoutArea *area_ = nullptr;
+    ScreenModel model_;
+
+    std::optional<QString> lastToastText_;
+    std::optional<bool> savedLeftRail_;
+    bool seenReviewTrial_ = false;
+    bool seenReview_ = false;
+    bool firstFrameDone_ = false;
+    BoardPainter::List<double> ownership_;  // kept while the map is unchanged: no needless repaint
 };

@@ -9,6 +9,15 @@ QColor tone(QRgb seed, int toneValue, qreal chroma)
     return QColor::fromHslF(qMax<float>(0, base.hslHueF()), qBound<qreal>(0, base.hslSaturationF() * chroma, 1), lightness);
 }
 
+QFont font(const QFont &base, qreal pixelSize, int weight)
+{
+    // Point sizes keep fractions, pixel sizes do not; the screen's logical resolution is 96 dpi.
+    QFont f = base;
+    f.setPointSizeF(pixelSize * 72.0 / 96.0);
+    f.setWeight(QFont::Weight(weight));
+    return f;
+}
+
 QPalette palette()
 {
     // Tonal roles after the Material 3 scheme: primary at the seed's own tone, surfaces near

@@ -55,6 +55,14 @@ std::vector<Point> plannedGame(int moves)
     return plan;
 }
 
+// Processor time of the UI thread, where all of the controller's work runs.
+double threadCpuUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
 long residentKb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -80,10 +88,10 @@ void BM_HumanMoveWithAiReply(benchmark::State &state)
         for (std::size_t i = 0; i + 1 < plan.size(); i += 2) {
             QElapsedTimer clock;
             clock.start();
-            const std::clock_t cpu = std::clock();
+            const double cpu = threadCpuUs();
             const bool ok = testsupport::runTask(c.humanPlay(plan[i]));
             perMove.push_back(clock.nsecsElapsed() / 1000.0);
-            cpuUs += double(std::clock() - cpu) * 1e6 / CLOCKS_PER_SEC;
+            cpuUs += threadCpuUs() - cpu;
             if (!ok)
                 state.SkipWithError("a planned move was refused");
         }

@@ -31,9 +31,10 @@ TEST_F(GameFlow, VsAiHumanMoveAnswersAfterTheAiReplied)
         checkEngineInStep();
     }
     EXPECT_EQ(c->game->moves().size(), 14u);
-    // After the first exchange only the missing human move is sent before each genmove.
+    // After the first exchange only the missing human move is sent before each genmove (and the
+    // live review's first update, from the start position, replays the opening move once).
     const int plays = int(hub.log.filter(QStringLiteral("play ")).size());
-    EXPECT_EQ(plays, 7);
+    EXPECT_EQ(plays, 8);
     EXPECT_EQ(hub.engines.size(), 1u);
 }
 
@@ -368,4 +369,36 @@ TEST_F(GameFlow, PinsToggleAndRestoredSuggestions)
     EXPECT_EQ(c->suggestions[1].order, 1);
     ASSERT_TRUE(play(5, 5)); // every move empties them
     EXPECT_TRUE(c->suggestions.empty());
+}
+
+TEST_F(GameFlow, WholeGamesInBothModesAndColoursEndByPasses)
+{
+    struct Case {
+        GameMode mode;
+        Stone human;
+    };
+    for (const Case k : {Case{GameMode::vsAI, Stone::black}, Case{GameMode::vsAI, Stone::white},
+                         Case{GameMode::freePlay, Stone::black}}) {
+        SCOPED_TRACE(toString(k.mode).toStdString() + (k.human == Stone::black ? " black" : " white"));
+        run(c->setMode(k.mode));
+        run(c->setHumanColor(k.human));
+        run(c->newGame(9));
+        // The human fills the board from the top-left while the AI plays from the centre.
+        for (int i = 0; i < 81 && c->game->moves().size() < 40; ++i) {
+            play(i % 9, i / 9);
+            checkEngineInStep();
+        }
+        EXPECT_GE(c->game->moves().size(), 40u);
+        EXPECT_FALSE(c->isOver());
+        if (k.mode == GameMode::vsAI)
+            hub.genMoveScript.push_back({EngineMove{std::nullopt, false}});
+        run(c->pass());
+        if (k.mode == GameMode::freePlay)
+            run(c->pass());
+        EXPECT_TRUE(c->isOver());
+        EXPECT_TRUE(c->resultText().contains(QStringLiteral("目"))) << c->resultText().toStdString();
+        EXPECT_FALSE(c->canUndo() && c->isRecord);
+        checkEngineInStep();
+        EXPECT_FALSE(QFile::exists(home.home() + "/.quorvel/resume_game.json")); // a finished game is not kept
+    }
 }

@@ -304,3 +304,18 @@ TEST(ResumeStoreKill, KilledWhileSavingLeavesAReadableFile)
         EXPECT_GT(record->sgf.size(), 20000);
     }
 }
+
+TEST(ResumeStoreOrder, TheFileReflectsTheLastCall)
+{
+    testsupport::TempHome home;
+    GameResumeStore &store = GameResumeStore::instance();
+    ResumableGame g;
+    g.sgf = "(;B[aa])";
+    // Started without waiting, in this order; a load queued behind them sees the last one's effect.
+    toolkit::startDetached(store.save(g), "test");
+    toolkit::startDetached(store.clear(std::nullopt), "test");
+    EXPECT_FALSE(testsupport::runTask(store.load(std::nullopt)));
+    toolkit::startDetached(store.clear(std::nullopt), "test");
+    toolkit::startDetached(store.save(g), "test");
+    EXPECT_TRUE(testsupport::runTask(store.load(std::nullopt)));
+}

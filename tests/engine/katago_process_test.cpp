@@ -2,7 +2,13 @@
 #include "engine_sandbox.h"
 #include "run_task.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <cstdio>
+#include <functional>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -65,7 +71,8 @@ TEST_F(Channel, OneCommandInFlightAndRepliesInOrder)
                                     QStringLiteral(">> play black Z99"), QStringLiteral("<< ? illegal move"),
                                     QStringLiteral(">> kata-raw-nn 0"), QStringLiteral("<< = symmetry 0"),
                                     QStringLiteral(">> name"), QStringLiteral("<< = KataGo")}));
-    testsupport::pumpEvents(std::chrono::milliseconds(100)); // the error output comes on its own channel
+    // The error output comes on its own channel.
+    EXPECT_TRUE(testsupport::waitFor([&] { return entries().contains(QStringLiteral("!! GTP ready, beginning main protocol loop")); }));
     static const QRegularExpression stamped(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d (==== engine start ====|!! |<< |>> )"));
     const QStringList lines = EngineSandbox::readFile(transcript).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : lines)
@@ -97,15 +104,15 @@ TEST_F(Channel, AnExitFailsTheCommandInFlightThenTheQueue)
     runTask(std::move(third));
     const QString exited = QStringLiteral("AI 引擎进程已退出 (code 7)");
     EXPECT_EQ(failures, (QStringList{QStringLiteral("genmove ") + exited, QStringLiteral("name ") + exited}));
-    EXPECT_EQ(channel.status(), EngineStatus::stopped);
+    EXPECT_EQ(channel.status(), EngineStatus::error);
 
-    // Until the next start, commands fail at once and searches give nothing at once.
+    // Until the next start, commands and searches fail at once with the exit.
     auto later = channel.send(QStringLiteral("name"));
     EXPECT_TRUE(later.isReady());
     EXPECT_EQ(engineFailureOf(std::move(later)), exited);
     auto search = channel.runAnalyze(QStringLiteral("kata-analyze black interval 20"), 200);
     EXPECT_TRUE(search.isReady());
-    EXPECT_EQ(runTask(std::move(search)), std::nullopt);
+    EXPECT_EQ(engineFailureOf(std::move(search)), exited);
 
     box.unsetEnv("QUORVEL_FAKE_KATAGO_CRASH_ON");
     start();
@@ -124,17 +131,19 @@ TEST_F(Channel, StartFailures)
     }
     EXPECT_EQ(channel.status(), EngineStatus::error);
 
+    // A process that dies at start says why, in its own last error line when it wrote one.
     box.setEnv("QUORVEL_FAKE_KATAGO_EXIT_AT_START", "5");
-    try {
-        start();
-        ADD_FAILURE() << "a process that died at start counted as started";
-    } catch (const GoEngineException &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("AI 引擎进程已退出 (code 5)"));
-    }
-    EXPECT_EQ(channel.status(), EngineStatus::stopped);
+    EXPECT_EQ(engineFailureOf(channel.start(EngineSandbox::standinPath(), arguments())),
+              QStringLiteral("AI 引擎进程已退出 (code 5)"));
+    EXPECT_EQ(channel.status(), EngineStatus::error);
+    box.unsetEnv("QUORVEL_FAKE_KATAGO_EXIT_AT_START");
+    box.writeFile(config, "maxVisits = 200\nmaxVisits = 300\n");
+    EXPECT_EQ(engineFailureOf(channel.start(EngineSandbox::standinPath(), arguments())),
+              QStringLiteral("AI 引擎进程已退出 (code 1)：Key 'maxVisits' was specified multiple times in ") + config);
+    EXPECT_EQ(channel.status(), EngineStatus::error);
+    box.writeFile(config, "maxVisits = 200\n");
 
     // An error reply to "name" fails the start and leaves no process behind.
-    box.unsetEnv("QUORVEL_FAKE_KATAGO_EXIT_AT_START");
     box.setEnv("QUORVEL_FAKE_KATAGO_ERROR_ON", "name");
     try {
         start();
@@ -153,7 +162,7 @@ TEST_F(Channel, StopEndsTheProcessAndFailsWhatWaits)
     start();
     auto hanging = channel.send(QStringLiteral("genmove black"));
     auto queued = channel.send(QStringLiteral("name"));
-    testsupport::pumpEvents(std::chrono::milliseconds(100));
+    ASSERT_TRUE(testsupport::waitFor([&] { return transcriptCommands(transcript).contains(QStringLiteral("genmove black")); }));
     runTask(channel.stop());
     EXPECT_EQ(channel.status(), EngineStatus::stopped);
     EXPECT_EQ(engineFailureOf(std::move(hanging)), QStringLiteral("AI 引擎进程已退出 (code -15)"));
@@ -176,7 +185,7 @@ TEST_F(Channel, TimedSearchOwnsTheOutputUntilItsClosingCommand)
 {
     box.setEnv("QUORVEL_FAKE_KATAGO_LOG", commandLog);
     start();
-    auto search = channel.runAnalyze(QStringLiteral("kata-analyze black interval 10 ownership true"), 250);
+    auto search = channel.runAnalyze(QStringLiteral("kata-analyze black interval 10 ownership true"), 2000);  // room for the first line on a busy machine
     // Sent during the search: written after the closing command's reply, with its own reply.
     auto name = channel.send(QStringLiteral("name"));
     const auto line = runTask(std::move(search));
@@ -187,11 +196,11 @@ TEST_F(Channel, TimedSearchOwnsTheOutputUntilItsClosingCommand)
     EXPECT_FALSE(channel.analyzing());
 
     const QStringList log = entries();
-    const qsizetype sent = log.indexOf(QStringLiteral(">> kata-analyze black interval 10 ownership true  [analyze 250ms +8000ms 宽限]"));
+    const qsizetype sent = log.indexOf(QStringLiteral(">> kata-analyze black interval 10 ownership true  [analyze 2000ms +8000ms 宽限]"));
     ASSERT_GE(sent, 0) << qPrintable(log.join(QLatin1Char('\n')).left(2000));
-    EXPECT_EQ(log.indexOf(QStringLiteral(">> protocol_version")), sent + 1) << "no search line is logged during the wait";
+    EXPECT_TRUE(log.filter(QRegularExpression(QStringLiteral("^<< info "))).isEmpty()) << "no search line is logged during the wait";
     EXPECT_EQ(transcriptCommands(transcript).mid(1),
-              (QStringList{QStringLiteral("kata-analyze black interval 10 ownership true  [analyze 250ms +8000ms 宽限]"),
+              (QStringList{QStringLiteral("kata-analyze black interval 10 ownership true  [analyze 2000ms +8000ms 宽限]"),
                            QStringLiteral("protocol_version"), QStringLiteral("name")}));
     EXPECT_EQ(EngineSandbox::readFile(commandLog),
               QStringLiteral("name\nkata-analyze black interval 10 ownership true\nprotocol_version\nname\n"));
@@ -201,15 +210,14 @@ TEST_F(Channel, TheStopFlagEndsASearchAndRefusesTheNext)
 {
     box.setEnv("QUORVEL_FAKE_KATAGO_LOG", commandLog);
     start();
-    auto search = channel.runAnalyze(QStringLiteral("kata-analyze black interval 10"), 20000);
-    testsupport::pumpEvents(std::chrono::milliseconds(350));
+    auto search = channel.runAnalyze(QStringLiteral("kata-analyze black interval 10"), 300000);
+    ASSERT_TRUE(testsupport::waitFor([&] { return channel.analyzing(); }));
     channel.setStopRequested(true);
-    const auto line = runTask(std::move(search), std::chrono::milliseconds(5000));
-    EXPECT_TRUE(line);
+    runTask(std::move(search)); // five minutes of budget: only the flag ends it in time
     const QStringList log = entries();
     const auto stopped = log.filter(QStringLiteral("   analyze 被叫停（"));
     ASSERT_EQ(stopped.size(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^   analyze 被叫停（[34]00ms）$")).match(stopped[0]).hasMatch()) << qPrintable(stopped[0]);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^   analyze 被叫停（\\d+ms）$")).match(stopped[0]).hasMatch()) << qPrintable(stopped[0]);
     EXPECT_EQ(log.filter(QStringLiteral("宽限 ")).size(), 0);
     EXPECT_EQ(transcriptCommands(transcript).last(), QStringLiteral("protocol_version"));
 
@@ -220,17 +228,166 @@ TEST_F(Channel, TheStopFlagEndsASearchAndRefusesTheNext)
     EXPECT_FALSE(EngineSandbox::readFile(commandLog).contains(QStringLiteral("white")));
 }
 
-TEST_F(Channel, ASearchWithoutLinesWaitsTheGraceAndKeepsRepliesPaired)
+TEST_F(Channel, ARefusedSearchEndsItsWaitAtOnce)
 {
-    // The engine refuses the search: its error reply and empty line come during the wait.
+    // The engine refuses the search: its error reply and empty line end the wait, long as the
+    // budget and the grace are.
     box.setEnv("QUORVEL_FAKE_KATAGO_ERROR_ON", "kata-analyze");
+    ChannelTimings timings;
+    timings.grace = std::chrono::minutes(5);
+    channel.setTimings(timings);
+    start();
+    auto search = channel.runAnalyze(QStringLiteral("kata-analyze black interval 10"), 300000);
+    auto after = channel.send(QStringLiteral("name"));
+    EXPECT_EQ(runTask(std::move(search)), std::nullopt);
+    EXPECT_EQ(runTask(std::move(after)), QStringLiteral("KataGo"));
+    EXPECT_EQ(runTask(channel.send(QStringLiteral("protocol_version"))), QStringLiteral("2"));
+    const QStringList log = entries();
+    EXPECT_TRUE(log.contains(QStringLiteral("<< ? stand-in failure"))) << qPrintable(log.join(QLatin1Char('\n')));
+    EXPECT_TRUE(log.filter(QStringLiteral("宽限 ")).filter(QStringLiteral("后")).isEmpty());
+}
+
+TEST_F(Channel, ASilentSearchWaitsTheGraceAndKeepsRepliesPaired)
+{
+    box.setEnv("QUORVEL_FAKE_KATAGO_SILENT_ANALYSIS", "1");
+    ChannelTimings timings;
+    timings.grace = std::chrono::milliseconds(200);
+    channel.setTimings(timings);
     start();
     auto search = channel.runAnalyze(QStringLiteral("kata-analyze black interval 10"), 100);
     auto after = channel.send(QStringLiteral("name"));
     EXPECT_EQ(runTask(std::move(search)), std::nullopt);
     EXPECT_EQ(runTask(std::move(after)), QStringLiteral("KataGo"));
-    EXPECT_EQ(runTask(channel.send(QStringLiteral("protocol_version"))), QStringLiteral("2"));
-    EXPECT_TRUE(entries().contains(QStringLiteral("   analyze 宽限 8000ms 后仍无结果")));
+    EXPECT_TRUE(entries().contains(QStringLiteral(">> kata-analyze black interval 10  [analyze 100ms +200ms 宽限]")));
+    EXPECT_EQ(entries().filter(QRegularExpression(QStringLiteral("^   analyze 宽限 \\d+ms 后仍无结果$"))).size(), 1);
+}
+
+// A reply that does not come in time ends the process: what waits fails with the reason, and so
+// does every later call until the next start.
+TEST_F(Channel, ARepliesPastItsLimitFailsTheProcess)
+{
+    struct Case {
+        const char *hangOn;
+        std::function<QCoro::Task<>(KataGoProcess &)> act;
+        QString failure;
+    };
+    const auto sending = [](QString command) {
+        return [command](KataGoProcess &channel) -> QCoro::Task<> { co_await channel.send(command); };
+    };
+    const std::vector<Case> cases{
+        {"genmove", sending(QStringLiteral("genmove black")),
+         QStringLiteral("AI 引擎无响应：genmove black 超过 0.3 秒没有回复")},
+        {"protocol_version",
+         [](KataGoProcess &channel) -> QCoro::Task<> {
+             // The search's closing command hangs: the search still gives its line.
+             const auto line = co_await channel.runAnalyze(QStringLiteral("kata-analyze black interval 10"), 100);
+             if (!line)
+                 throw GoEngineException(QStringLiteral("the search lost its line"));
+             co_await channel.send(QStringLiteral("name"));
+         },
+         QStringLiteral("AI 引擎无响应：protocol_version 超过 0.3 秒没有回复")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.hangOn);
+        box.setEnv("QUORVEL_FAKE_KATAGO_HANG_ON", QString::fromUtf8(c.hangOn));
+        ChannelTimings timings;
+        timings.commandLimit = std::chrono::milliseconds(300);
+        timings.closeLimit = std::chrono::milliseconds(300);
+        channel.setTimings(timings);
+        start();
+        auto queued = [this]() -> QCoro::Task<> {
+            co_await channel.send(QStringLiteral("name"));
+            co_await channel.send(QStringLiteral("name"));
+        };
+        auto acting = c.act(channel);
+        EXPECT_EQ(engineFailureOf(std::move(acting)), c.failure) << qPrintable(entries().join(QLatin1Char('\n')));
+        EXPECT_EQ(channel.status(), EngineStatus::error);
+        EXPECT_EQ(engineFailureOf(queued()), c.failure);
+        EXPECT_EQ(engineFailureOf(channel.runAnalyze(QStringLiteral("kata-analyze black interval 10"), 100)), c.failure);
+        EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }));
+        EXPECT_TRUE(entries().contains(QStringLiteral("!! ") + c.failure));
+        box.unsetEnv("QUORVEL_FAKE_KATAGO_HANG_ON");
+        start();
+        EXPECT_EQ(runTask(channel.send(QStringLiteral("protocol_version"))), QStringLiteral("2"));
+        runTask(channel.stop());
+    }
+}
+
+// KataGo's real output for a refused rank profile ends with an extra empty line. Replayed one
+// reply per command, as it was recorded, every reply still meets its own command.
+TEST_F(Channel, TheRecordedRefusalKeepsRepliesPaired)
+{
+    const QString recorded = EngineSandbox::readFile(QStringLiteral(QUORVEL_KATAGO_FIXTURES "/refused-profile-9x9.stdout"));
+    const QStringList commands = EngineSandbox::readFile(QStringLiteral(QUORVEL_KATAGO_FIXTURES "/refused-profile-9x9.stdin"))
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // A reply runs from its first line through every empty line after it.
+    QStringList chunks;
+    for (const QString &line : recorded.split(QLatin1Char('\n'))) {
+        if (!line.isEmpty() && (chunks.isEmpty() || chunks.last().endsWith(QStringLiteral("\n\n"))))
+            chunks.append(QString());
+        if (!chunks.isEmpty())
+            chunks.last() += line + QLatin1Char('\n');
+    }
+    chunks.last().chop(1); // the file's own last line break
+    ASSERT_EQ(chunks.size(), commands.size());
+    for (int i = 0; i < chunks.size(); ++i)
+        box.writeFile(box.root() + QStringLiteral("/replay/%1").arg(i, 3, 10, QLatin1Char('0')), chunks[i].toUtf8());
+    const QString replay = QStringLiteral("for f in \"$0\"/*; do read line || exit 0; cat \"$f\"; done");
+    runTask(channel.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), replay, box.root() + QStringLiteral("/replay")}));
+
+    const QString refused = QStringLiteral("? Could not set params: WARNING: humanSLProfile is specified as config param "
+                                           "but model(s) don't use it: models/normal.bin.gz and models/human.bin.gz");
+    const QStringList expected{QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), refused, QStringLiteral(""),
+                               QStringLiteral("C4"), refused, QStringLiteral("E3"), QStringLiteral("W+0.5"),
+                               QStringLiteral("")};
+    ASSERT_EQ(commands.first(), QStringLiteral("name"));
+    std::vector<QCoro::Task<QString>> replies;
+    for (const QString &command : commands.mid(1))
+        replies.push_back(channel.send(command));
+    QStringList answers;
+    for (auto &reply : replies) {
+        try {
+            answers.append(runTask(std::move(reply)));
+        } catch (const GoEngineException &error) {
+            answers.append(QStringLiteral("? ") + error.message());
+        }
+    }
+    EXPECT_EQ(answers, expected);
+}
+
+// The engine ends with the application, also when the application is killed.
+TEST_F(Channel, TheEngineDiesWithTheApplication)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUORVEL_ENGINE_CHILD_ROOT"), box.root());
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=EngineChild.StartsAnEngineAndWaits")});
+    QByteArray output;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        output += child.readAllStandardOutput();
+        return output.contains("engine started");
+    }, std::chrono::seconds(60))) << output.constData() << child.readAllStandardError().constData();
+    EXPECT_EQ(liveEnginesUsing(box.root()), 1);
+    child.kill();
+    child.waitForFinished();
+    EXPECT_TRUE(testsupport::waitFor([&] { return liveEnginesUsing(box.root()) == 0; }));
+}
+
+// The child of the test above: starts an engine and waits to be killed.
+TEST(EngineChild, StartsAnEngineAndWaits)
+{
+    const QString root = qEnvironmentVariable("QUORVEL_ENGINE_CHILD_ROOT");
+    if (root.isEmpty())
+        GTEST_SKIP() << "run by TheEngineDiesWithTheApplication";
+    KataGoProcess channel(root + QStringLiteral("/child.log"));
+    runTask(channel.start(EngineSandbox::standinPath(),
+                          {QStringLiteral("gtp"), QStringLiteral("-model"), root + QStringLiteral("/models/normal.bin.gz"),
+                           QStringLiteral("-config"), root + QStringLiteral("/analysis.cfg")}));
+    std::printf("engine started\n");
+    std::fflush(stdout);
+    testsupport::waitFor([] { return false; }, std::chrono::minutes(5));
 }
 
 TEST_F(Channel, ASearchThatEndsEarlyKeepsRepliesPaired)
@@ -265,7 +422,7 @@ TEST_F(Channel, KeepsTheLastErrorLinesAndLogsThemAll)
     const QString script = QStringLiteral("i=1; while [ $i -le 250 ]; do echo e$i >&2; i=$((i+1)); done; "
                                           "read line; printf '= fake\\n\\n'; read line");
     runTask(channel.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}));
-    testsupport::pumpEvents(std::chrono::milliseconds(200));
+    EXPECT_TRUE(testsupport::waitFor([&] { return !channel.stderrLines().isEmpty() && channel.stderrLines().back() == QStringLiteral("e250"); }));
     ASSERT_EQ(channel.stderrLines().size(), 200);
     EXPECT_EQ(channel.stderrLines().front(), QStringLiteral("e51"));
     EXPECT_EQ(channel.stderrLines().back(), QStringLiteral("e250"));

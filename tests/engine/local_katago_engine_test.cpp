@@ -7,7 +7,15 @@
 #include <QFileInfo>
 #include <QTime>
 
+#include "core/go_game.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -22,10 +30,18 @@ protected:
     Engine() { box.layRuntime(); }
     ~Engine() override { engine.reset(); }
 
+    // Short budgets: the searches end by them, and each kind has its own so the transcript shows
+    // which one a search used. A thorough search runs until it is cancelled.
     LocalKataGoEngine &create()
     {
         engine = runTask(createBundledEngine(box.places()));
-        return *dynamic_cast<LocalKataGoEngine *>(engine.get());
+        auto &local = *dynamic_cast<LocalKataGoEngine *>(engine.get());
+        EngineTimings timings;
+        timings.evaluateBudget = std::chrono::milliseconds(250);
+        timings.deepBudget = std::chrono::milliseconds(300);
+        timings.deepBudgetThorough = std::chrono::minutes(5);
+        local.setTimings(timings);
+        return local;
     }
     LocalKataGoEngine &started()
     {
@@ -121,13 +137,13 @@ TEST_F(Engine, PositionCommandsGoToBothProcesses)
     EXPECT_GE(entryTime(analysisLog(), QStringLiteral(">> boardsize 9")),
               entryTime(playLog(), QStringLiteral(">> clear_board")));
 
-    runTask(local.newGame(19, 750)); // an old file's komi, cleaned to 7.5
+    runTask(local.newGame(19, 150)); // the komi as given, however large
     runTask(local.setPosition({}));
     runTask(local.setPosition({{Stone::black, {3, 15}}, {Stone::white, {15, 3}}}));
     runTask(local.playMove(Stone::black, Point{2, 2}));
     runTask(local.playMove(Stone::white, std::nullopt));
     runTask(local.undo(2));
-    const QStringList expected{QStringLiteral("boardsize 19"), QStringLiteral("komi 7.5"), QStringLiteral("clear_board"),
+    const QStringList expected{QStringLiteral("boardsize 19"), QStringLiteral("komi 150.0"), QStringLiteral("clear_board"),
                                QStringLiteral("clear_board"), QStringLiteral("set_position black D4 white Q16"),
                                QStringLiteral("play black C17"), QStringLiteral("play white pass"),
                                QStringLiteral("undo"), QStringLiteral("undo")};
@@ -204,7 +220,7 @@ TEST_F(Engine, EvaluationsSearchForTheSideToMove)
     }
     EXPECT_EQ(analysisCommands().mid(5),
               (QStringList{QStringLiteral("kata-raw-nn 0"), QStringLiteral("kata-set-param maxVisits 600"),
-                           QStringLiteral("kata-analyze white interval 20 ownership true  [analyze 2500ms +8000ms 宽限]"),
+                           QStringLiteral("kata-analyze white interval 20 ownership true  [analyze 250ms +8000ms 宽限]"),
                            QStringLiteral("protocol_version"), QStringLiteral("kata-set-param maxVisits 50")}));
 }
 
@@ -229,7 +245,7 @@ TEST_F(Engine, DeepAnalysis)
     EXPECT_EQ(analysisCommands().mid(4),
               (QStringList{QStringLiteral("kata-set-param maxVisits 1500"),
                            QStringLiteral("kata-analyze black interval 20 maxmoves 5 ownership true movesOwnership "
-                                          "true rootInfo true  [analyze 4000ms +8000ms 宽限]"),
+                                          "true rootInfo true  [analyze 300ms +8000ms 宽限]"),
                            QStringLiteral("protocol_version"), QStringLiteral("kata-set-param maxVisits 50")}));
 }
 
@@ -242,7 +258,7 @@ TEST_F(Engine, Suggestions)
     EXPECT_LE(suggestions.size(), 3u);
     EXPECT_FALSE(suggestions.front().movesOwnership);
     EXPECT_TRUE(analysisCommands().contains(
-        QStringLiteral("kata-analyze white interval 20  [analyze 4000ms +8000ms 宽限]")));
+        QStringLiteral("kata-analyze white interval 20  [analyze 300ms +8000ms 宽限]")));
 }
 
 TEST_F(Engine, CancelledAnalysisEndsEarlyAndRefusesMore)
@@ -250,9 +266,9 @@ TEST_F(Engine, CancelledAnalysisEndsEarlyAndRefusesMore)
     LocalKataGoEngine &local = started();
     runTask(local.newGame(9, 7.5));
     auto thorough = local.analyzeDeep(2, Stone::black, true);
-    testsupport::pumpEvents(std::chrono::milliseconds(500));
+    ASSERT_TRUE(testsupport::waitFor([&] { return local.analysisProcess().analyzing(); }));
     local.cancelAnalysis();
-    runTask(std::move(thorough), std::chrono::milliseconds(5000));
+    runTask(std::move(thorough)); // five minutes of budget: only the cancel ends it
     EXPECT_TRUE(analysisCommands().contains(QStringLiteral("kata-set-param maxVisits 6000")));
     EXPECT_EQ(transcriptEntries(analysisLog()).filter(QStringLiteral("analyze 被叫停")).size(), 1);
     EXPECT_TRUE(runTask(local.suggestMoves(3, Stone::black)).empty());
@@ -275,11 +291,11 @@ TEST_F(Engine, FinalScoreNeverFails)
     // Whole points of area against a komi of 7.5.
     EXPECT_DOUBLE_EQ(std::fabs(std::fmod(*score, 1.0)), 0.5);
 
-    // The analysis process dies: no score, and the engine counts as stopped though play runs.
+    // The analysis process dies: no score, and the engine is in error though play runs.
     box.setEnv("QUORVEL_FAKE_KATAGO_CRASH_ON", "final_score");
     LocalKataGoEngine &dying = started();
     EXPECT_EQ(runTask(dying.finalScore()), std::nullopt);
-    EXPECT_EQ(dying.status(), EngineStatus::stopped);
+    EXPECT_EQ(dying.status(), EngineStatus::error);
     EXPECT_EQ(dying.playProcess().status(), EngineStatus::ready);
 }
 
@@ -331,6 +347,124 @@ TEST_F(Engine, InstalledEngineConfigurations)
     runTask(create().start());
     EXPECT_EQ(EngineSandbox::readFile(folder + QStringLiteral("/quorvel_gtp.cfg")), QStringLiteral("maxVisits = 40\n"));
     EXPECT_TRUE(EngineSandbox::readFile(folder + QStringLiteral("/quorvel_analysis.cfg")).startsWith(QStringLiteral("logDir = ")));
+}
+
+} // namespace
+
+namespace {
+
+// Each failure of the engine as the controller meets it: which call fails and with what, and
+// the state the engine is left in.
+TEST_F(Engine, FailuresReachTheCaller)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::pair<const char *, const char *>> env;
+        std::function<QString(LocalKataGoEngine &)> act; // the call, giving its failure
+        QString failure;                                // what the call fails with (prefix)
+        EngineStatus after;
+        bool laterCallsFail;                            // with the same message
+        std::chrono::milliseconds limit = std::chrono::minutes(2);
+    };
+    const auto failureOf = [](auto task) { return engineFailureOf(std::move(task)); };
+    const std::vector<Case> cases{
+        {"the analysis process exits",
+         {{"QUORVEL_FAKE_KATAGO_CRASH_ON", "kata-raw-nn"}, {"QUORVEL_FAKE_KATAGO_CRASH_CODE", "9"}},
+         [&](LocalKataGoEngine &e) { return failureOf(e.evaluate()); },
+         QStringLiteral("AI 引擎进程已退出 (code 9)"), EngineStatus::error, true},
+        {"the play process exits",
+         {{"QUORVEL_FAKE_KATAGO_CRASH_ON", "genmove"}, {"QUORVEL_FAKE_KATAGO_CRASH_CODE", "4"}},
+         [&](LocalKataGoEngine &e) { return failureOf(e.genMove(Stone::black)); },
+         QStringLiteral("AI 引擎进程已退出 (code 4)"), EngineStatus::error, true},
+        {"a reply past its time limit",
+         {{"QUORVEL_FAKE_KATAGO_HANG_ON", "kata-raw-nn"}},
+         [&](LocalKataGoEngine &e) { return failureOf(e.evaluate()); },
+         QStringLiteral("AI 引擎无响应：kata-raw-nn 0 超过 2 秒没有回复"), EngineStatus::error, true,
+         std::chrono::seconds(2)},
+        {"a position command refused by one process only",
+         {{"QUORVEL_FAKE_KATAGO_ERROR_ON", "play"}, {"QUORVEL_FAKE_KATAGO_ONLY", "analysis"}},
+         [&](LocalKataGoEngine &e) { return failureOf(e.playMove(Stone::black, Point{2, 2})); },
+         QStringLiteral("stand-in failure"), EngineStatus::ready, false},
+        {"a refused search",
+         {{"QUORVEL_FAKE_KATAGO_ERROR_ON", "kata-analyze"}},
+         [&](LocalKataGoEngine &e) {
+             return runTask(e.analyzeDeep(2, Stone::black)) ? QStringLiteral("(an analysis)")
+                                                            : QStringLiteral("(none)");
+         },
+         QStringLiteral("(none)"), EngineStatus::ready, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto &[name, value] : c.env)
+            box.setEnv(name, QString::fromUtf8(value));
+        LocalKataGoEngine &local = create();
+        EngineTimings timings;
+        timings.channel.commandLimit = c.limit;
+        timings.channel.grace = std::chrono::minutes(5); // a refused search must not wait it out
+        timings.deepBudget = std::chrono::minutes(5);
+        local.setTimings(timings);
+        runTask(local.start());
+        runTask(local.newGame(9, 7.5));
+        const QString failure = c.act(local);
+        EXPECT_TRUE(failure.startsWith(c.failure)) << qPrintable(failure);
+        EXPECT_EQ(local.status(), c.after);
+        if (c.laterCallsFail) {
+            EXPECT_EQ(failureOf(local.playMove(Stone::white, Point{4, 4})).left(c.failure.size()), c.failure);
+            EXPECT_EQ(failureOf(local.suggestMoves(3, Stone::black)).left(c.failure.size()), c.failure);
+            // Started again, it works.
+            for (const auto &[name, value] : c.env)
+                box.unsetEnv(name);
+            runTask(local.stop());
+            runTask(local.start());
+            EXPECT_EQ(local.status(), EngineStatus::ready);
+        }
+        for (const auto &[name, value] : c.env)
+            box.unsetEnv(name);
+        engine.reset();
+        EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }));
+    }
+}
+
+// What the engine writes about the user's games is the user's alone.
+TEST_F(Engine, ItsFoldersAndTranscriptsArePrivate)
+{
+    QDir().mkpath(box.support());
+    QFile::setPermissions(box.support(), QFileDevice::Permissions(0x7755)); // made earlier with looser rights
+    started();
+    const auto mode = [](const QString &path) {
+        struct stat status {};
+        EXPECT_EQ(stat(QFile::encodeName(path).constData(), &status), 0) << qPrintable(path);
+        return status.st_mode & 0777;
+    };
+    for (const QString &folder : {box.support(), box.support() + QStringLiteral("/katago_logs"),
+                                  box.support() + QStringLiteral("/katago_home")})
+        EXPECT_EQ(mode(folder), 0700u) << qPrintable(folder);
+    EXPECT_EQ(mode(playLog()), 0600u);
+    EXPECT_EQ(mode(analysisLog()), 0600u);
+}
+
+// KataGo refuses every rank profile of a network that is not a human-imitation one, and ends the
+// refusal with one empty line too many: the replies after it must still meet their commands.
+TEST_F(Engine, RankRefusalsKeepTheBoardsInStep)
+{
+    box.setEnv("QUORVEL_FAKE_KATAGO_REFUSE_PROFILE", "1");
+    LocalKataGoEngine &local = started();
+    runTask(local.newGame(9, 7.5));
+    GoGame game(9, 7.5);
+    Stone toMove = Stone::black;
+    for (int round = 0; round < 100; ++round) {
+        runTask(local.setRank(humanRanks()[std::size_t(round) % humanRanks().size()]));
+        const EngineMove move = runTask(local.genMove(toMove));
+        if (move.point) {
+            ASSERT_TRUE(game.playMove(move.point->x, move.point->y, toMove).ok)
+                << "round " << round << ": the engine played on a board that is not the application's";
+        } else {
+            game.pass(toMove);
+        }
+        toMove = opponent(toMove);
+    }
+    EXPECT_EQ(local.status(), EngineStatus::ready);
+    EXPECT_TRUE(local.playProcess().stderrLines().last().startsWith(QStringLiteral("设置段位失败(可忽略): ")));
 }
 
 } // namespace

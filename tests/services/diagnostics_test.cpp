@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using testsupport::runTask;
 
 struct DiagnosticsProbe {
@@ -77,9 +79,21 @@ TEST(DiagnosticsTail, CutsAtALineStartAndDecodesUtf8)
 
 TEST(DiagnosticsTail, UnreadableFileBecomesItsOwnLine)
 {
-    const QString text = DiagnosticsProbe::tail("/nonexistent/gtp_play.log", 8000);
-    EXPECT_TRUE(text.startsWith("(读取失败：")) << text.toStdString();
-    EXPECT_TRUE(text.endsWith(")"));
+    testsupport::TempHome home;
+    const QString secret = home.root() + "/secret.txt";
+    QFile file(secret);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("top secret\n");
+    file.close();
+    const QString linked = home.root() + "/linked.log";
+    ASSERT_TRUE(QFile::link(secret, linked));
+    const QString named = home.root() + "/second-name.log";
+    ASSERT_EQ(::link(QFile::encodeName(secret).constData(), QFile::encodeName(named).constData()), 0);
+    for (const QString &path : {QStringLiteral("/nonexistent/gtp_play.log"), linked, named}) {
+        const QString text = DiagnosticsProbe::tail(path, 8000);
+        EXPECT_TRUE(text.startsWith("(读取失败：")) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(")"));
+    }
 }
 
 TEST_F(DiagnosticsTest, NoLogsGivesTheNoneSection)
@@ -117,6 +131,8 @@ TEST_F(DiagnosticsTest, LogFoldersGiveTheirNewestLogFileOnly)
     write("katago_logs/notes.txt", "notes\n", 0);
     ASSERT_TRUE(QFile::link(outside, logs + "/katago_logs/linked.log"));  // newest of all, but a link
     ASSERT_TRUE(QFile::link(outside, logs + "/gtp_play.log"));
+    // A second name of the secret, not a link.
+    ASSERT_EQ(::link(QFile::encodeName(outside).constData(), QFile::encodeName(logs + "/gtp_analysis.log").constData()), 0);
     write("analysis_logs/empty.log", "");
     write("gtp_logs/sub/deep.log", "deep\n");
 

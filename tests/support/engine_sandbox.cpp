@@ -77,6 +77,21 @@ int liveEngineChildren()
     return count;
 }
 
+int liveEnginesUsing(const QString &text)
+{
+    int count = 0;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const QString base = QStringLiteral("/proc/") + entry;
+        const QString stat = EngineSandbox::readFile(base + QStringLiteral("/stat"));
+        const qsizetype close = stat.lastIndexOf(QLatin1Char(')'));
+        if (close < 0 || !stat.left(close).endsWith(QStringLiteral("(katago")) || stat.mid(close + 2, 1) == QStringLiteral("Z"))
+            continue;
+        if (EngineSandbox::readFile(base + QStringLiteral("/cmdline")).contains(text))
+            ++count;
+    }
+    return count;
+}
+
 QStringList transcriptEntries(const QString &path)
 {
     QStringList entries;

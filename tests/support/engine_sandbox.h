@@ -47,6 +47,9 @@ private:
 // Engine processes (program "katago") that are children of this test process and still alive.
 int liveEngineChildren();
 
+// Engine processes (program "katago"), children of any process, whose command line holds `text`.
+int liveEnginesUsing(const QString &text);
+
 // The entries of a transcript without their time stamps.
 QStringList transcriptEntries(const QString &path);
 // Only the commands written (">> " entries), without the ">> ".

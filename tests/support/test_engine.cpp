@@ -17,11 +17,16 @@ QString colorLetter(Stone c)
     return c == Stone::black ? QStringLiteral("B") : QStringLiteral("W");
 }
 
-// One event-loop turn, as a reply from a process would take.
-QCoro::Task<> nextTurn()
+// One event-loop turn, as a reply from a process would take. Completing it runs the caller on
+// until its next wait; the controller's belief is checked right after that.
+QCoro::Task<> nextTurn(TestEngineHub &hub)
 {
     toolkit::Completer<bool> done;
-    QTimer::singleShot(0, QCoreApplication::instance(), [done] { done.complete(true); });
+    QTimer::singleShot(0, QCoreApplication::instance(), [done, &hub, alive = hub.aliveFlag()] {
+        done.complete(true);
+        if (*alive)
+            hub.checkBelief(QStringLiteral("after an answer"));
+    });
     co_await done;
 }
 
@@ -76,7 +81,7 @@ QCoro::Task<> TestEngine::start()
         hub_.startWaiters_.push_back(go);
         co_await go;
     } else {
-        co_await nextTurn();
+        co_await nextTurn(hub_);
     }
     if (hub_.failStarts > 0) {
         --hub_.failStarts;
@@ -97,7 +102,7 @@ QCoro::Task<> TestEngine::stop()
 QCoro::Task<> TestEngine::newGame(int boardSize, double komi)
 {
     beginCall(QStringLiteral("newgame %1 %2").arg(boardSize).arg(komi));
-    co_await nextTurn();
+    co_await nextTurn(hub_);
     throwIfDead();
     game_ = std::make_unique<GoGame>(boardSize, komi);
 }
@@ -105,7 +110,7 @@ QCoro::Task<> TestEngine::newGame(int boardSize, double komi)
 QCoro::Task<> TestEngine::setPosition(std::vector<PlacedStone> stones)
 {
     beginCall(QStringLiteral("setposition %1").arg(stones.size()));
-    co_await nextTurn();
+    co_await nextTurn(hub_);
     throwIfDead();
     if (!game_->moves().empty())
         throw GoEngineException(QStringLiteral("setposition after moves"));
@@ -117,7 +122,7 @@ QCoro::Task<> TestEngine::setPosition(std::vector<PlacedStone> stones)
 QCoro::Task<> TestEngine::playMove(Stone color, std::optional<Point> point)
 {
     beginCall(QStringLiteral("play %1 %2").arg(colorLetter(color), vertex(point, game_->size())));
-    co_await nextTurn();
+    co_await nextTurn(hub_);
     throwIfDead();
     if (hub_.strictTurns && color != game_->toPlay())
         throw GoEngineException(QStringLiteral("illegal move (out of turn)"));
@@ -133,7 +138,7 @@ QCoro::Task<> TestEngine::playMove(Stone color, std::optional<Point> point)
 QCoro::Task<> TestEngine::undo(int count)
 {
     beginCall(QStringLiteral("undo %1").arg(count));
-    co_await nextTurn();
+    co_await nextTurn(hub_);
     throwIfDead();
     for (int i = 0; i < count; ++i) {
         if (!game_->undo())
@@ -182,7 +187,7 @@ QCoro::Task<EngineMove> TestEngine::genMove(Stone color)
         held_ = go;
         co_await go;
     } else {
-        co_await nextTurn();
+        co_await nextTurn(hub_);
     }
     if (!deathCode_)
         status_ = EngineStatus::ready;
@@ -215,7 +220,7 @@ QCoro::Task<EngineMove> TestEngine::genMove(Stone color)
 QCoro::Task<std::optional<BoardEval>> TestEngine::evaluate(bool withOwnership, std::optional<Stone> toMove)
 {
     beginCall(QStringLiteral("evaluate"));
-    co_await nextTurn();
+    co_await nextTurn(hub_);
     throwIfDead();
     const ScoreResult s = game_->score();
     BoardEval eval;
@@ -236,7 +241,7 @@ QCoro::Task<std::optional<BoardEval>> TestEngine::evaluate(bool withOwnership, s
 QCoro::Task<std::optional<PositionAnalysis>> TestEngine::analyzeDeep(int n, Stone toMove, bool thorough)
 {
     beginCall(QStringLiteral("analyze %1").arg(n));
-    co_await nextTurn();
+    co_await nextTurn(hub_);
     throwIfDead();
     PositionAnalysis analysis;
     analysis.eval.boardSize = game_->size();
@@ -262,7 +267,7 @@ QCoro::Task<std::vector<MoveSuggestion>> TestEngine::suggestMoves(int count, Sto
 QCoro::Task<std::optional<double>> TestEngine::finalScore()
 {
     beginCall(QStringLiteral("final_score"));
-    co_await nextTurn();
+    co_await nextTurn(hub_);
     throwIfDead();
     const ScoreResult s = game_->score();
     co_return s.black - s.white - s.komi;
@@ -271,7 +276,7 @@ QCoro::Task<std::optional<double>> TestEngine::finalScore()
 QCoro::Task<> TestEngine::setRank(HumanRank next)
 {
     beginCall(QStringLiteral("rank %1").arg(next.profile));
-    co_await nextTurn();
+    co_await nextTurn(hub_);
     throwIfDead();
     rank = next;
 }
@@ -325,7 +330,8 @@ void TestEngineHub::checkBelief(const QString &when)
     // The controller's engine is the newest one built.
     const TestEngine &e = *engines.back();
     const GoGame &held = e.position();
-    if (!(held.board() == g.board()) || held.toPlay() != g.toPlay() || held.size() != g.size()
+    // GTP tells no side to move apart from the moves: without strict turns it is not compared.
+    if (!(held.board() == g.board()) || (strictTurns && held.toPlay() != g.toPlay()) || held.size() != g.size()
         || held.moves().size() != g.moves().size())
         violations << when + QStringLiteral(": engine holds %1 moves, the controller believes %2")
                                  .arg(held.moves().size())

@@ -1,7 +1,8 @@
 #pragma once
 // Test-only: an in-process engine for controller tests. It holds its own game (board and move
 // stack), refuses illegal and out-of-turn plays the way a real engine refuses a bad "play", and
-// before every call checks that it holds exactly the position the controller believes it holds.
+// before every call, and again once the caller has taken in each answer, checks that it holds
+// exactly the position the controller believes it holds.
 // Every answer can be scripted, a reply can be held back, the engine can die or fail to start.
 
 #include "controller/game_controller.h"
@@ -102,10 +103,13 @@ public:
 
     // Checks the controller's belief against the engine now; a difference goes to violations.
     void checkBelief(const QString &when);
+    std::shared_ptr<bool> aliveFlag() const { return alive_; }
+    ~TestEngineHub() { *alive_ = false; }
 
 private:
     friend class TestEngine;
     std::vector<toolkit::Completer<bool>> startWaiters_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace testsupport

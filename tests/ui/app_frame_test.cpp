@@ -1,4 +1,5 @@
 #include "app_globals.h"
+#include "support/temp_home.h"
 #include "toolkit/binary_messenger.h"
 #include "toolkit/entry.h"
 #include "toolkit/licence_page.h"
@@ -36,6 +37,7 @@ struct Host {
 
 TEST(AppFrame, EntryBuildsTheFrameOnTheRootNavigatorKey)
 {
+    testsupport::TempHome home;  // the game page reads and writes its data folder
     toolkit::HostContext wrongAbi{toolkit::kAbiVersion + 1, nullptr, nullptr};
     EXPECT_NE(quorvel_app_main(&wrongAbi), 0);
     EXPECT_EQ(rootNavigatorKey.currentState(), nullptr);
@@ -49,7 +51,7 @@ TEST(AppFrame, EntryBuildsTheFrameOnTheRootNavigatorKey)
     EXPECT_EQ(navigator->parentWidget(), host.content);
     EXPECT_EQ(navigator->size(), host.content->size());
     EXPECT_NE(qobject_cast<GamePage *>(navigator->home()), nullptr);
-    EXPECT_EQ(navigator->home()->findChild<QLabel *>("gamePageTitle")->text(), "栖岚围棋 · Quorvel");
+    EXPECT_NE(navigator->home()->findChild<QWidget *>("statusBanner"), nullptr);
     EXPECT_EQ(host.window.windowTitle(), "栖岚围棋 · Quorvel");
     EXPECT_EQ(QLocale().name(), "zh_CN");
     // The Qt translations are in: a standard text of Qt's own comes out in Chinese.

@@ -91,6 +91,7 @@ Faults Faults::fromEnvironment()
     if (!env("QUORVEL_FAKE_KATAGO_CRASH_AFTER_INFO").empty())
         faults.crashAfterInfo = std::atoi(env("QUORVEL_FAKE_KATAGO_CRASH_AFTER_INFO").c_str());
     faults.logPath = env("QUORVEL_FAKE_KATAGO_LOG");
+    faults.refuseProfile = !env("QUORVEL_FAKE_KATAGO_REFUSE_PROFILE").empty();
     if (const char *reply = std::getenv("QUORVEL_FAKE_KATAGO_GENMOVE"))
         faults.genmoveReply = reply;
     return faults;
@@ -199,7 +200,9 @@ std::optional<AnalysisStream> GtpSession::handle(const std::string &rawLine)
     std::string text = (error ? "? " : "= ") + reply;
     if (!error && reply.empty())
         text = "= ";
-    output_(text + "\n\n");
+    // KataGo ends its refusal of a rank profile with one empty line too many.
+    const bool extraBlank = error && faults_.refuseProfile && line.rfind("kata-set-param humanSLProfile", 0) == 0;
+    output_(text + (extraBlank ? "\n\n\n" : "\n\n"));
     return std::nullopt;
 }
 
@@ -290,6 +293,9 @@ std::string GtpSession::dispatch(const std::vector<std::string> &words, bool &er
             return "";
         }
         if (words[1] == "humanSLProfile") {
+            if (faults_.refuseProfile)
+                return fail("Could not set params: WARNING: humanSLProfile is specified as config param "
+                            "but model(s) don't use it: models/normal.bin.gz and models/human.bin.gz");
             if (words[2].rfind("rank_", 0) != 0 && words[2].rfind("preaz_", 0) != 0)
                 return fail("Invalid humanSLProfile " + words[2]);
             profile_ = words[2];

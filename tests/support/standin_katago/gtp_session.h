@@ -26,6 +26,7 @@ struct Faults {
     int crashAfterInfo = -1;
     std::string logPath;
     std::optional<std::string> genmoveReply;
+    bool refuseProfile = false;
 
     static Faults fromEnvironment();
 };

@@ -27,6 +27,11 @@
 //   QUORVEL_FAKE_KATAGO_NO_BANNER=1            write nothing on standard error at start
 //   QUORVEL_FAKE_KATAGO_LOG=PATH               append every command line received to PATH
 //   QUORVEL_FAKE_KATAGO_SEED=N                 the seed of the playouts (default 1)
+//   QUORVEL_FAKE_KATAGO_ONLY=play|analysis     the switches of the session (not those of the
+//                                              start) act only in that process
+//   QUORVEL_FAKE_KATAGO_REFUSE_PROFILE=1       refuse every humanSLProfile as KataGo does for a
+//                                              network that is not a human-imitation one: the
+//                                              error reply ends with three line breaks
 
 #include "gtp_session.h"
 #include "standin_config.h"
@@ -165,7 +170,15 @@ int main(int argc, char **argv)
 
     const char *seedText = std::getenv("QUORVEL_FAKE_KATAGO_SEED");
     const std::uint64_t seed = seedText ? std::strtoull(seedText, nullptr, 10) : 1;
-    GtpSession session(config, Faults::fromEnvironment(), seed, emit);
+    // The faults may be meant for one of the two processes only (the play process has a
+    // human-imitation network).
+    Faults faults = Faults::fromEnvironment();
+    if (const char *only = std::getenv("QUORVEL_FAKE_KATAGO_ONLY")) {
+        const std::string role = arguments.humanModel.empty() ? "analysis" : "play";
+        if (role != only)
+            faults = Faults{};
+    }
+    GtpSession session(config, std::move(faults), seed, emit);
     LineReader reader;
     std::string line;
     std::optional<AnalysisStream> stream;

@@ -1,0 +1,259 @@
+// Whole-game analysis (before review) and the live review of the game in progress.
+#include "controller/game_controller.h"
+#include "controller/game_texts.h"
+
+#include "controller/analysis_math.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QPointer>
+
+bool GameController::analysesCoverGame() const
+{
+    return !analyses.empty() && analysesSig_ == analysismath::moveSig(game->moves());
+}
+
+QCoro::Task<> GameController::analyzeGame()
+{
+    if (game->moves().empty())
+        co_return;
+    QPointer<GameController> self(this);
+    const int token = ++analyseGeneration;
+    if (analyseCompleter) {
+        const CompletionSignal previous = *analyseCompleter;
+        co_await previous;
+        if (!self)
+            co_return;
+    }
+    if (analyseGeneration != token)
+        co_return;
+
+    // The run's end is signalled on every path, so a later run never waits forever.
+    const CompletionSignal done;
+    analyseCompleter = done;
+    analysing = true;
+    analyseProgress = 0;
+    analyses.clear();
+    analysesSig_.clear();
+    notifyListeners();
+
+    bool stored = false;
+    std::exception_ptr failure;
+    try {
+        stored = co_await analyzeGameRun(token);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    done.complete(true);
+    if (!self)
+        co_return;
+    const bool current = analyseGeneration == token;
+    if (failure && current)
+        errorMessage = QStringLiteral("复盘分析失败：") + gametexts::failureText(failure);
+    if (!stored)
+        engineSyncedMoves = -1;
+    if (current) {
+        analysing = false;
+        notifyListeners();
+    }
+}
+
+QCoro::Task<bool> GameController::analyzeGameRun(int token)
+{
+    QPointer<GameController> self(this);
+    co_await preemptBackground();
+    if (!self)
+        co_return false;
+    auto lease = co_await engineLease_.acquire();
+    if (!self)
+        co_return false;
+    bool ready = engineReady();
+    if (!ready && analyseGeneration == token) {
+        ready = co_await ensureEngine();
+        if (!self)
+            co_return false;
+    }
+    if (!ready || analyseGeneration != token)
+        co_return false;
+
+    const std::shared_ptr<GoGame> runGame = game;
+    const std::vector<Move> moves = runGame->moves();
+    const std::vector<PlacedStone> setup = runGame->setup();
+    const int epoch = runGame->positionEpoch();
+    const std::shared_ptr<GoEngine> eng = engine;
+    engineMovesAway();
+    co_await eng->newGame(size, komi);
+    if (!self)
+        co_return false;
+    if (!setup.empty()) {
+        co_await eng->setPosition(setup);
+        if (!self)
+            co_return false;
+    }
+    std::vector<MoveAnalysis> list;
+    const auto start = co_await eng->evaluate();
+    if (!self)
+        co_return false;
+    list.push_back(analysismath::startEntry(start));
+    const int n = int(moves.size());
+    for (int i = 0; i < n && analyseGeneration == token; ++i) {
+        const Move &move = moves[std::size_t(i)];
+        co_await eng->playMove(move.color, move.point);
+        if (!self)
+            co_return false;
+        const auto eval = co_await eng->evaluate();
+        if (!self)
+            co_return false;
+        list.push_back(analysismath::moveEntry(list.back(), i + 1, move, eval));
+        if (analyseGeneration == token) {
+            analyseProgress = double(i + 1) / n;
+            notifyListeners();
+        }
+    }
+    if (analyseGeneration != token || game != runGame)
+        co_return false;
+    analyses = std::move(list);
+    analysesSig_ = analysismath::moveSig(moves);
+    // The engine holds the analysed game, which is the main game unless it moved on meanwhile.
+    markEngineHolds(runGame, moves, epoch);
+    if (engineSyncedMoves != int(game->moves().size()))
+        co_await resyncEngineRaw();
+    co_return true;
+}
+
+void GameController::invalidateAnalysis()
+{
+    ++analyseGeneration;
+    analyseProgress = 0;
+    analyses.clear();
+    analysesSig_.clear();
+    analysing = false;
+    engineSyncedMoves = -1;
+    engineSyncedEpoch = -1;
+    // The live review compares moves only; a replacing game with the same opening but another
+    // size, komi or set-up would otherwise inherit entries that are not its own.
+    liveAnalyses.clear();
+    liveMoves.clear();
+    // A trial belongs to the game it was started on.
+    trialActive = false;
+    trialStart = 0;
+}
+
+int GameController::alignedPrefix() const
+{
+    return analysismath::alignedPrefix(liveMoves, game->moves(), int(liveAnalyses.size()));
+}
+
+QCoro::Task<std::optional<std::vector<MoveAnalysis>>> GameController::ensureLiveReview(
+    std::chrono::milliseconds budget, bool fromAiTurn)
+{
+    const int n = int(game->moves().size());
+    if (n == 0)
+        co_return std::vector<MoveAnalysis>{};
+    if (analysesCoverGame() && int(analyses.size()) == n + 1)
+        co_return analyses;
+    if (liveReviewBusy || (aiThinking && !fromAiTurn))
+        co_return std::nullopt;
+    if (alignedPrefix() == n)
+        co_return liveAnalyses;
+
+    QPointer<GameController> self(this);
+    liveReviewBusy = true;
+    std::optional<std::vector<MoveAnalysis>> answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await liveReviewUpdate(budget);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        liveReviewBusy = false;
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return answer;
+}
+
+QCoro::Task<std::optional<std::vector<MoveAnalysis>>> GameController::liveReviewUpdate(std::chrono::milliseconds budget)
+{
+    // The whole update, from the undo to the last replayed move, holds the engine.
+    QPointer<GameController> self(this);
+    co_await preemptBackground();
+    if (!self)
+        co_return std::nullopt;
+    auto lease = co_await engineLease_.acquire();
+    if (!self)
+        co_return std::nullopt;
+    co_return co_await liveReviewLeased(budget);
+}
+
+QCoro::Task<std::optional<std::vector<MoveAnalysis>>> GameController::liveReviewLeased(std::chrono::milliseconds budget)
+{
+    QPointer<GameController> self(this);
+    std::exception_ptr failure;
+    try {
+        if (!co_await ensureEngineSyncedLeased())
+            co_return std::nullopt;
+        if (!self)
+            co_return std::nullopt;
+        const std::shared_ptr<GoGame> liveGame = game;
+        const std::vector<Move> moves = liveGame->moves();
+        const int epoch = liveGame->positionEpoch();
+        const int n = int(moves.size());
+        const int p = alignedPrefix();
+        const std::shared_ptr<GoEngine> eng = engine;
+        QElapsedTimer stopwatch;
+        stopwatch.start();
+
+        std::vector<MoveAnalysis> list;
+        const bool onlyNewest = p > 0 && n - p == 1;
+        if (p > 0) {
+            list.assign(liveAnalyses.begin(), liveAnalyses.begin() + p + 1);
+            if (!onlyNewest) {
+                engineMovesAway();
+                co_await eng->undo(n - p);
+            }
+        } else {
+            engineMovesAway();
+            co_await eng->undo(n);
+            if (!self)
+                co_return std::nullopt;
+            list.push_back(analysismath::startEntry(co_await eng->evaluate()));
+        }
+        if (!self)
+            co_return std::nullopt;
+        bool evaluating = true;
+        for (int i = p; i < n; ++i) {
+            const Move &move = moves[std::size_t(i)];
+            if (!onlyNewest) {
+                co_await eng->playMove(move.color, move.point);
+                if (!self)
+                    co_return std::nullopt;
+            }
+            if (evaluating && stopwatch.elapsed() >= budget.count())
+                evaluating = false;
+            if (evaluating) {
+                const auto eval = co_await eng->evaluate();
+                if (!self)
+                    co_return std::nullopt;
+                list.push_back(analysismath::moveEntry(list.back(), i + 1, move, eval));
+            }
+        }
+        markEngineHolds(liveGame, moves, epoch);
+        liveAnalyses = list;
+        liveMoves.assign(moves.begin(), moves.begin() + std::ptrdiff_t(list.size() - 1));
+        co_return list;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return std::nullopt;
+    qDebug().noquote() << QStringLiteral("整局回顾失败：") + gametexts::failureText(failure);
+    co_await resyncEngineRaw();
+    co_return std::nullopt;
+}
+
+QCoro::Task<> GameController::warmLiveReview()
+{
+    if (int(game->moves().size()) - alignedPrefix() < 3)
+        co_await ensureLiveReview(std::chrono::seconds(2), true);
+}

@@ -1,0 +1,378 @@
+// The coach's fact sheets: texts about moves, candidates, the whole game, the biggest mistake,
+// what-if trials, where the user is and what is on the board. The texts come from the coach's
+// builders; the engine work here leaves the engine holding the position it held before.
+
+#include "coach/board_brief.h"
+#include "coach/fact_sheets.h"
+#include "coach/game_timeline.h"
+#include "coach/move_facts.h"
+#include "controller/analysis_math.h"
+#include "controller/game_controller.h"
+
+#include <QDebug>
+
+namespace {
+
+QString errorText(const std::exception &error)
+{
+    if (const auto *engineError = dynamic_cast<const GoEngineException *>(&error))
+        return engineError->message();
+    return QString::fromUtf8(error.what());
+}
+
+}  // namespace
+
+std::optional<Stone> GameController::focusColor() const
+{
+    if (isRecord)
+        return reviewFocus;
+    if (mode == GameMode::vsAI)
+        return humanColor;
+    return std::nullopt;
+}
+
+QStringList GameController::candidateFacts(const PositionAnalysis &analysis, const GoBoard &board, int size,
+                                           Stone toMove, int nextMove)
+{
+    return FactSheets::candidateFacts(analysis, board, size, toMove, nextMove);
+}
+
+std::optional<QString> GameController::evalFacts() const
+{
+    const std::optional<PositionAnalysis> deep = deepAnalysis();
+    const std::optional<std::vector<double>> &ownership =
+        deep && deep->eval.ownership ? deep->eval.ownership
+                                     : (positionEval ? positionEval->ownership : std::optional<std::vector<double>>());
+    if (!ownership)
+        return std::nullopt;
+    return FactSheets::evalFacts(*ownership, game->board(), size, deep, game->toPlay(), int(game->moves().size()) + 1);
+}
+
+QStringList GameController::suggestionFacts() const
+{
+    const std::optional<PositionAnalysis> deep = deepAnalysis();
+    if (!deep)
+        return {};
+    return candidateFacts(*deep, game->board(), size, game->toPlay(), int(game->moves().size()) + 1);
+}
+
+std::optional<MoveFactsResult> GameController::liveFactsAt(int n) const
+{
+    const std::vector<Move> &moves = game->moves();
+    if (n < 1 || n > int(moves.size()))
+        return std::nullopt;
+    const auto it = bgFacts.find(analysismath::prefixKey(moves, n));
+    if (it == bgFacts.end())
+        return std::nullopt;
+    return it->second;
+}
+
+QString GameController::recentMoveFacts() const
+{
+    const int m = int(game->moves().size());
+    QString text;
+    for (int n = std::max(1, m - 1); n <= m; ++n) {
+        const std::optional<MoveFactsResult> facts = liveFactsAt(n);
+        if (!facts)
+            continue;
+        if (text.isEmpty())
+            text = QStringLiteral("【刚下的这几手（已算透）】\n");
+        text += facts->text;
+    }
+    return text;
+}
+
+std::map<int, std::vector<double>> GameController::ownershipTimeline() const
+{
+    std::map<int, std::vector<double>> timeline;
+    const int m = int(game->moves().size());
+    for (int i = 1; i <= m; ++i) {
+        if (const auto facts = liveFactsAt(i); facts && facts->ownershipAfter) {
+            timeline[i] = *facts->ownershipAfter;
+            continue;
+        }
+        // The position before move i + 1 is the position after move i.
+        if (i < m)
+            if (const auto next = liveFactsAt(i + 1); next && next->ownershipBefore)
+                timeline[i] = *next->ownershipBefore;
+    }
+    return timeline;
+}
+
+QString GameController::timelineFacts() const
+{
+    return GameTimeline::build(game->setup(), game->moves(), ownershipTimeline(), size);
+}
+
+QString GameController::liveReviewFacts(const std::vector<MoveAnalysis> &analyses) const
+{
+    return FactSheets::reviewFacts(analyses, int(game->moves().size()), focusColor(), size);
+}
+
+QCoro::Task<std::optional<MoveFactsResult>> GameController::moveFactsCoreFull(std::vector<Move> moves, int n,
+                                                                             std::function<bool()> cancelled)
+{
+    if (n < 1 || n > int(moves.size()) || !engine)
+        co_return std::nullopt;
+    const Move move = moves[std::size_t(n - 1)];
+    if (!move.point)
+        co_return std::nullopt;
+    QPointer<GameController> self(this);
+    const auto e = engine;
+    const int boardSize = size;
+    const std::optional<PositionAnalysis> analysis = co_await e->analyzeDeep(2, move.color, false);
+    co_await e->playMove(move.color, move.point);
+    if (!self || !analysis || (cancelled && cancelled()))
+        co_return std::nullopt;
+    const std::optional<BoardEval> eval = co_await e->evaluate(true, std::nullopt);
+    if (!self)
+        co_return std::nullopt;
+
+    GoBoard board(boardSize);
+    for (const PlacedStone &stone : game->setup())
+        board.setStone(stone.point.x, stone.point.y, stone.stone);
+    for (int i = 0; i < n - 1; ++i)
+        if (const Move &m = moves[std::size_t(i)]; m.point)
+            board.play(m.point->x, m.point->y, m.color);
+
+    const double s = move.color == Stone::black ? 1.0 : -1.0;
+    const BoardEval &root = analysis->eval;
+    const Point point = *move.point;
+    const std::optional<double> scoreChange =
+        eval ? std::optional<double>(s * (eval->blackLead - root.blackLead)) : std::nullopt;
+    const QString label = QStringLiteral("实际这手：第 ") + QString::number(n) + QStringLiteral(" 手 ")
+                          + CoachText::color(move.color) + QLatin1Char(' ')
+                          + BoardBrief::gtpCoord(point.x, point.y, boardSize);
+    QString text = MoveFacts::describeMove(eval ? eval->ownership : std::nullopt, root.ownership, board, scoreChange,
+                                           point, n, move.color, boardSize, label);
+    if (!analysis->suggestions.empty()) {
+        const MoveSuggestion &best = analysis->suggestions.front();
+        if (best.point == point) {
+            text += QStringLiteral("【AI 首选】就是这一手，选点与 AI 一致。\n");
+        } else {
+            text += MoveFacts::describeMove(best.movesOwnership, root.ownership, board,
+                                            s * (best.scoreLead - root.blackLead), best.point, n, move.color,
+                                            boardSize,
+                                            QStringLiteral("AI 首选：")
+                                                + BoardBrief::gtpCoord(best.point.x, best.point.y, boardSize),
+                                            best.pv);
+            if (best.movesOwnership && eval && eval->ownership)
+                text += QStringLiteral("【差距】\n")
+                        + MoveFacts::describeGap(*best.movesOwnership, board, move.color, boardSize, *eval->ownership,
+                                                 s * (best.scoreLead - eval->blackLead));
+        }
+    }
+    co_return MoveFactsResult{text, root.ownership, eval ? eval->ownership : std::nullopt};
+}
+
+QCoro::Task<std::optional<QString>> GameController::moveFactsCore(std::vector<Move> moves, int n)
+{
+    const std::optional<MoveFactsResult> facts = co_await moveFactsCoreFull(std::move(moves), n);
+    co_return facts ? std::optional<QString>(facts->text) : std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> GameController::worstMoveFacts(std::vector<MoveAnalysis> analyses)
+{
+    const std::optional<std::size_t> worst = FactSheets::worstMoveIndex(analyses, focusColor());
+    if (!worst || aiThinking)
+        co_return std::nullopt;
+    const int d = analyses[*worst].moveNumber;
+    if (d < 1 || d > int(game->moves().size()))
+        co_return std::nullopt;
+    const QString key = analysismath::prefixKey(game->moves(), d);
+    if (const auto it = worstFactsCache.find(key); it != worstFactsCache.end())
+        co_return it->second;
+
+    auto job = [this, d, key]() -> QCoro::Task<std::optional<QString>> {
+        QPointer<GameController> self(this);
+        if (!co_await ensureEngineSynced() || !self)
+            co_return std::nullopt;
+        auto lease = co_await engineLease_.acquire();
+        if (!self || !engineReady())
+            co_return std::nullopt;
+        const auto g = game;
+        const std::vector<Move> moves = g->moves();
+        if (d > int(moves.size()) || analysismath::prefixKey(moves, d) != key)
+            co_return std::nullopt;
+        std::optional<QString> facts;
+        bool failed = false;
+        try {
+            if (engineSyncedMoves != int(moves.size()) || engineSyncedEpoch != g->positionEpoch())
+                co_await resyncEngineRaw();
+            engineMovesAway(); // the engine leaves the game's position until the replay
+            co_await engine->undo(int(moves.size()) - d + 1);
+            facts = co_await moveFactsCore(moves, d);
+            co_await resyncEngineRaw();
+        } catch (const std::exception &error) {
+            qDebug().noquote() << QStringLiteral("失误详情分析失败：") + errorText(error);
+            failed = true;
+        }
+        if (failed) {
+            if (self) {
+                try {
+                    co_await resyncEngineRaw();
+                } catch (const std::exception &) {
+                    // The next engine request starts over from a full replay.
+                }
+            }
+            co_return std::nullopt;
+        }
+        if (!self || !facts)
+            co_return std::nullopt;
+        const QString text = QStringLiteral("【失误详情】\n") + *facts;
+        worstFactsCache[key] = text;
+        co_return text;
+    };
+    co_return co_await withEngine(std::move(job));
+}
+
+QCoro::Task<std::optional<QString>> GameController::whatIfFacts(Point asked, std::optional<Point> compare,
+                                                                std::vector<Point> prefix, std::optional<Stone> color,
+                                                                QString title)
+{
+    if (aiThinking || liveReviewBusy)
+        co_return std::nullopt;
+    const int boardSize = size;
+    // The prefix alternates towards the asked move: with a colour given, the asked move continues
+    // the alternation; without one, the prefix starts with the side to move.
+    Stone first = game->toPlay();
+    if (color) {
+        first = *color;
+        for (std::size_t i = 0; i < prefix.size(); ++i)
+            first = opponent(first);
+    }
+    GoBoard board = game->board();
+    Stone next = first;
+    for (const Point &p : prefix) {
+        if (!board.play(p.x, p.y, next).ok)
+            co_return std::nullopt;
+        next = opponent(next);
+    }
+    const Stone askedColor = color.value_or(next);
+    const QString x = BoardBrief::gtpCoord(asked.x, asked.y, boardSize);
+    if (board.stoneAt(asked.x, asked.y) != Stone::empty)
+        co_return FactSheets::whatIfOccupied(x, title);
+    if (GoBoard trial = board; !trial.play(asked.x, asked.y, askedColor).ok)
+        co_return FactSheets::whatIfIllegal(x, title, askedColor);
+    if (compare == asked)
+        compare.reset();
+
+    auto job = [this, asked, compare, prefix, first, askedColor, board, x, title,
+                boardSize]() -> QCoro::Task<std::optional<QString>> {
+        QPointer<GameController> self(this);
+        if (!co_await ensureEngineSynced() || !self)
+            co_return std::nullopt;
+        auto lease = co_await engineLease_.acquire();
+        if (!self || !engineReady())
+            co_return std::nullopt;
+        std::optional<QString> text;
+        bool failed = false;
+        try {
+            const auto g = game;
+            if (engineSyncedMoves != int(g->moves().size()) || engineSyncedEpoch != g->positionEpoch())
+                co_await resyncEngineRaw();
+            const std::vector<Move> held = g->moves();
+            const int epoch = g->positionEpoch();
+            const auto e = engine;
+            engineMovesAway(); // trial moves on the engine until they are taken back
+            Stone c = first;
+            for (const Point &p : prefix) {
+                co_await e->playMove(c, p);
+                c = opponent(c);
+            }
+            co_await e->playMove(askedColor, asked);
+            const std::optional<BoardEval> askedEval = co_await e->evaluate(true, std::nullopt);
+            co_await e->undo(1);
+            std::optional<BoardEval> comparedEval;
+            if (compare) {
+                co_await e->playMove(askedColor, *compare);
+                comparedEval = co_await e->evaluate(true, std::nullopt);
+                co_await e->undo(1);
+            }
+            if (!prefix.empty())
+                co_await e->undo(int(prefix.size()));
+            if (!self)
+                co_return std::nullopt;
+            if (e == engine)
+                markEngineHolds(g, held, epoch);
+            if (askedEval) {
+                FactSheets::WhatIf w;
+                w.asked = x;
+                w.title = title;
+                w.color = askedColor;
+                w.askedEval = *askedEval;
+                if (compare && comparedEval) {
+                    w.compared = BoardBrief::gtpCoord(compare->x, compare->y, boardSize);
+                    w.comparedEval = comparedEval;
+                }
+                w.board = board;
+                w.size = boardSize;
+                text = FactSheets::whatIfText(w);
+                logEvent(QStringLiteral("问了「") + x + QStringLiteral(" 怎么样」，引擎试算了"));
+            }
+        } catch (const std::exception &error) {
+            qDebug().noquote() << QStringLiteral("试算失败：") + errorText(error);
+            failed = true;
+        }
+        if (failed) {
+            if (self) {
+                try {
+                    co_await resyncEngineRaw();
+                } catch (const std::exception &) {
+                    // The next engine request starts over from a full replay.
+                }
+            }
+            co_return std::nullopt;
+        }
+        co_return text;
+    };
+    co_return co_await withEngine(std::move(job));
+}
+
+QString GameController::situationBrief() const
+{
+    FactSheets::Situation s;
+    s.hasSetup = game->hasSetup();
+    s.blackStones = FactSheets::countStones(game->board(), Stone::black);
+    s.whiteStones = FactSheets::countStones(game->board(), Stone::white);
+    s.moveCount = int(game->moves().size());
+    s.toPlay = game->toPlay();
+    s.vsAI = mode == GameMode::vsAI;
+    s.rankLabel = rank.label;
+    s.humanColor = humanColor;
+    s.isOver = isOver();
+    s.resignedColor = resignedColor;
+    s.endedByPasses = game->consecutivePasses() >= 2;
+    if (s.isOver && !s.resignedColor && !s.endedByPasses)
+        s.resultText = resultText();
+    s.trialActive = trialActive;
+    s.trialStart = trialStart;
+    if (trialActive) {
+        s.moves = game->moves();
+        s.analyses = liveAnalyses;
+    }
+    s.size = size;
+    return FactSheets::situationBrief(s);
+}
+
+QString GameController::eventsBrief() const
+{
+    if (events.empty())
+        return {};
+    QString text = QStringLiteral("【最近做过的事（按时间先后）】\n");
+    for (const CoachEvent &event : events)
+        text += QStringLiteral("  第 ") + QString::number(event.moveAt) + QStringLiteral(" 手时：") + event.text
+                + QLatin1Char('\n');
+    return text;
+}
+
+std::optional<QString> GameController::variationBrief() const
+{
+    return FactSheets::variationBrief(
+        {variationMoves, variationFirstColor, variationTitle, variationStep, variationOffset, size});
+}
+
+bool GameController::isLocalProblem() const
+{
+    return FactSheets::isLocalProblem(game->hasSetup(), game->board());
+}

@@ -1,0 +1,660 @@
+// Review mode: the review board and its cursor, the engine's candidates per position, the review
+// trial against the engine, and the variation player shown in and outside review.
+#include "controller/game_controller.h"
+
+#include "controller/game_texts.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+QString displayCoord(Point p, int size) { return QString::fromStdString(coordLabel(p, size)); }
+
+void playOn(GoGame &g, const Move &m)
+{
+    if (m.point)
+        g.playMove(m.point->x, m.point->y, m.color);
+    else
+        g.pass(m.color);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Derived values
+// ---------------------------------------------------------------------------------------------
+
+int GameController::reviewTotal() const { return int(reviewMoves.size()); }
+
+std::optional<Point> GameController::reviewLastMove() const
+{
+    if (!reviewing || reviewCursor <= 0 || reviewCursor > reviewTotal())
+        return std::nullopt;
+    return reviewMoves[std::size_t(reviewCursor) - 1].point;
+}
+
+std::optional<QString> GameController::reviewResultText() const
+{
+    if (isRecord)
+        return gametexts::prettyResult(recordResult);
+    if (isOver())
+        return resultText();
+    return std::nullopt;
+}
+
+bool GameController::canReviewTrialUndo() const
+{
+    return reviewTrialActive && reviewGame && int(reviewGame->moves().size()) > reviewTrialStart && !reviewBusy;
+}
+
+std::vector<MoveNumberMark> GameController::reviewTrialMoves() const
+{
+    std::vector<MoveNumberMark> marks;
+    if (!reviewTrialActive || !reviewGame)
+        return marks;
+    const auto &moves = reviewGame->moves();
+    for (std::size_t i = std::size_t(std::max(reviewTrialStart, 0)); i + 1 < moves.size(); ++i)
+        if (moves[i].point)
+            marks.push_back({*moves[i].point, int(i) - reviewTrialStart + 1});
+    return marks;
+}
+
+std::optional<Point> GameController::reviewTrialLastMove() const
+{
+    if (!reviewTrialActive || !reviewGame || reviewGame->moves().empty())
+        return std::nullopt;
+    return reviewGame->moves().back().point;
+}
+
+std::vector<VariationCandidate> GameController::variationCandidates() const
+{
+    auto it = reviewCandidates.find(reviewCursor);
+    return it == reviewCandidates.end() ? std::vector<VariationCandidate>{} : it->second;
+}
+
+bool GameController::showingVariation() const { return !variationMoves.empty(); }
+
+bool GameController::variationPlaying() const { return variationTimer && variationTimer->isActive(); }
+
+std::vector<NumberedStone> GameController::variationStones() const
+{
+    std::vector<NumberedStone> stones;
+    const int shown = std::min(variationStep, int(variationMoves.size()));
+    Stone colour = variationFirstColor;
+    for (int i = 0; i < shown; ++i) {
+        stones.push_back({colour, variationMoves[std::size_t(i)], i + 1});
+        colour = opponent(colour);
+    }
+    return stones;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entering and leaving review, the cursor
+// ---------------------------------------------------------------------------------------------
+
+QCoro::Task<> GameController::enterReview()
+{
+    if (game->moves().empty() || reviewing)
+        co_return;
+    QPointer<GameController> self(this);
+    if (!analysesCoverGame()) {
+        co_await analyzeGame();
+        if (!self || !analysesCoverGame() || reviewing)
+            co_return;
+    }
+    reviewMoves = game->moves();
+    auto board = std::make_shared<GoGame>(size, komi);
+    if (game->hasSetup()) {
+        for (const PlacedStone &s : game->setup())
+            board->setupStone(s.point.x, s.point.y, s.stone);
+        board->commitSetup(reviewMoves.empty() ? Stone::black : reviewMoves.front().color);
+    }
+    for (const Move &m : reviewMoves)
+        playOn(*board, m);
+    reviewGame = board;
+    reviewCursor = reviewTotal();
+    const bool engineHoldsGame = engineReady() && engineSyncedMoves == int(game->moves().size())
+                                 && engineSyncedEpoch == game->positionEpoch();
+    engineReviewPos = engineHoldsGame ? reviewCursor : -1;
+    reviewing = true;
+    suggestions.clear();
+    reviewCandidates.clear();
+    reviewFactsCache.clear();
+    notifyListeners();
+}
+
+QCoro::Task<> GameController::exitReview()
+{
+    // Refused while a review request runs: it still uses the review board.
+    if (!reviewing || reviewBusy)
+        co_return;
+    QPointer<GameController> self(this);
+    stopVariationQuietly();
+    reviewTrialActive = false;
+    reviewing = false;
+    logEvent(QStringLiteral("退出复盘（最后停在第 %1 手）").arg(reviewCursor));
+    QTimer::singleShot(0, this, [this] { kickBackground(); });
+    reviewGame.reset();
+    reviewMoves.clear();
+    reviewCandidates.clear();
+    reviewFactsCache.clear();
+    if (reviewOnly) {
+        co_await newGame();
+        if (!self)
+            co_return;
+        if (studyMode)
+            enterSetup();
+        co_return;
+    }
+    notifyListeners();
+    if (mode == GameMode::vsAI && engineReady()) {
+        co_await resyncEngine();
+        if (!self)
+            co_return;
+        engineReviewPos = -1;
+        if (aiDue())
+            co_await aiTurn();
+    }
+}
+
+void GameController::reviewSeek(int n)
+{
+    // Refused during review trial and while a review request uses the cursor.
+    if (!reviewing || reviewTrialActive || reviewBusy || !reviewGame)
+        return;
+    const int target = std::clamp(n, 0, reviewTotal());
+    while (reviewCursor > target && reviewGame->undo())
+        --reviewCursor;
+    while (reviewCursor < target) {
+        playOn(*reviewGame, reviewMoves[std::size_t(reviewCursor)]);
+        ++reviewCursor;
+    }
+    reviewCursor = target;
+    stopVariationQuietly();
+    notifyListeners();
+}
+
+void GameController::reviewStep(int delta)
+{
+    if (!reviewing || reviewTrialActive || reviewBusy || !reviewGame)
+        return;
+    const int target = std::clamp(reviewCursor + delta, 0, reviewTotal());
+    if (target != reviewCursor)
+        reviewSeek(target);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The engine on the review line
+// ---------------------------------------------------------------------------------------------
+
+const std::vector<Move> &GameController::reviewLine() const
+{
+    // During review trial the line is the review board itself: moves to the cursor, then the
+    // trial's moves.
+    return reviewTrialActive && reviewGame ? reviewGame->moves() : reviewMoves;
+}
+
+QCoro::Task<> GameController::syncEngineToMove(int n)
+{
+    QPointer<GameController> self(this);
+    co_await preemptBackground();
+    if (!self)
+        co_return;
+    auto lease = co_await engineLease_.acquire();
+    if (!self)
+        co_return;
+    co_await syncEngineToMoveLeased(n);
+}
+
+QCoro::Task<> GameController::syncEngineToCursor() { return syncEngineToMove(reviewCursor); }
+
+QCoro::Task<> GameController::syncEngineToMoveLeased(int n)
+{
+    QPointer<GameController> self(this);
+    if (!engineReady()) {
+        const bool ready = co_await ensureEngine();
+        if (!self || !ready)
+            co_return;
+    }
+    const std::vector<Move> line = reviewLine();
+    // The review line's own set-up stones, read with the line.
+    const std::vector<PlacedStone> setup = reviewGame ? reviewGame->setup() : game->setup();
+    n = std::clamp(n, 0, int(line.size()));
+    const int p = engineReviewPos;
+    if (n == p)
+        co_return;
+    const std::shared_ptr<GoEngine> eng = engine;
+    engineMovesAway();
+    if (p >= 0 && n < p) {
+        co_await eng->undo(p - n);
+    } else {
+        int from = p;
+        if (p < 0) {
+            co_await eng->newGame(size, komi);
+            if (!self)
+                co_return;
+            if (!setup.empty()) {
+                co_await eng->setPosition(setup);
+                if (!self)
+                    co_return;
+            }
+            from = 0;
+        }
+        for (int i = from; i < n; ++i) {
+            co_await eng->playMove(line[std::size_t(i)].color, line[std::size_t(i)].point);
+            if (!self)
+                co_return;
+        }
+    }
+    if (!self)
+        co_return;
+    engineReviewPos = n;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Candidates and lines shown in review
+// ---------------------------------------------------------------------------------------------
+
+void GameController::showCandidate(int i, bool autoPlay, int initialStep)
+{
+    const auto candidates = variationCandidates();
+    if (i < 0 || i >= int(candidates.size()))
+        return;
+    const VariationCandidate &c = candidates[std::size_t(i)];
+    selectedCandidate = i;
+    startVariation(c.pv, c.first,
+                   QStringLiteral("复盘第 %1 手后 AI 的第 %2 个候选 ").arg(reviewCursor).arg(i + 1)
+                       + displayCoord(c.point, size) + QStringLiteral(" 的后续变化"),
+                   autoPlay, initialStep);
+}
+
+QCoro::Task<> GameController::reviewShowVariation(int initialStep)
+{
+    if (!reviewing || reviewBusy || reviewTrialActive)
+        co_return;
+    if (!variationCandidates().empty()) {
+        showCandidate(0, true, initialStep);
+        co_return;
+    }
+    QPointer<GameController> self(this);
+    const std::shared_ptr<GoGame> board = reviewGame;
+    const int cursor = reviewCursor;
+    reviewBusy = true;
+    notifyListeners();
+
+    std::exception_ptr failure;
+    try {
+        co_await preemptBackground();
+        if (!self)
+            co_return;
+        auto lease = co_await engineLease_.acquire();
+        if (!self)
+            co_return;
+        co_await syncEngineToMoveLeased(cursor);
+        if (!self)
+            co_return;
+        if (!engine)
+            throw GoEngineException(QStringLiteral("引擎未启动"));
+        const std::shared_ptr<GoEngine> eng = engine;
+        const Stone toMove = board->toPlay();
+        const auto found = co_await eng->suggestMoves(3, toMove, false);
+        if (!self)
+            co_return;
+        std::vector<VariationCandidate> candidates;
+        for (const MoveSuggestion &s : found)
+            if (!s.pv.empty())
+                candidates.push_back({toMove, s.order, s.point, s.pv});
+        if (reviewing && reviewGame == board && reviewCursor == cursor) {
+            if (!candidates.empty()) {
+                reviewCandidates[cursor] = std::move(candidates);
+                reviewBusy = false;
+                showCandidate(0, true, initialStep);
+            } else {
+                qDebug().noquote() << QStringLiteral("看变化：引擎返回 %1 个候选但都没有 PV，supportsVariation=%2")
+                                          .arg(found.size())
+                                          .arg(engine ? QStringLiteral("true") : QStringLiteral("false"));
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        qDebug().noquote() << QStringLiteral("看变化失败：") + gametexts::failureText(failure);
+    reviewBusy = false;
+    notifyListeners();
+}
+
+void GameController::selectVariationCandidate(int i)
+{
+    const auto candidates = variationCandidates();
+    if (i < 0 || i >= int(candidates.size()))
+        return;
+    showCandidate(i, false, variationStep);
+}
+
+QCoro::Task<> GameController::reviewShowRecommendedBefore(int n)
+{
+    if (!reviewing || reviewBusy || reviewTrialActive)
+        co_return;
+    QPointer<GameController> self(this);
+    const int b = std::clamp(n - 1, 0, reviewTotal());
+    const int step = showingVariation() && reviewCursor == b ? variationStep : 1;
+    reviewSeek(b);
+    loadingRecommendedAt = n;
+    notifyListeners();
+    std::exception_ptr failure;
+    try {
+        co_await reviewShowVariation(step);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    loadingRecommendedAt.reset();
+    notifyListeners();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (showingVariation()) {
+        const bool exists = n >= 1 && n <= reviewTotal();
+        variationReplacedPoint = exists ? reviewMoves[std::size_t(n) - 1].point : std::nullopt;
+        variationIsActual = false;
+        variationOffset = n - 1;
+        notifyListeners();
+    }
+}
+
+void GameController::reviewShowActualFrom(int n)
+{
+    if (!reviewing || reviewBusy || reviewTrialActive)
+        return;
+    const int b = std::clamp(n - 1, 0, reviewTotal());
+    const int step = showingVariation() && reviewCursor == b ? variationStep : 1;
+    reviewSeek(b);
+    std::vector<Point> points;
+    for (int i = n; i >= 1 && i <= reviewTotal() && points.size() < maxVariationStones; ++i) {
+        const Move &m = reviewMoves[std::size_t(i) - 1];
+        if (!m.point)
+            break;
+        points.push_back(*m.point);
+    }
+    if (points.empty())
+        return;
+    startVariation(points, reviewMoves[std::size_t(n) - 1].color,
+                   QStringLiteral("实战从第 %1 手起的实际进程（棋盘上标的是整局手数）").arg(n), true, step);
+    variationReplacedPoint.reset();
+    variationIsActual = true;
+    variationOffset = n - 1;
+    notifyListeners();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Review trial
+// ---------------------------------------------------------------------------------------------
+
+QCoro::Task<> GameController::reviewStartTrial()
+{
+    if (!reviewing || reviewBusy || reviewTrialActive)
+        co_return;
+    QPointer<GameController> self(this);
+    stopVariationQuietly();
+    reviewBusy = true;
+    notifyListeners();
+    std::exception_ptr failure;
+    try {
+        co_await syncEngineToCursor();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        reviewBusy = false;
+        notifyListeners();
+        std::rethrow_exception(failure);
+    }
+    reviewTrialActive = true;
+    reviewTrialStart = reviewCursor;
+    reviewBusy = false;
+    notifyListeners();
+}
+
+QCoro::Task<> GameController::reviewTrialPlay(Point point)
+{
+    if (!reviewTrialActive || reviewBusy || !reviewGame || reviewGame->consecutivePasses() >= 2)
+        co_return;
+    QPointer<GameController> self(this);
+    const std::shared_ptr<GoGame> board = reviewGame;
+    reviewBusy = true;
+    engineSyncedMoves = -1;
+    notifyListeners();
+
+    std::exception_ptr failure;
+    try {
+        const Stone colour = board->toPlay();
+        const MoveResult played = board->playMove(point.x, point.y, colour);
+        if (played.ok) {
+            if (onStonePlaced)
+                onStonePlaced();
+            co_await preemptBackground();
+            if (!self)
+                co_return;
+            auto lease = co_await engineLease_.acquire();
+            if (!self)
+                co_return;
+            // The engine gets the line up to the move before this one (a request in between
+            // may have taken it elsewhere), then the move itself.
+            co_await syncEngineToMoveLeased(int(board->moves().size()) - 1);
+            if (!self)
+                co_return;
+            if (!engine)
+                throw GoEngineException(QStringLiteral("引擎未启动"));
+            const std::shared_ptr<GoEngine> eng = engine;
+            const int held = engineReviewPos;
+            engineReviewPos = -1;
+            co_await eng->playMove(colour, point);
+            if (!self)
+                co_return;
+            engineReviewPos = held + 1;
+            notifyListeners();
+            const Stone reply = board->toPlay();
+            engineReviewPos = -1;
+            const EngineMove answer = co_await eng->genMove(reply);
+            if (!self)
+                co_return;
+            // The engine has played its answer (a pass too); a resignation changes nothing.
+            engineReviewPos = answer.resign ? held + 1 : held + 2;
+            if (reviewGame == board && reviewTrialActive) {
+                if (answer.point) {
+                    if (board->playMove(answer.point->x, answer.point->y, reply).ok) {
+                        if (onStonePlaced)
+                            onStonePlaced();
+                    } else {
+                        engineReviewPos = -1;
+                    }
+                } else if (!answer.resign) {
+                    board->pass(reply);
+                }
+            } else {
+                engineReviewPos = -1;
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    reviewBusy = false;
+    notifyListeners();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> GameController::reviewTrialUndo()
+{
+    if (!canReviewTrialUndo())
+        co_return;
+    QPointer<GameController> self(this);
+    const std::shared_ptr<GoGame> board = reviewGame;
+    reviewBusy = true;
+    notifyListeners();
+    int count = 0;
+    if (board->undo())
+        ++count;
+    if (int(board->moves().size()) > reviewTrialStart && board->undo())
+        ++count;
+    std::exception_ptr failure;
+    try {
+        co_await preemptBackground();
+        if (!self)
+            co_return;
+        auto lease = co_await engineLease_.acquire();
+        if (!self)
+            co_return;
+        const int held = engineReviewPos;
+        if (held >= count && engine) {
+            const std::shared_ptr<GoEngine> eng = engine;
+            engineReviewPos = -1;
+            co_await eng->undo(count);
+            if (!self)
+                co_return;
+            engineReviewPos = held - count;
+        } else {
+            // The engine was not on the trial's line: it is given the line again at the next step.
+            engineReviewPos = -1;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    reviewBusy = false;
+    notifyListeners();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> GameController::reviewExitTrial()
+{
+    // Refused while the engine answers a trial move.
+    if (!reviewTrialActive || reviewBusy)
+        co_return;
+    if (reviewGame)
+        while (int(reviewGame->moves().size()) > reviewCursor && reviewGame->canUndo() && reviewGame->undo()) {
+        }
+    reviewTrialActive = false;
+    engineReviewPos = -1;
+    notifyListeners();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The variation player
+// ---------------------------------------------------------------------------------------------
+
+void GameController::startVariation(std::vector<Point> points, Stone firstColor, QString title, bool autoPlay,
+                                    int initialStep)
+{
+    stopVariation();
+    if (points.empty())
+        return;
+    if (points.size() > maxVariationStones)
+        points.resize(maxVariationStones);
+    variationMoves = std::move(points);
+    variationFirstColor = firstColor;
+    variationTitle = std::move(title);
+    variationStep = std::clamp(initialStep, 1, int(variationMoves.size()));
+    if (!reviewing)
+        logEvent(QStringLiteral("在棋盘上看了")
+                 + (variationTitle.isEmpty() ? QStringLiteral("一条 AI 变化") : variationTitle));
+    notifyListeners();
+    if (autoPlay && variationStep < int(variationMoves.size()))
+        startVariationTimer();
+}
+
+void GameController::startVariationTimer()
+{
+    cancelVariationTimer();
+    variationTimer = new QTimer(this);
+    variationTimer->setInterval(variationIntervalMs);
+    connect(variationTimer, &QTimer::timeout, this, [this] { variationTick(); });
+    variationTimer->start();
+}
+
+void GameController::variationTick()
+{
+    if (!variationTimer)
+        return;
+    if (variationStep < int(variationMoves.size()))
+        ++variationStep;
+    else
+        variationTimer->stop(); // the field keeps the stopped timer
+    notifyListeners();
+}
+
+void GameController::cancelVariationTimer()
+{
+    if (variationTimer) {
+        variationTimer->stop();
+        variationTimer->deleteLater();
+        variationTimer = nullptr;
+    }
+}
+
+bool GameController::stopVariationQuietly()
+{
+    cancelVariationTimer();
+    variationReplacedPoint.reset();
+    variationOffset = 0;
+    if (variationMoves.empty())
+        return false;
+    variationMoves.clear();
+    variationStep = 0;
+    return true;
+}
+
+void GameController::stopVariation()
+{
+    if (stopVariationQuietly())
+        notifyListeners();
+}
+
+void GameController::stepVariation(bool allowed, int step)
+{
+    if (!showingVariation() || !allowed)
+        return;
+    cancelVariationTimer();
+    variationStep = step;
+    notifyListeners();
+}
+
+void GameController::variationFirst() { stepVariation(variationStep > 1, 1); }
+
+void GameController::variationPrev() { stepVariation(variationStep > 1, variationStep - 1); }
+
+void GameController::variationNext()
+{
+    stepVariation(variationStep < int(variationMoves.size()), variationStep + 1);
+}
+
+void GameController::variationLast()
+{
+    stepVariation(variationStep < int(variationMoves.size()), int(variationMoves.size()));
+}
+
+void GameController::variationTogglePlay()
+{
+    if (!showingVariation())
+        return;
+    if (variationPlaying()) {
+        cancelVariationTimer();
+        notifyListeners();
+        return;
+    }
+    if (variationStep >= int(variationMoves.size()))
+        variationStep = 1;
+    notifyListeners();
+    startVariationTimer();
+}

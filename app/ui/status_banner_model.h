@@ -1,0 +1,57 @@
+#pragma once
+// What the status banner under the header says: one row of a fixed table chosen from the game's
+// state, and the short form of an engine failure.
+
+#include <QFont>
+#include <QRgb>
+#include <QString>
+
+#include <optional>
+
+enum class BannerIcon { touchApp, school, error, restart, hourglass, smartToy, campaign, people };
+
+inline constexpr QRgb kBannerBlue = 0xFF1565C0;
+inline constexpr QRgb kBannerBrown = 0xFF6B4A2B;
+inline constexpr QRgb kBannerRed = 0xFFB3261E;
+inline constexpr QRgb kBannerGreen = 0xFF1B6E4F;
+inline constexpr QRgb kBannerNoticeGreen = 0xFF227A57;
+
+// The controller's state as the banner reads it.
+struct BannerState {
+    bool setupMode = false;
+    bool hasSetup = false;  // the game began from set-up stones
+    std::optional<QString> errorMessage;
+    bool vsAI = true;
+    bool studyMode = false;
+    bool reviewing = false;
+    bool engineRestarting = false;
+    bool engineStartingNotice = false;
+    bool engineFirstRunNotice = false;
+    bool aiThinking = false;
+    std::optional<QString> noticeTitle;  // the notice on the banner, if any
+    QString rankLabel;
+    bool humanBlack = true;
+    int capturedByBlack = 0;
+    int capturedByWhite = 0;
+};
+
+struct BannerLook {
+    BannerIcon icon = BannerIcon::smartToy;
+    QString text;
+    QRgb colour = kBannerGreen;
+    bool notice = false;  // the notice variant: close button, tap opens the notice centre
+    bool idle = false;    // nothing to report: the web address may follow the text
+};
+
+// None when the banner takes no space at all (study mode with nothing to report).
+std::optional<BannerLook> bannerLook(const BannerState &state);
+
+// The banner's text for an engine failure.
+QString shortError(const QString &message);
+
+// The banner is free to carry a backend notice.
+bool bannerFreeForNotice(const BannerState &state);
+
+// The widest rank label followed by " · 你执白 · AI 先手": the longest idle text the banner shows,
+// measured by the fit test of the web address.
+QString worstBannerText(const QFont &font);

@@ -1,0 +1,174 @@
+// Background analysis against the test engine: the queue, the order of jobs, interruption by a
+// foreground request, failures.
+#include "controller_fixture.h"
+#include "controller_two_access.h"
+
+using testsupport::runTask;
+
+class BackgroundTest : public ControllerTest {
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        c->moveFacts = facts.source();
+    }
+    // Free play with a ready engine and background analysis on.
+    void freePlayWithEngine()
+    {
+        run(c->warmUpEngine());
+        run(c->setMode(GameMode::freePlay));
+        ASSERT_TRUE(c->engineReady());
+        c->bgEnabled = true;
+    }
+    bool idle() { return !c->bgRunning && !c->bgCompleter; }
+    FakeMoveFacts facts;
+};
+
+TEST_F(BackgroundTest, QueueKeepsOneEntryPerMoveNewestLastAndRefusesWhatCannotBeAnalysed)
+{
+    freePlayWithEngine();
+    c->liveReviewBusy = true; // holds the loop off so that the queue can be read
+    ASSERT_TRUE(play(3, 3));
+    ASSERT_TRUE(play(15, 15));
+    run(c->pass());
+    ASSERT_TRUE(play(4, 4));
+    EXPECT_EQ(c->bgQueue, (std::vector<int>{1, 2, 4}));
+    c->bgQueue.clear();
+    c->bgFacts[c->prefixKey(2)] = MoveFactsResult{};
+    for (int n : {0, -1, 5, 3, 2}) // none, none, beyond the moves, a pass, facts already there
+        ControllerTwoAccess::enqueue(*c, n);
+    EXPECT_TRUE(c->bgQueue.empty());
+    ControllerTwoAccess::enqueue(*c, 1);
+    ControllerTwoAccess::enqueue(*c, 4);
+    ControllerTwoAccess::enqueue(*c, 1);
+    EXPECT_EQ(c->bgQueue, (std::vector<int>{4, 1}));
+    c->bgEnabled = false;
+    c->bgQueue.clear();
+    ControllerTwoAccess::enqueue(*c, 4);
+    EXPECT_TRUE(c->bgQueue.empty());
+}
+
+TEST_F(BackgroundTest, NoJobStartsWhileAnotherActivityHoldsTheEngine)
+{
+    freePlayWithEngine();
+    EXPECT_TRUE(ControllerTwoAccess::canRun(*c));
+    bool GameController::*flags[] = {&GameController::reviewing,    &GameController::analysing,
+                                     &GameController::aiThinking,   &GameController::suggesting,
+                                     &GameController::positionBusy, &GameController::liveReviewBusy,
+                                     &GameController::bgPreempting};
+    for (auto flag : flags) {
+        (*c).*flag = true;
+        EXPECT_FALSE(ControllerTwoAccess::canRun(*c));
+        (*c).*flag = false;
+    }
+    c->engineBusy = 1;
+    EXPECT_FALSE(ControllerTwoAccess::canRun(*c));
+    c->engineBusy = 0;
+    c->moveFacts = nullptr;
+    EXPECT_FALSE(ControllerTwoAccess::canRun(*c));
+}
+
+TEST_F(BackgroundTest, AfterTheAiMovesBothMovesAreAnalysedNewestFirst)
+{
+    run(c->warmUpEngine());
+    c->bgEnabled = true;
+    ASSERT_TRUE(play(3, 3));
+    ASSERT_TRUE(waitFor([&] { return facts.completed == 2 && idle(); }));
+    EXPECT_EQ(facts.asked, (std::vector<int>{2, 1}));
+    EXPECT_TRUE(c->bgFacts.contains(c->prefixKey(1)));
+    EXPECT_TRUE(c->bgFacts.contains(c->prefixKey(2)));
+    EXPECT_TRUE(c->worstFactsCache[c->prefixKey(2)].startsWith(QStringLiteral("【失误详情】\n第 2 手")));
+    checkEngineInStep();
+    EXPECT_EQ(engine().position().moves().size(), 2u);
+}
+
+TEST_F(BackgroundTest, AForegroundRequestInterruptsTheJobWhichRunsAgainAfterwards)
+{
+    freePlayWithEngine();
+    facts.hold = true;
+    ASSERT_TRUE(play(3, 3));
+    ASSERT_TRUE(play(15, 15));
+    ASSERT_TRUE(waitFor([&] { return facts.atGate(); }));
+    EXPECT_EQ(facts.asked, (std::vector<int>{2}));
+    // The job holds the engine back at the position before move 2.
+    EXPECT_EQ(engine().position().moves().size(), 1u);
+
+    const int cancelsBefore = engine().cancelled;
+    auto judge = c->requestJudge();
+    ASSERT_TRUE(waitFor([&] { return c->bgPreempting; }));
+    EXPECT_EQ(engine().cancelled, cancelsBefore + 1);
+    facts.hold = false;
+    facts.open();
+    run(std::move(judge));
+    // The judgement was made on the whole game.
+    ASSERT_TRUE(c->judgeResult.has_value());
+    EXPECT_FALSE(c->bgPreempting);
+    ASSERT_TRUE(waitFor([&] { return c->bgFacts.size() == 2 && idle(); }));
+    // Move 2 was interrupted, put back and analysed again after the request.
+    EXPECT_EQ(facts.asked, (std::vector<int>{2, 2, 1}));
+    checkEngineInStep();
+    EXPECT_EQ(engine().position().moves().size(), 2u);
+}
+
+TEST_F(BackgroundTest, AFailingJobLeavesTheWholeGameInTheEngineAndTheLoopGoesOn)
+{
+    freePlayWithEngine();
+    c->liveReviewBusy = true;
+    ASSERT_TRUE(play(3, 3));
+    ASSERT_TRUE(play(15, 15));
+    facts.fail = true;
+    c->liveReviewBusy = false;
+    ControllerTwoAccess::kick(*c);
+    ASSERT_TRUE(waitFor([&] { return facts.asked.size() == 2 && idle(); }));
+    EXPECT_EQ(facts.asked, (std::vector<int>{2, 1}));
+    EXPECT_TRUE(c->bgFacts.empty());
+    EXPECT_TRUE(c->bgQueue.empty()); // a failed number is not retried
+    checkEngineInStep();
+    EXPECT_EQ(c->engineSyncedMoves, 2);
+}
+
+TEST_F(BackgroundTest, NumbersThatNoLongerFitTheGameAreSkipped)
+{
+    freePlayWithEngine();
+    c->liveReviewBusy = true;
+    ASSERT_TRUE(play(3, 3));
+    ASSERT_TRUE(play(15, 15));
+    ASSERT_TRUE(play(4, 4));
+    run(c->undo()); // move 3 is gone
+    run(c->undo()); // and move 2 ...
+    run(c->pass()); // ... is now a pass
+    EXPECT_EQ(c->bgQueue, (std::vector<int>{1, 2, 3}));
+    c->liveReviewBusy = false;
+    ControllerTwoAccess::kick(*c);
+    ASSERT_TRUE(waitFor([&] { return idle() && c->bgQueue.empty(); }));
+    EXPECT_EQ(facts.asked, (std::vector<int>{1}));
+    checkEngineInStep();
+}
+
+TEST_F(BackgroundTest, ADifferentMoveAtTheSameNumberIsAnalysedAgain)
+{
+    freePlayWithEngine();
+    ASSERT_TRUE(play(3, 3));
+    ASSERT_TRUE(waitFor([&] { return facts.completed == 1 && idle(); }));
+    const QString firstKey = c->prefixKey(1);
+    run(c->undo());
+    ASSERT_TRUE(play(4, 4));
+    ASSERT_TRUE(waitFor([&] { return facts.completed == 2 && idle(); }));
+    EXPECT_NE(c->prefixKey(1), firstKey);
+    EXPECT_EQ(c->bgFacts.size(), 2u); // the old entry stays, under its own key
+    checkEngineInStep();
+}
+
+TEST_F(BackgroundTest, ANewGameDropsTheQueueAndTheFacts)
+{
+    freePlayWithEngine();
+    ASSERT_TRUE(play(3, 3));
+    ASSERT_TRUE(waitFor([&] { return facts.completed == 1 && idle(); }));
+    c->liveReviewBusy = true;
+    ASSERT_TRUE(play(4, 4));
+    EXPECT_FALSE(c->bgQueue.empty());
+    run(c->newGame());
+    EXPECT_TRUE(c->bgQueue.empty());
+    EXPECT_TRUE(c->bgFacts.empty());
+    EXPECT_FALSE(c->worstFactsCache.empty()); // keyed by the moves, never emptied
+}

@@ -1,0 +1,50 @@
+// The coach's engine-facing fact sheets through the stand-in engine program (real processes):
+// the biggest mistake in detail and a what-if question, each leaving the engine on the game.
+
+#include "controller/game_controller.h"
+#include "engine/engine_bootstrap.h"
+#include "engine_sandbox.h"
+#include "run_task.h"
+
+#include <gtest/gtest.h>
+
+TEST(StandinFacts, MistakeDetailsAndWhatIfOnANineteenBoard)
+{
+    EngineSandbox box;
+    box.layRuntime();
+    box.setEnv("QUORVEL_FAKE_KATAGO_SEED", "11");
+    GameController c([&box]() { return createBundledEngine(box.places()); });
+    testsupport::runTask(c.setMode(GameMode::freePlay));
+    // Twenty quiet moves: Black along row 3, White along row 15, never touching.
+    for (int i = 0; i < 20; ++i) {
+        const Point p = i % 2 == 0 ? Point{2 + i / 2, 3} : Point{2 + i / 2, 15};
+        ASSERT_TRUE(testsupport::runTask(c.humanPlay(p), std::chrono::seconds(60)));
+    }
+
+    std::vector<MoveAnalysis> analyses{{0, std::nullopt, std::nullopt, 0.5, 0, 0, 0}};
+    for (int n = 1; n <= 20; ++n) {
+        const Move &m = c.game->moves()[std::size_t(n - 1)];
+        analyses.push_back({n, m.color, m.point, 0.5, 0, n == 9 ? 0.15 : 0.0, n == 9 ? 6.0 : 0.0});
+    }
+    const std::optional<QString> worst =
+        testsupport::runTask(c.worstMoveFacts(analyses), std::chrono::seconds(120));
+    ASSERT_TRUE(worst);
+    EXPECT_TRUE(worst->startsWith(QStringLiteral("【失误详情】\n【实际这手：第 9 手 黑 G16】\n落点：左上角四线 G16\n")))
+        << worst->toStdString();
+    EXPECT_TRUE(worst->contains(QStringLiteral("作用：")));
+    EXPECT_EQ(c.engineSyncedMoves, 20);
+
+    const std::optional<QString> whatIf = testsupport::runTask(
+        c.whatIfFacts(Point{9, 9}, Point{15, 15}, {}, std::nullopt, QStringLiteral("当前局面")),
+        std::chrono::seconds(120));
+    ASSERT_TRUE(whatIf);
+    EXPECT_TRUE(whatIf->startsWith(QStringLiteral("【试算：你问的 K10】\n在当前局面上黑走 K10：黑胜率 ")))
+        << whatIf->toStdString();
+    EXPECT_TRUE(whatIf->contains(QStringLiteral("对比黑走 Q4（变化 / 推荐里的那手）")));
+    EXPECT_EQ(c.engineSyncedMoves, 20);
+
+    // The engine still plays on from the game's position.
+    ASSERT_TRUE(testsupport::runTask(c.humanPlay(Point{10, 9}), std::chrono::seconds(60)));
+    EXPECT_FALSE(c.errorMessage);
+    c.dispose();
+}
