@@ -4,11 +4,15 @@
 #include "services/app_paths.h"
 #include "services/auth_service.h"
 #include "services/game_record_service.h"
+#include "services/pending_games.h"
+#include "services/private_file.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
@@ -172,4 +176,40 @@ TEST_F(GameRecordServiceTest, ARefusedConnectionReadsAsANetworkError)
         EXPECT_TRUE(error.message().startsWith("网络错误，请检查网络后重试：")) << error.message().toStdString();
     }
     backend.pointApplicationHere();
+}
+
+// A process killed while it rewrites the queue leaves the old or the new file whole, never half
+// of one: the writer below runs as a child of the test that follows and is killed mid-write.
+TEST(OfflineQueueFile, AWriterKilledMidWriteLeavesAReadableQueue)
+{
+    const QByteArray target = qgetenv("QUORVEL_QUEUE_WRITER");
+    if (!target.isEmpty()) {
+        QStringList lines;
+        for (int i = 0; i < pending_games::kMaxLines; ++i)
+            lines.append(QString(R"({"boardSize":19,"komi":7.5,"moveCount":%1,"sgf":"%2","_ownerId":null})").arg(i).arg(QString(4000, 'x')));
+        for (int round = 0;; ++round) {
+            lines = pending_games::appended(lines, lines.first());
+            private_file::write(QString::fromLocal8Bit(target), pending_games::content(lines));
+        }
+    }
+    testsupport::TempHome home;
+    const QString path = home.root() + "/pending_games.jsonl";
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QProcess writer;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QUORVEL_QUEUE_WRITER", path);
+        writer.setProcessEnvironment(environment);
+        writer.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=OfflineQueueFile.*"});
+        ASSERT_TRUE(writer.waitForStarted());
+        ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(path); }));
+        testsupport::pumpEvents(std::chrono::milliseconds(20 + 37 * attempt));
+        writer.kill();  // SIGKILL: no clean-up runs
+        writer.waitForFinished();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QStringList lines = pending_games::lines(file.readAll());
+        ASSERT_EQ(lines.size(), pending_games::kMaxLines);
+        for (const QString &line : lines)
+            EXPECT_TRUE(QJsonDocument::fromJson(line.toUtf8()).isObject());
+    }
 }
