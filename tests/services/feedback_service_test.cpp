@@ -59,7 +59,7 @@ TEST_F(FeedbackServiceTest, FailuresReadAsTheUserShouldSeeThem)
     EXPECT_EQ(failureOf(service.uploadImage("x", "a.png")), "图片上传失败（200）");
     EXPECT_TRUE(failureOf(service.uploadImage(QByteArray(FeedbackService::kMaxImageBytes + 1, 'x'), "big.png")).startsWith("图片太大"));
 
-    backend.script("POST", "/api/quorvel/feedback*", {{"close", true}}, 2);
+    backend.script("POST", "/api/quorvel/feedback*", {{"close", true}}, -1);
     EXPECT_TRUE(failureOf(service.uploadImage("x", "a.png")).startsWith("网络错误，图片上传失败："));
     EXPECT_TRUE(failureOf(service.submit("bug", "x", "")).startsWith("网络错误，请检查网络后重试："));
 }
