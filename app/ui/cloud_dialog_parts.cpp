@@ -127,6 +127,20 @@ QCoro::Task<bool> confirm(QWidget *context, QString title, QString text, QString
     co_return answer.toBool();
 }
 
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        } else if (QLayout *inner = item->layout()) {
+            clearLayout(inner);
+        }
+        delete item;
+    }
+}
+
 void closeDialog(QWidget *dialog, const QVariant &result)
 {
     if (toolkit::RootNavigator *navigator = toolkit::RootNavigator::of(dialog))

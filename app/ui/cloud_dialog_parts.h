@@ -14,6 +14,7 @@
 class QFrame;
 class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QToolButton;
 class QWidget;
@@ -39,6 +40,10 @@ QHBoxLayout *headerRow(CloudIcon icon, const QString &title, const QString &hint
 // pressed, false for the first or a click beside it.
 QCoro::Task<bool> confirm(QWidget *context, QString title, QString text, QString cancelText, QString okText,
                           bool destructive);
+
+// Empties a layout. Its widgets leave their parent at once (so they are no longer found among its
+// children) and are deleted later: one of them may be running the click that asked for this.
+void clearLayout(QLayout *layout);
 
 // Pops the dialog's route with the result.
 void closeDialog(QWidget *dialog, const QVariant &result = {});

@@ -161,11 +161,7 @@ void GameHistoryDialog::rebuild()
 {
     rows_ = nullptr;
     more_ = nullptr;
-    while (QLayoutItem *item = bodyLayout_->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    cloud_ui::clearLayout(bodyLayout_);
     auto centred = [this](QWidget *widget) {
         bodyLayout_->addStretch(1);
         bodyLayout_->addWidget(widget, 0, Qt::AlignCenter);
@@ -222,11 +218,7 @@ void GameHistoryDialog::rebuildRows()
     // Only the rows change: the scroll area stays, and with it the place the user scrolled to.
     if (!rows_)
         return;  // not showing the list: the next full rebuild lists the rows
-    while (QLayoutItem *item = rows_->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    cloud_ui::clearLayout(rows_);
     QPointer<GameHistoryDialog> self(this);
     for (int i = 0; i < items_.size(); ++i) {
         const GameRecordSummary record = items_[i];

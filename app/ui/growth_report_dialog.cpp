@@ -116,11 +116,7 @@ QCoro::Task<> GrowthReportDialog::load()
 
 void GrowthReportDialog::rebuild()
 {
-    while (QLayoutItem *item = bodyLayout_->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    cloud_ui::clearLayout(bodyLayout_);
     if (loading_) {
         bodyLayout_->addStretch(1);
         bodyLayout_->addWidget(new Spinner(28), 0, Qt::AlignCenter);

@@ -84,11 +84,7 @@ NoticeCenterDialog::NoticeCenterDialog(QWidget *parent, std::chrono::millisecond
 
 void NoticeCenterDialog::rebuild()
 {
-    while (QLayoutItem *item = list_->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    cloud_ui::clearLayout(list_);
     const NoticeService &service = NoticeService::instance();
     markAll_->setVisible(!service.notices.value().isEmpty());
     QList<Notice> unread;

@@ -125,20 +125,22 @@ TEST_F(CloudDialogs, HistoryPagesOpensAndDeletesWithoutSkippingARecord)
     EXPECT_EQ(deleted, QList<qint64>{newest});
     EXPECT_TRUE(waitFor([&] { return toastText() == "已删除"; }));
 
-    // "加载更多" twice quickly: one request, and the record that moved onto page 0 is not lost.
+    // "加载更多" twice quickly: one request. The deletion moved record 101 onto page 0; asking for
+    // page 1 would skip it, so it comes first, and page 1 (record 100) after it.
     backend.clearLog();
     auto *more = history->findChild<QPushButton *>("historyMore");
     ASSERT_NE(more, nullptr);
     click(more);
     click(more);
-    ASSERT_TRUE(waitFor([&] { return history->items().size() == 21; }));
+    ASSERT_TRUE(waitFor([&] { return history->items().size() == 20; }));
+    testsupport::pumpEvents(100ms);
     EXPECT_EQ(requests("GET", kGames), 1);
-    QList<int> moves;
-    for (const auto &item : history->items())
-        moves.append(*item.moveCount);
-    for (int m = 100; m < 121; ++m)
-        EXPECT_TRUE(moves.contains(m)) << m;
-    EXPECT_TRUE(waitFor([&] { return !history->findChild<QPushButton *>("historyMore") || !history->findChild<QPushButton *>("historyMore")->isVisible(); }));
+    EXPECT_EQ(history->items().last().moveCount, 101);
+    ASSERT_TRUE(more->isVisible());
+    click(more);
+    ASSERT_TRUE(waitFor([&] { return history->items().size() == 21; }));
+    EXPECT_EQ(history->items().last().moveCount, 100);
+    EXPECT_FALSE(more->isVisible());
 
     // A tap on a row opens it for review.
     const auto target = history->items()[2];
