@@ -78,7 +78,8 @@ GrowthReportDialog::GrowthReportDialog(QWidget *parent) : QWidget(parent)
 
 QSize GrowthReportDialog::sizeHint() const
 {
-    const int windowHeight = parentWidget() ? parentWidget()->height() : 900;
+    const toolkit::RootNavigator *navigator = toolkit::RootNavigator::of(this);
+    const int windowHeight = navigator ? navigator->height() : 900;
     return {560, std::min(900, int(std::max(windowHeight, 400) * 0.85))};
 }
 

@@ -82,6 +82,12 @@ NoticeCenterDialog::NoticeCenterDialog(QWidget *parent, std::chrono::millisecond
     markAllTimer_.start(markAllAfter);
 }
 
+void NoticeCenterDialog::hideEvent(QHideEvent *event)
+{
+    markAllTimer_.stop();  // closed: nothing is marked, even before the dialog is deleted
+    QWidget::hideEvent(event);
+}
+
 void NoticeCenterDialog::rebuild()
 {
     cloud_ui::clearLayout(list_);

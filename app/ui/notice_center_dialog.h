@@ -19,6 +19,9 @@ public:
     explicit NoticeCenterDialog(QWidget *parent = nullptr, std::chrono::milliseconds markAllAfter = std::chrono::seconds(5));
     QSize sizeHint() const override { return {440, 520}; }
 
+protected:
+    void hideEvent(QHideEvent *event) override;
+
 private:
     void rebuild();
     QWidget *noticeBody(const Notice &notice);
