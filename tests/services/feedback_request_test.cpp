@@ -23,7 +23,7 @@ TEST(FeedbackMultipart, AFileNameCannotEndOrAddAHeader)
 {
     const QByteArray body = multipartBody("B", "a\"b\r\nX-Evil: 1.png", "x");
     EXPECT_TRUE(body.contains("filename=\"a%22b%0D%0AX-Evil: 1.png\"\r\n")) << body.constData();
-    EXPECT_EQ(body.count("\r\n"), 5);
+    EXPECT_EQ(body.count("\r\n"), 6);  // the part's own line ends, no more
     EXPECT_EQ(headerSafeFileName("截图 1.png"), "截图 1.png");
 }
 

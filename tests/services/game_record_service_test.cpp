@@ -142,8 +142,8 @@ TEST_F(GameRecordServiceTest, HistoryShareAndStatistics)
     backend.clearLog();
     const auto token = runTask(records.setVisibility(*id, "link", "好棋 一局"));
     ASSERT_TRUE(token.has_value());
-    EXPECT_EQ(backend.log().last().rawPath,
-              QString("%1/%2/visibility?visibility=link&note=%E5%A5%BD%E6%A3%8B+%E4%B8%80%E5%B1%80").arg(kGames).arg(*id));
+    EXPECT_EQ(backend.log().last().rawPath, QString("%1/%2/visibility").arg(kGames).arg(*id));
+    EXPECT_EQ(backend.log().last().query, "visibility=link&note=好棋+一局");  // a space travels as "+"
     EXPECT_EQ(runTask(records.list(0)).items[0].shareToken, token);
 
     const GrowthStats stats = runTask(records.stats());

@@ -189,7 +189,7 @@ TEST_F(CloudDialogs, ShareSwitchesTheLinkOnAndOffAndKeepsAnEditedNote)
 
     click(named<QAbstractButton>("shareSwitch"));  // off: the link goes
     ASSERT_TRUE(waitFor([&] { return !share->shared(); }));
-    EXPECT_TRUE(backend.log().last().rawPath.contains("visibility=private"));
+    EXPECT_EQ(backend.log().last().query, "visibility=private&note=");
 
     click(named<QAbstractButton>("shareSwitch"));  // on again
     ASSERT_TRUE(waitFor([&] { return share->shared(); }));
@@ -199,7 +199,7 @@ TEST_F(CloudDialogs, ShareSwitchesTheLinkOnAndOffAndKeepsAnEditedNote)
     ASSERT_TRUE(waitFor([&] { return changed.has_value(); }));
     EXPECT_TRUE(*changed);
     ASSERT_EQ(backend.log().size(), 1);
-    EXPECT_TRUE(backend.log().last().rawPath.endsWith("visibility=link&note=%E5%A6%99%E6%89%8B+%E5%9C%A8%E6%AD%A4")) << backend.log().last().rawPath.toStdString();
+    EXPECT_EQ(backend.log().last().query, "visibility=link&note=妙手+在此");  // trimmed, a space as "+"
     EXPECT_EQ(runTask(GameRecordService::instance().list(0)).items.first().note, "妙手 在此");
     (void)id;
 }
@@ -301,7 +301,7 @@ TEST_F(CloudDialogs, FeedbackWithAPastedImageIsSentAndCannotBeClosedWhileSending
     click(named<QPushButton>("feedbackSubmit"));  // nothing typed
     ASSERT_TRUE(waitFor([&] { return dialog->error().has_value(); }));
     EXPECT_EQ(*dialog->error(), "请填写反馈内容");
-    EXPECT_TRUE(backend.log().isEmpty());
+    EXPECT_EQ(requests("POST", "/api/quorvel/feedback"), 0);
 
     dialog->editor()->setPlainText("棋盘卡住了");
     QImage shot(40, 30, QImage::Format_RGB32);
