@@ -261,9 +261,12 @@ TEST_F(CloudDialogs, NoticeCentreListsUnreadFirstAndMarksAllReadAfterItsDelay)
     NoticeService &service = NoticeService::instance();
     runTask(service.refresh());
     runTask(service.markRead(service.notices.value().first()));  // 1 is read now
+    runTask(service.refreshAll());
+    ASSERT_EQ(service.allNotices.value().size(), 2);
+    // The centre's own fetch of the full list fails, so no late answer can cross the marking.
+    backend.script("GET", "/api/quorvel/c/notices", {{"status", 500}, {"json", QJsonObject{}}});
     auto *centre = new NoticeCenterDialog(nullptr, 300ms);
     toolkit::startDetached([](toolkit::RootNavigator *nav, QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre), "test");
-    ASSERT_TRUE(waitFor([&] { return service.allNotices.value().size() == 2; }));
     ASSERT_TRUE(waitFor([&] { return centre->findChildren<QWidget *>("noticeBody").size() == 2; }));
     const auto bodies = centre->findChildren<QWidget *>("noticeBody");
     QList<int> order;
@@ -285,8 +288,8 @@ TEST_F(CloudDialogs, NoticeCentreClosedSoonerMarksNothing)
     runTask(NoticeService::instance().refresh());
     auto *centre = new NoticeCenterDialog(nullptr, 400ms);
     toolkit::startDetached([](toolkit::RootNavigator *nav, QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre), "test");
-    testsupport::pumpEvents(100ms);
-    navigator.pop();
+    ASSERT_EQ(navigator.topRoute(), centre);
+    navigator.pop();  // before its timer could run
     testsupport::pumpEvents(600ms);
     EXPECT_EQ(NoticeService::instance().notices.value().size(), 1);
     EXPECT_EQ(requests("POST", "/api/quorvel/c/notices/5/read"), 0);
