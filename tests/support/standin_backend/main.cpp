@@ -59,6 +59,7 @@ int main(int argc, char **argv)
     standin::registerGameEndpoints(server);
     standin::registerNoticeEndpoints(server);
     standin::registerFeedbackEndpoints(server);
+    standin::registerChatEndpoints(server);
     server.autoAuthorizeQrMs = parser.value(QStringLiteral("auto-authorize-qr")).toInt();
 
     const quint16 port = server.listen(QHostAddress::LocalHost, parser.value(QStringLiteral("port")).toUShort());

@@ -165,5 +165,6 @@ void registerTelemetryEndpoints(Server &server);
 void registerGameEndpoints(Server &server);
 void registerNoticeEndpoints(Server &server);
 void registerFeedbackEndpoints(Server &server);
+void registerChatEndpoints(Server &server);
 
 }  // namespace standin
