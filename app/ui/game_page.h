@@ -93,6 +93,12 @@ private:
     void dismissSettingsIfRedundant();
     void wireSettings();
     void refreshSettings();
+    // The backend's notices on the banner (game_page_notices.cpp).
+    void wireNotices();
+    void startNotices();
+    void pushNoticeBannerWhenFree();
+    void showBannerThenWatchFirstMove();
+    void clearBannerWaiter();
 
     SoundService *sound_ = nullptr;
     GameController *c_ = nullptr;
@@ -116,5 +122,6 @@ private:
     QPointer<GameSettingsDialog> settingsDialog_;
     OpponentCard *opponentCard_ = nullptr;
     StoneLabelRow *stoneLabels_ = nullptr;
+    QMetaObject::Connection bannerWaiter_;  // the one controller listener of the notice scheduling
     BoardPainter::List<double> ownership_;  // kept while the map is unchanged: no needless repaint
 };

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUrlQuery>
 
@@ -104,6 +105,10 @@ public:
     QHash<QString, QrSession> qrSessions;
     qint64 nextUserId = 1001;
     int nextSerial = 1;
+    // The notices the backend publishes ({"id", "title", "content", "type", "showInBanner", "link",
+    // "time"}); which ones each device (or, without a device id, nobody) has read.
+    QList<QJsonObject> notices;
+    QHash<QString, QSet<int>> readNotices;
 
     Account *accountById(qint64 id);
     Account *accountByName(const QString &account);
@@ -160,6 +165,9 @@ void registerTelemetryEndpoints(Server &server);
 void registerUpdateFeedEndpoints(Server &server);
 // An appcast feed with one release.
 QByteArray appcastFeed(const QString &version, int build, const QString &page);
+void registerGameEndpoints(Server &server);
+void registerNoticeEndpoints(Server &server);
+void registerFeedbackEndpoints(Server &server);
 void registerChatEndpoints(Server &server);
 
 }  // namespace standin
