@@ -145,6 +145,7 @@ void GamePage::showResult()
             if (self->c_->game != ended || !self->c_->isOver())
                 co_return;
         }
+        toolkit::startDetached(self->uploadGameRecord(true), "上传棋谱");
         const QString detail = gameflow::resultDetail(c->resignedColor.has_value(), c->judgeResult, c->score());
 
         auto *dialog = new FlowDialog(QStringLiteral("终局"), ShellIcon::trophy);
@@ -198,6 +199,8 @@ void GamePage::runReview()
             co_return;
         if (!self->c_->reviewing && self->c_->errorMessage)
             showAppToast(*self->c_->errorMessage, AppToastKind::error, std::chrono::milliseconds(1600));
+        else
+            self->uploadReviewSummary();
     };
     toolkit::startDetached(run(this), "复盘");
 }

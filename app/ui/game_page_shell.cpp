@@ -6,9 +6,13 @@
 
 #include "services/auth_service.h"
 #include "services/device_service.h"
+#include "services/notice_service.h"
 #include "services/updater_service.h"
 #include "toolkit/tasks.h"
 #include "ui/about_dialog.h"
+#include "ui/feedback_dialog.h"
+#include "ui/growth_report_dialog.h"
+#include "ui/notice_center_dialog.h"
 #include "ui/game_layout_area.h"
 #include "ui/header_bar.h"
 #include "ui/sound_settings_dialog.h"
@@ -31,6 +35,13 @@ void GamePage::wireHeader()
     };
     a.openGame = [this] { openGame(); };
     a.saveGame = [this] { saveGame(); };
+    a.openHistory = [this] { openHistory(); };
+    a.openNotices = [this] { toolkit::startDetached(showNoticeCenterDialog(this), "消息"); };
+    a.feedback = [this] {
+        toolkit::startDetached(DeviceService::instance().reportEvent(QStringLiteral("feedback_open")), "使用统计");
+        toolkit::startDetached(showFeedbackDialog(this), "意见反馈");
+    };
+    a.openGrowth = [this] { toolkit::startDetached(showGrowthReportDialog(this), "成长报告"); };
     a.about = [this] { showAboutQuorvel(this); };
     a.checkUpdate = [this] { checkUpdateManually(); };
     a.logout = [this] {
@@ -42,6 +53,12 @@ void GamePage::wireHeader()
         toolkit::startDetached(run(this), "退出登录");
     };
     connect(header_, &HeaderBar::backgroundTapped, this, [this] { area_->collapseAiPanel(); });
+    // The bell follows the unread notices by itself.
+    auto &unread = NoticeService::instance().notices;
+    header_->setBellDot(!unread.value().isEmpty());
+    connect(&unread, &toolkit::ChangeNotifier::changed, header_, [header = header_] {
+        header->setBellDot(!NoticeService::instance().notices.value().isEmpty());
+    });
     connect(&AuthService::instance(), &toolkit::ChangeNotifier::changed, this, [this] { refresh(); });
 }
 
