@@ -39,6 +39,13 @@ QString failureText(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
+void discard(QWidget *part)
+{
+    part->hide();
+    part->setParent(nullptr);
+    part->deleteLater();
+}
+
 QFont font(int pixels, int weight)
 {
     QFont f = QApplication::font();

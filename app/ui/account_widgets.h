@@ -37,6 +37,10 @@ QCoro::Task<QVariant> showRoute(QWidget *context, QWidget *dialog, bool dismissi
 // error's own text.
 QString failureText(const std::exception &error);
 
+// Takes a rebuilt part out of the dialog at once (no search finds it any more) and deletes it
+// once the event that rebuilt it is over.
+void discard(QWidget *part);
+
 // A small icon painter for title rows and buttons: draws into the given square.
 using IconPainter = std::function<void(QPainter &, const QRectF &, const QColor &)>;
 

@@ -130,8 +130,7 @@ void BirthdayPickerDialog::rebuild()
     backButton_->setVisible(view != View::day);
     ok_->setEnabled(model_.selected().has_value());
     if (body_) {
-        body_->hide();
-        body_->deleteLater();
+        account_ui::discard(body_);
     }
     body_ = view == View::day ? dayView() : view == View::year ? yearView() : monthView();
     bodyLayout_->addWidget(body_);

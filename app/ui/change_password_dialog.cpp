@@ -99,8 +99,11 @@ QCoro::Task<> ChangePasswordDialog::submit()
         account_rules::checkPasswordChange(hasPassword_, oldPassword, newPassword, repeat_->text());
     if (!failure) {
         try {
-            co_await AuthService::instance().changePassword(
-                newPassword, hasPassword_ ? std::optional<QString>(oldPassword) : std::nullopt);
+            // Arguments are made before the co_await (g++ 12 mishandles temporaries of a ?: there).
+            std::optional<QString> old;
+            if (hasPassword_)
+                old = oldPassword;
+            co_await AuthService::instance().changePassword(newPassword, old);
         } catch (const std::exception &error) {
             failure = account_ui::failureText(error);
         }

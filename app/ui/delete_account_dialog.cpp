@@ -112,8 +112,11 @@ QCoro::Task<> DeleteAccountDialog::submit()
     error_.reset();
     refresh();
     QPointer<DeleteAccountDialog> self(this);
+    QString password;
+    if (password_)
+        password = password_->text();
     try {
-        co_await AuthService::instance().deleteAccount(password_ ? password_->text() : QString());
+        co_await AuthService::instance().deleteAccount(password);
     } catch (const std::exception &error) {
         if (!self || !self->shown())
             co_return;

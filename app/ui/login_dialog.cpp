@@ -360,12 +360,13 @@ QCoro::Task<> LoginDialog::submit()
     std::optional<QString> failure = account_rules::checkLogin(form);
     if (!failure) {
         const QString account = form.account.trimmed();
+        const QString code = form.code.trimmed();
         try {
             AuthService &auth = AuthService::instance();
             if (form.registering)
-                co_await auth.registerAccount(account, form.code.trimmed(), form.password);
+                co_await auth.registerAccount(account, code, form.password);
             else if (form.codeTab)
-                co_await auth.loginByCode(account, form.code.trimmed());
+                co_await auth.loginByCode(account, code);
             else
                 co_await auth.login(account, form.password);
         } catch (const std::exception &error) {
@@ -455,7 +456,9 @@ QCoro::Task<> LoginDialog::onQrAnswer(QrPollResult result)
     if (!shown())
         co_return;
     if (result.isAuthorized()) {
-        co_await finishSignIn(this, toolkit::RootNavigator::of(this), true);
+        const QPointer<LoginDialog> self(this);
+        const QPointer<toolkit::RootNavigator> navigator = toolkit::RootNavigator::of(this);
+        co_await finishSignIn(self, navigator, true);
         co_return;
     }
     if (result.status == QLatin1String("expired")) {
@@ -474,8 +477,7 @@ QCoro::Task<> LoginDialog::onQrAnswer(QrPollResult result)
 void LoginDialog::rebuildQrView()
 {
     if (qrBody_) {
-        qrBody_->hide();
-        qrBody_->deleteLater();
+        account_ui::discard(qrBody_);
         qrBody_ = nullptr;
     }
     if (!qrSession_)

@@ -169,8 +169,7 @@ void ProfileDialog::rebuild()
     nickname_->setParent(this);
     nickname_->setEnabled(!saving_);
     if (body_) {
-        body_->hide();
-        body_->deleteLater();
+        account_ui::discard(body_);
     }
     body_ = new QWidget;
     auto *outer = new QVBoxLayout(body_);
@@ -459,8 +458,8 @@ QCoro::Task<> ProfileDialog::pickBirthday()
     if (saving_)
         co_return;
     QPointer<ProfileDialog> self(this);
-    const std::optional<QDate> picked = co_await showBirthdayPicker(
-        this, QDate(1920, 1, 1), avatar_rules::pickerInitialDate(birthday_), QDate::currentDate());
+    const QDate initial = avatar_rules::pickerInitialDate(birthday_);
+    const std::optional<QDate> picked = co_await showBirthdayPicker(this, QDate(1920, 1, 1), initial, QDate::currentDate());
     if (!picked || !self || !self->shown())
         co_return;
     birthday_ = avatar_rules::formatBirthday(*picked);
@@ -502,7 +501,8 @@ QCoro::Task<> ProfileDialog::uploadAvatar()
     QFile file(files.first());
     if (!file.open(QIODevice::ReadOnly))
         co_return;  // an unreadable file ends the attempt without a message
-    co_await cropAndUpload(file.readAll());
+    const QByteArray bytes = file.readAll();
+    co_await cropAndUpload(bytes);
 }
 
 QCoro::Task<> ProfileDialog::cropAndUpload(QByteArray bytes)
@@ -510,7 +510,8 @@ QCoro::Task<> ProfileDialog::cropAndUpload(QByteArray bytes)
     if (!shown())
         co_return;
     QPointer<ProfileDialog> self(this);
-    const QVariant path = co_await account_ui::showRoute(this, new AvatarCropDialog(std::move(bytes), upload_), false);
+    auto *crop = new AvatarCropDialog(std::move(bytes), upload_);
+    const QVariant path = co_await account_ui::showRoute(this, crop, false);
     if (!self || !self->shown() || !path.isValid() || path.toString().isEmpty())
         co_return;
     avatar_ = path.toString();
@@ -527,9 +528,12 @@ QCoro::Task<> ProfileDialog::save()
     rebuild();
     QPointer<ProfileDialog> self(this);
     std::optional<QString> failure;
+    const QString nickname = nickname_->text().trimmed();
+    const std::optional<QString> avatar = avatar_;
+    const QString gender = gender_.value_or(QString());
+    const QString birthday = birthday_.value_or(QString());
     try {
-        co_await AuthService::instance().updateProfile(nickname_->text().trimmed(), avatar_, gender_.value_or(QString()),
-                                                       birthday_.value_or(QString()));
+        co_await AuthService::instance().updateProfile(nickname, avatar, gender, birthday);
     } catch (const std::exception &error) {
         failure = account_ui::failureText(error);
     }

@@ -157,7 +157,8 @@ QCoro::Task<> ProfileDialog::unbind(QString provider)
 {
     QPointer<ProfileDialog> self(this);
     const QString name = account_rules::providerName(provider);
-    const QVariant answer = co_await account_ui::showRoute(this, new UnbindConfirm(name), true);
+    auto *confirm = new UnbindConfirm(name);
+    const QVariant answer = co_await account_ui::showRoute(this, confirm, true);
     if (!answer.toBool() || !self || !self->shown())
         co_return;
     try {
@@ -176,8 +177,8 @@ QCoro::Task<> ProfileDialog::unbind(QString provider)
 QCoro::Task<> ProfileDialog::bind(QString provider)
 {
     QPointer<ProfileDialog> self(this);
-    const QVariant answer =
-        co_await account_ui::showRoute(this, new BindQrDialog(provider, account_rules::providerName(provider)), true);
+    auto *dialog = new BindQrDialog(provider, account_rules::providerName(provider));
+    const QVariant answer = co_await account_ui::showRoute(this, dialog, true);
     if (!answer.toBool() || !self || !self->shown())
         co_return;
     showAppToast(QStringLiteral("绑定成功"), AppToastKind::success);
@@ -250,8 +251,7 @@ void BindQrDialog::onAnswer(const QrPollResult &result)
 void BindQrDialog::rebuild()
 {
     if (body_) {
-        body_->hide();
-        body_->deleteLater();
+        account_ui::discard(body_);
     }
     body_ = new QWidget;
     auto *column = new QVBoxLayout(body_);

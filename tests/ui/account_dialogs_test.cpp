@@ -368,7 +368,8 @@ TEST_F(AccountDialogs, ClosingTheBindDialogStopsItsCountdown)
     click(dialog, "bindClose");
     ASSERT_TRUE(waitFor([&] { return answer->value.has_value(); }));
     EXPECT_EQ(answer->value, false);
-    ASSERT_TRUE(waitFor([&] { return dialog.isNull(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull());
     auto again = open(showBindAccountDialog(navigator.home(), false));
     EXPECT_EQ(top<BindAccountDialog>()->countdown(), 0);
 }

@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QCoro/QCoroTimer>
 #include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QUrl>
 #include <gtest/gtest.h>
