@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace account_ui {
 
@@ -37,6 +39,32 @@ QString failureText(const std::exception &error)
     if (const auto *userFacing = dynamic_cast<const UserFacingError *>(&error))
         return userFacing->message();
     return QString::fromUtf8(error.what());
+}
+
+namespace {
+
+class FittingScrollArea : public QScrollArea {
+public:
+    QSize sizeHint() const override
+    {
+        const QSize content = widget() ? widget()->sizeHint() : QSize();
+        const int frame = 2 * frameWidth();
+        return {content.width() + frame + verticalScrollBar()->sizeHint().width(), content.height() + frame};
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+};
+
+}  // namespace
+
+QScrollArea *fittingScroll(QWidget *content)
+{
+    auto *scroll = new FittingScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: white; }"));
+    return scroll;
 }
 
 void discard(QWidget *part)

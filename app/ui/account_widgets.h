@@ -12,6 +12,7 @@
 #include <functional>
 
 class QLabel;
+class QScrollArea;
 class QHBoxLayout;
 class Spinner;
 
@@ -36,6 +37,9 @@ QCoro::Task<QVariant> showRoute(QWidget *context, QWidget *dialog, bool dismissi
 // The text a failure shows in an error line or toast: a user-facing error's message, else the
 // error's own text.
 QString failureText(const std::exception &error);
+
+// A scrolling area as tall as its content wants: it scrolls only when the window is too small.
+QScrollArea *fittingScroll(QWidget *content);
 
 // Takes a rebuilt part out of the dialog at once (no search finds it any more) and deletes it
 // once the event that rebuilt it is over.

@@ -63,12 +63,7 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget *parent)
     connect(repeat_, &QLineEdit::returnPressed, button_, &QPushButton::click);
     fields->addWidget(button_);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(body);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: white; }"));
-    column->addWidget(scroll, 1);
+    column->addWidget(account_ui::fittingScroll(body), 1);
     refresh();
 }
 

@@ -63,12 +63,7 @@ DeleteAccountDialog::DeleteAccountDialog(QWidget *parent) : AccountDialog(parent
     errorLine_ = account_ui::errorLine();
     content->addWidget(errorLine_);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(body);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: white; }"));
-    column->addWidget(scroll, 1);
+    column->addWidget(account_ui::fittingScroll(body), 1);
 
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);

@@ -154,10 +154,6 @@ void LoginDialog::build()
     });
     formColumn->addWidget(tabs_);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *form = new QWidget;
     form->setObjectName(QStringLiteral("loginForm"));
     form->setStyleSheet(QStringLiteral("#loginForm { background: white; }"));
@@ -245,8 +241,7 @@ void LoginDialog::build()
     fields->addWidget(otherWays_);
     fields->addStretch(1);
 
-    scroll->setWidget(form);
-    formColumn->addWidget(scroll, 1);
+    formColumn->addWidget(account_ui::fittingScroll(form), 1);
     pages_->addWidget(formPage);
 
     // --- the QR view ---

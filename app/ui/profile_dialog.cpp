@@ -129,7 +129,7 @@ ProfileDialog::~ProfileDialog() = default;
 
 QSize ProfileDialog::sizeHint() const
 {
-    return wide_ ? QSize(640, 560) : QSize(360, 640);
+    return wide_ ? QSize(640, 560) : QSize(360, AccountDialog::sizeHint().height());
 }
 
 QString ProfileDialog::nicknameText() const
@@ -175,10 +175,6 @@ void ProfileDialog::rebuild()
     auto *outer = new QVBoxLayout(body_);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(12);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("profileContent"));
     content->setStyleSheet(QStringLiteral("#profileContent { background: white; }"));
@@ -192,7 +188,9 @@ void ProfileDialog::rebuild()
         leftColumn->setContentsMargins(0, 0, 0, 0);
         leftColumn->addWidget(avatarPreview(), 0, Qt::AlignHCenter);
         leftColumn->addStretch(1);
-        QWidget *grid = presetGrid(5, std::nullopt);
+        // No height limit of its own: the grid scrolls inside a box 216 high.
+        QScrollArea *grid = account_ui::fittingScroll(presetGrid(5, std::nullopt));
+        grid->setObjectName(QStringLiteral("profilePresets"));
         grid->setFixedHeight(216);
         leftColumn->addWidget(grid);
         columns->addWidget(left);
@@ -210,8 +208,7 @@ void ProfileDialog::rebuild()
         stack->addWidget(basicFields());
         stack->addWidget(identitySection());
     }
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
+    outer->addWidget(account_ui::fittingScroll(content), 1);
     outer->addWidget(actionButtons());
     bodyLayout_->addWidget(body_);
     updateGeometry();
@@ -300,13 +297,9 @@ QWidget *ProfileDialog::presetGrid(int columns, std::optional<int> maxHeight)
     }
     if (!maxHeight)
         return grid;
-    auto *scroll = new QScrollArea;
+    QScrollArea *scroll = account_ui::fittingScroll(grid);
     scroll->setObjectName(QStringLiteral("profilePresets"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMaximumHeight(*maxHeight);
-    scroll->setWidget(grid);
+    scroll->setFixedHeight(std::min(*maxHeight, grid->sizeHint().height()));
     return scroll;
 }
 

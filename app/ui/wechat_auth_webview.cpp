@@ -119,6 +119,8 @@ void WechatAuthWebView::startView()
     if (view_)
         return;
     allowEngineStart();
+    // Made before the profile, so that the page (a child of the view) goes before the profile.
+    view_ = new QWebEngineView(this);
     // No storage name: an off-the-record profile that keeps nothing on disk.
     auto *profile = new QWebEngineProfile(this);
     QWebEngineSettings *settings = profile->settings();
@@ -126,9 +128,9 @@ void WechatAuthWebView::startView()
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    view_ = new QWebEngineView(this);
     view_->setObjectName(QStringLiteral("wechatWebView"));
     auto *page = new Page(profile, this);
+    page->setParent(view_);
     view_->setPage(page);
     view_->setContextMenuPolicy(Qt::NoContextMenu);
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
