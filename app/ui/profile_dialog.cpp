@@ -1,6 +1,7 @@
 #include "ui/profile_dialog.h"
 
 #include "services/app_config.h"
+#include "services/feedback_service.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/account_icons.h"
@@ -83,6 +84,11 @@ QHBoxLayout *fieldRow(const QString &name, QWidget *value)
 
 QCoro::Task<bool> showProfileDialog(QWidget *context, AvatarUpload upload)
 {
+    if (!upload)
+        upload = [](QByteArray bytes, QString fileName) -> QCoro::Task<QString> {
+            FeedbackService service;
+            co_return co_await service.uploadImage(bytes, fileName);
+        };
     QPointer<QWidget> caller(context);
     try {
         co_await AuthService::instance().refreshMe();

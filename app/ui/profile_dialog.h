@@ -22,8 +22,8 @@ class QrPoller;
 // Stores picture bytes on the backend under a file name; answers the picture's full address.
 using AvatarUpload = std::function<QCoro::Task<QString>(QByteArray bytes, QString fileName)>;
 
-// Refreshes the user record first; true when the profile was saved. With no upload given, the
-// avatar picture cannot be changed (the preset emoji still can).
+// Refreshes the user record first; true when the profile was saved. Avatar pictures go up
+// through the feedback service's image upload unless another upload is given.
 QCoro::Task<bool> showProfileDialog(QWidget *context, AvatarUpload upload = {});
 
 class ProfileDialog : public account_ui::AccountDialog {
