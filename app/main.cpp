@@ -1,6 +1,8 @@
 // The App library's entry point, run once by the host after its window exists.
 
 #include "quorvel_app.h"
+#include "services/updater_service.h"
+#include "ui/feed_updater.h"
 #include "toolkit/binding.h"
 #include "toolkit/entry.h"
 #include "toolkit/licence_registry.h"
@@ -48,6 +50,7 @@ extern "C" __attribute__((visibility("default"))) int quorvel_app_main(toolkit::
     }
     toolkit::initBinding(*context);
     registerNativeLicenses();
+    UpdaterService::setUpdater(&FeedUpdater::instance());
     runApp(QuorvelApp(), context->content);
     return 0;
 }

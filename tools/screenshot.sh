@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # What a user sees: starts the built build/bin/quorvel under Xvfb, waits for its window, takes a
 # picture of the whole screen and ends the program. Usage: tools/screenshot.sh [out.png]
+# With --tour OUTDIR: the game screen in a real window through a short game against the bundled
+# stand-in engine, pictures at 1360x820, 1100x720, portrait 900x1000 (drawer shut and open),
+# focus mode and a move awaiting confirmation (build/bin/screen_tour).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+if [[ "${1:-}" == "--tour" ]]; then
+  [[ -x "$ROOT/build/bin/screen_tour" ]] || { echo "screenshot: build first, build/bin/screen_tour is missing" >&2; exit 1; }
+  exec xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb "$ROOT/build/bin/screen_tour" "${2:-$ROOT/build/tour}"
+fi
 export OUT="$(realpath -m "${1:-$ROOT/build/screenshot.png}")"
 export BIN="$ROOT/build/bin/quorvel"
 [[ -x "$BIN" ]] || { echo "screenshot: build first, $BIN is missing" >&2; exit 1; }

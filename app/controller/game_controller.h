@@ -82,8 +82,8 @@ public:
     bool disposed() const { return disposed_; }
 
     // ---------------------------------------------------------------------------------------
-    // Seams to services of other layers. Installed by the game screen; the defaults stand for
-    // "nobody signed in", no telemetry and the generic player name.
+    // Services the controller reads and reports to. The defaults are the account (owner of the
+    // unfinished game, the listener's name) and the device telemetry; tests replace them.
     // ---------------------------------------------------------------------------------------
     std::function<std::optional<qint64>()> currentUserId;
     std::function<QString()> listenerName;
@@ -369,8 +369,6 @@ public:
     QCoro::Task<std::optional<BoardEval>> quietEvaluate();
     // The cached deep analysis when it belongs to the present position.
     std::optional<PositionAnalysis> deepAnalysis() const;
-    // The game has set-up stones, 1 to 24 stones stand on the board, all within an 8 x 8 box.
-    bool isLocalProblem() const;
     // The colour to move and every point of the board (see analysismath::boardKey).
     qint64 boardKey() const;
 
@@ -401,6 +399,7 @@ public:
     QString situationBrief() const;
     QString eventsBrief() const;
     std::optional<QString> variationBrief() const;
+    // The game has set-up stones, 1 to 24 stones stand on the board, all within an 8 x 8 box.
     bool isLocalProblem() const;
     // Facts of move n of `moves`. The caller holds the engine lease and the engine holds the
     // position before move n; move n is played on the engine whatever the outcome (not for a
@@ -454,7 +453,6 @@ private:
 
     // Coach fact internals.
     std::optional<Stone> focusColor() const;
-    std::optional<PositionAnalysis> deepAnalysisForFacts() const;
 
     // Unfinished game internals.
     QCoro::Task<bool> restoreUnfinishedInner();

@@ -1,28 +1,12 @@
 // Whole-game analysis (before review) and the live review of the game in progress.
 #include "controller/game_controller.h"
+#include "controller/game_texts.h"
 
 #include "controller/analysis_math.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QPointer>
-
-namespace {
-
-QString failureText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const GoEngineException &e) {
-        return e.toString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("未知错误");
-    }
-}
-
-}  // namespace
 
 bool GameController::analysesCoverGame() const
 {
@@ -65,7 +49,7 @@ QCoro::Task<> GameController::analyzeGame()
         co_return;
     const bool current = analyseGeneration == token;
     if (failure && current)
-        errorMessage = QStringLiteral("复盘分析失败：") + failureText(failure);
+        errorMessage = QStringLiteral("复盘分析失败：") + gametexts::failureText(failure);
     if (!stored)
         engineSyncedMoves = -1;
     if (current) {
@@ -94,14 +78,15 @@ QCoro::Task<bool> GameController::analyzeGameRun(int token)
 
     const std::shared_ptr<GoGame> runGame = game;
     const std::vector<Move> moves = runGame->moves();
+    const std::vector<PlacedStone> setup = runGame->setup();
     const int epoch = runGame->positionEpoch();
     const std::shared_ptr<GoEngine> eng = engine;
     engineMovesAway();
     co_await eng->newGame(size, komi);
     if (!self)
         co_return false;
-    if (runGame->hasSetup()) {
-        co_await eng->setPosition(runGame->setup());
+    if (!setup.empty()) {
+        co_await eng->setPosition(setup);
         if (!self)
             co_return false;
     }
@@ -262,7 +247,7 @@ QCoro::Task<std::optional<std::vector<MoveAnalysis>>> GameController::liveReview
     }
     if (!self)
         co_return std::nullopt;
-    qDebug().noquote() << QStringLiteral("整局回顾失败：") + failureText(failure);
+    qDebug().noquote() << QStringLiteral("整局回顾失败：") + gametexts::failureText(failure);
     co_await resyncEngineRaw();
     co_return std::nullopt;
 }

@@ -2,6 +2,7 @@
 // position, the AI's turn with one restart after a crash, and the performance reports.
 
 #include "controller/game_controller.h"
+#include "controller/game_texts.h"
 
 #include "engine/local_katago_engine.h"
 #include "toolkit/tasks.h"
@@ -210,18 +211,20 @@ QCoro::Task<> GameController::resyncEngineRaw()
     const auto e = engine;
     const auto g = game;
     const int epoch = g->positionEpoch();
+    // Read together before the first wait: a set-up committed meanwhile changes both.
+    const std::vector<PlacedStone> setup = g->setup();
+    const std::vector<Move> moves = g->moves();
     engineSyncedMoves = -1;
     engineReviewPos = -1; // the review position the engine held is gone too
     co_await e->newGame(g->size(), g->komi());
     if (!self)
         co_return;
-    if (g->hasSetup()) {
-        std::vector<PlacedStone> stones = g->setup();
+    if (!setup.empty()) {
+        std::vector<PlacedStone> stones = setup;
         co_await e->setPosition(std::move(stones));
         if (!self)
             co_return;
     }
-    const std::vector<Move> moves = g->moves();
     for (const Move &m : moves) {
         co_await e->playMove(m.color, m.point);
         if (!self)
@@ -244,23 +247,6 @@ bool GameController::isEngineDead(const std::exception_ptr &failure)
         return false;
     }
 }
-
-namespace {
-
-QString failureText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const GoEngineException &error) {
-        return error.toString();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("未知错误");
-    }
-}
-
-}  // namespace
 
 QCoro::Task<> GameController::aiTurn()
 {
@@ -305,7 +291,7 @@ QCoro::Task<> GameController::aiTurn()
         } else if (isEngineDead(failure)) {
             errorMessage = QStringLiteral("AI 引擎连续两次意外退出。请到「意见反馈」提交一次并附带诊断日志，我们来查。");
         } else {
-            errorMessage = QStringLiteral("AI 走子失败：") + failureText(failure);
+            errorMessage = QStringLiteral("AI 走子失败：") + gametexts::failureText(failure);
         }
         engineSyncedMoves = -1;
         break;
@@ -369,7 +355,7 @@ QCoro::Task<> GameController::aiTurnOnce(std::shared_ptr<GoGame> turnGame, int g
         const std::vector<Move> moves = game->moves(); // a copy: the game may change meanwhile
         const int epoch = game->positionEpoch();
         const int from = engineSyncedMoves;
-        engineSyncedMoves = -1; // out of step until every missing move is in
+        engineMovesAway(); // out of step until every missing move is in
         for (int i = from; i < moveCount; ++i) {
             co_await e->playMove(moves[std::size_t(i)].color, moves[std::size_t(i)].point);
             if (!self)

@@ -31,15 +31,6 @@ std::optional<Stone> GameController::focusColor() const
     return std::nullopt;
 }
 
-std::optional<PositionAnalysis> GameController::deepAnalysisForFacts() const
-{
-    // The cached deep analysis counts only for the position it was made for.
-    if (!deepAnalysisCache
-        || deepAnalysisKey != static_cast<int>(analysismath::boardKey(game->board(), game->toPlay(), size)))
-        return std::nullopt;
-    return deepAnalysisCache;
-}
-
 QStringList GameController::candidateFacts(const PositionAnalysis &analysis, const GoBoard &board, int size,
                                            Stone toMove, int nextMove)
 {
@@ -48,7 +39,7 @@ QStringList GameController::candidateFacts(const PositionAnalysis &analysis, con
 
 std::optional<QString> GameController::evalFacts() const
 {
-    const std::optional<PositionAnalysis> deep = deepAnalysisForFacts();
+    const std::optional<PositionAnalysis> deep = deepAnalysis();
     const std::optional<std::vector<double>> &ownership =
         deep && deep->eval.ownership ? deep->eval.ownership
                                      : (positionEval ? positionEval->ownership : std::optional<std::vector<double>>());
@@ -59,7 +50,7 @@ std::optional<QString> GameController::evalFacts() const
 
 QStringList GameController::suggestionFacts() const
 {
-    const std::optional<PositionAnalysis> deep = deepAnalysisForFacts();
+    const std::optional<PositionAnalysis> deep = deepAnalysis();
     if (!deep)
         return {};
     return candidateFacts(*deep, game->board(), size, game->toPlay(), int(game->moves().size()) + 1);
@@ -208,7 +199,7 @@ QCoro::Task<std::optional<QString>> GameController::worstMoveFacts(std::vector<M
         try {
             if (engineSyncedMoves != int(moves.size()) || engineSyncedEpoch != g->positionEpoch())
                 co_await resyncEngineRaw();
-            engineSyncedMoves = -1; // the engine leaves the game's position until the replay
+            engineMovesAway(); // the engine leaves the game's position until the replay
             co_await engine->undo(int(moves.size()) - d + 1);
             facts = co_await moveFactsCore(moves, d);
             co_await resyncEngineRaw();
@@ -280,10 +271,10 @@ QCoro::Task<std::optional<QString>> GameController::whatIfFacts(Point asked, std
             const auto g = game;
             if (engineSyncedMoves != int(g->moves().size()) || engineSyncedEpoch != g->positionEpoch())
                 co_await resyncEngineRaw();
-            const int syncedMoves = engineSyncedMoves;
-            const int syncedEpoch = engineSyncedEpoch;
+            const std::vector<Move> held = g->moves();
+            const int epoch = g->positionEpoch();
             const auto e = engine;
-            engineSyncedMoves = -1; // trial moves on the engine until they are taken back
+            engineMovesAway(); // trial moves on the engine until they are taken back
             Stone c = first;
             for (const Point &p : prefix) {
                 co_await e->playMove(c, p);
@@ -302,10 +293,8 @@ QCoro::Task<std::optional<QString>> GameController::whatIfFacts(Point asked, std
                 co_await e->undo(int(prefix.size()));
             if (!self)
                 co_return std::nullopt;
-            if (g == game && e == engine) {
-                engineSyncedMoves = syncedMoves;
-                engineSyncedEpoch = syncedEpoch;
-            }
+            if (e == engine)
+                markEngineHolds(g, held, epoch);
             if (askedEval) {
                 FactSheets::WhatIf w;
                 w.asked = x;

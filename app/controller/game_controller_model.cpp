@@ -1,8 +1,13 @@
 #include "controller/game_controller.h"
 
 #include "engine/engine_bootstrap.h"
+#include "services/auth_service.h"
+#include "services/device_service.h"
+#include "services/llm_texts.h"
 #include "toolkit/tasks.h"
 
+#include <QDate>
+#include <QJsonObject>
 #include <QTimer>
 
 QString toString(GameMode mode)
@@ -27,10 +32,19 @@ QString toString(StoneLabelMode mode)
 
 GameController::GameController(EngineFactory engineFactory, QObject *parent)
     : toolkit::ChangeNotifier(parent)
-    , currentUserId([] { return std::optional<qint64>(); })
-    , listenerName([] { return QStringLiteral("棋友"); })
-    , reportEvent([](const QString &, const QVariantMap &) {})
-    , reportPerf([](const QString &, int, qint64) {})
+    , currentUserId([] { return AuthService::instance().userId(); })
+    , listenerName([] {
+        const AuthService &auth = AuthService::instance();
+        return llm_texts::listenerName(auth.nickname(), auth.birthday(), QDate::currentDate());
+    })
+    , reportEvent([](const QString &event, const QVariantMap &payload) {
+        toolkit::startDetached(DeviceService::instance().reportEvent(event, QJsonObject::fromVariantMap(payload)),
+                               "DeviceService.reportEvent");
+    })
+    , reportPerf([](const QString &kind, int visits, qint64 durationMs) {
+        toolkit::startDetached(DeviceService::instance().reportPerf(kind, visits, durationMs),
+                               "DeviceService.reportPerf");
+    })
     , engineFactory_(std::move(engineFactory))
 {
     if (!engineFactory_)

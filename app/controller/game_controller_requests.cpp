@@ -1,6 +1,7 @@
 // Engine requests about the present position: the judgement, the final count, the position
 // analysis and suggestions of the chat's tools, and the coach's quiet analyses with their cache.
 #include "controller/game_controller.h"
+#include "controller/game_texts.h"
 
 #include "controller/analysis_math.h"
 
@@ -11,19 +12,6 @@
 #include <cmath>
 
 namespace {
-
-QString failureText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const GoEngineException &e) {
-        return e.toString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("未知错误");
-    }
-}
 
 QString rankMark(int order)
 {
@@ -65,23 +53,6 @@ void GameController::rememberDeep(const PositionAnalysis &analysis, const Reques
     deepAnalysisKey = origin.key;
 }
 
-bool GameController::isLocalProblem() const
-{
-    if (!game->hasSetup())
-        return false;
-    const auto stones = game->board().allStones();
-    if (stones.empty() || stones.size() > 24)
-        return false;
-    int minX = size, maxX = -1, minY = size, maxY = -1;
-    for (const PlacedStone &s : stones) {
-        minX = std::min(minX, s.point.x);
-        maxX = std::max(maxX, s.point.x);
-        minY = std::min(minY, s.point.y);
-        maxY = std::max(maxY, s.point.y);
-    }
-    return maxX - minX < 8 && maxY - minY < 8;
-}
-
 QCoro::Task<bool> GameController::ensureEngineSyncedLeased()
 {
     // A board being set up is no game position: nothing to give the engine until it is committed.
@@ -108,7 +79,7 @@ QCoro::Task<bool> GameController::ensureEngineSyncedLeased()
             const std::vector<Move> moves = g->moves();
             const int epoch = g->positionEpoch();
             const int from = engineSyncedMoves;
-            engineSyncedMoves = -1;
+            engineMovesAway();
             for (int i = from; i < n; ++i) {
                 co_await eng->playMove(moves[std::size_t(i)].color, moves[std::size_t(i)].point);
                 if (!self)
@@ -165,7 +136,7 @@ QCoro::Task<> GameController::requestJudge()
     if (!self)
         co_return;
     if (failure)
-        errorMessage = QStringLiteral("判定失败：") + failureText(failure);
+        errorMessage = QStringLiteral("判定失败：") + gametexts::failureText(failure);
     positionBusy = false;
     // The request's own flag is down before the background may go on.
     endForeground();
@@ -220,7 +191,7 @@ QCoro::Task<> GameController::requestAnalysis()
     if (!self)
         co_return;
     if (failure)
-        errorMessage = QStringLiteral("形势判断失败：") + failureText(failure);
+        errorMessage = QStringLiteral("形势判断失败：") + gametexts::failureText(failure);
     positionBusy = false;
     // The request's own flag is down before the background may go on.
     endForeground();
@@ -251,7 +222,7 @@ QCoro::Task<> GameController::requestSuggestions()
     if (!self)
         co_return;
     if (failure)
-        errorMessage = QStringLiteral("支招失败：") + failureText(failure);
+        errorMessage = QStringLiteral("支招失败：") + gametexts::failureText(failure);
     suggesting = false;
     // The request's own flag is down before the background may go on.
     endForeground();
@@ -281,7 +252,7 @@ QCoro::Task<std::optional<PositionAnalysis>> GameController::quietDeepAnalyze()
         co_return std::nullopt;
     endForeground();
     if (failure) {
-        qDebug().noquote() << QStringLiteral("quietDeepAnalyze 失败：") + failureText(failure);
+        qDebug().noquote() << QStringLiteral("quietDeepAnalyze 失败：") + gametexts::failureText(failure);
         co_return std::nullopt;
     }
     co_return answer;
@@ -305,7 +276,7 @@ QCoro::Task<std::optional<BoardEval>> GameController::quietEvaluate()
         co_return std::nullopt;
     endForeground();
     if (failure) {
-        qDebug().noquote() << QStringLiteral("quietEvaluate 失败：") + failureText(failure);
+        qDebug().noquote() << QStringLiteral("quietEvaluate 失败：") + gametexts::failureText(failure);
         co_return std::nullopt;
     }
     co_return answer;

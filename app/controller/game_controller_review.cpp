@@ -12,19 +12,6 @@ namespace {
 
 QString displayCoord(Point p, int size) { return QString::fromStdString(coordLabel(p, size)); }
 
-QString failureText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const GoEngineException &e) {
-        return e.toString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("未知错误");
-    }
-}
-
 void playOn(GoGame &g, const Move &m)
 {
     if (m.point)
@@ -232,6 +219,8 @@ QCoro::Task<> GameController::syncEngineToMoveLeased(int n)
             co_return;
     }
     const std::vector<Move> line = reviewLine();
+    // The review line's own set-up stones, read with the line.
+    const std::vector<PlacedStone> setup = reviewGame ? reviewGame->setup() : game->setup();
     n = std::clamp(n, 0, int(line.size()));
     const int p = engineReviewPos;
     if (n == p)
@@ -246,8 +235,8 @@ QCoro::Task<> GameController::syncEngineToMoveLeased(int n)
             co_await eng->newGame(size, komi);
             if (!self)
                 co_return;
-            if (game->hasSetup()) {
-                co_await eng->setPosition(game->setup());
+            if (!setup.empty()) {
+                co_await eng->setPosition(setup);
                 if (!self)
                     co_return;
             }
@@ -334,7 +323,7 @@ QCoro::Task<> GameController::reviewShowVariation(int initialStep)
     if (!self)
         co_return;
     if (failure)
-        qDebug().noquote() << QStringLiteral("看变化失败：") + failureText(failure);
+        qDebug().noquote() << QStringLiteral("看变化失败：") + gametexts::failureText(failure);
     reviewBusy = false;
     notifyListeners();
 }

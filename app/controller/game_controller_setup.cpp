@@ -284,6 +284,7 @@ QCoro::Task<> GameController::trialUndo()
     const std::vector<Move> held = game->moves();
     const int epoch = game->positionEpoch();
     const std::shared_ptr<GoEngine> eng = engine;
+    engineMovesAway();
     co_await eng->undo(count);
     if (!self)
         co_return;

@@ -1,4 +1,5 @@
 #include "controller/game_texts.h"
+#include "engine/go_engine.h"
 
 #include "core/number_text.h"
 
@@ -154,6 +155,19 @@ std::pair<int, int> capturedCounts(const std::vector<Move> &moves)
     for (const Move &m : moves)
         (m.color == Stone::black ? byBlack : byWhite) += int(m.captured.size());
     return {byBlack, byWhite};
+}
+
+QString failureText(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const GoEngineException &e) {
+        return e.toString();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("未知错误");
+    }
 }
 
 }  // namespace gametexts

@@ -8,11 +8,15 @@
 
 #include <QString>
 
+#include <exception>
 #include <optional>
 #include <unordered_set>
 #include <vector>
 
 namespace gametexts {
+
+// The text of an engine job's failure: the engine's own form for GoEngineException, else the message.
+QString failureText(const std::exception_ptr &failure);
 
 // "黑棋" or "白棋".
 QString colorWord(Stone color);

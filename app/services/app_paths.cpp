@@ -6,11 +6,13 @@
 #include <QFileInfo>
 
 #include <optional>
+#include <utility>
 
 
 namespace {
 
-std::optional<QString> cachedDataDir;
+// The folder made for a home; a new HOME (a test's) makes its own.
+std::optional<std::pair<QString, QString>> cachedDataDir;
 
 void createPrivateFolder(const QString &path)
 {
@@ -37,11 +39,12 @@ QString AppPaths::homeFolder()
 QCoro::Task<QString> AppPaths::dataDir()
 {
     // A copy: QCoro 0.8 moves from a non-const lvalue given to co_return.
-    if (cachedDataDir)
-        co_return QString(*cachedDataDir);
-    const QString path = homeFolder() + QStringLiteral("/.quorvel");
+    const QString home = homeFolder();
+    if (cachedDataDir && cachedDataDir->first == home)
+        co_return QString(cachedDataDir->second);
+    const QString path = home + QStringLiteral("/.quorvel");
     createPrivateFolder(path);
-    cachedDataDir = path;
+    cachedDataDir = std::make_pair(home, path);
     co_return path;
 }
 

@@ -13,6 +13,8 @@ public:
     enum class Style { primary, outline, danger };
     CardButton(Icon icon, Style style, QWidget *parent = nullptr);
     QSize sizeHint() const override { return {100, 38}; }
+    // Narrow enough that two side by side fit the 240-px left column.
+    QSize minimumSizeHint() const override { return {40, 38}; }
 
 protected:
     void paintEvent(QPaintEvent *) override;

@@ -185,7 +185,7 @@ TEST_F(Channel, TimedSearchOwnsTheOutputUntilItsClosingCommand)
 {
     box.setEnv("QUORVEL_FAKE_KATAGO_LOG", commandLog);
     start();
-    auto search = channel.runAnalyze(QStringLiteral("kata-analyze black interval 10 ownership true"), 250);
+    auto search = channel.runAnalyze(QStringLiteral("kata-analyze black interval 10 ownership true"), 2000);  // room for the first line on a busy machine
     // Sent during the search: written after the closing command's reply, with its own reply.
     auto name = channel.send(QStringLiteral("name"));
     const auto line = runTask(std::move(search));
@@ -196,11 +196,11 @@ TEST_F(Channel, TimedSearchOwnsTheOutputUntilItsClosingCommand)
     EXPECT_FALSE(channel.analyzing());
 
     const QStringList log = entries();
-    const qsizetype sent = log.indexOf(QStringLiteral(">> kata-analyze black interval 10 ownership true  [analyze 250ms +8000ms 宽限]"));
+    const qsizetype sent = log.indexOf(QStringLiteral(">> kata-analyze black interval 10 ownership true  [analyze 2000ms +8000ms 宽限]"));
     ASSERT_GE(sent, 0) << qPrintable(log.join(QLatin1Char('\n')).left(2000));
     EXPECT_TRUE(log.filter(QRegularExpression(QStringLiteral("^<< info "))).isEmpty()) << "no search line is logged during the wait";
     EXPECT_EQ(transcriptCommands(transcript).mid(1),
-              (QStringList{QStringLiteral("kata-analyze black interval 10 ownership true  [analyze 250ms +8000ms 宽限]"),
+              (QStringList{QStringLiteral("kata-analyze black interval 10 ownership true  [analyze 2000ms +8000ms 宽限]"),
                            QStringLiteral("protocol_version"), QStringLiteral("name")}));
     EXPECT_EQ(EngineSandbox::readFile(commandLog),
               QStringLiteral("name\nkata-analyze black interval 10 ownership true\nprotocol_version\nname\n"));

@@ -39,11 +39,12 @@ TEST(AppPaths, CreatesAPrivateFolderInHomeAndCachesIt)
     EXPECT_EQ(runTask(AppPaths::file("token")), dir + "/token");
     EXPECT_FALSE(QFileInfo::exists(dir + "/token"));
 
-    // Cached: a new HOME does not move it and the file system is not touched again.
-    home.set("HOME", home.root() + "/elsewhere");
+    // Cached: the file system is not touched again while HOME stays; a new HOME has its own.
     ASSERT_TRUE(QDir(dir).removeRecursively());
     EXPECT_EQ(runTask(AppPaths::dataDir()), dir);
     EXPECT_FALSE(QFileInfo::exists(dir));
+    home.set("HOME", home.root() + "/elsewhere");
+    EXPECT_EQ(runTask(AppPaths::dataDir()), home.root() + "/elsewhere/.quorvel");
 }
 
 TEST(AppPaths, HomeFolderFallsBackToTheAccountWhenHomeIsUnsetOrEmpty)

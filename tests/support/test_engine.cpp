@@ -330,7 +330,8 @@ void TestEngineHub::checkBelief(const QString &when)
     // The controller's engine is the newest one built.
     const TestEngine &e = *engines.back();
     const GoGame &held = e.position();
-    if (!(held.board() == g.board()) || held.toPlay() != g.toPlay() || held.size() != g.size()
+    // GTP tells no side to move apart from the moves: without strict turns it is not compared.
+    if (!(held.board() == g.board()) || (strictTurns && held.toPlay() != g.toPlay()) || held.size() != g.size()
         || held.moves().size() != g.moves().size())
         violations << when + QStringLiteral(": engine holds %1 moves, the controller believes %2")
                                  .arg(held.moves().size())

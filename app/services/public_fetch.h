@@ -1,0 +1,18 @@
+#pragma once
+// Fetching a public http or https resource that is not a backend call (the support contact's QR
+// image, the update feed): no credential is sent, no redirect followed, time and size limited.
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+// The body of a 200 answer. Throws std::runtime_error with the reason on a refused address
+// (anything but http or https with a host), a network failure, another status or a body over
+// `maxBytes`.
+QCoro::Task<QByteArray> fetchPublicUrl(QString url, qint64 maxBytes);
+
+// The decoded image, or none on any failure. Never fails.
+QCoro::Task<std::optional<QImage>> fetchNetworkImage(QString url);

@@ -1,0 +1,6 @@
+#include "services/rate_prompt.h"
+
+QCoro::Task<bool> RatePrompt::afterFirstReviewExplain()
+{
+    co_return false;
+}

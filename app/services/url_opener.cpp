@@ -1,0 +1,63 @@
+#include "services/url_opener.h"
+
+#include <QCoro/QCoroSignal>
+#include <QDebug>
+#include <QProcess>
+#include <QUrl>
+
+namespace {
+
+QString &command()
+{
+    static QString program = QStringLiteral("xdg-open");
+    return program;
+}
+
+// The opener hands the address to a browser and returns; one that hangs is left after this.
+constexpr int kOpenerLimitMs = 30000;
+
+}  // namespace
+
+namespace url_opener {
+void setOpenCommand(QString program) { command() = std::move(program); }
+QString openCommand() { return command(); }
+}  // namespace url_opener
+
+bool isOpenableUrl(const QString &url)
+{
+    const QUrl parsed(url);
+    if (!parsed.isValid() || parsed.host().isEmpty())
+        return false;
+    const QString scheme = parsed.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+QCoro::Task<bool> openExternalUrl(QString url)
+{
+    if (url.isEmpty())
+        co_return false;
+    if (!isOpenableUrl(url)) {
+        qDebug().noquote() << "openExternalUrl 失败（已忽略）：" << "只能打开 http 或 https 链接";
+        co_return false;
+    }
+    QProcess process;
+    process.setProgram(command());
+    process.setArguments({url});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    // Running once launched; back to NotRunning when the launch failed.
+    while (process.state() == QProcess::Starting)
+        co_await qCoro(&process, &QProcess::stateChanged);
+    if (process.state() != QProcess::Running) {
+        qDebug().noquote() << "openExternalUrl 失败（已忽略）：" << process.errorString();
+        co_return false;
+    }
+    const auto finished = co_await qCoro(&process, &QProcess::finished, std::chrono::milliseconds(kOpenerLimitMs));
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(1000);
+    }
+    co_return true;
+}

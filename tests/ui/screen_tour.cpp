@@ -1,0 +1,116 @@
+// Pictures of the game screen as a player sees it: the application's frame in a real window
+// (run under Xvfb with the xcb platform), driven through a short game with the bundled stand-in
+// engine, saved at the window sizes that matter. Usage: screen_tour OUTDIR
+// Runs in a scratch HOME so that nothing of the user's is read or written.
+
+#include "app_globals.h"
+#include "toolkit/binary_messenger.h"
+#include "toolkit/entry.h"
+#include "toolkit/root_navigator.h"
+#include "ui/board_view.h"
+#include "ui/game_layout_area.h"
+#include "ui/game_page.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <functional>
+
+extern "C" int quorvel_app_main(toolkit::HostContext *context);
+
+namespace {
+
+bool waitUntil(const std::function<bool()> &done, int ms = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+void settle(int ms = 400)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: screen_tour OUTDIR\n");
+        return 2;
+    }
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
+    QApplication app(argc, argv);
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    QDir().mkpath(out.path());
+
+    QMainWindow window;
+    auto *content = new QWidget;
+    window.setCentralWidget(content);
+    toolkit::BinaryMessenger messenger;  // nobody answers: no sounds, no file dialogs
+    toolkit::HostContext context{toolkit::kAbiVersion, content, &messenger};
+    if (quorvel_app_main(&context) != 0)
+        return 1;
+    window.resize(1360, 820);
+    window.show();
+    auto *page = qobject_cast<GamePage *>(rootNavigatorKey.currentState()->home());
+    GameController *c = page->controller();
+    auto shot = [&](const char *name) {
+        settle();
+        window.grab().save(out.filePath(QString::fromLatin1(name) + ".png"));
+        std::printf("%s\n", qPrintable(out.filePath(QString::fromLatin1(name) + ".png")));
+    };
+    auto resize = [&](int w, int h) {
+        window.resize(w, h);
+        waitUntil([&] { return window.width() == w && window.height() == h; }, 3000);
+    };
+    auto tap = [&](Point p) {
+        BoardView *view = page->layoutArea()->boardView();
+        const QRectF canvas = view->canvasRect();
+        const auto g = BoardPainter::geometry(canvas.size(), c->size);
+        const QPoint at = view->mapTo(page, view->toView(g.origin + g.at(p.x, p.y)).toPoint());
+        QWidget *target = page->childAt(at);
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(page, at));
+    };
+    auto play = [&](Point p) {
+        const auto before = c->game->moves().size();
+        tap(p);
+        waitUntil([&] { return c->game->moves().size() >= before + 2 && !c->aiThinking; });
+    };
+
+    waitUntil([&] { return c->engineReady() && !c->engineStartingNotice; });
+    shot("1-start-1360x820");
+    for (Point p : {Point{15, 3}, Point{3, 15}, Point{16, 15}, Point{2, 3}, Point{9, 9}, Point{13, 16}})
+        play(p);
+    shot("2-moves-1360x820");
+    resize(1100, 720);
+    shot("3-rail-1100x720");
+    resize(900, 1000);
+    shot("4-portrait-900x1000");
+    page->layoutArea()->expandAiPanel();
+    shot("5-portrait-drawer-900x1000");
+    page->layoutArea()->collapseAiPanel();
+    resize(1360, 820);
+    page->setFocusMode(true);
+    shot("6-focus-1360x820");
+    page->setFocusMode(false);
+    c->setConfirmMove(true);
+    tap({4, 4});
+    shot("7-confirm-1360x820");
+    return 0;
+}
