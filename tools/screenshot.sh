@@ -4,11 +4,17 @@
 # With --tour OUTDIR: the game screen in a real window through a short game against the bundled
 # stand-in engine, pictures at 1360x820, 1100x720, portrait 900x1000 (drawer shut and open),
 # focus mode and a move awaiting confirmation (build/bin/screen_tour).
+# With --speech OUTDIR: the "停止朗读" chip, the sound settings dialog, the auto-read question and
+# the microphone button (build/bin/speech_tour).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 if [[ "${1:-}" == "--tour" ]]; then
   [[ -x "$ROOT/build/bin/screen_tour" ]] || { echo "screenshot: build first, build/bin/screen_tour is missing" >&2; exit 1; }
   exec xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb "$ROOT/build/bin/screen_tour" "${2:-$ROOT/build/tour}"
+fi
+if [[ "${1:-}" == "--speech" ]]; then
+  [[ -x "$ROOT/build/bin/speech_tour" ]] || { echo "screenshot: build first, build/bin/speech_tour is missing" >&2; exit 1; }
+  exec xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb SPEECHD_ADDRESS=unix_socket:/nonexistent/speechd.sock "$ROOT/build/bin/speech_tour" "${2:-$ROOT/build/speech-tour}"
 fi
 export OUT="$(realpath -m "${1:-$ROOT/build/screenshot.png}")"
 export BIN="$ROOT/build/bin/quorvel"

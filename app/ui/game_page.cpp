@@ -1,6 +1,7 @@
 #include "ui/game_page.h"
 
 #include "services/sound_service.h"
+#include "services/tts_service.h"
 #include "ui/app_toast.h"
 #include "ui/board_view.h"
 #include "ui/game_layout_area.h"
@@ -37,6 +38,7 @@ GamePage::GamePage(QWidget *parent, GameController::EngineFactory engineFactory)
     setFocusPolicy(Qt::StrongFocus);
 
     sound_ = new SoundService(this);
+    tts_ = new TtsService({}, this);
     c_ = new GameController(std::move(engineFactory), this);
 
     auto *column = new QVBoxLayout(this);
@@ -69,6 +71,7 @@ GamePage::~GamePage()
     disconnect(c_, nullptr, this, nullptr);
     c_->dispose();  // stops the engine's processes
     toolkit::startDetached(sound_->dispose(), "停止音乐");
+    toolkit::startDetached(tts_->stop(), "停止朗读");
 }
 
 void GamePage::startUp()
@@ -81,6 +84,7 @@ void GamePage::startUp()
             toolkit::startDetached(sound->playStone(), "落子声");
     };
     toolkit::startDetached(sound_->init(), "准备音效");
+    wireSpeech();
     // Nobody can be signed in yet in this build, so the shared unfinished game comes back at once.
     restoreUnfinished();
     refresh();
@@ -305,6 +309,7 @@ ScreenModel GamePage::buildModel()
     m.variationShown = !c.variationMoves.empty();
     m.analysing = c.analysing;
     m.analyseProgress = c.analyseProgress;
+    m.speaking = tts_->speaking().value();
     return m;
 }
 
@@ -320,6 +325,7 @@ ScreenActions GamePage::buildActions()
     a.hideTerritory = [this] { c_->toggleTerritory(); };
     a.clearLookBack = [this] { c_->clearPinnedSuggestions(); };
     a.stopVariation = [this] { c_->stopVariation(); };
+    a.stopSpeech = [this] { toolkit::startDetached(tts_->stop(), "停止朗读"); };
     return a;
 }
 

@@ -14,6 +14,7 @@
 class GameLayoutArea;
 class SoundService;
 class StatusBanner;
+class TtsService;
 class QHBoxLayout;
 
 class GamePage : public QWidget {
@@ -24,6 +25,7 @@ public:
 
     GameController *controller() const { return c_; }
     SoundService *sound() const { return sound_; }
+    TtsService *tts() const { return tts_; }
     GameLayoutArea *layoutArea() const { return area_; }
     StatusBanner *banner() const { return banner_; }
     // The header bar's place at the top of the page; its buttons and menus go in here.
@@ -55,8 +57,12 @@ private:
     ScreenActions buildActions();
     void onTapBoard(QPointF position, QSizeF canvas);
     void restoreUnfinished();
+    void wireSpeech();
+    void onAuthChange();
+    void handleUserSwitch();
 
     SoundService *sound_ = nullptr;
+    TtsService *tts_ = nullptr;
     GameController *c_ = nullptr;
     QWidget *header_ = nullptr;
     QHBoxLayout *headerRow_ = nullptr;
@@ -65,6 +71,7 @@ private:
     ScreenModel model_;
 
     std::optional<QString> lastToastText_;
+    std::optional<qint64> lastUserId_;
     std::optional<bool> savedLeftRail_;
     bool seenReviewTrial_ = false;
     bool seenReview_ = false;

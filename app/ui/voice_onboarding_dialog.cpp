@@ -85,9 +85,22 @@ private:
     }
 };
 
-// The question being asked, shared by callers that come while it is open.
+// The question being settled, shared by callers that come meanwhile.
 std::vector<toolkit::Completer<bool>> waitingForAnswer;
 bool asking = false;
+
+// Ends the settling however it ends: the callers that waited go on.
+struct AskingScope {
+    AskingScope() { asking = true; }
+    ~AskingScope()
+    {
+        asking = false;
+        for (const auto &waiter : std::exchange(waitingForAnswer, {}))
+            waiter.complete(true);
+    }
+    AskingScope(const AskingScope &) = delete;
+    AskingScope &operator=(const AskingScope &) = delete;
+};
 
 }  // namespace
 
@@ -98,12 +111,13 @@ QCoro::Task<> maybeAskAutoSpeak(QWidget *context, TtsService *tts)
     if (!service || service->autoSpeakDecided())
         co_return;
     if (asking) {
-        // A second explanation while the question is open waits for the same answer.
+        // A second explanation while the question is being settled waits for the same answer.
         toolkit::Completer<bool> answered;
         waitingForAnswer.push_back(answered);
         co_await answered;
         co_return;
     }
+    AskingScope scope;
     const bool fresh = co_await DeviceService::instance().isFreshInstall();
     if (!service || service->autoSpeakDecided())
         co_return;
@@ -118,16 +132,12 @@ QCoro::Task<> maybeAskAutoSpeak(QWidget *context, TtsService *tts)
         navigator = rootNavigatorKey.currentState();
     if (!navigator)
         co_return;
-    asking = true;
     toolkit::RouteOptions options;
     options.barrierDismissible = false;
     const QVariant answer = co_await navigator->push(new AskAutoSpeakDialog, options);
     if (service)
         co_await service->setAutoSpeak(answer.isValid() && answer.toBool());
     co_await DeviceService::instance().clearFreshInstall();
-    asking = false;
-    for (const auto &waiter : std::exchange(waitingForAnswer, {}))
-        waiter.complete(true);
 }
 
 QCoro::Task<bool> confirmBeforeAutoSpeak(QWidget *context, TtsService *tts)

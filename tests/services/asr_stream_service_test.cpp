@@ -88,7 +88,7 @@ TEST(AsrSocketUrl, FollowsTheBackendsScheme)
 
 TEST_F(AsrStreamTest, SpokenAudioBecomesPartialTextsAndAFinalQuestion)
 {
-    ASSERT_TRUE(runTask(asr.start()));
+    ASSERT_TRUE(runTask(asr.start())) << errors.join(" / ").toStdString();
     EXPECT_EQ(asr.state(), AsrStreamState::listening);
     ASSERT_TRUE(waitFor([&] { return partials.size() == 3; }));
     EXPECT_EQ(partials, (QStringList{"黑棋", "黑棋下一步", "黑棋下一步怎么走"}));
@@ -103,8 +103,10 @@ TEST_F(AsrStreamTest, SpokenAudioBecomesPartialTextsAndAFinalQuestion)
 
     // A second recognition works the same way; stopping without one answers none.
     EXPECT_EQ(runTask(asr.stopAndFinish()), std::nullopt);
-    ASSERT_TRUE(runTask(asr.start()));
-    EXPECT_EQ(runTask(asr.stopAndFinish()).has_value(), true);
+    partials.clear();
+    ASSERT_TRUE(runTask(asr.start())) << errors.join(" / ").toStdString();
+    ASSERT_TRUE(waitFor([&] { return partials.size() == 3; }));
+    EXPECT_EQ(runTask(asr.stopAndFinish()), QString("黑棋下一步怎么走？"));
 }
 
 TEST_F(AsrStreamTest, WhenNoFinalTextComesTheLastPartialIsTheQuestion)
@@ -120,7 +122,7 @@ TEST_F(AsrStreamTest, WhenNoFinalTextComesTheLastPartialIsTheQuestion)
     for (const Case &c : cases) {
         partials.clear();
         scriptTicket(c.ticket);
-        ASSERT_TRUE(runTask(asr.start())) << c.ticket;
+        ASSERT_TRUE(runTask(asr.start())) << c.ticket << errors.join(" / ").toStdString();
         if (c.result) {
             ASSERT_TRUE(waitFor([&] { return partials.size() == 3; })) << c.ticket;
         }
@@ -158,7 +160,7 @@ TEST_F(AsrStreamTest, EveryFailureIsReportedAndStopsTheMicrophone)
         // The next start begins afresh.
         script->reset();
         errors.clear();
-        ASSERT_TRUE(runTask(asr.start())) << c.what;
+        ASSERT_TRUE(runTask(asr.start())) << c.what << errors.join(" / ").toStdString();
         runTask(asr.cancel());
         EXPECT_EQ(asr.state(), AsrStreamState::idle) << c.what;
     }
@@ -196,7 +198,9 @@ TEST_F(AsrStreamTest, AReleaseWhileConnectingEndsTheRecordingOnceConnected)
 {
     backend.script("POST", kTicket, {{"delayMs", 300}, {"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"ticket", "asr-final-9"}}}}}});
     std::optional<bool> started;
-    auto starting = [&]() -> QCoro::Task<> { started = co_await asr.start(); }();
+    // A coroutine keeps its arguments, never a temporary lambda's captures.
+    auto startInto = [](AsrStreamService *service, std::optional<bool> *out) -> QCoro::Task<> { *out = co_await service->start(); };
+    auto starting = startInto(&asr, &started);
     ASSERT_EQ(asr.state(), AsrStreamState::connecting);
     const auto result = runTask(asr.stopAndFinish());
     ASSERT_TRUE(waitFor([&] { return started.has_value(); }));
@@ -209,7 +213,7 @@ TEST_F(AsrStreamTest, AReleaseWhileConnectingEndsTheRecordingOnceConnected)
 
 TEST_F(AsrStreamTest, CancelDropsEverything)
 {
-    ASSERT_TRUE(runTask(asr.start()));
+    ASSERT_TRUE(runTask(asr.start())) << errors.join(" / ").toStdString();
     ASSERT_TRUE(waitFor([&] { return !partials.isEmpty(); }));
     runTask(asr.cancel());
     EXPECT_EQ(asr.state(), AsrStreamState::idle);

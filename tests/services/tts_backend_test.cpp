@@ -82,7 +82,9 @@ TEST_F(TtsBackendTest, AReplyIsReadInRealSynthesisedSpeech)
 
 TEST_F(TtsBackendTest, SynthesisFailuresCarryTheirMessages)
 {
-    EXPECT_EQ(failureOf<TtsException>(requestSynthesis("", "zh_female_vv_uranus_bigtts")), "text 和 speaker 不能为空");
+    // A refusal with an HTTP status carries the status and the body as it came.
+    const QString refused = failureOf<TtsException>(requestSynthesis("", "zh_female_vv_uranus_bigtts"));
+    EXPECT_TRUE(refused.startsWith("语音服务 HTTP 400：{") && refused.contains("text 和 speaker 不能为空")) << refused.toStdString();
 
     backend.script("POST", kTts, {{"status", 503}, {"body", "维护中"}});
     EXPECT_EQ(failureOf<TtsException>(requestSynthesis("你好", "zh_female_vv_uranus_bigtts")), "语音服务 HTTP 503：维护中");

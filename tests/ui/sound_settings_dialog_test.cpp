@@ -169,8 +169,12 @@ TEST_F(SoundSettingsTest, TheAutoReadQuestionIsAskedOnceOnAFreshInstallation)
     QWidget *view = navigator.home();
 
     std::optional<bool> first, second;
-    auto a = [&]() -> QCoro::Task<> { first = co_await confirmBeforeAutoSpeak(view, &tts); }();
-    auto b = [&]() -> QCoro::Task<> { second = co_await confirmBeforeAutoSpeak(view, &tts); }();
+    // A coroutine keeps its arguments, never a temporary lambda's captures.
+    auto ask = [](QWidget *view, TtsService *tts, std::optional<bool> *out) -> QCoro::Task<> {
+        *out = co_await confirmBeforeAutoSpeak(view, tts);
+    };
+    auto a = ask(view, &tts, &first);
+    auto b = ask(view, &tts, &second);
     ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 1; }));
     testsupport::pumpEvents(std::chrono::milliseconds(50));
     EXPECT_EQ(navigator.routeCount(), 1);  // two explanations at once, one question
