@@ -5,6 +5,9 @@
 #include "services/auth_service.h"
 #include "services/tts_service.h"
 #include "toolkit/tasks.h"
+#include "ui/chat_panel.h"
+#include "ui/chat_session.h"
+#include "ui/review_session.h"
 #include "ui/game_page.h"
 
 #include <QDebug>
@@ -12,6 +15,7 @@
 void GamePage::wireSpeech()
 {
     toolkit::startDetached(tts_->init(), "准备朗读");
+    chatPanel_->setTtsService(tts_);
     connect(&tts_->speaking(), &toolkit::ChangeNotifier::changed, this, &GamePage::refresh);
     // Speech stops before anything else a new game resets.
     c_->afterNewGame = [tts = QPointer<TtsService>(tts_), then = std::move(c_->afterNewGame)] {
@@ -45,6 +49,8 @@ void GamePage::handleUserSwitch()
     }
     qDebug().noquote() << QStringLiteral("换用户：%1 → %2，清掉上一个人的棋局、复盘、对话与朗读偏好").arg(*previous).arg(*user);
     toolkit::startDetached(tts_->resetUserPrefs(), "清掉朗读偏好");
+    reviewSession_->resetForUserSwitch();
+    chat_->resetForUserSwitch();
     auto discard = [](QPointer<GamePage> self) -> QCoro::Task<> {
         co_await self->c_->discardForUserSwitch();
         if (self && self->isVisible())

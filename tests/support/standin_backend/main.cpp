@@ -57,6 +57,7 @@ int main(int argc, char **argv)
     standin::registerAccountEndpoints(server);
     standin::registerTelemetryEndpoints(server);
     standin::registerSpeechEndpoints(server);
+    standin::registerChatEndpoints(server);
     server.autoAuthorizeQrMs = parser.value(QStringLiteral("auto-authorize-qr")).toInt();
 
     const quint16 port = server.listen(QHostAddress::LocalHost, parser.value(QStringLiteral("port")).toUShort());

@@ -158,5 +158,6 @@ private:
 void registerAccountEndpoints(Server &server);
 void registerTelemetryEndpoints(Server &server);
 void registerSpeechEndpoints(Server &server);
+void registerChatEndpoints(Server &server);
 
 }  // namespace standin
