@@ -71,6 +71,12 @@ private:
     void wireSpeech();
     void onAuthChange();
     void handleUserSwitch();
+    // The backend's notices on the banner (game_page_notices.cpp).
+    void wireNotices();
+    void startNotices();
+    void pushNoticeBannerWhenFree();
+    void showBannerThenWatchFirstMove();
+    void clearBannerWaiter();
 
     SoundService *sound_ = nullptr;
     TtsService *tts_ = nullptr;
@@ -92,5 +98,6 @@ private:
     bool seenReviewTrial_ = false;
     bool seenReview_ = false;
     bool firstFrameDone_ = false;
+    QMetaObject::Connection bannerWaiter_;  // the one controller listener of the notice scheduling
     BoardPainter::List<double> ownership_;  // kept while the map is unchanged: no needless repaint
 };
