@@ -7,6 +7,7 @@
 #include "toolkit/tasks.h"
 #include "ui/chat_panel.h"
 #include "ui/chat_session.h"
+#include "ui/chat_voice_input.h"
 #include "ui/review_session.h"
 #include "ui/game_page.h"
 
@@ -16,6 +17,7 @@ void GamePage::wireSpeech()
 {
     toolkit::startDetached(tts_->init(), "准备朗读");
     chatPanel_->setTtsService(tts_);
+    attachVoiceInput(chatPanel_);
     connect(&tts_->speaking(), &toolkit::ChangeNotifier::changed, this, &GamePage::refresh);
     // Speech stops before anything else a new game resets.
     c_->afterNewGame = [tts = QPointer<TtsService>(tts_), then = std::move(c_->afterNewGame)] {

@@ -11,6 +11,7 @@
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/board_view.h"
+#include "ui/chat_panel.h"
 #include "ui/control_buttons.h"
 #include "ui/control_panels.h"
 #include "ui/game_layout_area.h"
@@ -235,6 +236,8 @@ TEST_F(GamePageTest, ReadingAloudShowsTheStopChipUntilStoppedOrANewGame)
     host.holdSayText = true;
     start();
     TtsService *tts = page->tts();
+    EXPECT_EQ(page->chatPanel()->ttsService(), tts);
+    EXPECT_NE(find("micButton"), nullptr);  // beside the question box
     testsupport::runTask(tts->setSource(VoiceSource::local));
     const auto speakAndWait = [&] {
         host.calls.clear();
