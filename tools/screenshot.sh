@@ -6,12 +6,17 @@
 # focus mode and a move awaiting confirmation (build/bin/screen_tour).
 # With --speech OUTDIR: the "停止朗读" chip, the sound settings dialog, the auto-read question and
 # the microphone button (build/bin/speech_tour).
+# With --account OUTDIR: the account dialogs against the stand-in backend (build/bin/account_tour).
 # With --cloud OUTDIR: the history, share, growth report, notice centre and feedback dialogs
 # against the stand-in backend (build/bin/cloud_tour).
 # With --chat-tour OUTDIR: the coach chat against the stand-in backend: a typed question with its
 # streamed answer and both tool cards (build/bin/chat_tour).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+if [[ "${1:-}" == "--account" ]]; then
+  [[ -x "$ROOT/build/bin/account_tour" ]] || { echo "screenshot: build first, build/bin/account_tour is missing" >&2; exit 1; }
+  exec xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb "$ROOT/build/bin/account_tour" "${2:-$ROOT/build/account_tour}"
+fi
 if [[ "${1:-}" == "--cloud" ]]; then
   [[ -x "$ROOT/build/bin/cloud_tour" ]] || { echo "screenshot: build first, build/bin/cloud_tour is missing" >&2; exit 1; }
   exec xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb "$ROOT/build/bin/cloud_tour" "${2:-$ROOT/build/cloud}"
