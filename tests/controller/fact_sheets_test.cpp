@@ -197,3 +197,47 @@ TEST_F(FactSheetsTest, BoardContextReadsTheGameAndItsBriefs)
 }
 
 }  // namespace
+
+TEST_F(FactSheetsTest, QuestionBriefGathersTheFactsInOrderAndClearsItsHint)
+{
+    // The engine runs, as the game screen keeps it after its first frame.
+    run(c->setMode(GameMode::vsAI));
+    run(c->warmUpEngine());
+    run(c->setMode(GameMode::freePlay));
+    ASSERT_TRUE(c->engineReady());
+    playAll({D4, Q16, C3, Q4});
+    QStringList hints;
+    const chatcontext::Hint hint = [&hints](const QString &text) { hints << text; };
+    const std::optional<QString> brief =
+        testsupport::runTask(chatcontext::brief(*c, QStringLiteral("K10 怎么样？之前哪一手下错了？"), hint),
+                             std::chrono::seconds(30));
+    ASSERT_TRUE(brief);
+    const qsizetype candidates = brief->indexOf(QStringLiteral("【引擎当前推荐（轮到黑棋）】\n"));
+    const qsizetype trial = brief->indexOf(QStringLiteral("【试算：你问的 K10】"));
+    EXPECT_GT(candidates, 0) << brief->toStdString();
+    EXPECT_GT(trial, candidates);
+    ASSERT_FALSE(hints.isEmpty());
+    EXPECT_EQ(hints.first(), QStringLiteral("正在分析局面…"));
+    EXPECT_TRUE(hints.contains(QStringLiteral("正在试算 K10…")));
+    EXPECT_TRUE(hints.contains(QStringLiteral("正在回顾整局…")));
+    EXPECT_EQ(hints.last(), QString());
+    EXPECT_EQ(c->engineSyncedMoves, 4);
+    checkEngineInStep();
+
+    // A question that names no point asks for no trial.
+    EXPECT_EQ(testsupport::runTask(chatcontext::whatIf(*c, QStringLiteral("现在谁好？"), hint)), QString());
+}
+
+TEST_F(FactSheetsTest, QuestionBriefWithoutAnEngineIsAbsentAndClearsItsHint)
+{
+    playAll({D4, Q16});
+    hub.failStarts = 100;
+    if (hub.current())
+        hub.current()->die();
+    QStringList hints;
+    const std::optional<QString> brief = testsupport::runTask(
+        chatcontext::brief(*c, QStringLiteral("K10 呢？"), [&hints](const QString &text) { hints << text; }));
+    EXPECT_FALSE(brief);
+    ASSERT_FALSE(hints.isEmpty());
+    EXPECT_EQ(hints.last(), QString());
+}
