@@ -412,6 +412,10 @@ public:
     // engine brought to the position before the move. None outside review or for a pass.
     QCoro::Task<std::optional<QString>> reviewMoveFacts(int n);
 
+    // The side whose play the review and the coach judge: a loaded record's user colour (may be
+    // unset), else the human's colour against the AI, else none (free play: both sides count).
+    std::optional<Stone> focusColor() const;
+
     // The player names of saved records: (black, white).
     std::pair<QString, QString> playerNames() const;
     // Number of engine builds so far (tests and diagnostics).
@@ -454,9 +458,6 @@ private:
     static constexpr int visitsMove = 40;
     void startNoticeTimers();
     void stopNoticeTimers();
-
-    // Coach fact internals.
-    std::optional<Stone> focusColor() const;
 
     // Unfinished game internals.
     QCoro::Task<bool> restoreUnfinishedInner();

@@ -4,6 +4,9 @@
 #include "ui/app_toast.h"
 #include "ui/board_view.h"
 #include "ui/game_layout_area.h"
+#include "ui/review_panel.h"
+#include "ui/review_session.h"
+#include "ui/side_panels.h"
 #include "ui/status_banner.h"
 #include "ui/theme.h"
 #include "toolkit/tasks.h"
@@ -53,6 +56,7 @@ GamePage::GamePage(QWidget *parent, GameController::EngineFactory engineFactory)
     area_ = new GameLayoutArea(buildActions(), this);
     column->addWidget(area_, 1);
     area_->leaveFocusMode = [this] { setFocusMode(false); };
+    reviewSession_ = new ReviewSession(this);
 
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
@@ -140,6 +144,7 @@ void GamePage::setFocusMode(bool on)
 void GamePage::onControllerChange()
 {
     syncReviewLayout();
+    syncReviewPanel();
     syncPortraitDrawer();
     if (c_->toastMessage) {
         if (c_->toastMessage != lastToastText_) {
@@ -170,6 +175,26 @@ void GamePage::syncReviewLayout()
     } else if (savedLeftRail_) {
         flags.leftRail = *savedLeftRail_;
         savedLeftRail_.reset();
+    }
+}
+
+ReviewPanel *GamePage::reviewPanel() const
+{
+    return reviewPanel_;
+}
+
+void GamePage::syncReviewPanel()
+{
+    if (c_->reviewing && !reviewPanel_) {
+        // Each review starts on the first tab with no comments.
+        reviewSession_->resetForReview();
+        reviewPanel_ = new ReviewPanel(c_, nullptr, nullptr, reviewSession_, nullptr, area_->rightColumn());
+        area_->rightColumn()->slot()->addWidget(reviewPanel_, 1);
+    } else if (!c_->reviewing && reviewPanel_) {
+        // The exit button that ended the review may still be on the stack.
+        reviewPanel_->hide();
+        reviewPanel_->deleteLater();
+        reviewPanel_ = nullptr;
     }
 }
 

@@ -12,6 +12,8 @@
 #include <optional>
 
 class GameLayoutArea;
+class ReviewPanel;
+class ReviewSession;
 class SoundService;
 class StatusBanner;
 class QHBoxLayout;
@@ -25,6 +27,9 @@ public:
     GameController *controller() const { return c_; }
     SoundService *sound() const { return sound_; }
     GameLayoutArea *layoutArea() const { return area_; }
+    ReviewSession *reviewSession() const { return reviewSession_; }
+    // The review panel, present while the controller reviews.
+    ReviewPanel *reviewPanel() const;
     StatusBanner *banner() const { return banner_; }
     // The header bar's place at the top of the page; its buttons and menus go in here.
     QHBoxLayout *headerSlot() const { return headerRow_; }
@@ -49,6 +54,7 @@ private:
     void onControllerChange();
     void syncReviewLayout();
     void syncPortraitDrawer();
+    void syncReviewPanel();
     void refresh();
     ScreenModel buildModel();
     BoardPainter::Input boardInput();
@@ -62,6 +68,8 @@ private:
     QHBoxLayout *headerRow_ = nullptr;
     StatusBanner *banner_ = nullptr;
     GameLayoutArea *area_ = nullptr;
+    ReviewSession *reviewSession_ = nullptr;
+    QPointer<ReviewPanel> reviewPanel_;
     ScreenModel model_;
 
     std::optional<QString> lastToastText_;
