@@ -2,12 +2,13 @@
 // the biggest mistake in detail and a what-if question, each leaving the engine on the game, and
 // the facts of every move built in the background while a game is played.
 
-#include "controller/chat_context.h"
 #include "controller/game_controller.h"
 #include "engine/engine_bootstrap.h"
 #include "engine/local_katago_engine.h"
 #include "engine_sandbox.h"
 #include "run_task.h"
+#include "ui/chat_context.h"
+#include "ui/chat_session.h"
 
 #include <gtest/gtest.h>
 
@@ -93,10 +94,11 @@ TEST(StandinFacts, BackgroundBuildsTheFactsOfEveryMoveOfASixtyMoveGame)
         << c.timelineFacts().toStdString();
 
     // A question about a point, answered with the engine's facts; the game stays on the engine.
+    ChatSession session;
     QStringList hints;
-    const std::optional<QString> brief = testsupport::runTask(
-        chatcontext::brief(c, QStringLiteral("K10 怎么样？"), [&hints](const QString &h) { hints << h; }),
-        std::chrono::seconds(120));
+    QObject::connect(&session, &ChatSession::changed, [&] { hints << session.hint.value_or(QString()); });
+    const std::optional<QString> brief =
+        testsupport::runTask(chat_context::brief(&c, &session, QStringLiteral("K10 怎么样？")), std::chrono::seconds(120));
     ASSERT_TRUE(brief);
     EXPECT_TRUE(brief->contains(QStringLiteral("【试算：你问的 K10】\n在当前局面上黑走 K10：黑胜率 ")))
         << brief->toStdString();
