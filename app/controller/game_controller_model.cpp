@@ -50,9 +50,6 @@ GameController::GameController(EngineFactory engineFactory, QObject *parent)
     if (!engineFactory_)
         engineFactory_ = []() -> QCoro::Task<std::unique_ptr<GoEngine>> { co_return co_await createBundledEngine(); };
     game = std::make_shared<GoGame>(size, komi);
-    // The background analysis computes the coach's facts of each new move (while bgEnabled).
-    moveFacts = [](GameController &c, const std::vector<Move> &moves, int n,
-                   const std::function<bool()> &cancelled) { return c.moveFactsCoreFull(moves, n, cancelled); };
 }
 
 GameController::~GameController()
