@@ -148,7 +148,8 @@ TEST_F(ChatPanelTest, AQuestionStreamsIntoTheConversation)
     QStringList roles;
     for (const QJsonValue &m : messages)
         roles << m.toObject().value("role").toString();
-    EXPECT_EQ(roles, (QStringList{"system", "system", "user", "assistant", "user"}));
+    // The system prompt, the board context and the brief of engine facts, then the conversation.
+    EXPECT_EQ(roles, (QStringList{"system", "system", "system", "user", "assistant", "user"}));
 }
 
 TEST_F(ChatPanelTest, ASecondQuestionKeepsItsOwnFlagsWhileTheFirstAnswerEnds)
