@@ -129,6 +129,13 @@ int main(int argc, char **argv)
     waitUntil([&] { return c->reviewing; }, 180000);
     c->reviewSeek(37);
     shot("8-review-1360x820");
+    // How a comment reads once the coach has answered (no backend here: the text is put in).
+    page->reviewSession()->mutate([&] {
+        page->reviewSession()->explanations[37] = QStringLiteral(
+            "这手 R5 在右下角补强，本身不坏，但此时上边黑棋还有断点没补，白棋一旦先手切断，"
+            "上边一块就要做活，损失比右下角的收益大得多。下次遇到类似局面，先看看自己哪块棋最薄。");
+    });
+    shot("8b-review-comment-1360x820");
     page->reviewSession()->mutate([&] { page->reviewSession()->bottomTab = 1; });
     shot("9-review-mistakes-1360x820");
     resize(1100, 720);
