@@ -442,7 +442,7 @@ TEST_F(ReviewCommentTest, AReplyArrivingAfterThePanelWentIsStillStored)
 TEST_F(ReviewCommentTest, TheCommentsReadAloudControlsFollowTheSpeech)
 {
     review(Stone::black);
-    TtsService tts({});
+    TtsService tts;
     panel = std::make_unique<ReviewPanel>(c.get(), &llm, &tts, &session);
     panel->resize(380, 800);
     panel->show();
