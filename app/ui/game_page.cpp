@@ -2,8 +2,15 @@
 
 #include "services/sound_service.h"
 #include "ui/app_toast.h"
+#include "ui/board_state.h"
+#include "ui/board_toolbars.h"
 #include "ui/board_view.h"
+#include "ui/control_panels.h"
 #include "ui/game_layout_area.h"
+#include "ui/settings_cards.h"
+#include "ui/setup_completion.h"
+#include "ui/side_panels.h"
+#include "ui/study_panel.h"
 #include "ui/status_banner.h"
 #include "ui/theme.h"
 #include "toolkit/tasks.h"
@@ -16,20 +23,6 @@
 #include <QVBoxLayout>
 
 using namespace std::chrono_literals;
-
-namespace {
-
-template <typename T, typename F>
-BoardPainter::List<T> mapped(const auto &items, F convert)
-{
-    auto out = std::make_shared<std::vector<T>>();
-    out->reserve(items.size());
-    for (const auto &item : items)
-        out->push_back(convert(item));
-    return out;
-}
-
-}  // namespace
 
 GamePage::GamePage(QWidget *parent, GameController::EngineFactory engineFactory) : QWidget(parent)
 {
@@ -53,6 +46,7 @@ GamePage::GamePage(QWidget *parent, GameController::EngineFactory engineFactory)
     area_ = new GameLayoutArea(buildActions(), this);
     column->addWidget(area_, 1);
     area_->leaveFocusMode = [this] { setFocusMode(false); };
+    buildSetupAndSettings();
 
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
@@ -69,6 +63,20 @@ GamePage::~GamePage()
     disconnect(c_, nullptr, this, nullptr);
     c_->dispose();  // stops the engine's processes
     toolkit::startDetached(sound_->dispose(), "停止音乐");
+}
+
+void GamePage::buildSetupAndSettings()
+{
+    auto finish = [this] { toolkit::startDetached(finishSetup(c_, this), "摆好了"); };
+    stateStrip_ = new StateBars(c_, StateBars::Form::strip, finish, area_);
+    stateStack_ = new StateBars(c_, StateBars::Form::stack, finish, area_);
+    area_->setStateBars(stateStrip_, stateStack_);
+    area_->controlCard()->setStoneLabelRow(new StoneLabelRow(c_, true));
+    area_->leftColumnSlot()->addWidget(new OpponentCard(c_));
+    studyPanel_ = new StudyPanel(c_, finish, false);
+    area_->rightColumn()->slot()->addWidget(studyPanel_, 1);
+    studyPortrait_ = new StudyPanel(c_, finish, true, area_);
+    area_->setStudyPortraitPanel(studyPortrait_);
 }
 
 void GamePage::startUp()
@@ -159,7 +167,7 @@ void GamePage::onControllerChange()
 void GamePage::syncReviewLayout()
 {
     auto &flags = area_->flags();
-    if (model_.stateBar && flags.rightCollapsed)
+    if (stateBarFor(stateBarFlags(*c_)) != StateBar::none && flags.rightCollapsed)
         flags.rightCollapsed = false;
     if (c_->reviewing) {
         if (!savedLeftRail_) {
@@ -207,41 +215,20 @@ void GamePage::refresh()
     banner_->setVisible(!focus && look.has_value());
     if (look)
         banner_->setLook(*look, model_.noticeId);
+    stateStrip_->refresh();
+    stateStack_->refresh();
+    const bool study = c_->studyMode && !c_->reviewing;
+    studyPanel_->setVisible(study);
+    if (study) {
+        studyPanel_->refresh();
+        studyPortrait_->refresh();
+    }
     area_->refresh(model_);
 }
 
 BoardPainter::Input GamePage::boardInput()
 {
-    const GameController &c = *c_;
-    const GoGame &game = *c.game;
-    const bool variation = !c.variationMoves.empty();
-    BoardPainter::Input in;
-    in.board = c.reviewing && c.reviewGame ? &c.reviewGame->board() : &game.board();
-    in.lastMove = c.reviewing ? std::nullopt : c.lastMove;
-    in.pendingPoint = c.reviewing ? std::nullopt : c.pendingMove;
-    in.pendingColor = game.toPlay();
-    if (!c.reviewing && c.showTerritory && c.positionEval && c.positionEval->ownership) {
-        const auto &values = *c.positionEval->ownership;
-        if (!ownership_ || *ownership_ != values)
-            ownership_ = std::make_shared<const std::vector<double>>(values);
-        in.ownership = ownership_;
-    }
-    if (!variation && !c.suggestions.empty())
-        in.suggestions = mapped<BoardPainter::Suggestion>(c.suggestions, [](const MoveSuggestion &s) {
-            return BoardPainter::Suggestion{s.order, s.point};
-        });
-    if (!variation && !c.pinnedSuggestions.empty())
-        in.pinned = mapped<PinnedSuggestion>(c.pinnedSuggestions, [](const PinnedSuggestion &p) { return p; });
-    if (variation)
-        in.replacedPoint = c.variationReplacedPoint;
-    if (c.stoneLabelMode != StoneLabelMode::none) {
-        std::unordered_set<Point> exclude;
-        if (in.lastMove)
-            exclude.insert(*in.lastMove);
-        const auto labels = c.stoneLabels(exclude);
-        in.labels = mapped<LabelMark>(labels, [](const LabelMark &l) { return l; });
-    }
-    return in;
+    return boardPainterInput(*c_, ownership_);
 }
 
 ScreenModel GamePage::buildModel()
@@ -301,7 +288,7 @@ ScreenModel GamePage::buildModel()
     m.territoryShown = !c.reviewing && c.showTerritory && c.positionEval && c.positionEval->ownership;
     m.lookBackPinned = c.pinnedKey.has_value();
     m.boardWantsTaps = c.reviewTrialActive || c.setupMode;
-    m.stateBar = false;  // the board toolbars join with the set-up, trial and variation commands
+    m.stateBar = stateBarFor(stateBarFlags(c)) != StateBar::none;
     m.variationShown = !c.variationMoves.empty();
     m.analysing = c.analysing;
     m.analyseProgress = c.analyseProgress;
@@ -325,12 +312,5 @@ ScreenActions GamePage::buildActions()
 
 void GamePage::onTapBoard(QPointF position, QSizeF canvas)
 {
-    if (!c_->variationMoves.empty()) {
-        c_->stopVariation();
-        return;
-    }
-    if (c_->reviewing)
-        return;
-    if (const auto point = BoardPainter::pointAt(position, canvas, c_->size))
-        toolkit::startDetached(c_->tapPoint(*point), "落子");
+    dispatchBoardTap(*c_, position, canvas);
 }

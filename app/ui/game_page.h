@@ -13,6 +13,8 @@
 
 class GameLayoutArea;
 class SoundService;
+class StateBars;
+class StudyPanel;
 class StatusBanner;
 class QHBoxLayout;
 
@@ -45,6 +47,8 @@ protected:
 
 private:
     void startUp();
+    // The board toolbars, the stone-label selector, the opponent card and the study panels.
+    void buildSetupAndSettings();
     void afterFirstFrame();
     void onControllerChange();
     void syncReviewLayout();
@@ -62,6 +66,10 @@ private:
     QHBoxLayout *headerRow_ = nullptr;
     StatusBanner *banner_ = nullptr;
     GameLayoutArea *area_ = nullptr;
+    StateBars *stateStrip_ = nullptr;
+    StateBars *stateStack_ = nullptr;
+    StudyPanel *studyPanel_ = nullptr;
+    StudyPanel *studyPortrait_ = nullptr;
     ScreenModel model_;
 
     std::optional<QString> lastToastText_;
