@@ -330,7 +330,8 @@ void GameLayoutArea::layoutLandscape()
     QWidget *rightSide = flags_.rightCollapsed ? static_cast<QWidget *>(rightRail_) : right_;
     if (right_->parentWidget() != this)
         right_->setParent(this);
-    right_->refresh(model_.analysing, model_.analyseProgress, c.collapsible, false);
+    right_->refresh(model_.analysing, model_.analyseProgress, c.collapsible, false,
+                   model_.commands.studyMode && !model_.commands.reviewing);
     // A board toolbar sits in a 56-px strip under the right column's panel, its bottom level with
     // the board's; none in study mode outside review (the study panel has the same controls).
     const bool strip = stateStrip_ && stateStrip_->any() && !flags_.rightCollapsed

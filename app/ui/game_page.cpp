@@ -74,7 +74,7 @@ void GamePage::buildSetupAndSettings()
     area_->controlCard()->setStoneLabelRow(new StoneLabelRow(c_, true));
     area_->leftColumnSlot()->addWidget(new OpponentCard(c_));
     studyPanel_ = new StudyPanel(c_, finish, false);
-    area_->rightColumn()->slot()->addWidget(studyPanel_, 1);
+    area_->rightColumn()->setStudyPanel(studyPanel_);
     studyPortrait_ = new StudyPanel(c_, finish, true, area_);
     area_->setStudyPortraitPanel(studyPortrait_);
 }
@@ -217,9 +217,7 @@ void GamePage::refresh()
         banner_->setLook(*look, model_.noticeId);
     stateStrip_->refresh();
     stateStack_->refresh();
-    const bool study = c_->studyMode && !c_->reviewing;
-    studyPanel_->setVisible(study);
-    if (study) {
+    if (c_->studyMode && !c_->reviewing) {
         studyPanel_->refresh();
         studyPortrait_->refresh();
     }

@@ -402,10 +402,11 @@ TEST_F(BoardToolsTest, FocusModeStacksTheToolbarsAboveTheBoard)
 TEST_F(BoardToolsTest, StudyPanelComposesAndSolves)
 {
     start();
-    run(c()->enterStudy());
-    settle();
     auto *panel = page->findChild<StudyPanel *>("studyPanel");
     ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isVisibleTo(page));  // only in study mode
+    run(c()->enterStudy());
+    settle();
     ASSERT_TRUE(panel->isVisibleTo(page));
     EXPECT_FALSE(strip()->isVisibleTo(page));  // the panel has the set-up controls in landscape
     EXPECT_EQ(panel->statusText(), "摆棋中 · 点棋盘放子");

@@ -160,6 +160,7 @@ int main(int argc, char **argv)
     resize(900, 1000);
     shot("15-study-portrait-900x1000");
     resize(1360, 820);
+    c->cancelSetup();  // study mode is left from solving, as the mode picker does
     toolkit::startDetached(c->setMode(GameMode::freePlay), "tour");
     waitUntil([&] { return !c->studyMode; });
     for (Point p : {Point{15, 3}, Point{3, 15}, Point{16, 15}, Point{2, 3}}) {
