@@ -408,6 +408,10 @@ public:
                                                                   std::function<bool()> cancelled = {});
     QCoro::Task<std::optional<QString>> moveFactsCore(std::vector<Move> moves, int n);
 
+    // The side whose play the review and the coach judge: a loaded record's user colour (may be
+    // unset), else the human's colour against the AI, else none (free play: both sides count).
+    std::optional<Stone> focusColor() const;
+
     // The player names of saved records: (black, white).
     std::pair<QString, QString> playerNames() const;
     // Number of engine builds so far (tests and diagnostics).
@@ -450,9 +454,6 @@ private:
     static constexpr int visitsMove = 40;
     void startNoticeTimers();
     void stopNoticeTimers();
-
-    // Coach fact internals.
-    std::optional<Stone> focusColor() const;
 
     // Unfinished game internals.
     QCoro::Task<bool> restoreUnfinishedInner();

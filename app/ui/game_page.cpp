@@ -7,6 +7,8 @@
 #include "ui/board_view.h"
 #include "ui/control_panels.h"
 #include "ui/game_layout_area.h"
+#include "ui/review_panel.h"
+#include "ui/review_session.h"
 #include "ui/settings_cards.h"
 #include "ui/setup_completion.h"
 #include "ui/side_panels.h"
@@ -47,6 +49,7 @@ GamePage::GamePage(QWidget *parent, GameController::EngineFactory engineFactory)
     column->addWidget(area_, 1);
     area_->leaveFocusMode = [this] { setFocusMode(false); };
     buildSetupAndSettings();
+    reviewSession_ = new ReviewSession(this);
 
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
@@ -148,6 +151,7 @@ void GamePage::setFocusMode(bool on)
 void GamePage::onControllerChange()
 {
     syncReviewLayout();
+    syncReviewPanel();
     syncPortraitDrawer();
     if (c_->toastMessage) {
         if (c_->toastMessage != lastToastText_) {
@@ -178,6 +182,26 @@ void GamePage::syncReviewLayout()
     } else if (savedLeftRail_) {
         flags.leftRail = *savedLeftRail_;
         savedLeftRail_.reset();
+    }
+}
+
+ReviewPanel *GamePage::reviewPanel() const
+{
+    return reviewPanel_;
+}
+
+void GamePage::syncReviewPanel()
+{
+    if (c_->reviewing && !reviewPanel_) {
+        // Each review starts on the first tab with no comments.
+        reviewSession_->resetForReview();
+        reviewPanel_ = new ReviewPanel(c_, nullptr, nullptr, reviewSession_, nullptr, area_->rightColumn());
+        area_->rightColumn()->slot()->addWidget(reviewPanel_, 1);
+    } else if (!c_->reviewing && reviewPanel_) {
+        // The exit button that ended the review may still be on the stack.
+        reviewPanel_->hide();
+        reviewPanel_->deleteLater();
+        reviewPanel_ = nullptr;
     }
 }
 

@@ -12,6 +12,8 @@
 #include <optional>
 
 class GameLayoutArea;
+class ReviewPanel;
+class ReviewSession;
 class SoundService;
 class StateBars;
 class StudyPanel;
@@ -27,6 +29,9 @@ public:
     GameController *controller() const { return c_; }
     SoundService *sound() const { return sound_; }
     GameLayoutArea *layoutArea() const { return area_; }
+    ReviewSession *reviewSession() const { return reviewSession_; }
+    // The review panel, present while the controller reviews.
+    ReviewPanel *reviewPanel() const;
     StatusBanner *banner() const { return banner_; }
     // The header bar's place at the top of the page; its buttons and menus go in here.
     QHBoxLayout *headerSlot() const { return headerRow_; }
@@ -53,6 +58,7 @@ private:
     void onControllerChange();
     void syncReviewLayout();
     void syncPortraitDrawer();
+    void syncReviewPanel();
     void refresh();
     ScreenModel buildModel();
     BoardPainter::Input boardInput();
@@ -70,6 +76,8 @@ private:
     StateBars *stateStack_ = nullptr;
     StudyPanel *studyPanel_ = nullptr;
     StudyPanel *studyPortrait_ = nullptr;
+    ReviewSession *reviewSession_ = nullptr;
+    QPointer<ReviewPanel> reviewPanel_;
     ScreenModel model_;
 
     std::optional<QString> lastToastText_;

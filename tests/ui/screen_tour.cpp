@@ -12,6 +12,8 @@
 #include "ui/board_view.h"
 #include "ui/game_layout_area.h"
 #include "ui/game_page.h"
+#include "ui/review_session.h"
+#include "toolkit/tasks.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -175,5 +177,28 @@ int main(int argc, char **argv)
     tap({9, 9});
     waitUntil([&] { return !c->reviewBusy && c->reviewTrialMoves().size() == 1; });
     shot("16-review-trial-1360x820");
+    toolkit::startDetached(c->reviewExitTrial(), "tour");
+    waitUntil([&] { return !c->reviewTrialActive && !c->reviewBusy; });
+    toolkit::startDetached(c->exitReview(), "tour");
+    waitUntil([&] { return !c->reviewing; });
+
+    // The review of a finished 19x19 record, the user playing Black.
+    c->setConfirmMove(false);
+    const QString record = QStringLiteral(
+        "(;GM[1]FF[4]SZ[19]KM[7.5]PB[我]PW[AI]RE[W+R]"
+        ";B[pd];W[dp];B[pp];W[dd];B[fc];W[cf];B[jd];W[qj];B[nq];W[qf];B[cn];W[fq];B[kq];W[ci];B[ec];W[de]"
+        ";B[qc];W[oc];B[pc];W[od];B[nc];W[ob];B[qb];W[rc];B[jq];W[ho];B[mp];W[on];B[lo];W[kn];B[qm];W[pm]"
+        ";B[ql];W[pl];B[rn];W[rm];B[qo];W[ro];B[mc];W[ld];B[me];W[gd];B[nf];W[hg];B[eh];W[dj];B[lj];W[jk]"
+        ";B[mh];W[ol];B[ok];W[nk];B[pk];W[nj];B[fo];W[hn];B[ck];W[bk];B[dm];W[cm])");
+    toolkit::startDetached(c->importSgf(record, Stone::black), "打开棋谱");
+    waitUntil([&] { return c->isRecord && c->game->moves().size() == 60; });
+    toolkit::startDetached(c->enterReview(), "复盘");
+    waitUntil([&] { return c->reviewing; }, 180000);
+    c->reviewSeek(37);
+    shot("17-review-1360x820");
+    page->reviewSession()->mutate([&] { page->reviewSession()->bottomTab = 1; });
+    shot("18-review-mistakes-1360x820");
+    resize(1100, 720);
+    shot("19-review-1100x720");
     return 0;
 }

@@ -1,0 +1,102 @@
+#pragma once
+// The review panel, shown in place of the chat while the controller reviews: the game's result,
+// navigation over the moves, the win-rate chart, the engine's line and trial play from the
+// current position, and two tabs: the current move's card with the coach's comment, and the focus
+// side's bad moves with buttons that show the actual and the recommended play on the board.
+// It reads the controller and calls its review operations; its own state is the ReviewSession.
+// Every change of either rebuilds what it shows.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+class GameController;
+class LlmService;
+class ProgressRing;
+class QAbstractButton;
+class QLabel;
+class QScrollArea;
+class QSlider;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+class QVariantAnimation;
+class ReviewSession;
+class SpeakControls;
+class TtsService;
+class WinrateChart;
+
+class ReviewPanel : public QWidget {
+    Q_OBJECT
+public:
+    // `llm` and `tts` may be absent: without them the comment and the reading aloud are off.
+    ReviewPanel(GameController *controller, LlmService *llm, TtsService *tts, ReviewSession *session,
+                QWidget *titleTrailing = nullptr, QWidget *parent = nullptr);
+    ~ReviewPanel() override;
+
+    // The layout's thresholds on the panel's height.
+    static constexpr int kChartMinHeight = 520;  // the chart only above this
+    static constexpr int kWideGapHeight = 560;   // a gap of 20 under the actions above this, else 8
+
+    // Asks the coach for the comment on the current move (the comment tab's button).
+    void explain();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void refresh();
+    void refreshNav();
+    void refreshActions();
+    void refreshTabs();
+    void refreshComment();
+    void refreshBadMoves();
+    void onSpeakingChanged();
+
+    QPointer<GameController> c_;
+    LlmService *llm_;  // the page's services outlive the panel
+    TtsService *tts_;
+    QPointer<ReviewSession> session_;
+    QVariantAnimation *pulse_ = nullptr;
+
+    QLabel *result_;
+    QToolButton *first_;
+    QToolButton *previous_;
+    QLabel *moveLabel_;
+    QToolButton *next_;
+    QToolButton *last_;
+    QSlider *slider_;
+    WinrateChart *chart_;
+    QWidget *trialStrip_;
+    QWidget *actionButtons_;
+    QToolButton *variation_;
+    QWidget *variationBusy_;
+    QToolButton *trial_;
+    QWidget *gap_;
+    QAbstractButton *tabComment_;
+    QAbstractButton *tabMistakes_;
+    QStackedWidget *tabs_;
+
+    // The comment tab.
+    QLabel *hint_;
+    QWidget *card_;
+    QWidget *cardStone_;
+    QLabel *cardTitle_;
+    QLabel *cardTag_;
+    QLabel *cardLoss_;
+    QLabel *cardLine_;
+    QToolButton *explain_;
+    ProgressRing *explaining_;
+    QWidget *commentBox_;
+    QLabel *comment_;
+    QVBoxLayout *commentBoxLayout_;
+    SpeakControls *speak_ = nullptr;
+
+    // The bad-move tab.
+    QLabel *noMistakes_;
+    QLabel *mistakesHint_;
+    QScrollArea *mistakesScroll_;
+    QVBoxLayout *mistakeRows_;
+    std::vector<int> shownRowsKey_;
+};

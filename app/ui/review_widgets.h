@@ -1,0 +1,73 @@
+#pragma once
+// Small views of the review panel: the tab chips, the stone disc of a move and the row of one bad
+// move with its two comparison buttons.
+
+#include "core/go_board.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QFrame>
+
+#include <functional>
+
+class QPushButton;
+
+// A tab's title: accent, bold and underlined when selected, grey otherwise.
+class TabChip : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit TabChip(QWidget *parent = nullptr);
+    void setSelected(bool selected);
+    bool selected() const { return selected_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool selected_ = false;
+};
+
+// A black or white stone, `side` pixels across.
+class StoneDot : public QWidget {
+    Q_OBJECT
+public:
+    StoneDot(int side, QWidget *parent = nullptr);
+    void setStone(Stone stone);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Stone stone_ = Stone::black;
+};
+
+// One bad move: its stone, its number, its loss label in the severity colour, and the buttons
+// "实战" and "AI 推荐". A selected row is tinted and framed in the severity colour.
+class BadMoveRow : public QFrame {
+    Q_OBJECT
+public:
+    struct Look {
+        int moveNumber = 0;
+        Stone color = Stone::black;
+        QString lossLabel;
+        QColor severityColor;
+        bool selected = false;
+        bool actualLit = false;
+        bool recommendedLit = false;
+        bool busy = false;
+    };
+    BadMoveRow(const Look &look, std::function<void()> showActual, std::function<void()> showRecommended,
+               QWidget *parent = nullptr);
+
+    QPushButton *actualButton() const { return actual_; }
+    QPushButton *recommendedButton() const { return recommended_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Look look_;
+    QPushButton *actual_;
+    QPushButton *recommended_;
+};

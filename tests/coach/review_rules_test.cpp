@@ -1,0 +1,105 @@
+// The review's judgement of moves: severity at its bounds, which moves count for the focus side,
+// the list of bad moves, the loss labels and the mover's win-rate change.
+#include "coach/review_rules.h"
+
+#include "support/qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using review_rules::LossSeverity;
+
+MoveAnalysis entry(int number, std::optional<Stone> color, std::optional<Point> point, double winrate,
+                   double winrateLoss = 0, double scoreLoss = 0)
+{
+    return MoveAnalysis{.moveNumber = number,
+                        .color = color,
+                        .point = point,
+                        .blackWinrate = winrate,
+                        .blackLead = 0,
+                        .winrateLoss = winrateLoss,
+                        .scoreLoss = scoreLoss};
+}
+
+}  // namespace
+
+TEST(ReviewRules, SeverityAtTheBounds)
+{
+    struct Row {
+        double winrateLoss, scoreLoss;
+        LossSeverity expected;
+    } rows[] = {
+        {0.05, 2.0, LossSeverity::mistake},    // both bounds inclusive
+        {0.0499, 2.0, LossSeverity::none},
+        {0.05, 1.99, LossSeverity::none},
+        {0.30, 1.0, LossSeverity::none},       // a big win-rate swing alone is not enough
+        {0.10, 4.0, LossSeverity::blunder},
+        {0.0999, 9.0, LossSeverity::mistake},
+        {0.20, 3.99, LossSeverity::mistake},
+        {1.0, 40.0, LossSeverity::blunder},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(review_rules::lossSeverity(r.winrateLoss, r.scoreLoss), r.expected)
+            << r.winrateLoss << " / " << r.scoreLoss;
+}
+
+TEST(ReviewRules, BadMovesOfTheFocusSideInMoveOrder)
+{
+    const std::vector<MoveAnalysis> analyses{
+        entry(0, std::nullopt, std::nullopt, 0.5, 0.4, 9),          // the start never counts
+        entry(1, Stone::black, Point{3, 3}, 0.40, 0.10, 4.0),      // blunder
+        entry(2, Stone::white, Point{15, 15}, 0.60, 0.20, 6.0),    // white's blunder
+        entry(3, Stone::black, std::nullopt, 0.50, 0.12, 5.0),     // a pass never counts
+        entry(4, Stone::black, Point{4, 4}, 0.44, 0.06, 2.5),      // mistake
+        entry(5, Stone::white, Point{5, 5}, 0.45, 0.01, 0.3),
+    };
+    struct Row {
+        std::optional<Stone> focus;
+        std::vector<std::pair<std::size_t, LossSeverity>> expected;
+    } rows[] = {
+        {std::nullopt, {{1, LossSeverity::blunder}, {2, LossSeverity::blunder}, {4, LossSeverity::mistake}}},
+        {Stone::black, {{1, LossSeverity::blunder}, {4, LossSeverity::mistake}}},
+        {Stone::white, {{2, LossSeverity::blunder}}},
+    };
+    for (const Row &r : rows) {
+        std::vector<std::pair<std::size_t, LossSeverity>> got;
+        for (const auto &bad : review_rules::badMoves(analyses, r.focus))
+            got.emplace_back(bad.index, bad.severity);
+        EXPECT_EQ(got, r.expected) << (r.focus ? int(*r.focus) : -1);
+    }
+    EXPECT_TRUE(review_rules::badMoves({}, Stone::black).empty());
+}
+
+TEST(ReviewRules, LossLabels)
+{
+    struct Row {
+        double winrateLoss, scoreLoss;
+        const char *expected;
+    } rows[] = {
+        {0.123, 5.26, "-12% · 亏 5.3 目"},
+        {0.31, 12.4, "-31% · 亏 12 目"},
+        {0.10, 9.95, "-10% · 亏 10 目"},   // from 9.95 on no decimals
+        {0.10, 9.94, "-10% · 亏 9.9 目"},
+        {0.125, 2.25, "-13% · 亏 2.3 目"},  // halves away from zero
+        {0.05, 2.0, "-5% · 亏 2.0 目"},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(review_rules::lossLabel(r.winrateLoss, r.scoreLoss), QString::fromUtf8(r.expected));
+}
+
+TEST(ReviewRules, MoverWinrateChange)
+{
+    const std::vector<MoveAnalysis> analyses{
+        entry(0, std::nullopt, std::nullopt, 0.50),
+        entry(1, Stone::black, Point{3, 3}, 0.55),   // black gains 5 points
+        entry(2, Stone::white, Point{15, 15}, 0.70),  // white loses 15: black's rate rose
+        entry(3, Stone::black, Point{4, 4}, 0.40),   // black loses 30
+    };
+    struct Row {
+        int i;
+        double expected;
+    } rows[] = {{0, 0}, {1, 5}, {2, -15}, {3, -30}, {4, 0}, {-1, 0}};
+    for (const Row &r : rows)
+        EXPECT_NEAR(review_rules::deltaPct(analyses, r.i), r.expected, 1e-9) << r.i;
+}
