@@ -545,6 +545,8 @@ void ReviewPanel::refreshBadMoves()
 
     const bool busy = c_->reviewBusy || c_->reviewTrialActive;
     const bool showing = !c_->variationMoves.empty();
+    // One line needs about 340 px of row: the stone, the number, the loss and the two buttons.
+    const bool compact = width() < 380;
     std::vector<BadMoveRow::Look> looks;
     std::vector<int> key;
     for (const auto &b : bad) {
@@ -558,8 +560,9 @@ void ReviewPanel::refreshBadMoves()
         look.actualLit = look.selected && c_->variationIsActual;
         look.recommendedLit = look.selected && !c_->variationIsActual;
         look.busy = busy;
+        look.compact = compact;
         key.insert(key.end(), {int(b.index), m.moveNumber, int(b.severity), look.selected, look.actualLit,
-                               look.recommendedLit, busy, int(std::lround(m.winrateLoss * 1e4)),
+                               look.recommendedLit, busy, compact, int(std::lround(m.winrateLoss * 1e4)),
                                int(std::lround(m.scoreLoss * 100))});
         looks.push_back(look);
     }

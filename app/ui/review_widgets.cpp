@@ -91,18 +91,21 @@ BadMoveRow::BadMoveRow(const Look &look, std::function<void()> showActual, std::
     setObjectName(QStringLiteral("review_row_%1").arg(look.moveNumber));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 8, 6);
-    row->setSpacing(8);
+    row->setSpacing(look.compact ? 6 : 8);
 
     auto *stone = new StoneDot(12, this);
     stone->setStone(look.color);
     row->addWidget(stone);
+    auto *texts = new QBoxLayout(look.compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    texts->setSpacing(look.compact ? 0 : 8);
     auto *number = new QLabel(QStringLiteral("第 %1 手").arg(look.moveNumber), this);
     number->setStyleSheet(QStringLiteral("color: #333; font-size: 13px;"));
-    row->addWidget(number);
+    texts->addWidget(number);
     auto *loss = new QLabel(look.lossLabel, this);
     loss->setObjectName(QStringLiteral("review_rowLoss"));
     loss->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 600;").arg(look.severityColor.name()));
-    row->addWidget(loss);
+    texts->addWidget(loss);
+    row->addLayout(texts);
     row->addStretch(1);
 
     actual_ = new QPushButton(QStringLiteral("实战"), this);

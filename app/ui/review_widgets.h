@@ -56,6 +56,7 @@ public:
         bool actualLit = false;
         bool recommendedLit = false;
         bool busy = false;
+        bool compact = false;  // a narrow column: the loss label goes under the move number
     };
     BadMoveRow(const Look &look, std::function<void()> showActual, std::function<void()> showRecommended,
                QWidget *parent = nullptr);

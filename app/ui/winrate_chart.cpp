@@ -86,13 +86,18 @@ void WinrateChartPainter::paint(QPainter &p, QSizeF size) const
     const double h = size.height();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, w, h), 8, 8);
-    p.setClipPath(clip);
-
+    // The rounded corners: the two halves are filled as rounded shapes and everything else is
+    // clipped to the rectangle (a rounded clip path would cost more than the whole chart).
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(0, 0, w, h), 8, 8);
+    QPainterPath upper;
+    upper.addRect(QRectF(0, 0, w, h / 2));
+    QPainterPath lower;
+    lower.addRect(QRectF(0, h / 2, w, h - h / 2));
     // Black's half above, White's below.
-    p.fillRect(QRectF(0, 0, w, h / 2), withOpacity(0xFF2C2C2C, 0.07));
-    p.fillRect(QRectF(0, h / 2, w, h / 2), withOpacity(0xFFCBC3B5, 0.16));
+    p.fillPath(frame.intersected(upper), withOpacity(0xFF2C2C2C, 0.07));
+    p.fillPath(frame.intersected(lower), withOpacity(0xFFCBC3B5, 0.16));
+    p.setClipRect(QRectF(0, 0, w, h));
 
     const int n = int(analyses.size());
     if (n >= 2) {
@@ -104,12 +109,10 @@ void WinrateChartPainter::paint(QPainter &p, QSizeF size) const
         p.drawLine(QPointF(x, 0), QPointF(x, h));
 
         const std::vector<QPointF> points = winrate_chart::curve(analyses, size);
-        QPainterPath path(points.front());
-        for (std::size_t i = 1; i < points.size(); ++i)
-            path.lineTo(points[i]);
-        p.setPen(QPen(kAccent, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        // Bevel joins: round ones would cost an arc at each of the game's moves.
+        p.setPen(QPen(kAccent, 2, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
         p.setBrush(Qt::NoBrush);
-        p.drawPath(path);
+        p.drawPolyline(points.data(), int(points.size()));
 
         p.setPen(Qt::NoPen);
         p.setBrush(kBlunder);
