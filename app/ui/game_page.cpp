@@ -1,10 +1,13 @@
 #include "ui/game_page.h"
 
+#include "services/llm_service.h"
 #include "services/sound_service.h"
 #include "ui/app_toast.h"
 #include "ui/board_state.h"
 #include "ui/board_toolbars.h"
 #include "ui/board_view.h"
+#include "ui/chat_panel.h"
+#include "ui/chat_session.h"
 #include "ui/control_panels.h"
 #include "ui/game_layout_area.h"
 #include "ui/review_panel.h"
@@ -51,6 +54,23 @@ GamePage::GamePage(QWidget *parent, GameController::EngineFactory engineFactory)
     buildSetupAndSettings();
     reviewSession_ = new ReviewSession(this);
 
+    // The coach chat in the right column (the portrait drawer carries the same column).
+    llm_ = new LlmService(this);
+    chat_ = new ChatSession(this);
+    chatPanel_ = new ChatPanel(
+        c_, llm_, chat_,
+        [this](const QString &) {
+            if (isVisible() && area_->flags().drawerRatio == 0)
+                area_->expandAiPanel();
+        },
+        [this](ToolResultFocus focus) {
+            if (focus == ToolResultFocus::board)
+                area_->collapseAiPanel();
+            else
+                area_->expandAiPanel();
+        });
+    area_->rightColumn()->slot()->addWidget(chatPanel_, 1);
+
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, [this] {
@@ -85,6 +105,10 @@ void GamePage::buildSetupAndSettings()
 void GamePage::startUp()
 {
     c_->bgEnabled = true;
+    c_->afterNewGame = [chat = QPointer<ChatSession>(chat_)] {
+        if (chat)
+            chat->resetForNewGame();
+    };
     toolkit::startDetached(c_->loadStoneLabelMode(), "读取棋子标注");
     connect(c_, &toolkit::ChangeNotifier::changed, this, &GamePage::onControllerChange);
     c_->onStonePlaced = [sound = QPointer<SoundService>(sound_)] {
@@ -246,6 +270,10 @@ void GamePage::refresh()
         studyPortrait_->refresh();
     }
     area_->refresh(model_);
+    // The chat shows outside review and study (their own panels take the column) and while no
+    // whole-game analysis runs; in the portrait drawer its results count as seen only while open.
+    chatPanel_->setVisible(!model_.analysing && !c_->reviewing && !c_->studyMode);
+    chatPanel_->setResultsVisible(area_->arrangement() != layout::Arrangement::portrait || area_->flags().drawerRatio > 0);
 }
 
 BoardPainter::Input GamePage::boardInput()

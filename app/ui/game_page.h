@@ -11,7 +11,10 @@
 
 #include <optional>
 
+class ChatPanel;
+class ChatSession;
 class GameLayoutArea;
+class LlmService;
 class ReviewPanel;
 class ReviewSession;
 class SoundService;
@@ -28,6 +31,8 @@ public:
 
     GameController *controller() const { return c_; }
     SoundService *sound() const { return sound_; }
+    ChatSession *chatSession() const { return chat_; }
+    ChatPanel *chatPanel() const { return chatPanel_; }
     GameLayoutArea *layoutArea() const { return area_; }
     ReviewSession *reviewSession() const { return reviewSession_; }
     // The review panel, present while the controller reviews.
@@ -68,6 +73,9 @@ private:
 
     SoundService *sound_ = nullptr;
     GameController *c_ = nullptr;
+    LlmService *llm_ = nullptr;
+    ChatSession *chat_ = nullptr;
+    ChatPanel *chatPanel_ = nullptr;
     QWidget *header_ = nullptr;
     QHBoxLayout *headerRow_ = nullptr;
     StatusBanner *banner_ = nullptr;

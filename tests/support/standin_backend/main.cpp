@@ -56,6 +56,7 @@ int main(int argc, char **argv)
     standin::Server server;
     standin::registerAccountEndpoints(server);
     standin::registerTelemetryEndpoints(server);
+    standin::registerChatEndpoints(server);
     server.autoAuthorizeQrMs = parser.value(QStringLiteral("auto-authorize-qr")).toInt();
 
     const quint16 port = server.listen(QHostAddress::LocalHost, parser.value(QStringLiteral("port")).toUShort());

@@ -157,5 +157,6 @@ private:
 
 void registerAccountEndpoints(Server &server);
 void registerTelemetryEndpoints(Server &server);
+void registerChatEndpoints(Server &server);
 
 }  // namespace standin
