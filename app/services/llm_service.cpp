@@ -60,19 +60,22 @@ QCoro::Task<QString> LlmService::chatStream(QString boardContext, std::optional<
 QCoro::Task<QString> LlmService::commentMove(llm_texts::CommentMoveArgs args, LlmDelta onDelta)
 {
     co_await AppConfig::load();
-    co_return co_await oneShot(llm_texts::commentMovePrompt(listenerName(), args), std::move(onDelta));
+    const QString prompt = llm_texts::commentMovePrompt(listenerName(), args);
+    co_return co_await oneShot(prompt, std::move(onDelta));
 }
 
 QCoro::Task<QString> LlmService::explainEval(std::optional<QString> facts, LlmDelta onDelta, double blackLead, double blackWinratePct)
 {
     co_await AppConfig::load();
-    co_return co_await oneShot(llm_texts::explainEvalPrompt(facts, blackLead, blackWinratePct), std::move(onDelta));
+    const QString prompt = llm_texts::explainEvalPrompt(facts, blackLead, blackWinratePct);
+    co_return co_await oneShot(prompt, std::move(onDelta));
 }
 
 QCoro::Task<QString> LlmService::explainSuggestion(llm_texts::ExplainSuggestionArgs args, LlmDelta onDelta)
 {
     co_await AppConfig::load();
-    co_return co_await oneShot(llm_texts::explainSuggestionPrompt(args), std::move(onDelta));
+    const QString prompt = llm_texts::explainSuggestionPrompt(args);
+    co_return co_await oneShot(prompt, std::move(onDelta));
 }
 
 QCoro::Task<QString> LlmService::explainSuggestionsIntro(QString facts, bool blackToMove, QList<llm_texts::IntroItem> items,
@@ -85,7 +88,8 @@ QCoro::Task<QString> LlmService::explainSuggestionsIntro(QString facts, bool bla
 
 QCoro::Task<QString> LlmService::oneShot(QString prompt, LlmDelta onDelta)
 {
-    co_return co_await stream(llm_texts::oneShotMessages(listenerName(), prompt), llm_texts::oneShotMaxTokens, std::move(onDelta));
+    const QJsonArray messages = llm_texts::oneShotMessages(listenerName(), prompt);
+    co_return co_await stream(messages, llm_texts::oneShotMaxTokens, std::move(onDelta));
 }
 
 QCoro::Task<QString> LlmService::stream(QJsonArray messages, int maxTokens, LlmDelta onDelta)

@@ -635,7 +635,8 @@ QCoro::Task<> ChatPanel::sendSteps()
             release();
             co_return;
         }
-        auto pump = [&](const QString &piece) {
+        // A named callback: temporaries inside a co_await expression are not safe with this compiler.
+        const LlmDelta pump = [&](const QString &piece) {
             if (!session || session->generation != generation)
                 return;
             buffer += piece;

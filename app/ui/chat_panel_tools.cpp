@@ -196,12 +196,16 @@ QCoro::Task<> ChatPanel::suggestTask()
         introItems.append({item.coord, item.moverWinratePct, item.rank + 1});
     // The overview streams into this card only: a reset in between drops it.
     auto buffer = std::make_shared<QString>();
+    // Arguments of an awaited call are named locals: the compiler mishandles temporaries with
+    // destructors inside a co_await expression (they end twice).
+    const LlmDelta onDelta = [=](const QString &piece) {
+        *buffer += piece;
+        if (session && session->generation == generation)
+            replaceById(session, card->id, card->copyWith(*buffer));
+    };
+    const QString introFacts = joinFacts(items);
     try {
-        const QString reply = co_await llm->explainSuggestionsIntro(joinFacts(items), blackToMove, introItems, [=](const QString &piece) {
-            *buffer += piece;
-            if (session && session->generation == generation)
-                replaceById(session, card->id, card->copyWith(*buffer));
-        });
+        const QString reply = co_await llm->explainSuggestionsIntro(introFacts, blackToMove, introItems, onDelta);
         if (!session || session->generation != generation)
             co_return;
         replaceById(session, card->id, card->copyWith(reply));
@@ -285,15 +289,14 @@ QCoro::Task<> ChatPanel::evalTask()
     if (!llm)
         co_return;
     auto buffer = std::make_shared<QString>();
+    const LlmDelta onDelta = [=](const QString &piece) {
+        *buffer += piece;
+        if (session && session->generation == generation)
+            replaceById(session, card->id, card->copyWith(*buffer));
+    };
+    const double blackWinratePct = 100 * eval.blackWinrate;
     try {
-        const QString reply = co_await llm->explainEval(
-            facts,
-            [=](const QString &piece) {
-                *buffer += piece;
-                if (session && session->generation == generation)
-                    replaceById(session, card->id, card->copyWith(*buffer));
-            },
-            eval.blackLead, 100 * eval.blackWinrate);
+        const QString reply = co_await llm->explainEval(facts, onDelta, eval.blackLead, blackWinratePct);
         if (!session || session->generation != generation)
             co_return;
         replaceById(session, card->id, card->copyWith(reply));
@@ -339,11 +342,12 @@ QCoro::Task<> ChatPanel::explainTask(std::shared_ptr<const SuggestMessage> card,
         args.ordinal = item.rank + 1;
         args.blackLead = item.scoreLead;
         args.moverWinratePct = item.moverWinratePct;
-        const QString reply = co_await llm->explainSuggestion(args, [&](const QString &piece) {
+        const LlmDelta onDelta = [&](const QString &piece) {
             buffer += piece;
             if (self && current())
                 session->mutate([&] { place(buffer); });
-        });
+        };
+        const QString reply = co_await llm->explainSuggestion(args, onDelta);
         if (!current()) {
             if (session && session->ownsSending(token))
                 session->mutate([&] { session->sending = false; });

@@ -2,6 +2,7 @@
 // caller from a loopback HTTP stream, and the line rules alone on a mixed batch of lines.
 #include "run_task.h"
 #include "services/app_config.h"
+#include "services/app_paths.h"
 #include "services/llm_service.h"
 #include "services/llm_texts.h"
 #include "temp_home.h"
@@ -59,9 +60,8 @@ void StreamLinesThroughClient(benchmark::State &state)
     testsupport::TempHome home;
     const int lines = int(state.range(0));
     LoopbackStream server(streamBody(lines));
-    QDir().mkpath(home.home() + "/.quorvel");
-    QFile config(home.home() + "/.quorvel/config.json");
-    config.open(QIODevice::WriteOnly);
+    QFile config(testsupport::runTask(AppPaths::file("config.json")));
+    config.open(QIODevice::WriteOnly | QIODevice::Truncate);
     config.write(QJsonDocument(QJsonObject{{"backend_url", QString("http://127.0.0.1:%1").arg(server.serverPort())}}).toJson());
     config.close();
     AppConfig::resetForTesting();

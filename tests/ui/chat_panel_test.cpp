@@ -288,3 +288,60 @@ TEST_F(ChatPanelTest, TheEvaluationCardTogglesTheMapOnlyWhileItIsTheLatest)
         return m && m->text() == "形势图已过期" && !m->isEnabled();
     }));
 }
+
+TEST_F(ChatPanelTest, ToolChipsPutCardsIntoTheConversationAndTheirRowsDriveTheBoard)
+{
+    // Suggestions: a card with the engine's candidates, then the overview streamed into it.
+    ASSERT_TRUE(panel->suggestChip()->isEnabled());
+    panel->suggestChip()->click();
+    ASSERT_TRUE(waitFor([&] { return card<SuggestMessage>() && card<SuggestMessage>()->intro && !session.toolBusy; }));
+    const auto suggest = card<SuggestMessage>();
+    ASSERT_EQ(suggest->items.size(), 1);
+    EXPECT_EQ(focuses, std::vector<ToolResultFocus>{ToolResultFocus::board});
+    EXPECT_TRUE(session.lastSuggestSnapshot && session.lastSuggestSnapshot->startsWith("最近一次 AI 支招（轮到黑棋）：①"));
+    EXPECT_FALSE(panel->suggestChip()->isEnabled());
+    EXPECT_EQ(panel->suggestChip()->toolTip(), "这一手的推荐已在上面");
+    const SuggestItem item = suggest->items[0];
+
+    // The row's variation goes onto the board under its own title.
+    ASSERT_TRUE(button("变化") && button("变化")->isEnabled());
+    button("变化")->click();
+    EXPECT_EQ(controller->variationTitle, "AI 支招候选 ① " + item.coord + " 的后续变化");
+    EXPECT_EQ(controller->variationMoves, item.pv);
+    controller->stopVariation();
+
+    // An explanation of the candidate is an ordinary reply in the conversation.
+    button("讲解")->click();
+    EXPECT_TRUE(session.sending);
+    ASSERT_TRUE(waitFor([&] { return !session.sending; }));
+    ASSERT_FALSE(texts(ChatRole::assistant).isEmpty());
+    const QJsonArray explainMessages = backend.log().last().json().value("messages").toArray();
+    EXPECT_TRUE(explainMessages.last().toObject().value("content").toString().contains("坐标是 " + item.coord));
+
+    // The evaluation: a card with Black's share, its reading streamed in, the conversation shown.
+    panel->evalChip()->click();
+    ASSERT_TRUE(waitFor([&] { return card<EvalMessage>() && card<EvalMessage>()->reading && !session.toolBusy; }));
+    EXPECT_EQ(focuses.back(), ToolResultFocus::text);
+    EXPECT_TRUE(session.lastEvalSnapshot && session.lastEvalSnapshot->startsWith("最近一次形势判断：黑棋胜率约"));
+    EXPECT_FALSE(shows("只推演了"));  // 600 visits: no shallow-search note
+
+    // The next question carries both summaries, the suggestion's first.
+    ask("刚才推荐的那手好在哪");
+    ASSERT_TRUE(waitFor([&] { return !session.sending && backend.log().size() == 4; }));
+    const QJsonArray messages = backend.log().last().json().value("messages").toArray();
+    QString tools;
+    for (const QJsonValue &m : messages)
+        if (m.toObject().value("content").toString().startsWith("【最近的 AI 工具结果"))
+            tools = m.toObject().value("content").toString();
+    EXPECT_LT(tools.indexOf("最近一次 AI 支招"), tools.indexOf("最近一次形势判断")) << tools.toStdString();
+    EXPECT_GE(tools.indexOf("最近一次 AI 支招"), 0);
+
+    // Trial play from the card, then playing the candidate itself once the trial is left.
+    button("试下")->click();
+    ASSERT_TRUE(waitFor([&] { return controller->trialActive; }));
+    testsupport::runTask(controller->exitTrial());
+    ASSERT_TRUE(waitFor([&] { return !controller->trialActive && button("下这手") && button("下这手")->isEnabled(); }));
+    button("下这手")->click();
+    ASSERT_TRUE(waitFor([&] { return controller->game->moves().size() == 1; }));
+    EXPECT_EQ(controller->game->moves()[0].point, item.point);
+}
