@@ -219,7 +219,7 @@ void GamePage::syncReviewPanel()
     if (c_->reviewing && !reviewPanel_) {
         // Each review starts on the first tab with no comments.
         reviewSession_->resetForReview();
-        reviewPanel_ = new ReviewPanel(c_, nullptr, nullptr, reviewSession_, nullptr, area_->rightColumn());
+        reviewPanel_ = new ReviewPanel(c_, llm_, nullptr, reviewSession_, nullptr, area_->rightColumn());
         area_->rightColumn()->slot()->addWidget(reviewPanel_, 1);
     } else if (!c_->reviewing && reviewPanel_) {
         // The exit button that ended the review may still be on the stack.

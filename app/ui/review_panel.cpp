@@ -598,10 +598,3 @@ void ReviewPanel::refreshBadMoves()
         mistakeRows_->insertWidget(int(i), row);
     }
 }
-
-void ReviewPanel::explain()
-{
-    // The coach's comment comes with the language-model client; until then the button is off.
-    if (!llm_)
-        return;
-}

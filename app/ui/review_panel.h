@@ -6,9 +6,13 @@
 // It reads the controller and calls its review operations; its own state is the ReviewSession.
 // Every change of either rebuilds what it shows.
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 class GameController;
@@ -39,8 +43,15 @@ public:
     static constexpr int kChartMinHeight = 520;  // the chart only above this
     static constexpr int kWideGapHeight = 560;   // a gap of 20 under the actions above this, else 8
 
-    // Asks the coach for the comment on the current move (the comment tab's button).
+    // Asks the coach for the comment on the current move (the comment tab's button). Started
+    // without waiting; one comment at a time in the whole review.
     void explain();
+
+    // The engine's facts of a reviewed move, handed to the coach with the question; when unset
+    // or answering nothing, the comment goes without them.
+    std::function<QCoro::Task<std::optional<QString>>(int move)> moveFacts;
+    // Opens the login dialog with a hint, not waited for; unset: there is no dialog to open.
+    std::function<void(const QString &hint)> openLogin;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -53,6 +64,7 @@ private:
     void refreshComment();
     void refreshBadMoves();
     void onSpeakingChanged();
+    QCoro::Task<> explainMove();
 
     QPointer<GameController> c_;
     LlmService *llm_;  // the page's services outlive the panel

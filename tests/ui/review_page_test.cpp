@@ -1,9 +1,11 @@
-// The review panel on the game page, driven offscreen with the real controller and the stand-in
-// engine program: a finished record is reviewed, the player seeks by the chart and by the list
-// of bad moves, compares the actual and the recommended play, switches tabs and leaves review.
+// The review panel on the game page, driven offscreen with the real controller, the stand-in
+// engine program and the stand-in backend: a finished record is reviewed, the player seeks by the
+// chart, asks for the coach's comment, compares a bad move's actual and recommended play from the
+// list, switches tabs and leaves review.
 #include "app_globals.h"
 #include "engine/engine_bootstrap.h"
 #include "engine_sandbox.h"
+#include "support/standin_backend_client.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/game_layout_area.h"
@@ -14,6 +16,8 @@
 #include "ui/winrate_chart.h"
 
 #include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -42,6 +46,8 @@ protected:
     {
         box.layRuntime();
         box.setEnv("QUORVEL_FAKE_KATAGO_SEED", "5");
+        backend = std::make_unique<testsupport::StandinBackend>();
+        backend->pointApplicationHere();
         page = new GamePage(nullptr, [this]() { return createBundledEngine(box.places()); });
         navigator.setHome(page);
         navigator.resize(1360, 900);
@@ -86,6 +92,7 @@ protected:
     }
 
     EngineSandbox box;
+    std::unique_ptr<testsupport::StandinBackend> backend;
     toolkit::RootNavigator navigator{&rootNavigatorKey};
     GamePage *page = nullptr;
 };
@@ -119,6 +126,21 @@ TEST_F(ReviewPageTest, ReviewAFinishedRecord)
     EXPECT_EQ(c()->reviewGame->moves().size(), 10u);
     EXPECT_EQ(text("review_moveLabel"), "第 10 / 40 手");
     EXPECT_TRUE(text("review_cardTitle").startsWith(QStringLiteral("第 10 手 · ")));
+
+    // The coach's comment on move 10 streams in from the backend and stays with that move.
+    QJsonArray chunks;
+    for (const char *piece : {"这手", "占了大场，", "方向正确。"})
+        chunks.append(QStringLiteral("data: {\"delta\":\"%1\"}\n\n").arg(QString::fromUtf8(piece)));
+    chunks.append(QStringLiteral("data: {\"done\":true}\n\n"));
+    backend->script("POST", "/api/quorvel/c/ai/chat/stream",
+                    {{"status", 200}, {"chunks", chunks}, {"chunkDelayMs", 60},
+                     {"headers", QJsonObject{{"Content-Type", "text/event-stream"}}}});
+    click("review_explain");
+    ASSERT_TRUE(waitUntil([&] { return !page->reviewSession()->explaining; }));
+    EXPECT_EQ(page->reviewSession()->explanations[10], "这手占了大场，方向正确。");
+    EXPECT_TRUE(shown("review_commentBox"));
+    EXPECT_EQ(text("review_comment"), "这手占了大场，方向正确。");
+    EXPECT_EQ(text("review_explain"), "重新讲解");
 
     // The bad-move tab lists Black's bad moves; the first one's actual continuation and the
     // engine's recommendation are compared on the board.

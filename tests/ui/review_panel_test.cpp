@@ -3,12 +3,16 @@
 // trial strip and leaving review. The analyses are replaced by a crafted list after review began,
 // so that the bad moves sit where the test wants them.
 #include "controller/controller_fixture.h"
+#include "services/llm_service.h"
+#include "support/standin_backend_client.h"
 #include "support/qstring_printer.h"
 #include "ui/review_panel.h"
 #include "ui/review_session.h"
 #include "ui/winrate_chart.h"
 
 #include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QSlider>
 #include <QStackedWidget>
@@ -310,4 +314,124 @@ TEST_F(ReviewPanelTest, NoBadMovesLine)
     EXPECT_TRUE(shown("review_noMistakes"));
     EXPECT_FALSE(shown("review_mistakesHint"));
     EXPECT_FALSE(shown("review_mistakes"));
+}
+
+// ---- The coach's comment, against the stand-in backend ----
+
+namespace {
+
+const QString kStream = QStringLiteral("/api/quorvel/c/ai/chat/stream");
+
+QJsonObject streamOf(const QStringList &pieces, int chunkDelayMs = 30)
+{
+    QJsonArray chunks;
+    for (const QString &piece : pieces)
+        chunks.append(QStringLiteral("data: {\"delta\":\"%1\"}\n\n").arg(piece));
+    chunks.append(QStringLiteral("data: {\"done\":true}\n\n"));
+    return {{"status", 200}, {"chunks", chunks}, {"chunkDelayMs", chunkDelayMs},
+            {"headers", QJsonObject{{"Content-Type", "text/event-stream"}}}};
+}
+
+class ReviewCommentTest : public ReviewPanelTest {
+protected:
+    void SetUp() override
+    {
+        ReviewPanelTest::SetUp();
+        backend.pointApplicationHere();
+    }
+    void openWithCoach(QSize size = {380, 800})
+    {
+        panel = std::make_unique<ReviewPanel>(c.get(), &llm, nullptr, &session);
+        panel->openLogin = [this](const QString &hint) { loginHints << hint; };
+        panel->resize(size);
+        panel->show();
+    }
+    QString lastPrompt() const
+    {
+        for (const auto &r : backend.log())
+            if (r.path == kStream) {
+                const QJsonArray messages = r.json().value("messages").toArray();
+                return messages.last().toObject().value("content").toString();
+            }
+        return {};
+    }
+
+    testsupport::StandinBackend backend;
+    LlmService llm;
+    QStringList loginHints;
+};
+
+}  // namespace
+
+TEST_F(ReviewCommentTest, TheCommentStreamsUnderItsOwnPosition)
+{
+    review(Stone::black);
+    openWithCoach();
+    c->reviewSeek(3);
+    backend.script("POST", kStream, streamOf({"这手", "脱先", "太早了。"}, 80));
+    click("review_explain");
+    EXPECT_TRUE(session.explaining);
+    EXPECT_TRUE(shown("review_explaining"));
+    EXPECT_FALSE(shown("review_explain"));
+    // While it is worked out the position holds the placeholder, then the growing text.
+    EXPECT_EQ(session.explanations.count(3), 1u);
+    ASSERT_TRUE(waitFor([&] { return session.explanations[3].startsWith(QStringLiteral("这手")) && session.explaining; }));
+    // Moving on does not move the comment; a second comment elsewhere is refused meanwhile.
+    c->reviewSeek(1);
+    panel->explain();
+    EXPECT_EQ(session.explanations.count(1), 0u);
+    ASSERT_TRUE(waitFor([&] { return !session.explaining; }));
+    EXPECT_EQ(session.explanations[3], "这手脱先太早了。");
+    EXPECT_EQ(session.explanations.size(), 1u);
+    EXPECT_FALSE(shown("review_commentBox"));  // at move 1 there is none
+    c->reviewSeek(3);
+    EXPECT_TRUE(shown("review_commentBox"));
+    EXPECT_EQ(text("review_comment"), "这手脱先太早了。");
+    EXPECT_EQ(text("review_explain"), "重新讲解");
+
+    // The prompt names the move, its coordinate and whose it was.
+    const QString prompt = lastPrompt();
+    EXPECT_TRUE(prompt.contains(coord(3))) << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains(QStringLiteral("第 3 手"))) << prompt.toStdString();
+}
+
+TEST_F(ReviewCommentTest, FailuresAndTheLoginHint)
+{
+    review(Stone::black);
+    openWithCoach();
+
+    // A pass gets no comment.
+    c->reviewSeek(5);
+    panel->explain();
+    EXPECT_FALSE(session.explaining);
+    EXPECT_TRUE(session.explanations.empty());
+
+    // A failing backend: the failure's text becomes the comment.
+    c->reviewSeek(2);
+    backend.script("POST", kStream, {{"status", 500}, {"json", QJsonObject{{"message", "服务忙"}}}});
+    click("review_explain");
+    ASSERT_TRUE(waitFor([&] { return !session.explaining; }));
+    EXPECT_TRUE(session.explanations[2].startsWith(QStringLiteral("讲解失败："))) << session.explanations[2].toStdString();
+    EXPECT_EQ(text("review_explain"), "重新讲解");
+
+    // Login required: no comment stays, the login dialog is asked for with the hint.
+    c->reviewSeek(4);
+    backend.script("POST", kStream, {{"status", 401}, {"json", QJsonObject{{"message", "未登录"}}}});
+    click("review_explain");
+    ASSERT_TRUE(waitFor([&] { return !session.explaining; }));
+    EXPECT_EQ(session.explanations.count(4), 0u);
+    EXPECT_EQ(loginHints, QStringList{QStringLiteral("登录后即可使用 AI 功能")});
+}
+
+TEST_F(ReviewCommentTest, AReplyArrivingAfterThePanelWentIsStillStored)
+{
+    review(Stone::black);
+    openWithCoach();
+    c->reviewSeek(1);
+    backend.script("POST", kStream, streamOf({"先占", "大场。"}, 150));
+    click("review_explain");
+    ASSERT_TRUE(waitFor([&] { return session.explanations[1] != QStringLiteral("正在推演这手棋的得失…"); }));
+    panel.reset();
+    ASSERT_TRUE(waitFor([&] { return !session.explaining; }));
+    EXPECT_EQ(session.explanations[1], "先占大场。");
 }

@@ -200,5 +200,8 @@ int main(int argc, char **argv)
     shot("18-review-mistakes-1360x820");
     resize(1100, 720);
     shot("19-review-1100x720");
+    resize(900, 1000);
+    page->layoutArea()->expandAiPanel();
+    shot("20-review-portrait-900x1000");
     return 0;
 }
