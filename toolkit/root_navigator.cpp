@@ -85,12 +85,12 @@ protected:
     void mousePressEvent(QMouseEvent *event) override
     {
         event->accept();
-        if (options_.barrierDismissible && !card_->geometry().contains(event->position().toPoint()))
+        if (dismissible() && !card_->geometry().contains(event->position().toPoint()))
             navigator_->popRoute(route_, QVariant());
     }
     void keyPressEvent(QKeyEvent *event) override
     {
-        if (event->key() == Qt::Key_Escape && options_.barrierDismissible) {
+        if (event->key() == Qt::Key_Escape && dismissible()) {
             navigator_->popRoute(route_, QVariant());
             return;
         }
@@ -98,6 +98,8 @@ protected:
     }
 
 private:
+    bool dismissible() const { return options_.barrierDismissible && (!options_.dismissibleNow || options_.dismissibleNow()); }
+
     RootNavigator *navigator_;
     QPointer<QWidget> route_;
     RouteOptions options_;

@@ -12,12 +12,16 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 namespace toolkit {
 
 struct RouteOptions {
     bool barrierDismissible = true;       // a tap on the barrier or Escape pops with a null result
+    // When set, asked at each such tap or Escape: a route that is busy (sending what the user
+    // typed) answers false and stays.
+    std::function<bool()> dismissibleNow;
     std::optional<qreal> cornerRadius;    // the card's corners; unset: the navigator's dialog radius
     QColor barrierColor = QColor(0, 0, 0, 0x8A);
     QColor cardColor = Qt::white;

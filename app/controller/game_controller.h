@@ -17,9 +17,9 @@
 // that the game it began on is still the current one (gameGeneration).
 
 #include "coach/move_facts_result.h"
-#include "controller/engine_lease.h"
 #include "controller/game_records.h"
 #include "controller/shared_result.h"
+#include "toolkit/fifo_lock.h"
 #include "core/go_board.h"
 #include "core/go_game.h"
 #include "core/sgf.h"
@@ -526,7 +526,9 @@ private:
     friend struct ControllerTwoAccess;
 
     EngineFactory engineFactory_;
-    EngineLeaseQueue engineLease_;
+    // Every sequence that moves the position the engine holds runs under this lock, so two such
+    // sequences never interleave their commands. Not re-entrant.
+    toolkit::FifoLock engineLease_;
     int engineBuilds_ = 0;
     int aiTurnSerial_ = 0;
     bool disposed_ = false;

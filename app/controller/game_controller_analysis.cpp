@@ -64,7 +64,7 @@ QCoro::Task<bool> GameController::analyzeGameRun(int token)
     co_await preemptBackground();
     if (!self)
         co_return false;
-    EngineLeaseQueue::Lease lease = co_await engineLease_.acquire();
+    auto lease = co_await engineLease_.acquire();
     if (!self)
         co_return false;
     bool ready = engineReady();
@@ -180,7 +180,7 @@ QCoro::Task<std::optional<std::vector<MoveAnalysis>>> GameController::liveReview
     co_await preemptBackground();
     if (!self)
         co_return std::nullopt;
-    EngineLeaseQueue::Lease lease = co_await engineLease_.acquire();
+    auto lease = co_await engineLease_.acquire();
     if (!self)
         co_return std::nullopt;
     co_return co_await liveReviewLeased(budget);

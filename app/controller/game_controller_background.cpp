@@ -96,7 +96,7 @@ QCoro::Task<> GameController::bgLoopSteps()
         if (!game->moves()[std::size_t(n) - 1].point)
             continue;
 
-        EngineLeaseQueue::Lease lease = co_await engineLease_.acquire();
+        auto lease = co_await engineLease_.acquire();
         if (!self)
             co_return;
         // A foreground sequence came while the loop waited: let it go first.

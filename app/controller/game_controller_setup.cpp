@@ -258,7 +258,7 @@ QCoro::Task<> GameController::trialUndo()
     if (!self || !canTrialUndo())
         co_return;
     // The engine is taken first, so that its position and the game change together.
-    EngineLeaseQueue::Lease lease = co_await engineLease_.acquire();
+    auto lease = co_await engineLease_.acquire();
     if (!self || !canTrialUndo())
         co_return;
     const bool engineInStep = engineReady() && engineSyncedMoves == int(game->moves().size())

@@ -1,6 +1,8 @@
 #include "ui/game_page.h"
 
+#include "services/game_record_service.h"
 #include "services/llm_service.h"
+#include "services/notice_service.h"
 #include "services/sound_service.h"
 #include "ui/app_toast.h"
 #include "ui/board_state.h"
@@ -83,6 +85,8 @@ GamePage::GamePage(QWidget *parent, GameController::EngineFactory engineFactory)
 
 GamePage::~GamePage()
 {
+    clearBannerWaiter();
+    disconnect(&NoticeService::instance().banner, nullptr, this, nullptr);
     disconnect(c_, nullptr, this, nullptr);
     c_->dispose();  // stops the engine's processes
     toolkit::startDetached(sound_->dispose(), "停止音乐");
@@ -116,6 +120,9 @@ void GamePage::startUp()
             toolkit::startDetached(sound->playStone(), "落子声");
     };
     toolkit::startDetached(sound_->init(), "准备音效");
+    GameRecordService::instance();  // from now on the offline records go up whenever a token is held
+    wireNotices();
+    startNotices();
     // Nobody can be signed in yet in this build, so the shared unfinished game comes back at once.
     restoreUnfinished();
     refresh();
@@ -307,6 +314,9 @@ ScreenModel GamePage::buildModel()
                                .over = c.isOver(),
                                .blackToPlay = game.toPlay() != Stone::white,
                                .moves = moves};
+    const std::optional<Notice> &notice = NoticeService::instance().banner.value();
+    const std::optional<QString> noticeTitle = notice ? std::optional<QString>(notice->title) : std::nullopt;
+    m.noticeId = notice ? notice->id : -1;
     m.banner = BannerState{.setupMode = c.setupMode,
                            .hasSetup = game.hasSetup(),
                            .errorMessage = c.errorMessage,
@@ -317,7 +327,7 @@ ScreenModel GamePage::buildModel()
                            .engineStartingNotice = c.engineStartingNotice,
                            .engineFirstRunNotice = c.engineFirstRunNotice,
                            .aiThinking = c.aiThinking,
-                           .noticeTitle = std::nullopt,
+                           .noticeTitle = noticeTitle,
                            .rankLabel = c.rank.label,
                            .humanBlack = c.humanColor == Stone::black,
                            .capturedByBlack = c.capturedByBlack,

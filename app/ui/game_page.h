@@ -70,6 +70,12 @@ private:
     ScreenActions buildActions();
     void onTapBoard(QPointF position, QSizeF canvas);
     void restoreUnfinished();
+    // The backend's notices on the banner (game_page_notices.cpp).
+    void wireNotices();
+    void startNotices();
+    void pushNoticeBannerWhenFree();
+    void showBannerThenWatchFirstMove();
+    void clearBannerWaiter();
 
     SoundService *sound_ = nullptr;
     GameController *c_ = nullptr;
@@ -93,5 +99,6 @@ private:
     bool seenReviewTrial_ = false;
     bool seenReview_ = false;
     bool firstFrameDone_ = false;
+    QMetaObject::Connection bannerWaiter_;  // the one controller listener of the notice scheduling
     BoardPainter::List<double> ownership_;  // kept while the map is unchanged: no needless repaint
 };

@@ -6,6 +6,7 @@
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
 #include "support/test_engine.h"
+#include "toolkit/tasks.h"
 #include "ui/chat_panel.h"
 #include "ui/chat_session.h"
 
@@ -344,4 +345,56 @@ TEST_F(ChatPanelTest, ToolChipsPutCardsIntoTheConversationAndTheirRowsDriveTheBo
     button("下这手")->click();
     ASSERT_TRUE(waitFor([&] { return controller->game->moves().size() == 1; }));
     EXPECT_EQ(controller->game->moves()[0].point, item.point);
+}
+
+TEST_F(ChatPanelTest, ChipsFollowTheTurnTheEngineAndTheGame)
+{
+    struct Chips {
+        bool suggestOn;
+        QString suggestWhy;
+        bool evalOn;
+        QString evalWhy;
+    };
+    auto chips = [&] {
+        return Chips{panel->suggestChip()->isEnabled(), panel->suggestChip()->toolTip(), panel->evalChip()->isEnabled(),
+                     panel->evalChip()->toolTip()};
+    };
+
+    // Against the AI, on its turn: no suggestions for the side the AI plays; the evaluation waits
+    // only for the engine's thinking.
+    testsupport::runTask(controller->setMode(GameMode::vsAI));
+    hub.holdGenMove = true;
+    bool played = false;
+    auto move = [&]() -> QCoro::Task<> {
+        co_await controller->humanPlay(Point{3, 3});
+        played = true;
+    };
+    toolkit::startDetached(move(), "test");
+    ASSERT_TRUE(waitFor([&] { return hub.current() && hub.current()->holding(); }));
+    Chips now = chips();
+    EXPECT_FALSE(now.suggestOn);
+    EXPECT_EQ(now.suggestWhy, "轮到 AI 走");
+    EXPECT_FALSE(now.evalOn);
+    EXPECT_EQ(now.evalWhy, "AI 思考中");
+
+    hub.holdGenMove = false;
+    hub.current()->releaseHeld();
+    ASSERT_TRUE(waitFor([&] { return played && !controller->aiThinking; }));
+    now = chips();
+    EXPECT_TRUE(now.suggestOn);
+    EXPECT_TRUE(now.evalOn);
+
+    // A finished game: suggestions are over, the evaluation is still there.
+    controller->resign();
+    ASSERT_TRUE(waitFor([&] { return controller->isOver(); }));
+    now = chips();
+    EXPECT_FALSE(now.suggestOn);
+    EXPECT_EQ(now.suggestWhy, "对局已结束");
+    EXPECT_TRUE(now.evalOn);
+
+    // Study mode has no chips at all.
+    testsupport::runTask(controller->newGame());
+    testsupport::runTask(controller->enterStudy());
+    ASSERT_TRUE(controller->studyMode);
+    ASSERT_TRUE(waitFor([&] { return !panel->suggestChip()->isVisible() && !panel->evalChip()->isVisible(); }));
 }

@@ -94,7 +94,7 @@ QString oneShotAnswer(const QJsonArray &messages)
     if (facts >= 0) {
         const QString first = prompt.mid(facts + 6).trimmed().section(QLatin1Char('\n'), 0, 0);
         if (!first.isEmpty())
-            sentences << QStringLiteral("引擎算出：") + first;
+            sentences << QStringLiteral("引擎算出：") + first + (first.endsWith(QStringLiteral("。")) ? QString() : QStringLiteral("。"));
     }
     sentences << QStringLiteral("多想想每块棋的安全，再去抢大场。");
     return sentences.join(QString());

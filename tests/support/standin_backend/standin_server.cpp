@@ -322,6 +322,13 @@ Reply Server::control(const Incoming &request)
         accounts.append(account);
         return Reply::ok(QJsonObject{{QStringLiteral("userId"), account.userId}});
     }
+    if (what == QLatin1String("notice") && request.method == "POST") {
+        QJsonObject notice = body;
+        if (!notice.contains(QStringLiteral("id")))
+            notice.insert(QStringLiteral("id"), int(notices.size()) + 1);
+        notices.append(notice);
+        return Reply::ok(QJsonObject{{QStringLiteral("id"), notice.value(QStringLiteral("id"))}});
+    }
     if (what == QLatin1String("qr/authorize") && request.method == "POST") {
         const QString state = body.value(QStringLiteral("state")).toString();
         if (!qrSessions.contains(state))

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUrlQuery>
 
@@ -104,6 +105,10 @@ public:
     QHash<QString, QrSession> qrSessions;
     qint64 nextUserId = 1001;
     int nextSerial = 1;
+    // The notices the backend publishes ({"id", "title", "content", "type", "showInBanner", "link",
+    // "time"}); which ones each device (or, without a device id, nobody) has read.
+    QList<QJsonObject> notices;
+    QHash<QString, QSet<int>> readNotices;
 
     Account *accountById(qint64 id);
     Account *accountByName(const QString &account);
@@ -157,6 +162,9 @@ private:
 
 void registerAccountEndpoints(Server &server);
 void registerTelemetryEndpoints(Server &server);
+void registerGameEndpoints(Server &server);
+void registerNoticeEndpoints(Server &server);
+void registerFeedbackEndpoints(Server &server);
 void registerChatEndpoints(Server &server);
 
 }  // namespace standin

@@ -1,8 +1,7 @@
 #pragma once
-// A first-in-first-out asynchronous lock over the engine's position. Every sequence that moves the
-// position the engine holds (replays, the AI's move, analyses that undo and replay, review syncing)
-// holds a lease for its whole length, so two such sequences never interleave their commands.
-// Not re-entrant: code running under a lease calls the "...Leased" forms, never acquire() again.
+// A first-in-first-out asynchronous lock: `co_await lock.acquire()` gives a guard that holds the
+// lock while it lives; waiters get it in the order they asked. Not re-entrant. A waiter is resumed
+// through a queued call, so the code that releases the lock finishes its own step first.
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -12,20 +11,21 @@
 #include <memory>
 #include <utility>
 
-class EngineLeaseQueue {
+namespace toolkit {
+
+class FifoLock {
     struct State {
         bool held = false;
         std::deque<std::coroutine_handle<>> waiters;
     };
 
 public:
-    // Held while alive; moving it hands the lease on; destroying it passes it to the next waiter.
-    class Lease {
+    class Guard {
     public:
-        Lease() = default;
-        explicit Lease(std::shared_ptr<State> state) : state_(std::move(state)) {}
-        Lease(Lease &&other) noexcept : state_(std::exchange(other.state_, {})) {}
-        Lease &operator=(Lease &&other) noexcept
+        Guard() = default;
+        explicit Guard(std::shared_ptr<State> state) : state_(std::move(state)) {}
+        Guard(Guard &&other) noexcept : state_(std::exchange(other.state_, {})) {}
+        Guard &operator=(Guard &&other) noexcept
         {
             if (this != &other) {
                 release();
@@ -33,9 +33,9 @@ public:
             }
             return *this;
         }
-        Lease(const Lease &) = delete;
-        Lease &operator=(const Lease &) = delete;
-        ~Lease() { release(); }
+        Guard(const Guard &) = delete;
+        Guard &operator=(const Guard &) = delete;
+        ~Guard() { release(); }
 
         bool holds() const { return state_ != nullptr; }
         void release()
@@ -47,18 +47,17 @@ public:
                 state->held = false;
                 return;
             }
-            // The lease passes straight to the oldest waiter; it stays held meanwhile.
+            // The lock passes straight to the oldest waiter and stays held meanwhile.
             auto next = state->waiters.front();
             state->waiters.pop_front();
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [next] { next.resume(); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
         }
 
     private:
         std::shared_ptr<State> state_;
     };
 
-    EngineLeaseQueue() : state_(std::make_shared<State>()) {}
+    FifoLock() : state_(std::make_shared<State>()) {}
 
     bool isHeld() const { return state_->held; }
     int waiting() const { return int(state_->waiters.size()); }
@@ -75,7 +74,7 @@ public:
                 return true;
             }
             void await_suspend(std::coroutine_handle<> h) { state->waiters.push_back(h); }
-            Lease await_resume() { return Lease(state); }
+            Guard await_resume() { return Guard(state); }
         };
         return Awaiter{state_};
     }
@@ -83,3 +82,5 @@ public:
 private:
     std::shared_ptr<State> state_;
 };
+
+}  // namespace toolkit
