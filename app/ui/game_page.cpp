@@ -121,6 +121,7 @@ void GamePage::startUp()
     };
     toolkit::startDetached(sound_->init(), "准备音效");
     GameRecordService::instance();  // from now on the offline records go up whenever a token is held
+    wireRecords();
     wireNotices();
     startNotices();
     // Nobody can be signed in yet in this build, so the shared unfinished game comes back at once.
@@ -155,6 +156,8 @@ void GamePage::restoreUnfinished()
         const bool restored = co_await self->c_->restoreUnfinished();
         if (!restored || !self)
             co_return;
+        self->recordId_ = self->c_->cloudGameId;
+        self->recordUploaded_ = self->c_->cloudGameId.has_value();
         toast(self->c_->mode == GameMode::freePlay ? QStringLiteral("已恢复上次未下完的对局（自由模式，AI 不应手）")
                                                    : QStringLiteral("已恢复上次未下完的对局"));
     };

@@ -48,6 +48,13 @@ public:
     // The model the views showed at the last refresh.
     const ScreenModel &model() const { return model_; }
 
+    // The cloud records (game_page_records.cpp): the upload of the current game (finished, or
+    // unfinished before it is replaced), the review summary, and a record opened from the history
+    // for review.
+    QCoro::Task<> uploadGameRecord(bool finished = true);
+    void uploadReviewSummary();
+    void openHistory();
+
     // The toast of the game screen: 1600 ms.
     static void toast(const QString &text, int kind = 2);
 
@@ -72,6 +79,7 @@ private:
     void restoreUnfinished();
     // The backend's notices on the banner (game_page_notices.cpp).
     void wireNotices();
+    void wireRecords();
     void startNotices();
     void pushNoticeBannerWhenFree();
     void showBannerThenWatchFirstMove();
@@ -99,6 +107,8 @@ private:
     bool seenReviewTrial_ = false;
     bool seenReview_ = false;
     bool firstFrameDone_ = false;
-    QMetaObject::Connection bannerWaiter_;  // the one controller listener of the notice scheduling
+    QMetaObject::Connection bannerWaiter_;
+    std::optional<qint64> recordId_;  // the cloud record of the current game
+    bool recordUploaded_ = false;     // uploaded, or it came from the cloud  // the one controller listener of the notice scheduling
     BoardPainter::List<double> ownership_;  // kept while the map is unchanged: no needless repaint
 };
