@@ -47,6 +47,8 @@ public:
     {
         setFocusPolicy(Qt::ClickFocus);
         card_ = new RouteCard(radius, options_.cardColor, this);
+        // A route whose wanted size changes (updateGeometry) asks its card to be placed again.
+        card_->installEventFilter(this);
         route->setParent(card_);
         route->show();
     }
@@ -72,6 +74,12 @@ public:
     }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == card_ && event->type() == QEvent::LayoutRequest)
+            placeCard();
+        return QWidget::eventFilter(watched, event);
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);

@@ -4,12 +4,17 @@
 # With --tour OUTDIR: the game screen in a real window through a short game against the bundled
 # stand-in engine, pictures at 1360x820, 1100x720, portrait 900x1000 (drawer shut and open),
 # focus mode and a move awaiting confirmation (build/bin/screen_tour).
+# With --account OUTDIR: the account dialogs against the stand-in backend (build/bin/account_tour).
 # With --cloud OUTDIR: the history, share, growth report, notice centre and feedback dialogs
 # against the stand-in backend (build/bin/cloud_tour).
 # With --chat-tour OUTDIR: the coach chat against the stand-in backend: a typed question with its
 # streamed answer and both tool cards (build/bin/chat_tour).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+if [[ "${1:-}" == "--account" ]]; then
+  [[ -x "$ROOT/build/bin/account_tour" ]] || { echo "screenshot: build first, build/bin/account_tour is missing" >&2; exit 1; }
+  exec xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb "$ROOT/build/bin/account_tour" "${2:-$ROOT/build/account_tour}"
+fi
 if [[ "${1:-}" == "--cloud" ]]; then
   [[ -x "$ROOT/build/bin/cloud_tour" ]] || { echo "screenshot: build first, build/bin/cloud_tour is missing" >&2; exit 1; }
   exec xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb "$ROOT/build/bin/cloud_tour" "${2:-$ROOT/build/cloud}"

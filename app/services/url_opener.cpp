@@ -32,14 +32,11 @@ bool isOpenableUrl(const QString &url)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-QCoro::Task<bool> openExternalUrl(QString url)
+namespace {
+
+// The opener with the address as its one argument; true once it ran.
+QCoro::Task<bool> runOpener(QString url)
 {
-    if (url.isEmpty())
-        co_return false;
-    if (!isOpenableUrl(url)) {
-        qDebug().noquote() << "openExternalUrl 失败（已忽略）：" << "只能打开 http 或 https 链接";
-        co_return false;
-    }
     QProcess process;
     process.setProgram(command());
     process.setArguments({url});
@@ -60,4 +57,32 @@ QCoro::Task<bool> openExternalUrl(QString url)
         process.waitForFinished(1000);
     }
     co_return true;
+}
+
+}  // namespace
+
+QCoro::Task<bool> openExternalUrl(QString url)
+{
+    if (url.isEmpty())
+        co_return false;
+    if (!isOpenableUrl(url)) {
+        qDebug().noquote() << "openExternalUrl 失败（已忽略）：" << "只能打开 http 或 https 链接";
+        co_return false;
+    }
+    co_return co_await runOpener(std::move(url));
+}
+
+bool isProviderAppLink(const QString &url)
+{
+    const QUrl parsed(url);
+    return parsed.isValid() && parsed.scheme().toLower() == QLatin1String("weixin");
+}
+
+QCoro::Task<bool> openProviderAppLink(QString url)
+{
+    if (!isProviderAppLink(url) && !isOpenableUrl(url)) {
+        qDebug().noquote() << "openExternalUrl 失败（已忽略）：" << "只能打开 http、https 或微信链接";
+        co_return false;
+    }
+    co_return co_await runOpener(std::move(url));
 }

@@ -55,7 +55,8 @@ public:
     QList<LoggedRequest> log() const;
     void clearLog() const;
 
-    // Adds an account; answers its user id.
+    // Adds an account; answers its user id. `extra` may hold "nickname", "phone", "email", "avatar",
+    // "gender", "birthday" and "identities" (a list of {"provider", "extNickname"}).
     qint64 addAccount(const QString &account, const QString &password, const QJsonObject &extra = {}) const;
     // Marks a QR session ("authorized" by default; the account signs in, a new one when empty).
     void authorizeQr(const QString &state, const QString &account = {}, const QString &status = "authorized") const;

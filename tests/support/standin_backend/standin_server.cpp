@@ -316,6 +316,11 @@ Reply Server::control(const Incoming &request)
         account.nickname = body.value(QStringLiteral("nickname")).toString(QStringLiteral("棋友") + QString::number(account.userId));
         account.phone = body.value(QStringLiteral("phone")).toString();
         account.email = body.value(QStringLiteral("email")).toString();
+        account.avatar = body.value(QStringLiteral("avatar")).toString();
+        account.gender = body.value(QStringLiteral("gender")).toString();
+        account.birthday = body.value(QStringLiteral("birthday")).toString();
+        for (const QJsonValue &identity : body.value(QStringLiteral("identities")).toArray())
+            account.identities.append(identity.toObject());
         QString &field = account.account.contains(QLatin1Char('@')) ? account.email : account.phone;
         if (field.isEmpty())
             field = account.account;

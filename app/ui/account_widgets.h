@@ -1,0 +1,120 @@
+#pragma once
+// The pieces every account dialog is made of: the dialog base with its one way of closing, the
+// title row, text fields, the red error line and the main button that turns into a spinner while
+// its action runs. Colours: accent 0xFF1B6E4F, errors 0xFFC0392B.
+
+#include <QCoro/QCoroTask>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QScrollArea;
+class QHBoxLayout;
+class Spinner;
+
+namespace toolkit {
+class RootNavigator;
+struct RouteOptions;
+}  // namespace toolkit
+
+namespace account_ui {
+
+inline constexpr QRgb kAccent = 0xFF1B6E4F;
+inline constexpr QRgb kError = 0xFFC0392B;
+inline constexpr QRgb kMuted = 0xFF8A8F8A;
+
+// The navigator `context` lies in, else the application's.
+toolkit::RootNavigator *navigatorFor(QWidget *context);
+
+// Shows the dialog as a modal route and completes with the value it was closed with (null when
+// it was dismissed or could not open: no navigator).
+QCoro::Task<QVariant> showRoute(QWidget *context, QWidget *dialog, bool dismissible, qreal cornerRadius = 16);
+
+// The text a failure shows in an error line or toast: a user-facing error's message, else the
+// error's own text.
+QString failureText(const std::exception &error);
+
+// A scrolling area as tall as its content wants: it scrolls only when the window is too small.
+QScrollArea *fittingScroll(QWidget *content);
+
+// Takes a rebuilt part out of the dialog at once (no search finds it any more) and deletes it
+// once the event that rebuilt it is over.
+void discard(QWidget *part);
+
+// A small icon painter for title rows and buttons: draws into the given square.
+using IconPainter = std::function<void(QPainter &, const QRectF &, const QColor &)>;
+
+QFont font(int pixels, int weight = QFont::Normal);
+QLabel *label(const QString &text, int pixels, QColor color, int weight = QFont::Normal);
+QLabel *errorLine();
+QLineEdit *textField(const QString &placeholder, bool hidden = false);
+
+// A flat round button with a drawn icon.
+class IconButton : public QAbstractButton {
+public:
+    IconButton(IconPainter icon, int side, QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {side_, side_}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    IconPainter icon_;
+    int side_;
+};
+
+// The title row: an icon, the title and a close button (named "<name>Close").
+struct TitleRow {
+    QHBoxLayout *layout = nullptr;
+    QLabel *title = nullptr;
+    IconButton *close = nullptr;
+};
+TitleRow titleRow(IconPainter icon, const QString &title, QWidget *owner, const QString &name);
+
+// A button in one of three looks; while busy a spinner replaces its text and it is disabled.
+class ActionButton : public QPushButton {
+public:
+    enum class Look { filled, outlined, text, danger };
+    ActionButton(const QString &text, Look look, QWidget *parent = nullptr);
+    void setBusy(bool busy);
+    bool busy() const { return busy_; }
+    void setLook(Look look);
+    // The label without the spinner's blanking.
+    QString label() const { return label_; }
+    void setLabel(const QString &text);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void restyle();
+    QString label_;
+    Look look_;
+    bool busy_ = false;
+    Spinner *spinner_ = nullptr;
+};
+
+// The base of every account dialog: a white card with the close-with-result call.
+class AccountDialog : public QWidget {
+    Q_OBJECT
+public:
+    explicit AccountDialog(QWidget *parent = nullptr);
+    // Closes the route with the result; nothing when the dialog was already closed.
+    void finish(const QVariant &result);
+    // Still on screen: not closed by a result, nor dismissed beside it. Every step that resumes
+    // after a wait checks this (with a QPointer) before it touches the dialog.
+    bool shown() const;
+
+private:
+    bool closed_ = false;
+
+signals:
+    // Every change of the dialog's state that its view should show.
+    void stateChanged();
+};
+
+}  // namespace account_ui

@@ -1,0 +1,54 @@
+#pragma once
+// Draws an avatar value in a square: an image (an "http" address, or a "/" path on the configured
+// backend, read at each drawing) clipped to a circle or a rounded rectangle, a text avatar centred
+// in a filled circle, or the caller's fallback when there is no avatar or the image fails.
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QNetworkReply;
+
+class AvatarView : public QWidget {
+    Q_OBJECT
+public:
+    using Fallback = std::function<void(QPainter &, const QRectF &)>;
+
+    AvatarView(std::optional<QString> value, Fallback fallback, int size, QColor background = QColor::fromRgba(0xFFF1F0EC),
+               std::optional<qreal> borderRadius = std::nullopt, QWidget *parent = nullptr);
+    ~AvatarView() override;
+
+    void setValue(std::optional<QString> value);
+    void setFallback(Fallback fallback);
+    const std::optional<QString> &value() const { return value_; }
+    // Whether an image is being shown (loaded), for tests.
+    bool showsImage() const { return !image_.isNull(); }
+    // The address the image is loaded from, or empty.
+    QString imageAddress() const { return address_; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void load();
+
+    std::optional<QString> value_;
+    Fallback fallback_;
+    int size_;
+    QColor background_;
+    std::optional<qreal> borderRadius_;
+    QString address_;
+    QImage image_;
+    QPointer<QNetworkReply> reply_;
+};
+
+// The function form the screen uses.
+inline AvatarView *avatarWidget(std::optional<QString> value, AvatarView::Fallback fallback, int size,
+                                QColor background = QColor::fromRgba(0xFFF1F0EC),
+                                std::optional<qreal> borderRadius = std::nullopt)
+{
+    return new AvatarView(std::move(value), std::move(fallback), size, background, borderRadius);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The pure rules of the embedded WeChat sign-in page: the page that wraps WeChat's authorisation
+// page in an iframe, the iframe's address with our compact style, the view's size by window
+// width, and what to do with each navigation the page starts.
+
+#include <QSize>
+#include <QString>
+
+namespace wechat_auth {
+
+// The whole HTML document: a UTF-8 head with the filling style and one iframe of `iframeUrl`.
+QString wrapperHtml(const QString &iframeUrl);
+
+// The authorisation address without "#wechat_redirect", asking for the embedded form of the page
+// with our style sheet (narrow or wide) as a data address.
+QString iframeUrl(const QString &authUrl, bool narrow);
+
+struct ViewSize {
+    QSize size;
+    bool narrow = false;
+};
+// 220 x 300 in a window at least 480 wide; otherwise min(width - 72, 320) x 400, narrow.
+ViewSize viewSizeFor(int windowWidth);
+
+enum class Navigation {
+    handToSystem,  // WeChat's own app link: open it outside, stay on the page
+    completing,    // the backend's callback: the sign-in is being completed
+    allow,
+};
+Navigation classify(const QString &url);
+
+}  // namespace wechat_auth

@@ -1,0 +1,59 @@
+#pragma once
+// WeChat's sign-in page inside the dialog: an off-the-record web view that loads our wrapper page
+// around WeChat's authorisation page, covered while it loads, with a 15 s load limit and the
+// offer to open the page in the browser when it fails. It reports nothing back: the dialog learns
+// of the sign-in by polling the backend.
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+class QLabel;
+class QWebEngineView;
+class QWebEngineLoadingInfo;
+class Spinner;
+namespace account_ui {
+class ActionButton;
+}
+
+class WechatAuthWebView : public QWidget {
+    Q_OBJECT
+public:
+    explicit WechatAuthWebView(const QString &authUrl, QWidget *parent = nullptr);
+    ~WechatAuthWebView() override;
+
+    QString authUrl() const { return authUrl_; }
+    bool loaded() const { return loaded_; }
+    bool completing() const { return completing_; }
+    QString error() const { return error_; }
+
+    QSize sizeHint() const override;
+
+    // The page's events, public for tests that cannot run a web engine.
+    void onLoaded();
+    void onFailed(const QString &text);
+    void onLoadTimeout();
+    // Whether the page may go to `url`; a WeChat app link is handed to the system instead.
+    bool onNavigation(const QString &url);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    class Page;
+    void startView();
+    void refreshCover();
+    bool narrow() const;
+
+    QString authUrl_;
+    bool completing_ = false;
+    bool loaded_ = false;
+    QString error_;
+    QTimer loadTimer_;
+    QWebEngineView *view_ = nullptr;
+    QWidget *cover_ = nullptr;
+    Spinner *spinner_ = nullptr;
+    QLabel *coverText_ = nullptr;
+    account_ui::ActionButton *openButton_ = nullptr;
+};
