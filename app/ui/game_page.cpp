@@ -6,13 +6,19 @@
 #include "services/sound_service.h"
 #include "services/tts_service.h"
 #include "ui/app_toast.h"
+#include "ui/board_state.h"
+#include "ui/board_toolbars.h"
 #include "ui/board_view.h"
 #include "ui/chat_panel.h"
 #include "ui/chat_session.h"
+#include "ui/control_panels.h"
 #include "ui/game_layout_area.h"
 #include "ui/review_panel.h"
 #include "ui/review_session.h"
+#include "ui/settings_cards.h"
+#include "ui/setup_completion.h"
 #include "ui/side_panels.h"
+#include "ui/study_panel.h"
 #include "ui/status_banner.h"
 #include "ui/theme.h"
 #include "toolkit/tasks.h"
@@ -25,20 +31,6 @@
 #include <QVBoxLayout>
 
 using namespace std::chrono_literals;
-
-namespace {
-
-template <typename T, typename F>
-BoardPainter::List<T> mapped(const auto &items, F convert)
-{
-    auto out = std::make_shared<std::vector<T>>();
-    out->reserve(items.size());
-    for (const auto &item : items)
-        out->push_back(convert(item));
-    return out;
-}
-
-}  // namespace
 
 GamePage::GamePage(QWidget *parent, GameController::EngineFactory engineFactory) : QWidget(parent)
 {
@@ -63,6 +55,7 @@ GamePage::GamePage(QWidget *parent, GameController::EngineFactory engineFactory)
     area_ = new GameLayoutArea(buildActions(), this);
     column->addWidget(area_, 1);
     area_->leaveFocusMode = [this] { setFocusMode(false); };
+    buildSetupAndSettings();
     reviewSession_ = new ReviewSession(this);
 
     // The coach chat in the right column (the portrait drawer carries the same column).
@@ -100,6 +93,20 @@ GamePage::~GamePage()
     c_->dispose();  // stops the engine's processes
     toolkit::startDetached(sound_->dispose(), "停止音乐");
     toolkit::startDetached(tts_->stop(), "停止朗读");
+}
+
+void GamePage::buildSetupAndSettings()
+{
+    auto finish = [this] { toolkit::startDetached(finishSetup(c_, this), "摆好了"); };
+    stateStrip_ = new StateBars(c_, StateBars::Form::strip, finish, area_);
+    stateStack_ = new StateBars(c_, StateBars::Form::stack, finish, area_);
+    area_->setStateBars(stateStrip_, stateStack_);
+    area_->controlCard()->setStoneLabelRow(new StoneLabelRow(c_, true));
+    area_->leftColumnSlot()->addWidget(new OpponentCard(c_));
+    studyPanel_ = new StudyPanel(c_, finish, false);
+    area_->rightColumn()->setStudyPanel(studyPanel_);
+    studyPortrait_ = new StudyPanel(c_, finish, true, area_);
+    area_->setStudyPortraitPanel(studyPortrait_);
 }
 
 void GamePage::startUp()
@@ -202,7 +209,7 @@ void GamePage::onControllerChange()
 void GamePage::syncReviewLayout()
 {
     auto &flags = area_->flags();
-    if (model_.stateBar && flags.rightCollapsed)
+    if (stateBarFor(stateBarFlags(*c_)) != StateBar::none && flags.rightCollapsed)
         flags.rightCollapsed = false;
     if (c_->reviewing) {
         if (!savedLeftRail_) {
@@ -270,6 +277,12 @@ void GamePage::refresh()
     banner_->setVisible(!focus && look.has_value());
     if (look)
         banner_->setLook(*look, model_.noticeId);
+    stateStrip_->refresh();
+    stateStack_->refresh();
+    if (c_->studyMode && !c_->reviewing) {
+        studyPanel_->refresh();
+        studyPortrait_->refresh();
+    }
     area_->refresh(model_);
     // The chat shows outside review and study (their own panels take the column) and while no
     // whole-game analysis runs; in the portrait drawer its results count as seen only while open.
@@ -279,36 +292,7 @@ void GamePage::refresh()
 
 BoardPainter::Input GamePage::boardInput()
 {
-    const GameController &c = *c_;
-    const GoGame &game = *c.game;
-    const bool variation = !c.variationMoves.empty();
-    BoardPainter::Input in;
-    in.board = c.reviewing && c.reviewGame ? &c.reviewGame->board() : &game.board();
-    in.lastMove = c.reviewing ? std::nullopt : c.lastMove;
-    in.pendingPoint = c.reviewing ? std::nullopt : c.pendingMove;
-    in.pendingColor = game.toPlay();
-    if (!c.reviewing && c.showTerritory && c.positionEval && c.positionEval->ownership) {
-        const auto &values = *c.positionEval->ownership;
-        if (!ownership_ || *ownership_ != values)
-            ownership_ = std::make_shared<const std::vector<double>>(values);
-        in.ownership = ownership_;
-    }
-    if (!variation && !c.suggestions.empty())
-        in.suggestions = mapped<BoardPainter::Suggestion>(c.suggestions, [](const MoveSuggestion &s) {
-            return BoardPainter::Suggestion{s.order, s.point};
-        });
-    if (!variation && !c.pinnedSuggestions.empty())
-        in.pinned = mapped<PinnedSuggestion>(c.pinnedSuggestions, [](const PinnedSuggestion &p) { return p; });
-    if (variation)
-        in.replacedPoint = c.variationReplacedPoint;
-    if (c.stoneLabelMode != StoneLabelMode::none) {
-        std::unordered_set<Point> exclude;
-        if (in.lastMove)
-            exclude.insert(*in.lastMove);
-        const auto labels = c.stoneLabels(exclude);
-        in.labels = mapped<LabelMark>(labels, [](const LabelMark &l) { return l; });
-    }
-    return in;
+    return boardPainterInput(*c_, ownership_);
 }
 
 ScreenModel GamePage::buildModel()
@@ -371,7 +355,7 @@ ScreenModel GamePage::buildModel()
     m.territoryShown = !c.reviewing && c.showTerritory && c.positionEval && c.positionEval->ownership;
     m.lookBackPinned = c.pinnedKey.has_value();
     m.boardWantsTaps = c.reviewTrialActive || c.setupMode;
-    m.stateBar = false;  // the board toolbars join with the set-up, trial and variation commands
+    m.stateBar = stateBarFor(stateBarFlags(c)) != StateBar::none;
     m.variationShown = !c.variationMoves.empty();
     m.analysing = c.analysing;
     m.analyseProgress = c.analyseProgress;
@@ -397,12 +381,5 @@ ScreenActions GamePage::buildActions()
 
 void GamePage::onTapBoard(QPointF position, QSizeF canvas)
 {
-    if (!c_->variationMoves.empty()) {
-        c_->stopVariation();
-        return;
-    }
-    if (c_->reviewing)
-        return;
-    if (const auto point = BoardPainter::pointAt(position, canvas, c_->size))
-        toolkit::startDetached(c_->tapPoint(*point), "落子");
+    dispatchBoardTap(*c_, position, canvas);
 }

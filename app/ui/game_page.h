@@ -18,6 +18,8 @@ class LlmService;
 class ReviewPanel;
 class ReviewSession;
 class SoundService;
+class StateBars;
+class StudyPanel;
 class StatusBanner;
 class TtsService;
 class QHBoxLayout;
@@ -64,6 +66,8 @@ protected:
 
 private:
     void startUp();
+    // The board toolbars, the stone-label selector, the opponent card and the study panels.
+    void buildSetupAndSettings();
     void afterFirstFrame();
     void onControllerChange();
     void syncReviewLayout();
@@ -96,6 +100,10 @@ private:
     QHBoxLayout *headerRow_ = nullptr;
     StatusBanner *banner_ = nullptr;
     GameLayoutArea *area_ = nullptr;
+    StateBars *stateStrip_ = nullptr;
+    StateBars *stateStack_ = nullptr;
+    StudyPanel *studyPanel_ = nullptr;
+    StudyPanel *studyPortrait_ = nullptr;
     ReviewSession *reviewSession_ = nullptr;
     QPointer<ReviewPanel> reviewPanel_;
     ScreenModel model_;
