@@ -1,4 +1,5 @@
 #include "app_library.h"
+#include "elf_check.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +16,8 @@ AppEntry loadAppEntry(const QString &libraryPath)
 {
     if (!QFileInfo::exists(libraryPath))
         return {nullptr, QStringLiteral("找不到应用库 %1").arg(libraryPath)};
+    if (const std::optional<QString> problem = elfFileProblem(libraryPath))
+        return {nullptr, QStringLiteral("应用库 %1 已损坏：%2").arg(libraryPath, *problem)};
     QLibrary library(libraryPath);  // never unloaded: the application's code lives in it
     if (!library.load())
         return {nullptr, QStringLiteral("无法加载应用库 %1：%2").arg(libraryPath, library.errorString())};

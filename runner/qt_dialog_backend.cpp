@@ -1,5 +1,7 @@
 #include "qt_dialog_backend.h"
 
+#include <memory>
+
 #include "toolkit/completer.h"
 
 #include <QFileDialog>
@@ -20,14 +22,19 @@ QFileDialog *makeDialog(QWidget *window)
 // Shows the dialog and waits for it to close; the chosen files when it was confirmed.
 QCoro::Task<std::optional<QStringList>> run(QFileDialog *dialog)
 {
-    QPointer<QFileDialog> guard(dialog);
     toolkit::Completer<int> closed;
+    // A dialog that goes away with its window closes without a finished signal. `destroyed` comes
+    // from inside the widget's destructor, before a QPointer to it reads null: the flag, not a
+    // guard, says whether it may still be read.
+    const auto gone = std::make_shared<bool>(false);
     QObject::connect(dialog, &QDialog::finished, dialog, [closed](int code) { closed.complete(code); });
-    // A dialog that goes away with its window closes without a finished signal.
-    QObject::connect(dialog, &QObject::destroyed, [closed] { closed.complete(QDialog::Rejected); });
+    QObject::connect(dialog, &QObject::destroyed, [closed, gone] {
+        *gone = true;
+        closed.complete(QDialog::Rejected);
+    });
     dialog->open();
     const int code = co_await closed;
-    if (!guard)
+    if (*gone)
         co_return std::nullopt;
     const QStringList files = dialog->selectedFiles();
     dialog->deleteLater();

@@ -1,5 +1,7 @@
 #include "qt_speech_backend.h"
 
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QTimer>
 
 #include <algorithm>
@@ -29,9 +31,15 @@ QTextToSpeech &QtSpeechBackend::engine()
 
 void QtSpeechBackend::say(const QString &text, const QString &voice, std::optional<double> rate, quint64 utterance)
 {
-    QTextToSpeech &tts = engine();
     current_ = utterance;
     started_ = false;
+    // Without an audio device Speech Dispatcher takes the text and never reports a start or an
+    // end, so the utterance would never finish: nothing can be heard, so it ends at once.
+    if (QMediaDevices::defaultAudioOutput().isNull()) {
+        endSoon(utterance);
+        return;
+    }
+    QTextToSpeech &tts = engine();
     applyVoice(voice);
     tts.setRate(rate ? qtSpeechRate(*rate) : 0.0);
     if (text.trimmed().isEmpty() || tts.state() == QTextToSpeech::Error) {

@@ -1,7 +1,7 @@
 #pragma once
 // The system voice through Qt TextToSpeech. The engine is made on first use. Without an audio
-// device it goes to its error state at once, so the end of an utterance is also reported then,
-// never only when the engine is ready again.
+// device nothing is spoken and every utterance ends at once; an engine that goes to its error
+// state also ends the utterance then, never only when the engine is ready again.
 
 #include "speech_backend.h"
 

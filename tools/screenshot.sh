@@ -6,6 +6,8 @@
 # focus mode and a move awaiting confirmation (build/bin/screen_tour).
 # With --shell OUTDIR: the header at three widths, its menus, the settings and game-flow dialogs
 # (build/bin/shell_tour).
+# With --speech OUTDIR: the "停止朗读" chip, the sound settings dialog, the auto-read question and
+# the microphone button (build/bin/speech_tour).
 # With --account OUTDIR: the account dialogs against the stand-in backend (build/bin/account_tour).
 # With --cloud OUTDIR: the history, share, growth report, notice centre and feedback dialogs
 # against the stand-in backend (build/bin/cloud_tour).
@@ -32,6 +34,10 @@ fi
 if [[ "${1:-}" == "--tour" ]]; then
   [[ -x "$ROOT/build/bin/screen_tour" ]] || { echo "screenshot: build first, build/bin/screen_tour is missing" >&2; exit 1; }
   exec xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb "$ROOT/build/bin/screen_tour" "${2:-$ROOT/build/tour}"
+fi
+if [[ "${1:-}" == "--speech" ]]; then
+  [[ -x "$ROOT/build/bin/speech_tour" ]] || { echo "screenshot: build first, build/bin/speech_tour is missing" >&2; exit 1; }
+  exec xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb SPEECHD_ADDRESS=unix_socket:/nonexistent/speechd.sock "$ROOT/build/bin/speech_tour" "${2:-$ROOT/build/speech-tour}"
 fi
 export OUT="$(realpath -m "${1:-$ROOT/build/screenshot.png}")"
 export BIN="$ROOT/build/bin/quorvel"

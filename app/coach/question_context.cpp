@@ -3,7 +3,6 @@
 #include "coach/board_brief.h"
 #include "core/number_text.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -14,7 +13,7 @@ std::vector<Point> QuestionContext::coordsInQuestion(const QString& question, in
 {
     static const QRegularExpression pattern(
         QStringLiteral("(?<![A-Za-z0-9])([A-HJ-Ta-hj-t])(1[0-9]|[1-9])(?![0-9])"));
-    static const QString letters = QStringLiteral("ABCDEFGHJKLMNOPQRST");
+    static const QString letters = QString::fromLatin1(kColumnLetters.data(), qsizetype(kColumnLetters.size()));
     std::vector<Point> points;
     for (auto it = pattern.globalMatch(question); it.hasNext() && points.size() < 2;) {
         const QRegularExpressionMatch m = it.next();
@@ -45,16 +44,9 @@ std::optional<int> QuestionContext::nthMove(const QString& question)
     return n;
 }
 
-QString QuestionContext::komiText(double komi)
-{
-    QString text = QString::number(komi, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) text += QStringLiteral(".0");
-    return text;
-}
-
 QString QuestionContext::boardContext(const Board& b)
 {
-    QString text = QStringLiteral("棋盘 ") + QString::number(b.size) + QStringLiteral(" 路，贴目 ") + komiText(b.komi)
+    QString text = QStringLiteral("棋盘 ") + QString::number(b.size) + QStringLiteral(" 路，贴目 ") + QString::fromStdString(komiText(b.komi))
                    + QStringLiteral("。模式：")
                    + (b.vsAI ? QStringLiteral("AI 对弈（") + b.rankLabel + QStringLiteral("）") : QStringLiteral("自由模式"))
                    + QStringLiteral("，你")

@@ -28,9 +28,6 @@ public:
     // does not fit an int.
     static std::optional<int> nthMove(const QString& question);
 
-    // Komi in its shortest decimal form, always with a point: "7.5", "6.0".
-    static QString komiText(double komi);
-
     // What the board context reads from the game and the screen.
     struct Board {
         int size = 19;

@@ -1,6 +1,6 @@
 #pragma once
 // What the coach's chat sends with every question, read from the game controller: the board
-// context (always) and, once the controller's analyses allow it, the brief of a question.
+// context (the brief of a question is gathered by the chat panel, ui/chat_context.h).
 
 #include "controller/game_controller.h"
 

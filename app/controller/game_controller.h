@@ -407,6 +407,10 @@ public:
     QCoro::Task<std::optional<MoveFactsResult>> moveFactsCoreFull(std::vector<Move> moves, int n,
                                                                   std::function<bool()> cancelled = {});
     QCoro::Task<std::optional<QString>> moveFactsCore(std::vector<Move> moves, int n);
+    // Facts of move n of the reviewed record, for the review panel's comment: cached per move,
+    // taken from the background facts when the record is the game itself, else computed with the
+    // engine brought to the position before the move. None outside review or for a pass.
+    QCoro::Task<std::optional<QString>> reviewMoveFacts(int n);
 
     // The side whose play the review and the coach judge: a loaded record's user colour (may be
     // unset), else the human's colour against the AI, else none (free play: both sides count).

@@ -376,3 +376,58 @@ bool GameController::isLocalProblem() const
 {
     return FactSheets::isLocalProblem(game->hasSetup(), game->board());
 }
+
+QCoro::Task<std::optional<QString>> GameController::reviewMoveFacts(int n)
+{
+    if (!reviewing || reviewBusy || reviewTrialActive || n < 1 || n > int(reviewMoves.size()))
+        co_return std::nullopt;
+    if (const auto it = reviewFactsCache.find(n); it != reviewFactsCache.end())
+        co_return it->second;
+    if (!reviewMoves[std::size_t(n - 1)].point)
+        co_return std::nullopt;
+    const QString event = QStringLiteral("在复盘里听了第 ") + QString::number(n) + QStringLiteral(" 手的讲解");
+    const std::vector<Move> moves = reviewMoves;
+    if (const std::optional<MoveFactsResult> live = liveFactsAt(n);
+        live && analysismath::moveSig(std::span<const Move>(moves).first(std::size_t(n)))
+                    == analysismath::moveSig(std::span<const Move>(game->moves()).first(std::size_t(n)))) {
+        reviewFactsCache[n] = live->text;
+        logEvent(event);
+        co_return live->text;
+    }
+
+    QPointer<GameController> self(this);
+    reviewBusy = true;
+    notifyListeners();
+    std::optional<QString> facts;
+    try {
+        bool ready = engineReady();
+        if (!ready)
+            ready = co_await ensureEngine();
+        if (self && ready) {
+            co_await preemptBackground();
+            auto lease = co_await engineLease_.acquire();
+            if (self && engineReady()) {
+                co_await syncEngineToMoveLeased(n - 1);
+                if (self) {
+                    facts = co_await moveFactsCore(moves, n);
+                    if (self)
+                        engineReviewPos = n;
+                }
+            }
+        }
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("复盘事实分析失败：") + errorText(error);
+        facts.reset();
+        if (self)
+            engineReviewPos = -1; // where the engine stopped is unknown: the next sync starts over
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (facts) {
+        reviewFactsCache[n] = *facts;
+        logEvent(event);
+    }
+    reviewBusy = false;
+    notifyListeners();
+    co_return facts;
+}

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One entry of a game record: a stone or a pass.
@@ -27,7 +28,13 @@ std::string areaResultText(const ScoreResult& score);
 
 // The display name of a point: column letter without I, then the row counted from the bottom
 // (size 19: (0,0) is A19). A column outside the letter table reads "?".
+// The column letters of the board, A to T without I.
+inline constexpr std::string_view kColumnLetters = "ABCDEFGHJKLMNOPQRST";
+// The display coordinate: the column letter ("?" past T), then the row counted from the bottom.
 std::string coordLabel(Point p, int size);
+// Komi in its shortest decimal form, always with a fractional part ("7.5", "6.0"); independent of
+// the locale.
+std::string komiText(double komi);
 
 // One game on one board: side to move, moves and passes, undo, the set-up start position.
 class GoGame {

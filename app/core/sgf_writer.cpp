@@ -32,17 +32,6 @@ void appendText(std::string& out, std::string_view text)
     out += ']';
 }
 
-// Shortest form that reads back as the same number, always with a fractional part;
-// locale-independent, so a comma never becomes the decimal mark.
-std::string komiText(double komi)
-{
-    char buf[400];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, komi, std::chars_format::fixed);
-    std::string text(buf, ec == std::errc() ? end : buf);
-    if (text.find_first_of(".ni") == std::string::npos) text += ".0"; // "inf" and "nan" stay as they are
-    return text;
-}
-
 } // namespace
 
 std::string toSgf(const std::string& blackName, const std::vector<Move>& moves,

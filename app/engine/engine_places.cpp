@@ -74,14 +74,9 @@ QStringList EnginePlaces::shareFolders() const
 
 QString normalizePath(const QString &path)
 {
-    QStringList parts;
-    for (const QString &part : path.split(QLatin1Char('/'))) {
-        if (part == QStringLiteral("..")) {
-            if (!parts.isEmpty())
-                parts.removeLast();
-        } else if (!part.isEmpty() && part != QStringLiteral(".")) {
-            parts.append(part);
-        }
-    }
-    return QLatin1Char('/') + parts.join(QLatin1Char('/'));
+    QString clean = QDir::cleanPath(QLatin1Char('/') + path);
+    // Above the root is the root; cleanPath keeps a leading "/.." as it stands.
+    while (clean == QStringLiteral("/..") || clean.startsWith(QStringLiteral("/../")))
+        clean = clean.size() == 3 ? QStringLiteral("/") : clean.mid(3);
+    return clean;
 }

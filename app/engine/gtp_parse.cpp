@@ -1,6 +1,7 @@
 #include "engine/gtp_parse.h"
 
-#include <QLocale>
+#include "core/go_game.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 
 namespace {
 
-const QStringView columns(gtpColumns);
+const QString columns = QString::fromLatin1(kColumnLetters.data(), qsizetype(kColumnLetters.size()));
 
 // Numbers are read with std::from_chars: locale-free and fast enough for 4,000 values a line.
 template <typename Number>
@@ -108,10 +109,7 @@ Point fromGtp(QStringView text, int boardSize)
 
 QString formatKomi(double komi)
 {
-    QString text = QString::number(komi, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(u'.') && !text.contains(u'e') && !text.contains(u'n'))
-        text += QStringLiteral(".0");
-    return text;
+    return QString::fromStdString(komiText(komi));
 }
 
 QStringList splitInfoSegments(QStringView line)

@@ -12,9 +12,6 @@
 #include <optional>
 #include <vector>
 
-// The 19 column letters of a vertex: A to T without I.
-inline constexpr char16_t gtpColumns[] = u"ABCDEFGHJKLMNOPQRST";
-
 // "black" for Stone::black, "white" for any other stone.
 QString colorWord(Stone stone);
 

@@ -1,11 +1,9 @@
 #include "services/tts_prefs.h"
 
 #include "services/app_paths.h"
+#include "services/private_file.h"
 
 #include <QFile>
-#include <QSaveFile>
-
-#include <stdexcept>
 
 QString toString(VoiceSource source)
 {
@@ -65,15 +63,10 @@ QCoro::Task<TtsPrefs> readTtsPrefs()
 
 QCoro::Task<> writeTtsPref(TtsPrefFile file, QString content)
 {
-    QSaveFile out(co_await AppPaths::file(fileName(file)));
-    const QByteArray bytes = content.toUtf8();
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw std::runtime_error(out.errorString().toStdString());
+    private_file::write(co_await AppPaths::file(fileName(file)), content.toUtf8());
 }
 
 QCoro::Task<> removeTtsPref(TtsPrefFile file)
 {
-    QFile existing(co_await AppPaths::file(fileName(file)));
-    if (existing.exists() && !existing.remove())
-        throw std::runtime_error(existing.errorString().toStdString());
+    private_file::remove(co_await AppPaths::file(fileName(file)));
 }

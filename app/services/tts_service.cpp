@@ -1,5 +1,7 @@
 #include "services/tts_service.h"
 
+#include "services/app_config.h"
+#include "services/speech_synthesis.h"
 #include "services/speech_text.h"
 #include "services/temp_folder.h"
 #include "services/tts_prefs.h"
@@ -32,7 +34,7 @@ QCoro::Task<toolkit::MethodReply> callHost(QString method, QCborValue arguments 
 }  // namespace
 
 TtsService::TtsService(Synthesizer synthesizer, QObject *parent)
-    : QObject(parent), synthesizer_(std::move(synthesizer))
+    : QObject(parent), synthesizer_(synthesizer ? std::move(synthesizer) : Synthesizer(&requestSynthesis))
 {
 }
 
@@ -45,7 +47,7 @@ TtsService::~TtsService()
 QCoro::Task<> TtsService::init()
 {
     QPointer<TtsService> self(this);
-    co_await loadConfig();
+    co_await AppConfig::load();
     if (!self)
         co_return;
     const TtsPrefs prefs = co_await readTtsPrefs();
@@ -66,17 +68,7 @@ QString TtsService::currentSpeaker() const
 {
     if (speakerId_)
         return *speakerId_;
-    return configuredSpeaker();
-}
-
-QCoro::Task<> TtsService::loadConfig()
-{
-    co_return;
-}
-
-QString TtsService::configuredSpeaker()
-{
-    return QString::fromUtf8(kDefaultVoiceId);
+    return AppConfig::volcTtsSpeaker();
 }
 
 // --- Synthesis into files --------------------------------------------------------------------
@@ -199,7 +191,7 @@ void TtsService::setSpeakingIfCurrent(int generation, bool value)
 QCoro::Task<> TtsService::speak(QString text)
 {
     QPointer<TtsService> self(this);
-    co_await loadConfig();
+    co_await AppConfig::load();
     if (!self)
         co_return;
     const int generation = ++generation_;

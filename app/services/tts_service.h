@@ -7,6 +7,7 @@
 // The user's preferences live in "tts_voice", "tts_auto" and "tts_source" of the data folder.
 
 #include "services/tts_prefs.h"
+#include "services/user_facing_error.h"
 #include "toolkit/completer.h"
 #include "toolkit/observable.h"
 
@@ -27,13 +28,9 @@ class QTimer;
 class SpeechQueue;
 
 // The speech service's error; its text is the message alone.
-class TtsException : public std::runtime_error {
+class TtsException : public UserFacingError {
 public:
-    explicit TtsException(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString &message() const { return message_; }
-
-private:
-    QString message_;
+    using UserFacingError::UserFacingError;
 };
 
 struct VoiceOption {
@@ -58,7 +55,8 @@ public:
     // The sample sentence's name for the listener.
     using ListenerName = std::function<QString()>;
 
-    explicit TtsService(Synthesizer synthesizer, QObject *parent = nullptr);
+    // Without a synthesizer the backend's synthesis is used.
+    explicit TtsService(Synthesizer synthesizer = {}, QObject *parent = nullptr);
     ~TtsService() override;
 
     // Loads the configuration, then the preference files; each failure is ignored. Also removes
@@ -114,9 +112,6 @@ private:
     void releasePlayWaiter();
     void setSpeakingIfCurrent(int generation, bool value);
     static void pruneOldSpeechFiles();
-    // The configuration, loaded before start-up and before each speech, and its voice.
-    static QCoro::Task<> loadConfig();
-    static QString configuredSpeaker();
 
     Synthesizer synthesizer_;
     ListenerName listenerName_;

@@ -2,6 +2,8 @@
 // position hits.
 #include "ui/board_painter.h"
 
+#include "core/go_game.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -58,7 +60,7 @@ std::vector<Point> BoardPainter::starPoints(int n)
 
 QString BoardPainter::columnLabels(int n)
 {
-    return QStringLiteral("ABCDEFGHJKLMNOPQRST").left(std::max(n, 0));
+    return QString::fromLatin1(kColumnLetters.data(), qsizetype(kColumnLetters.size())).left(std::max(n, 0));
 }
 
 bool BoardPainter::shouldRepaint(const BoardPainter &previous) const

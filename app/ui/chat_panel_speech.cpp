@@ -5,13 +5,16 @@
 #include "toolkit/tasks.h"
 #include "ui/chat_panel.h"
 #include "ui/chat_session.h"
+#include "ui/voice_onboarding_dialog.h"
 
 #include <QVariantAnimation>
 
 QCoro::Task<bool> ChatPanel::confirmAutoSpeak()
 {
-    // The auto-read question joins here once its dialog exists; until then the preference decides.
-    co_return tts_ && tts_->autoSpeak();
+    // Asks once on a fresh installation whether explanations are read aloud; then the preference decides.
+    if (!tts_)
+        co_return false;
+    co_return co_await confirmBeforeAutoSpeak(this, tts_);
 }
 
 QCoro::Task<> ChatPanel::speak(QString text)

@@ -98,6 +98,8 @@ ControlCard::ControlCard(const ScreenActions &actions, QWidget *parent) : QWidge
     pair(Command::undo, Command::pass);
     pair(Command::judge, Command::resign);
     column->addWidget(buttons_[Command::review]);
+    // The stone-label selector goes here (setStoneLabelRow), after a divider.
+    labelRowAt_ = column->count();
 
     confirmDivider_ = divider(this);
     column->addWidget(confirmDivider_);
@@ -123,6 +125,14 @@ ControlCard::ControlCard(const ScreenActions &actions, QWidget *parent) : QWidge
             f(on);
     });
     column->addWidget(confirmRow_);
+}
+
+void ControlCard::setStoneLabelRow(QWidget *row)
+{
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    column->insertWidget(labelRowAt_, divider(this));
+    row->setParent(this);
+    column->insertWidget(labelRowAt_ + 1, row);
 }
 
 void ControlCard::refresh(const ScreenModel &m)

@@ -21,11 +21,14 @@ public:
     ControlCard(const ScreenActions &actions, QWidget *parent = nullptr);
     void refresh(const ScreenModel &model);
     CardButton *button(Command command) const { return buttons_.at(command); }
+    // Puts the compact stone-label selector under the review button, after a hairline.
+    void setStoneLabelRow(QWidget *row);
 
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    int labelRowAt_ = 0;
     std::map<Command, CardButton *> buttons_;
     std::map<Command, std::function<void()>> actions_;
     QWidget *confirmRow_;

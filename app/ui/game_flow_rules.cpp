@@ -46,14 +46,6 @@ QString undecidedText(const BoardEval &eval)
                          "继续下完，或者等一方明显占优时再判。想随时了解形势，可以用「形势判断」。");
 }
 
-QString komiText(double komi)
-{
-    QString text = QString::number(komi, 'g', 12);
-    if (!text.contains(QLatin1Char('.')))
-        text += QStringLiteral(".0");
-    return text;
-}
-
 QString resultDetail(bool resigned, const std::optional<BoardEval> &judgement, const ScoreResult &score)
 {
     if (resigned)
@@ -61,7 +53,7 @@ QString resultDetail(bool resigned, const std::optional<BoardEval> &judgement, c
     if (judgement)
         return QStringLiteral("AI 数子 · 黑棋胜率 ") + fixed(judgement->blackWinrate * 100, 0) + QStringLiteral("%");
     return QStringLiteral("黑 ") + fixed(score.black, 0) + QStringLiteral(" 子\u3000白 ") + fixed(score.white, 0)
-        + QStringLiteral(" 子\n贴目 ") + komiText(score.komi);
+        + QStringLiteral(" 子\n贴目 ") + QString::fromStdString(komiText(score.komi));
 }
 
 std::optional<bool> humanWon(bool vsAI, Stone humanColor, std::optional<Stone> resignedColor,

@@ -27,9 +27,6 @@ QString judgementWinrateLine(const BoardEval &eval);
 // The "胜负未定" dialog's text, with the leader's own win rate.
 QString undecidedText(const BoardEval &eval);
 
-// A komi with at least one digit after the point: "7.5", "6.0".
-QString komiText(double komi);
-
 // The result dialog's detail line: "认输结束" after a resignation, else the engine's count when
 // there is one, else the area count.
 QString resultDetail(bool resigned, const std::optional<BoardEval> &judgement, const ScoreResult &score);

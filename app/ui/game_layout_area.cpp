@@ -1,5 +1,6 @@
 #include "ui/game_layout_area.h"
 
+#include "ui/board_toolbars.h"
 #include "ui/board_view.h"
 #include "ui/control_buttons.h"
 #include "ui/control_panels.h"
@@ -238,11 +239,26 @@ void GameLayoutArea::refresh(const ScreenModel &model)
     relayout();
 }
 
+void GameLayoutArea::setStateBars(StateBars *strip, StateBars *stack)
+{
+    stateStrip_ = strip;
+    stateStack_ = stack;
+    relayout();
+}
+
+void GameLayoutArea::setStudyPortraitPanel(QWidget *panel)
+{
+    studyPortrait_ = panel;
+    relayout();
+}
+
 void GameLayoutArea::hideAll()
 {
     for (QWidget *w : std::initializer_list<QWidget *>{info_, leftScroll_, leftRail_, right_, rightRail_, portraitStatus_,
-                                                       actionBar_, scrim_, tapCatcher_, drawer_, focusPill_, focusExit_})
-        w->hide();
+                                                       actionBar_, scrim_, tapCatcher_, drawer_, focusPill_, focusExit_,
+                                                       stateStrip_, stateStack_, studyPortrait_})
+        if (w)
+            w->hide();
 }
 
 void GameLayoutArea::resizeEvent(QResizeEvent *)
@@ -273,7 +289,15 @@ void GameLayoutArea::layoutFocus()
     focusPill_->show();
     focusExit_->move(width() - 16 - focusExit_->width(), int(top + (focusPill_->height() - focusExit_->height()) / 2));
     focusExit_->show();
-    const int boardTop = int(top + std::max(focusPill_->height(), focusExit_->height()));
+    int boardTop = int(top + std::max(focusPill_->height(), focusExit_->height()));
+    if (stateStack_ && stateStack_->any()) {
+        // The board view's column: 8 px of padding, then each toolbar followed by 8 px.
+        const int stackH = stateStack_->stackHeight();
+        stateStack_->setGeometry(4, boardTop + 8, width() - 8, stackH);
+        stateStack_->show();
+        stateStack_->raise();
+        boardTop += stackH;
+    }
     board_->setAlignCentre(false);
     board_->setGeometry(0, boardTop, width(), height() - boardTop);
 }
@@ -308,14 +332,31 @@ void GameLayoutArea::layoutLandscape()
     QWidget *rightSide = flags_.rightCollapsed ? static_cast<QWidget *>(rightRail_) : right_;
     if (right_->parentWidget() != this)
         right_->setParent(this);
-    right_->refresh(model_.analysing, model_.analyseProgress, c.collapsible, false);
-    rightSide->setGeometry(width() - R, 0, R, H);
+    right_->refresh(model_.analysing, model_.analyseProgress, c.collapsible, false,
+                   model_.commands.studyMode && !model_.commands.reviewing);
+    // A board toolbar sits in a 56-px strip under the right column's panel, its bottom level with
+    // the board's; none in study mode outside review (the study panel has the same controls).
+    const bool strip = stateStrip_ && stateStrip_->any() && !flags_.rightCollapsed
+                       && !(model_.commands.studyMode && !model_.commands.reviewing);
+    const int stripTop = H - int(c.barLift) - 56;
+    rightSide->setGeometry(width() - R, 0, R, strip ? std::max(0, stripTop) : H);
     rightSide->show();
     rightSide->raise();
+    if (strip) {
+        stateStrip_->setBarBackground(false);
+        stateStrip_->setBottomPad(0);
+        stateStrip_->setGeometry(width() - R, stripTop, R, 56);
+        stateStrip_->show();
+        stateStrip_->raise();
+    }
 }
 
 void GameLayoutArea::layoutPortrait()
 {
+    if (studyPortrait_ && model_.commands.studyMode && !model_.commands.reviewing) {
+        layoutStudyPortrait();
+        return;
+    }
     const double W = width();
     const double H = height();
     const auto p = layout::portraitLayout({W, H, bottomInset, keyboardInset, flags_.drawerRatio});
@@ -341,7 +382,14 @@ void GameLayoutArea::layoutPortrait()
         scrim_->show();
         scrim_->raise();
     }
-    if (showActions) {
+    if (showActions && stateStrip_ && stateStrip_->any()) {
+        // A board toolbar takes the action bar's place.
+        stateStrip_->setBarBackground(true);
+        stateStrip_->setBottomPad(bottomInset / 2);
+        stateStrip_->setGeometry(0, int(H - p.actionBar), int(W), int(p.actionBar));
+        stateStrip_->show();
+        stateStrip_->raise();
+    } else if (showActions) {
         actionBar_->setGeometry(0, int(H - p.actionBar), int(W), int(p.actionBar));
         actionBar_->show();
     }
@@ -362,6 +410,28 @@ void GameLayoutArea::layoutPortrait()
     drawer_->setGeometry(0, int(drawerTop), int(W), int(p.drawerHeight));
     drawer_->show();
     drawer_->raise();
+}
+
+void GameLayoutArea::layoutStudyPortrait()
+{
+    // The board (centred, its toolbar under it), then the study panel in two columns.
+    const double W = width();
+    const double H = height();
+    const double box = std::max(0.0, std::min(W - 8, H - 300));
+    const int boardH = int(box) + 20;  // the board view's padding: 8 above, 12 below
+    board_->setAlignCentre(true);
+    board_->setGeometry(0, 0, int(W), boardH);
+    int y = boardH;
+    if (stateStrip_ && stateStrip_->any()) {
+        stateStrip_->setBarBackground(false);
+        stateStrip_->setBottomPad(0);
+        stateStrip_->setGeometry(0, y - 8, int(W), 56);
+        stateStrip_->show();
+        stateStrip_->raise();
+        y += 48;
+    }
+    studyPortrait_->setGeometry(16, y + 4, std::max(0, int(W) - 32), std::max(0, int(H) - y - 4 - int(bottomInset) - 12));
+    studyPortrait_->show();
 }
 
 void GameLayoutArea::collapseAiPanel()

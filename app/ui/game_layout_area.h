@@ -20,6 +20,7 @@ class QLabel;
 class QScrollArea;
 class RightColumn;
 class RightRail;
+class StateBars;
 class StatusCard;
 class TurnMark;
 class QVBoxLayout;
@@ -50,6 +51,13 @@ public:
     void collapseAiPanel();
     void expandAiPanel();
 
+    // The board toolbars: the strip (under the right column, or in place of the portrait action
+    // bar) and focus mode's stack above the board.
+    void setStateBars(StateBars *strip, StateBars *stack);
+    // Study mode's panel under the board in portrait (its two-column form).
+    void setStudyPortraitPanel(QWidget *panel);
+    ControlCard *controlCard() const { return controlCard_; }
+
     BoardView *boardView() const { return board_; }
     RightColumn *rightColumn() const { return right_; }
     // The left column's place for the opponent card, under the control card.
@@ -72,6 +80,7 @@ private:
     void layoutFocus();
     void layoutLandscape();
     void layoutPortrait();
+    void layoutStudyPortrait();
     void hideAll();
     void dragDrawer(double dy);
     void releaseDrawer(double velocity);
@@ -101,6 +110,9 @@ private:
     TurnMark *focusMark_;
     QLabel *focusText_;
     IconButton *focusExit_;
+    StateBars *stateStrip_ = nullptr;
+    StateBars *stateStack_ = nullptr;
+    QWidget *studyPortrait_ = nullptr;
 
     double dragStartY_ = 0;
     double lastDragY_ = 0;

@@ -6,15 +6,22 @@
 #include "services/notice_service.h"
 #include "services/sound_service.h"
 #include "services/updater_service.h"
+#include "services/tts_service.h"
 #include "ui/app_toast.h"
+#include "ui/board_state.h"
+#include "ui/board_toolbars.h"
 #include "ui/board_view.h"
 #include "ui/chat_panel.h"
 #include "ui/chat_session.h"
+#include "ui/control_panels.h"
 #include "ui/game_layout_area.h"
 #include "ui/header_bar.h"
 #include "ui/review_panel.h"
 #include "ui/review_session.h"
+#include "ui/settings_cards.h"
+#include "ui/setup_completion.h"
 #include "ui/side_panels.h"
+#include "ui/study_panel.h"
 #include "ui/status_banner.h"
 #include "ui/theme.h"
 #include "toolkit/tasks.h"
@@ -28,26 +35,13 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-
-template <typename T, typename F>
-BoardPainter::List<T> mapped(const auto &items, F convert)
-{
-    auto out = std::make_shared<std::vector<T>>();
-    out->reserve(items.size());
-    for (const auto &item : items)
-        out->push_back(convert(item));
-    return out;
-}
-
-}  // namespace
-
 GamePage::GamePage(QWidget *parent, GameController::EngineFactory engineFactory) : QWidget(parent)
 {
     setObjectName(QStringLiteral("gamePage"));
     setFocusPolicy(Qt::StrongFocus);
 
     sound_ = new SoundService(this);
+    tts_ = new TtsService({}, this);
     c_ = new GameController(std::move(engineFactory), this);
 
     auto *column = new QVBoxLayout(this);
@@ -60,6 +54,7 @@ GamePage::GamePage(QWidget *parent, GameController::EngineFactory engineFactory)
     area_ = new GameLayoutArea(buildActions(), this);
     column->addWidget(area_, 1);
     area_->leaveFocusMode = [this] { setFocusMode(false); };
+    buildSetupAndSettings();
     reviewSession_ = new ReviewSession(this);
     wireHeader();
     wireSettings();
@@ -98,6 +93,21 @@ GamePage::~GamePage()
     disconnect(c_, nullptr, this, nullptr);
     c_->dispose();  // stops the engine's processes
     toolkit::startDetached(sound_->dispose(), "停止音乐");
+    toolkit::startDetached(tts_->stop(), "停止朗读");
+}
+
+void GamePage::buildSetupAndSettings()
+{
+    auto finish = [this] { toolkit::startDetached(finishSetup(c_, this), "摆好了"); };
+    stateStrip_ = new StateBars(c_, StateBars::Form::strip, finish, area_);
+    stateStack_ = new StateBars(c_, StateBars::Form::stack, finish, area_);
+    area_->setStateBars(stateStrip_, stateStack_);
+    area_->controlCard()->setStoneLabelRow(new StoneLabelRow(c_, true));
+    area_->leftColumnSlot()->addWidget(new OpponentCard(c_));
+    studyPanel_ = new StudyPanel(c_, finish, false);
+    area_->rightColumn()->setStudyPanel(studyPanel_);
+    studyPortrait_ = new StudyPanel(c_, finish, true, area_);
+    area_->setStudyPortraitPanel(studyPortrait_);
 }
 
 void GamePage::startUp()
@@ -115,12 +125,11 @@ void GamePage::startUp()
     };
     toolkit::startDetached(sound_->init(), "准备音效");
     startDeviceChain();
+    wireSpeech();
     GameRecordService::instance();  // from now on the offline records go up whenever a token is held
     wireRecords();
     wireNotices();
-    startNotices();
-    // Nobody can be signed in yet in this build, so the shared unfinished game comes back at once.
-    restoreUnfinished();
+    startAccountChain();
     refresh();
 }
 
@@ -202,7 +211,7 @@ void GamePage::onControllerChange()
 void GamePage::syncReviewLayout()
 {
     auto &flags = area_->flags();
-    if (model_.stateBar && flags.rightCollapsed)
+    if (stateBarFor(stateBarFlags(*c_)) != StateBar::none && flags.rightCollapsed)
         flags.rightCollapsed = false;
     if (c_->reviewing) {
         if (!savedLeftRail_) {
@@ -226,7 +235,8 @@ void GamePage::syncReviewPanel()
     if (c_->reviewing && !reviewPanel_) {
         // Each review starts on the first tab with no comments.
         reviewSession_->resetForReview();
-        reviewPanel_ = new ReviewPanel(c_, llm_, nullptr, reviewSession_, nullptr, area_->rightColumn());
+        reviewPanel_ = new ReviewPanel(c_, llm_, tts_, reviewSession_, nullptr, area_->rightColumn());
+        reviewPanel_->openLogin = [this](const QString &hint) { openLogin(hint); };
         area_->rightColumn()->slot()->addWidget(reviewPanel_, 1);
     } else if (!c_->reviewing && reviewPanel_) {
         // The exit button that ended the review may still be on the stack.
@@ -271,8 +281,13 @@ void GamePage::refresh()
     banner_->setVisible(!focus && look.has_value());
     if (look)
         banner_->setLook(*look, model_.noticeId);
+    stateStrip_->refresh();
+    stateStack_->refresh();
+    if (c_->studyMode && !c_->reviewing) {
+        studyPanel_->refresh();
+        studyPortrait_->refresh();
+    }
     area_->refresh(model_);
-    refreshSettings();
     // The chat shows outside review and study (their own panels take the column) and while no
     // whole-game analysis runs; in the portrait drawer its results count as seen only while open.
     chatPanel_->setVisible(!model_.analysing && !c_->reviewing && !c_->studyMode);
@@ -281,36 +296,7 @@ void GamePage::refresh()
 
 BoardPainter::Input GamePage::boardInput()
 {
-    const GameController &c = *c_;
-    const GoGame &game = *c.game;
-    const bool variation = !c.variationMoves.empty();
-    BoardPainter::Input in;
-    in.board = c.reviewing && c.reviewGame ? &c.reviewGame->board() : &game.board();
-    in.lastMove = c.reviewing ? std::nullopt : c.lastMove;
-    in.pendingPoint = c.reviewing ? std::nullopt : c.pendingMove;
-    in.pendingColor = game.toPlay();
-    if (!c.reviewing && c.showTerritory && c.positionEval && c.positionEval->ownership) {
-        const auto &values = *c.positionEval->ownership;
-        if (!ownership_ || *ownership_ != values)
-            ownership_ = std::make_shared<const std::vector<double>>(values);
-        in.ownership = ownership_;
-    }
-    if (!variation && !c.suggestions.empty())
-        in.suggestions = mapped<BoardPainter::Suggestion>(c.suggestions, [](const MoveSuggestion &s) {
-            return BoardPainter::Suggestion{s.order, s.point};
-        });
-    if (!variation && !c.pinnedSuggestions.empty())
-        in.pinned = mapped<PinnedSuggestion>(c.pinnedSuggestions, [](const PinnedSuggestion &p) { return p; });
-    if (variation)
-        in.replacedPoint = c.variationReplacedPoint;
-    if (c.stoneLabelMode != StoneLabelMode::none) {
-        std::unordered_set<Point> exclude;
-        if (in.lastMove)
-            exclude.insert(*in.lastMove);
-        const auto labels = c.stoneLabels(exclude);
-        in.labels = mapped<LabelMark>(labels, [](const LabelMark &l) { return l; });
-    }
-    return in;
+    return boardPainterInput(*c_, ownership_);
 }
 
 ScreenModel GamePage::buildModel()
@@ -373,10 +359,11 @@ ScreenModel GamePage::buildModel()
     m.territoryShown = !c.reviewing && c.showTerritory && c.positionEval && c.positionEval->ownership;
     m.lookBackPinned = c.pinnedKey.has_value();
     m.boardWantsTaps = c.reviewTrialActive || c.setupMode;
-    m.stateBar = false;  // the board toolbars join with the set-up, trial and variation commands
+    m.stateBar = stateBarFor(stateBarFlags(c)) != StateBar::none;
     m.variationShown = !c.variationMoves.empty();
     m.analysing = c.analysing;
     m.analyseProgress = c.analyseProgress;
+    m.speaking = tts_->speaking().value();
     return m;
 }
 
@@ -400,17 +387,11 @@ ScreenActions GamePage::buildActions()
     a.hideTerritory = [this] { c_->toggleTerritory(); };
     a.clearLookBack = [this] { c_->clearPinnedSuggestions(); };
     a.stopVariation = [this] { c_->stopVariation(); };
+    a.stopSpeech = [this] { toolkit::startDetached(tts_->stop(), "停止朗读"); };
     return a;
 }
 
 void GamePage::onTapBoard(QPointF position, QSizeF canvas)
 {
-    if (!c_->variationMoves.empty()) {
-        c_->stopVariation();
-        return;
-    }
-    if (c_->reviewing)
-        return;
-    if (const auto point = BoardPainter::pointAt(position, canvas, c_->size))
-        toolkit::startDetached(c_->tapPoint(*point), "落子");
+    dispatchBoardTap(*c_, position, canvas);
 }

@@ -18,13 +18,15 @@ class ChatSession;
 class GameLayoutArea;
 class GameSettingsDialog;
 class HeaderBar;
-class OpponentCard;
 class LlmService;
 class ReviewPanel;
 class ReviewSession;
-class StoneLabelRow;
 class SoundService;
+class StateBars;
+class StudyPanel;
 class StatusBanner;
+class TtsService;
+class QHBoxLayout;
 
 class GamePage : public QWidget {
     Q_OBJECT
@@ -34,6 +36,7 @@ public:
 
     GameController *controller() const { return c_; }
     SoundService *sound() const { return sound_; }
+    TtsService *tts() const { return tts_; }
     ChatSession *chatSession() const { return chat_; }
     ChatPanel *chatPanel() const { return chatPanel_; }
     GameLayoutArea *layoutArea() const { return area_; }
@@ -71,8 +74,8 @@ public:
     void saveGame();
     void showGameSettings();
 
-    // Opens the sign-in with a hint; unset while this build has no sign-in dialog.
-    std::function<void(const QString &hint)> openLogin;
+    // Opens the sign-in dialog with a hint, without waiting for it.
+    void openLogin(const QString &hint);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -80,6 +83,8 @@ protected:
 
 private:
     void startUp();
+    // The board toolbars, the stone-label selector, the opponent card and the study panels.
+    void buildSetupAndSettings();
     void afterFirstFrame();
     void onControllerChange();
     void syncReviewLayout();
@@ -93,13 +98,18 @@ private:
     void restoreUnfinished();
     // The header's actions and the shell's start-up steps (game_page_shell.cpp).
     void wireHeader();
+    // The account button's entries and the account chain at start-up (game_page_account.cpp).
+    void wireAccount();
+    void startAccountChain();
     void chooseMode(int mode);
     void startDeviceChain();
     void checkUpdateManually();
     void latchResult();
     void dismissSettingsIfRedundant();
     void wireSettings();
-    void refreshSettings();
+    void wireSpeech();
+    void onAuthChange();
+    void handleUserSwitch();
     // The backend's notices on the banner (game_page_notices.cpp).
     void wireNotices();
     void wireRecords();
@@ -109,6 +119,7 @@ private:
     void clearBannerWaiter();
 
     SoundService *sound_ = nullptr;
+    TtsService *tts_ = nullptr;
     GameController *c_ = nullptr;
     HeaderBar *header_ = nullptr;
     LlmService *llm_ = nullptr;
@@ -116,11 +127,16 @@ private:
     ChatPanel *chatPanel_ = nullptr;
     StatusBanner *banner_ = nullptr;
     GameLayoutArea *area_ = nullptr;
+    StateBars *stateStrip_ = nullptr;
+    StateBars *stateStack_ = nullptr;
+    StudyPanel *studyPanel_ = nullptr;
+    StudyPanel *studyPortrait_ = nullptr;
     ReviewSession *reviewSession_ = nullptr;
     QPointer<ReviewPanel> reviewPanel_;
     ScreenModel model_;
 
     std::optional<QString> lastToastText_;
+    std::optional<qint64> lastUserId_;
     std::optional<bool> savedLeftRail_;
     bool seenReviewTrial_ = false;
     bool seenReview_ = false;
@@ -128,8 +144,6 @@ private:
     bool resultLatched_ = false;  // the result dialog is scheduled for the game that is over
     FileService files_;
     QPointer<GameSettingsDialog> settingsDialog_;
-    OpponentCard *opponentCard_ = nullptr;
-    StoneLabelRow *stoneLabels_ = nullptr;
     QMetaObject::Connection bannerWaiter_;  // the one controller listener of the notice scheduling
     std::optional<qint64> recordId_;  // the cloud record of the current game
     bool recordUploaded_ = false;     // uploaded, or it came from the cloud

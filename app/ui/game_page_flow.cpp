@@ -34,7 +34,7 @@ QString errorText(const std::exception &error)
 }
 
 // The result dialog's light green box that invites a sign-in.
-QWidget *signInBox(FlowDialog *dialog, bool canSignIn)
+QWidget *signInBox(FlowDialog *dialog)
 {
     auto *box = new QWidget(dialog);
     box->setObjectName(QStringLiteral("resultSignInBox"));
@@ -51,7 +51,6 @@ QWidget *signInBox(FlowDialog *dialog, bool canSignIn)
     row->addWidget(text, 1);
     auto *go = new QPushButton(QStringLiteral("去登录"), box);
     go->setObjectName(QStringLiteral("resultSignIn"));
-    go->setEnabled(canSignIn);
     go->setCursor(Qt::PointingHandCursor);
     go->setStyleSheet(QStringLiteral("QPushButton { color: #%1; background: white; border: 1px solid #%1;"
                                      " border-radius: 8px; padding: 5px 12px; }"
@@ -155,7 +154,7 @@ void GamePage::showResult()
         dialog->addText(detail, 14)->setObjectName(QStringLiteral("resultDetail"));
         if (!AuthService::instance().isLoggedIn()) {
             dialog->content()->addSpacing(6);
-            dialog->content()->addWidget(signInBox(dialog, bool(self->openLogin)));
+            dialog->content()->addWidget(signInBox(dialog));
         }
         dialog->addButton(QStringLiteral("关闭"), FlowDialog::ButtonStyle::text, QStringLiteral("close"),
                           QStringLiteral("resultClose"));
@@ -166,7 +165,7 @@ void GamePage::showResult()
         const QString answer = (co_await FlowDialog::run(self, dialog)).toString();
         if (!self)
             co_return;
-        if (answer == QLatin1String("login") && self->openLogin)
+        if (answer == QLatin1String("login"))
             self->openLogin(QStringLiteral("登录后对局自动保存到云端，换设备也能找回"));
         else if (answer == QLatin1String("review"))
             self->runReview();

@@ -1,6 +1,5 @@
-// The game screen's settings: the opponent card and the stone-label row in the left column, and
-// the settings dialog where the left column is not shown. The dialog closes itself once the full
-// left column shows the same settings.
+// The settings dialog, where the left column (opponent card, stone-label row) is not shown. It
+// closes itself once the full left column shows the same settings.
 
 #include "ui/game_page.h"
 
@@ -8,29 +7,12 @@
 #include "toolkit/tasks.h"
 #include "ui/game_layout_area.h"
 #include "ui/game_settings_dialog.h"
-#include "ui/settings_views.h"
 
 #include <QTimer>
-#include <QVBoxLayout>
 
 void GamePage::wireSettings()
 {
-    auto *labelCard = new SettingsCard;
-    labelCard->setObjectName(QStringLiteral("stoneLabelCard"));
-    stoneLabels_ = new StoneLabelRow(c_, true, labelCard);
-    labelCard->column()->addWidget(stoneLabels_);
-    area_->leftColumnSlot()->addWidget(labelCard);
-    opponentCard_ = new OpponentCard(c_);
-    area_->leftColumnSlot()->addWidget(opponentCard_);
     area_->onFullLeftColumn = [this] { dismissSettingsIfRedundant(); };
-}
-
-void GamePage::refreshSettings()
-{
-    if (opponentCard_)
-        opponentCard_->refresh();
-    if (stoneLabels_)
-        stoneLabels_->refresh();
 }
 
 void GamePage::showGameSettings()

@@ -27,7 +27,7 @@ void GamePage::wireHeader()
     a.chooseMode = [this](header::Mode mode) { chooseMode(int(mode)); };
     a.openSound = [this] {
         auto run = [](QPointer<GamePage> self) -> QCoro::Task<> {
-            co_await SoundSettingsDialog::show(self, self->sound_, nullptr);
+            co_await SoundSettingsDialog::show(self, self->sound_, self->tts_);
             if (self)
                 self->refresh();  // the sound button follows the music switch
         };
@@ -52,6 +52,7 @@ void GamePage::wireHeader()
         };
         toolkit::startDetached(run(this), "退出登录");
     };
+    wireAccount();
     connect(header_, &HeaderBar::backgroundTapped, this, [this] { area_->collapseAiPanel(); });
     // The bell follows the unread notices by itself.
     auto &unread = NoticeService::instance().notices;
@@ -104,6 +105,8 @@ void GamePage::startDeviceChain()
     auto run = [](QPointer<GamePage> self) -> QCoro::Task<> {
         co_await DeviceService::instance().init();
         toolkit::startDetached(DeviceService::instance().reportOpen(), "启动报告");
+        if (self)
+            self->startNotices();  // the notices ask with the device's identity
         if (self && self->isVisible())
             toolkit::startDetached(maybeShowWhatsNew(self), "更新说明");
     };

@@ -2,6 +2,7 @@
 
 #include "controller/game_controller.h"
 #include "toolkit/root_navigator.h"
+#include "ui/settings_cards.h"
 #include "ui/settings_views.h"
 #include "ui/theme.h"
 

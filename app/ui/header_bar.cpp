@@ -3,6 +3,8 @@
 #include "controller/game_controller.h"
 #include "services/auth_service.h"
 #include "services/sound_service.h"
+#include "ui/avatar_rules.h"
+#include "ui/avatar_widget.h"
 #include "ui/header_widgets.h"
 #include "ui/theme.h"
 
@@ -79,13 +81,6 @@ QAction *dangerEntry(QMenu *menu, ShellIcon icon, const QString &text, const std
     return entry;
 }
 
-// An emoji avatar is shown as text; an image avatar needs the account's avatar view.
-bool isEmojiAvatar(const std::optional<QString> &avatar)
-{
-    return avatar && !avatar->isEmpty() && !avatar->startsWith(QLatin1Char('/'))
-        && !avatar->startsWith(QLatin1String("http"));
-}
-
 }  // namespace
 
 HeaderBar::HeaderBar(GameController *controller, SoundService *sound, QWidget *parent)
@@ -142,6 +137,12 @@ HeaderBar::HeaderBar(GameController *controller, SoundService *sound, QWidget *p
     feedback_ = button(ShellIcon::feedback, QStringLiteral("意见反馈"), "headerFeedback");
     about_ = button(ShellIcon::info, QStringLiteral("关于与更新"), "headerAbout");
     account_ = button(ShellIcon::login, QStringLiteral("登录"), "headerAccount");
+    // An image avatar covers the button's person icon, which stays as the fallback underneath.
+    accountImage_ = new AvatarView(std::nullopt, [](QPainter &, const QRectF &) {}, 28, Qt::transparent, 8.0, account_);
+    accountImage_->setObjectName(QStringLiteral("headerAccountImage"));
+    accountImage_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    accountImage_->setGeometry(4, 4, 28, 28);
+    accountImage_->hide();
 
     auto run = [this](std::function<void()> Actions::*member) {
         return [this, member] {
@@ -202,12 +203,17 @@ void HeaderBar::refresh(bool focusMode)
         account_->setEnabled(true);
         account_->setToolTip(header::accountTooltip(auth.nickname()));
         account_->setIcon(ShellIcon::person);
-        account_->setGlyph(isEmojiAvatar(auth.avatar()) ? *auth.avatar() : QString());
+        account_->setGlyph(avatar_rules::isTextAvatar(auth.avatar()) ? *auth.avatar() : QString());
+        const bool image = avatar_rules::isImageAvatar(auth.avatar());
+        if (image && accountImage_->value() != auth.avatar())
+            accountImage_->setValue(auth.avatar());
+        accountImage_->setVisible(image);
     } else {
         account_->setEnabled(bool(actions_.signIn));
         account_->setToolTip(QStringLiteral("登录"));
         account_->setIcon(ShellIcon::login);
         account_->setGlyph(QString());
+        accountImage_->hide();
     }
     applyWidth();
 }
@@ -334,7 +340,7 @@ void HeaderBar::showAccountMenu()
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.15);
     profile->setFont(bold);
-    if (isEmojiAvatar(auth.avatar()))
+    if (avatar_rules::isTextAvatar(auth.avatar()))
         profile->setText(*auth.avatar() + QStringLiteral("  ") + header::accountMenuName(auth.nickname()));
     menu->addSeparator();
     entry(menu, ShellIcon::trendingUp, QStringLiteral("成长报告"), actions_.openGrowth);

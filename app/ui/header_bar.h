@@ -15,6 +15,7 @@
 
 #include <functional>
 
+class AvatarView;
 class GameController;
 class HeaderIconButton;
 class LogoMark;
@@ -99,5 +100,6 @@ private:
     HeaderIconButton *feedback_;
     HeaderIconButton *about_;
     HeaderIconButton *account_;
+    AvatarView *accountImage_;
     QPointer<QMenu> openMenu_;
 };

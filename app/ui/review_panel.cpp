@@ -533,6 +533,7 @@ void ReviewPanel::refreshComment()
             commentBox_);
         speak_->setProperty("text", text);
         commentBoxLayout_->addWidget(speak_);
+        speak_->show();  // made after the box was shown
     }
 }
 

@@ -1,8 +1,6 @@
 #pragma once
-// The settings of the game in hand, as the left column and the settings dialog show them: the
-// card frame, the section label, the switch card, the opponent card (rank, board size, colour)
-// and the stone-label selector. Each view reads the controller in refresh(); each choice calls one
-// controller operation and the views redraw from its notification.
+// The settings dialog's building blocks: the card frame, the section label and the switch card.
+// (The opponent card and the stone-label selector are the left column's, in settings_cards.h.)
 
 #include "ui/shell_icons.h"
 
@@ -49,36 +47,3 @@ private:
     QCheckBox *toggle_;
 };
 
-// Whether the board operations are open: not reviewing, no whole-game analysis, not studying.
-bool boardOpsEnabled(const GameController &c);
-
-class OpponentCard : public SettingsCard {
-    Q_OBJECT
-public:
-    explicit OpponentCard(GameController *controller, QWidget *parent = nullptr);
-    void refresh();
-
-private:
-    QWidget *row(ShellIcon icon, const QString &label, QWidget *control);
-
-    QPointer<GameController> c_;
-    QLabel *sectionIcon_;
-    QWidget *errorBox_;
-    QLabel *errorText_;
-    QWidget *rankRow_;
-    QComboBox *rank_;
-    QComboBox *size_;
-    QWidget *colourRow_;
-    QAbstractButton *colour_;
-};
-
-class StoneLabelRow : public QWidget {
-    Q_OBJECT
-public:
-    StoneLabelRow(GameController *controller, bool dense, QWidget *parent = nullptr);
-    void refresh();
-
-private:
-    QPointer<GameController> c_;
-    QButtonGroup *group_;
-};

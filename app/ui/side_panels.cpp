@@ -50,15 +50,26 @@ RightColumn::RightColumn(std::function<void()> collapse, QWidget *parent) : QWid
     column_->addLayout(slot_, 1);
 }
 
-void RightColumn::refresh(bool analysing, double progress, bool collapsible, bool inDrawer)
+void RightColumn::setStudyPanel(QWidget *panel)
 {
-    collapse_->setVisible(collapsible && !inDrawer);
-    progress_->setVisible(analysing);
+    study_ = panel;
+    column_->addWidget(panel, 1);
+    panel->hide();
+}
+
+void RightColumn::refresh(bool analysing, double progress, bool collapsible, bool inDrawer, bool study)
+{
+    // Study mode's panel comes first (not in the drawer); then the analysis progress; then the slot.
+    study = study && study_ && !inDrawer;
+    if (study_)
+        study_->setVisible(study);
+    collapse_->setVisible(collapsible && !inDrawer && !study);
+    progress_->setVisible(analysing && !study);
     if (analysing)
         progressText_->setText(QStringLiteral("正在逐手分析对局 ") + QString::fromStdString(fixedText(progress * 100, 0)) + u'%');
     for (int i = 0; i < slot_->count(); ++i)
         if (QWidget *w = slot_->itemAt(i)->widget())
-            w->setVisible(!analysing);
+            w->setVisible(!analysing && !study);
     if (inDrawer)
         column_->setContentsMargins(12, 0, 12, 2);
     else

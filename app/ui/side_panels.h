@@ -16,7 +16,9 @@ class RightColumn : public QWidget {
 public:
     explicit RightColumn(std::function<void()> collapse, QWidget *parent = nullptr);
     // In the portrait drawer the column has no collapse button and tighter padding.
-    void refresh(bool analysing, double progress, bool collapsible, bool inDrawer);
+    void refresh(bool analysing, double progress, bool collapsible, bool inDrawer, bool study = false);
+    // Study mode's panel: it takes the column's place while `study` is given to refresh.
+    void setStudyPanel(QWidget *panel);
     // Where a panel (chat, review) is put in; it fills the column.
     QVBoxLayout *slot() const { return slot_; }
 
@@ -26,6 +28,7 @@ private:
     QLabel *progressText_;
     QVBoxLayout *column_;
     QVBoxLayout *slot_;
+    QWidget *study_ = nullptr;
 };
 
 class RightRail : public QWidget {

@@ -131,13 +131,8 @@ TEST(QuestionContext, BoardContextDescribesTheGameAndTheScreen)
                              "【最近做过的事（按时间先后）】\n  第 3 手时：要了提示\n"));
 }
 
-TEST(QuestionContext, KomiAndToolContext)
+TEST(QuestionContext, ToolContext)
 {
-    EXPECT_EQ(QuestionContext::komiText(7.5), QStringLiteral("7.5"));
-    EXPECT_EQ(QuestionContext::komiText(6), QStringLiteral("6.0"));
-    EXPECT_EQ(QuestionContext::komiText(0), QStringLiteral("0.0"));
-    EXPECT_EQ(QuestionContext::komiText(-0.5), QStringLiteral("-0.5"));
-
     EXPECT_EQ(QuestionContext::toolContext(std::nullopt, std::nullopt), std::nullopt);
     EXPECT_EQ(QuestionContext::toolContext(QStringLiteral("建议"), std::nullopt), QStringLiteral("建议"));
     EXPECT_EQ(QuestionContext::toolContext(QStringLiteral("建议"), QStringLiteral("形势")), QStringLiteral("建议\n形势"));

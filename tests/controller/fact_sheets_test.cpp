@@ -6,6 +6,8 @@
 
 #include "controller/analysis_math.h"
 #include "controller/chat_context.h"
+#include "ui/chat_context.h"
+#include "ui/chat_session.h"
 
 #include <QStringList>
 
@@ -37,6 +39,14 @@ protected:
         }
         return analyses;
     }
+
+    // Every hint the session shows, in order ("" when it is cleared).
+    const QStringList &hintsOf(ChatSession &session)
+    {
+        QObject::connect(&session, &ChatSession::changed, [this, &session] { hints_ << session.hint.value_or(QString()); });
+        return hints_;
+    }
+    QStringList hints_;
 
     std::optional<QString> runText(QCoro::Task<std::optional<QString>> task)
     {
@@ -197,3 +207,46 @@ TEST_F(FactSheetsTest, BoardContextReadsTheGameAndItsBriefs)
 }
 
 }  // namespace
+
+TEST_F(FactSheetsTest, QuestionBriefGathersTheFactsInOrderAndClearsItsHint)
+{
+    // The engine runs, as the game screen keeps it after its first frame.
+    run(c->setMode(GameMode::vsAI));
+    run(c->warmUpEngine());
+    run(c->setMode(GameMode::freePlay));
+    ASSERT_TRUE(c->engineReady());
+    playAll({D4, Q16, C3, Q4});
+    ChatSession session;
+    const QStringList &hints = hintsOf(session);
+    const std::optional<QString> brief = testsupport::runTask(
+        chat_context::brief(c.get(), &session, QStringLiteral("K10 怎么样？之前哪一手下错了？")), std::chrono::seconds(30));
+    ASSERT_TRUE(brief);
+    const qsizetype candidates = brief->indexOf(QStringLiteral("【引擎当前推荐（轮到黑棋）】\n"));
+    const qsizetype trial = brief->indexOf(QStringLiteral("【试算：你问的 K10】"));
+    EXPECT_GT(candidates, 0) << brief->toStdString();
+    EXPECT_GT(trial, candidates);
+    ASSERT_FALSE(hints.isEmpty());
+    EXPECT_EQ(hints.first(), QStringLiteral("正在分析局面…"));
+    EXPECT_TRUE(hints.contains(QStringLiteral("正在试算 K10…")));
+    EXPECT_TRUE(hints.contains(QStringLiteral("正在回顾整局…")));
+    EXPECT_EQ(hints.last(), QString());
+    EXPECT_EQ(c->engineSyncedMoves, 4);
+    checkEngineInStep();
+
+    // A question that names no point asks for no trial.
+    EXPECT_EQ(testsupport::runTask(chat_context::whatIf(c.get(), &session, QStringLiteral("现在谁好？"))), QString());
+}
+
+TEST_F(FactSheetsTest, QuestionBriefWithoutAnEngineIsAbsentAndClearsItsHint)
+{
+    playAll({D4, Q16});
+    hub.failStarts = 100;
+    if (hub.current())
+        hub.current()->die();
+    ChatSession session;
+    const QStringList &hints = hintsOf(session);
+    const std::optional<QString> brief = testsupport::runTask(chat_context::brief(c.get(), &session, QStringLiteral("K10 呢？")));
+    EXPECT_FALSE(brief);
+    ASSERT_FALSE(hints.isEmpty());
+    EXPECT_EQ(hints.last(), QString());
+}

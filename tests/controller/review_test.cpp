@@ -236,3 +236,51 @@ TEST_F(ReviewTest, LeavingTheReviewOfAReviewOnlyRecordStartsANewGame)
     EXPECT_FALSE(c->isRecord);
     EXPECT_TRUE(c->game->moves().empty());
 }
+
+TEST_F(ReviewTest, MoveFactsAreComputedOncePerMoveAndLeaveTheEngineOnThatMove)
+{
+    freePlayWithEngine();
+    playLine(4, 3);
+    const QString firstFacts = QStringLiteral("第 1 手的背景事实");
+    c->bgFacts[c->prefixKey(1)] = MoveFactsResult{firstFacts, std::nullopt, std::nullopt};
+    EXPECT_FALSE(runTask(c->reviewMoveFacts(2))); // not in review
+    run(c->enterReview());
+    ASSERT_TRUE(c->reviewing);
+
+    const int before = int(hub.log.size());
+    for (int n : {0, 3, 5}) // before the record, a pass, past the end
+        EXPECT_FALSE(runTask(c->reviewMoveFacts(n))) << n;
+    // The record is the game: the background's facts are taken as they are.
+    EXPECT_EQ(runTask(c->reviewMoveFacts(1)), firstFacts);
+    EXPECT_EQ(int(hub.log.size()), before);
+
+    const std::optional<QString> second = runTask(c->reviewMoveFacts(2));
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->isEmpty());
+    EXPECT_FALSE(c->reviewBusy);
+    EXPECT_EQ(c->engineReviewPos, 2);
+    expectEngineOnReviewLine();
+    EXPECT_TRUE(c->eventsBrief().contains(QStringLiteral("在复盘里听了第 2 手的讲解")));
+
+    const int afterFirst = int(hub.log.size());
+    EXPECT_EQ(runTask(c->reviewMoveFacts(2)), second);
+    EXPECT_EQ(int(hub.log.size()), afterFirst);
+
+    run(c->exitReview());
+    EXPECT_TRUE(c->reviewFactsCache.empty());
+}
+
+TEST_F(ReviewTest, MoveFactsWithoutAWorkingEngineGiveNothingAndFreeTheReview)
+{
+    freePlayWithEngine();
+    playLine(4);
+    run(c->enterReview());
+    ASSERT_TRUE(c->reviewing);
+    // The engine dies and cannot be started again.
+    hub.failStarts = 100;
+    engine().die();
+    EXPECT_FALSE(runTask(c->reviewMoveFacts(3)));
+    EXPECT_FALSE(c->reviewBusy);
+    EXPECT_TRUE(c->reviewFactsCache.empty());
+    EXPECT_EQ(c->engineReviewPos, -1);
+}

@@ -68,7 +68,7 @@ TEST(GtpWords, ColourWordsAndKomi)
         const char *text;
     };
     for (const Case &c : {Case{7.5, "7.5"}, Case{6, "6.0"}, Case{-3.5, "-3.5"}, Case{0, "0.0"},
-                          Case{150, "150.0"}})
+                          Case{-0.5, "-0.5"}, Case{150, "150.0"}})
         EXPECT_EQ(formatKomi(c.komi), QLatin1String(c.text));
 }
 

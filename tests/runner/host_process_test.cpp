@@ -89,9 +89,19 @@ TEST_F(HostProcessTest, FailsClearlyWithoutAUsableLibrary)
         QString library;
         QString message;
     };
+    // A library cut short by a broken copy: loading it as it is would die of a bus error.
+    QTemporaryDir scratch;
+    const QString cut = scratch.filePath("libApp.so");
+    {
+        QFile whole(E2E_APP_LIBRARY);
+        QFile part(cut);
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly) && part.open(QIODevice::WriteOnly));
+        part.write(whole.read(4096 + 512)); // the headers, not the segments they describe
+    }
     const Case cases[] = {
         {QString(), "找不到应用库"},
         {E2E_NO_ENTRY_LIBRARY, "缺少入口函数 quorvel_app_main"},
+        {cut, "已损坏：文件不完整"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message.toStdString());
@@ -99,7 +109,7 @@ TEST_F(HostProcessTest, FailsClearlyWithoutAUsableLibrary)
         ASSERT_TRUE(QDir().mkpath(dir.path()));
         layOut(c.library);
         const HostRun result = run();
-        EXPECT_NE(result.exitCode, 0);
+        EXPECT_EQ(result.exitCode, 1);
         EXPECT_TRUE(result.err.contains(c.message)) << result.err.toStdString();
         EXPECT_TRUE(result.err.contains(dir.filePath("lib/libApp.so"))) << result.err.toStdString();
     }

@@ -7,9 +7,12 @@
 
 #include "started.h"
 #include "support/run_task.h"
+#include "support/temp_home.h"
 #include "wav.h"
 
 #include <QFileDialog>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
@@ -111,6 +114,26 @@ TEST(QtSpeechBackend, EveryUtteranceReportsItsEnd)
     waitFor(4);
     testsupport::pumpEvents(std::chrono::milliseconds(100));
     EXPECT_EQ(ended, (std::vector<quint64>{1, 2, 3, 4}));
+}
+
+TEST(QtSpeechBackend, WithoutAnAudioDeviceEvenAReachableSpeechDaemonAnswersAtOnce)
+{
+    if (!QMediaDevices::defaultAudioOutput().isNull())
+        GTEST_SKIP() << "this machine has an audio device";
+    if (QStandardPaths::findExecutable("speech-dispatcher").isEmpty())
+        GTEST_SKIP() << "no Speech Dispatcher installed";
+    // The daemon a program reaches by default, started in this test's own runtime folder.
+    testsupport::TempHome home;
+    home.unset("SPEECHD_ADDRESS");
+    runner::QtSpeechBackend speech;
+    std::vector<quint64> ended;
+    speech.setEndedHandler([&](quint64 utterance) { ended.push_back(utterance); });
+    speech.say("你好，我来给你讲讲这步棋", "zh-CN", 0.5, 7);
+    QElapsedTimer clock;
+    clock.start();
+    while (ended.empty() && clock.elapsed() < 20000)
+        testsupport::pumpEvents(std::chrono::milliseconds(10));
+    EXPECT_EQ(ended, (std::vector<quint64>{7}));
 }
 
 class QtDialogBackendTest : public ::testing::Test {

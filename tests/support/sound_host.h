@@ -39,6 +39,9 @@ public:
     SoundHost(const SoundHost &) = delete;
     SoundHost &operator=(const SoundHost &) = delete;
 
+    // The messenger the channel listens on, for a program that binds the library to its own window.
+    toolkit::BinaryMessenger *messenger() { return &messenger_; }
+
     // Removes the channel's handler: every call is answered as not implemented.
     void goAway() { channel_.setMethodCallHandler({}); }
 

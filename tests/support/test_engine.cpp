@@ -217,6 +217,16 @@ QCoro::Task<EngineMove> TestEngine::genMove(Stone color)
     co_return move;
 }
 
+std::vector<double> TestEngine::stoneOwnership() const
+{
+    // Each stone owns its own point; empty points belong to nobody.
+    std::vector<double> own(std::size_t(game_->size() * game_->size()), 0.0);
+    const auto cells = game_->board().cells();
+    for (std::size_t i = 0; i < own.size(); ++i)
+        own[i] = cells[i] == Stone::black ? 1.0 : cells[i] == Stone::white ? -1.0 : 0.0;
+    return own;
+}
+
 QCoro::Task<std::optional<BoardEval>> TestEngine::evaluate(bool withOwnership, std::optional<Stone> toMove)
 {
     beginCall(QStringLiteral("evaluate"));
@@ -228,13 +238,8 @@ QCoro::Task<std::optional<BoardEval>> TestEngine::evaluate(bool withOwnership, s
     eval.blackLead = s.black - s.white - s.komi;
     eval.blackWinrate = eval.blackLead > 0 ? 0.7 : 0.3;
     eval.visits = 600;
-    if (withOwnership) {
-        std::vector<double> own(std::size_t(eval.boardSize * eval.boardSize), 0.0);
-        const auto cells = game_->board().cells();
-        for (std::size_t i = 0; i < own.size(); ++i)
-            own[i] = cells[i] == Stone::black ? 1.0 : cells[i] == Stone::white ? -1.0 : 0.0;
-        eval.ownership = std::move(own);
-    }
+    if (withOwnership)
+        eval.ownership = stoneOwnership();
     co_return eval;
 }
 
@@ -246,6 +251,7 @@ QCoro::Task<std::optional<PositionAnalysis>> TestEngine::analyzeDeep(int n, Ston
     PositionAnalysis analysis;
     analysis.eval.boardSize = game_->size();
     analysis.eval.blackWinrate = 0.5;
+    analysis.eval.ownership = stoneOwnership(); // a deep analysis carries ownership, as KataGo's does
     const EngineMove best = firstLegalMove(toMove);
     if (best.point) {
         MoveSuggestion s;

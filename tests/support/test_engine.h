@@ -61,6 +61,7 @@ private:
     void beginCall(const QString &what);
     void throwIfDead() const;
     EngineMove firstLegalMove(Stone color) const;
+    std::vector<double> stoneOwnership() const;
 
     TestEngineHub &hub_;
     int serial_;

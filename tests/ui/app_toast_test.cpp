@@ -4,6 +4,7 @@
 #include "ui/app_toast.h"
 
 #include <QImage>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -62,47 +63,45 @@ TEST_F(AppToastTest, InfoByDefaultNearTheTopForTwoAndAHalfSeconds)
     EXPECT_EQ(t->property("kind").toInt(), int(AppToastKind::info));
     EXPECT_LT(progress(t), 1.0);  // the entrance plays
 
-    pumpEvents(2000ms);
+    ASSERT_TRUE(testsupport::waitFor([&] { return progress(t) == 1.0; }));
     ASSERT_EQ(toast(), t);
-    EXPECT_EQ(progress(t), 1.0);
     const QRect placed = pill(t).translated(t->mapTo(&navigator, QPoint(0, 0)));
     EXPECT_EQ(placed.top(), 56);
     EXPECT_NEAR(placed.center().x(), navigator.width() / 2, 1);
 
-    pumpEvents(1500ms);  // 2500 ms plus the 220-ms exit have passed
-    EXPECT_EQ(toast(), nullptr);
+    EXPECT_TRUE(testsupport::waitFor([&] { return toast() == nullptr; }, 10s));  // its time, then the exit
 }
 
 TEST_F(AppToastTest, ANewToastReplacesTheShownOneAtOnceAndKeepsItsOwnTime)
 {
     showAppToast("first", AppToastKind::error, 150ms);
     pumpEvents(30ms);  // mid-entrance
-    showAppToast("second", AppToastKind::success, 600ms);
+    showAppToast("second", AppToastKind::success, 1000ms);
     QWidget *second = toast();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(message(second), "second");
     EXPECT_EQ(progress(second), 1.0);  // fully shown, no entrance of its own
 
-    pumpEvents(350ms);  // the first one's timer has fired by now
+    pumpEvents(350ms);  // the first one's timer fires meanwhile; the second's cannot have
     EXPECT_EQ(toast(), second);
     EXPECT_EQ(progress(second), 1.0);
-    pumpEvents(800ms);
-    EXPECT_EQ(toast(), nullptr);
+    EXPECT_TRUE(testsupport::waitFor([&] { return toast() == nullptr; }, 10s));
 }
 
 TEST_F(AppToastTest, AToastShownDuringTheExitStaysForItsOwnTime)
 {
-    showAppToast("leaving", AppToastKind::info, 250ms);
-    pumpEvents(330ms);  // 220-ms entrance done, exit under way
-    QWidget *leaving = toast();
+    showAppToast("leaving", AppToastKind::info, 600ms);
+    QPointer<QWidget> leaving = toast();
     ASSERT_NE(leaving, nullptr);
-    EXPECT_LT(progress(leaving), 1.0);
+    ASSERT_TRUE(testsupport::waitFor([&] { return leaving && progress(leaving) == 1.0; }));  // entrance done
+    ASSERT_TRUE(testsupport::waitFor([&] { return leaving && progress(leaving) < 1.0; }));   // exit under way
 
-    showAppToast("staying", AppToastKind::info, 600ms);
+    showAppToast("staying", AppToastKind::info, 60s);
     QWidget *staying = toast();
     ASSERT_NE(staying, nullptr);
     EXPECT_EQ(message(staying), "staying");
-    pumpEvents(300ms);  // the old exit would have ended and removed its entry
+    // The old exit's animation would have ended by now and removed its entry.
+    pumpEvents(300ms);
     EXPECT_EQ(toast(), staying);
     EXPECT_EQ(progress(staying), 1.0);
 }

@@ -5,6 +5,7 @@
 
 #include "app_globals.h"
 #include "services/app_config.h"
+#include "services/auth_service.h"
 #include "services/app_paths.h"
 #include "services/private_file.h"
 #include "services/updater_service.h"
@@ -197,10 +198,15 @@ TEST_F(GameFlowTest, ResignAfterConfirmationThenTheResultAndANewGame)
     ASSERT_TRUE(dialogShown("resultDialog"));
     EXPECT_EQ(label("resultText"), c()->resultText());
     EXPECT_EQ(label("resultDetail"), "认输结束");
-    // Nobody is signed in: the invitation shows; its button waits for the sign-in dialog.
+    // Nobody is signed in: the invitation shows; its button opens the sign-in in place of the result.
     ASSERT_NE(inTop("resultSignInBox"), nullptr);
-    EXPECT_FALSE(inTop<QPushButton>("resultSignIn")->isEnabled());
     EXPECT_EQ(navigator.routeCount(), 1);
+    press("resultSignIn");
+    ASSERT_TRUE(dialogShown("loginDialog"));
+    EXPECT_EQ(navigator.routeCount(), 1);
+    navigator.popRoute(navigator.topRoute(), false);
+    page->showResult();
+    ASSERT_TRUE(dialogShown("resultDialog"));
     press("resultAgain");
     ASSERT_TRUE(waitFor([&] { return !c()->isOver() && c()->game->moves().empty(); }));
     testsupport::pumpEvents(std::chrono::milliseconds(30));
@@ -363,7 +369,7 @@ TEST_F(GameFlowTest, SettingsReachTheControllerAndCloseWhenTheLeftColumnShows)
     ASSERT_TRUE(dialogShown("gameSettingsDialog"));
     auto *rank = inTop<QComboBox>("rankSelector");
     auto *size = inTop<QComboBox>("sizeSelector");
-    auto *colour = inTop<QPushButton>("colorSelector");
+    auto *colour = inTop<QAbstractButton>("colorSelector");
     ASSERT_TRUE(rank && size && colour);
     EXPECT_EQ(rank->currentText(), "业余3段");
     EXPECT_EQ(colour->text(), "执黑·我先手");
@@ -385,7 +391,7 @@ TEST_F(GameFlowTest, SettingsReachTheControllerAndCloseWhenTheLeftColumnShows)
     EXPECT_EQ(size->currentText(), "9 路");
 
     // The labels and the confirmation switch.
-    QTest::mouseClick(inTop<QPushButton>("labelCoordinate"), Qt::LeftButton);
+    QTest::mouseClick(inTop<QAbstractButton>("stoneLabel_coordinate"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return c()->stoneLabelMode == StoneLabelMode::coordinate; }));
     inTop("confirmMoveCard")->findChild<QCheckBox *>()->click();
     EXPECT_TRUE(c()->confirmMove);
@@ -467,6 +473,43 @@ TEST_F(GameFlowTest, ManualUpdateCheckFromTheAboutMenuAgainstTheFeed)
     testsupport::pumpEvents(std::chrono::milliseconds(50));
     EXPECT_EQ(navigator.routeCount(), 0);
     UpdaterService::setUpdater(nullptr);
+}
+
+TEST_F(GameFlowTest, TheAccountButtonSignsInAndItsMenuReachesTheAccountDialogs)
+{
+    testsupport::StandinBackend backend;
+    backend.pointApplicationHere();
+    backend.addAccount("13800000000", "secret");
+    HeaderBar *header = page->headerBar();
+    auto *account = header->findChild<QAbstractButton *>("headerAccount");
+    ASSERT_TRUE(account->isEnabled());
+    EXPECT_EQ(account->toolTip(), "登录");
+    QTest::mouseClick(account, Qt::LeftButton);
+    ASSERT_TRUE(dialogShown("loginDialog"));
+    navigator.popRoute(navigator.topRoute(), false);
+
+    runTask(AuthService::instance().login("13800000000", "secret"));
+    ASSERT_TRUE(waitFor([&] { return account->toolTip() != "登录"; }));
+    auto entry = [&](const char *text) {
+        QTest::mouseClick(account, Qt::LeftButton);
+        QMenu *menu = header->openMenu();
+        ASSERT_NE(menu, nullptr);
+        QAction *found = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text().contains(QString::fromUtf8(text)))
+                found = a;
+        ASSERT_NE(found, nullptr) << text;
+        found->trigger();
+        menu->close();
+    };
+    entry("密码");  // "修改密码" or "设置密码", as the account has one or not
+    ASSERT_TRUE(dialogShown("changePasswordDialog"));
+    navigator.popRoute(navigator.topRoute(), false);
+    entry("注销账号");
+    ASSERT_TRUE(dialogShown("deleteAccountDialog"));
+    navigator.popRoute(navigator.topRoute(), false);
+    entry("退出登录");
+    ASSERT_TRUE(waitFor([&] { return account->toolTip() == "登录"; }));
 }
 
 TEST_F(GameFlowTest, HeaderFollowsTheWidthAndTheModePickerSwitchesModes)

@@ -8,9 +8,13 @@
 #include "services/app_config.h"
 #include "services/app_paths.h"
 #include "services/private_file.h"
+#include "services/tts_service.h"
 #include "support/run_task.h"
+#include "support/sound_host.h"
 #include "toolkit/root_navigator.h"
+#include "toolkit/tasks.h"
 #include "ui/board_view.h"
+#include "ui/chat_panel.h"
 #include "ui/control_buttons.h"
 #include "ui/control_panels.h"
 #include "ui/game_layout_area.h"
@@ -231,6 +235,33 @@ TEST_F(GamePageTest, FocusModeAndEscape)
     page->setFocusMode(true);
     click("focusExitButton");
     EXPECT_FALSE(page->focusMode());
+}
+
+TEST_F(GamePageTest, ReadingAloudShowsTheStopChipUntilStoppedOrANewGame)
+{
+    testsupport::SoundHost host;
+    host.holdSayText = true;
+    start();
+    TtsService *tts = page->tts();
+    EXPECT_EQ(page->chatPanel()->ttsService(), tts);
+    EXPECT_NE(find("micButton"), nullptr);  // beside the question box
+    testsupport::runTask(tts->setSource(VoiceSource::local));
+    const auto speakAndWait = [&] {
+        host.calls.clear();
+        toolkit::startDetached(tts->speak("黑棋这一手很厚实。"), "test");
+        return waitUntil([&] { return host.sayPending() && shown("chipStopSpeech"); }, 5000);
+    };
+
+    ASSERT_TRUE(speakAndWait());
+    click("chipStopSpeech");
+    EXPECT_TRUE(waitUntil([&] { return !shown("chipStopSpeech"); }, 5000));
+    EXPECT_FALSE(tts->speaking().value());
+    EXPECT_TRUE(waitUntil([&] { return host.callsOf("stopSpeak").size() == 1 && !host.sayPending(); }, 5000));
+
+    ASSERT_TRUE(speakAndWait());
+    testsupport::runTask(c()->newGame());
+    EXPECT_TRUE(waitUntil([&] { return !shown("chipStopSpeech"); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !host.callsOf("stopSpeak").empty() && !host.sayPending(); }, 5000));
 }
 
 TEST_F(GamePageTest, DisposalEndsTheEngineProcesses)

@@ -4,6 +4,8 @@
 // so that the bad moves sit where the test wants them.
 #include "controller/controller_fixture.h"
 #include "services/llm_service.h"
+#include "services/tts_service.h"
+#include "ui/chat_widgets.h"
 #include "support/standin_backend_client.h"
 #include "support/qstring_printer.h"
 #include "ui/review_panel.h"
@@ -17,6 +19,7 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -434,4 +437,32 @@ TEST_F(ReviewCommentTest, AReplyArrivingAfterThePanelWentIsStillStored)
     panel.reset();
     ASSERT_TRUE(waitFor([&] { return !session.explaining; }));
     EXPECT_EQ(session.explanations[1], "先占大场。");
+}
+
+TEST_F(ReviewCommentTest, TheCommentsReadAloudControlsFollowTheSpeech)
+{
+    review(Stone::black);
+    TtsService tts;
+    panel = std::make_unique<ReviewPanel>(c.get(), &llm, &tts, &session);
+    panel->resize(380, 800);
+    panel->show();
+    c->reviewSeek(2);
+    EXPECT_EQ(panel->findChild<SpeakControls *>(), nullptr);
+    session.mutate([&] { session.explanations[2] = QStringLiteral("白棋这手过分了。"); });
+    auto controls = [&] {
+        for (auto *s : panel->findChildren<SpeakControls *>())
+            if (s->isVisibleTo(panel.get()))
+                return s;
+        return static_cast<SpeakControls *>(nullptr);
+    };
+    ASSERT_NE(controls(), nullptr);
+    EXPECT_FALSE(controls()->speaking());
+    EXPECT_TRUE(controls()->replayButton()->isEnabled());
+    tts.speaking().setValue(true);
+    ASSERT_NE(controls(), nullptr);
+    EXPECT_TRUE(controls()->speaking());
+    EXPECT_TRUE(controls()->stopButton()->isEnabled());
+    tts.speaking().setValue(false);
+    EXPECT_FALSE(controls()->speaking());
+    panel.reset();
 }

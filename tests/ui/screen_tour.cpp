@@ -7,12 +7,15 @@
 #include "toolkit/binary_messenger.h"
 #include "toolkit/entry.h"
 #include "toolkit/root_navigator.h"
+#include "toolkit/tasks.h"
+#include "ui/board_toolbars.h"
 #include "ui/board_view.h"
 #include "ui/game_layout_area.h"
 #include "ui/game_page.h"
 #include "ui/review_session.h"
 #include "toolkit/tasks.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -114,6 +117,70 @@ int main(int argc, char **argv)
     c->setConfirmMove(true);
     tap({4, 4});
     shot("7-confirm-1360x820");
+    toolkit::startDetached(c->commitPending(), "tour");
+    waitUntil([&] { return !c->pendingMove && !c->aiThinking; });
+    c->setConfirmMove(false);
+
+    // The board toolbars: trial play, a variation, set-up and its dialog, study mode, review trial.
+    auto click = [&](const char *name) {
+        auto *strip = page->findChild<StateBars *>("stateBarStrip");
+        if (auto *button = strip->findChild<QAbstractButton *>(QString::fromLatin1(name)))
+            QTest::mouseClick(button, Qt::LeftButton);
+    };
+    toolkit::startDetached(c->setStoneLabelMode(StoneLabelMode::coordinate), "tour");
+    toolkit::startDetached(c->startTrial({10, 12}), "tour");
+    waitUntil([&] { return c->trialActive && !c->aiThinking; });
+    shot("8-trial-labels-1360x820");
+    toolkit::startDetached(c->exitTrial(), "tour");
+    waitUntil([&] { return !c->trialActive; });
+    toolkit::startDetached(c->setStoneLabelMode(StoneLabelMode::none), "tour");
+    c->startVariation({{10, 12}, {11, 12}, {10, 11}, {11, 10}, {12, 11}}, c->game->toPlay(), QStringLiteral("变化"), false, 3);
+    shot("9-variation-1360x820");
+    page->setFocusMode(true);
+    shot("10-focus-variation-1360x820");
+    page->setFocusMode(false);
+    c->stopVariation();
+    c->enterSetup();
+    for (Point p : {Point{5, 5}, Point{6, 6}})
+        tap(p);
+    click("setupWhite");
+    for (Point p : {Point{6, 5}, Point{5, 6}})
+        tap(p);
+    shot("11-setup-1360x820");
+    resize(900, 1000);
+    shot("12-setup-portrait-900x1000");
+    resize(1360, 820);
+    click("setupDone");
+    shot("13-setup-done-dialog-1360x820");
+    rootNavigatorKey.currentState()->pop();
+    c->cancelSetup();
+    toolkit::startDetached(c->enterStudy(), "tour");
+    waitUntil([&] { return c->studyMode; });
+    for (Point p : {Point{3, 3}, Point{4, 3}})
+        tap(p);
+    shot("14-study-1360x820");
+    resize(900, 1000);
+    shot("15-study-portrait-900x1000");
+    resize(1360, 820);
+    c->cancelSetup();  // study mode is left from solving, as the mode picker does
+    toolkit::startDetached(c->setMode(GameMode::freePlay), "tour");
+    waitUntil([&] { return !c->studyMode; });
+    for (Point p : {Point{15, 3}, Point{3, 15}, Point{16, 15}, Point{2, 3}}) {
+        const auto before = c->game->moves().size();
+        tap(p);
+        waitUntil([&] { return c->game->moves().size() > before; });
+    }
+    toolkit::startDetached(c->enterReview(), "tour");
+    waitUntil([&] { return c->reviewing && !c->analysing; }, 60000);
+    toolkit::startDetached(c->reviewStartTrial(), "tour");
+    waitUntil([&] { return c->reviewTrialActive && !c->reviewBusy; });
+    tap({9, 9});
+    waitUntil([&] { return !c->reviewBusy && c->reviewTrialMoves().size() == 1; });
+    shot("16-review-trial-1360x820");
+    toolkit::startDetached(c->reviewExitTrial(), "tour");
+    waitUntil([&] { return !c->reviewTrialActive && !c->reviewBusy; });
+    toolkit::startDetached(c->exitReview(), "tour");
+    waitUntil([&] { return !c->reviewing; });
 
     // The review of a finished 19x19 record, the user playing Black.
     c->setConfirmMove(false);
@@ -128,13 +195,20 @@ int main(int argc, char **argv)
     toolkit::startDetached(c->enterReview(), "复盘");
     waitUntil([&] { return c->reviewing; }, 180000);
     c->reviewSeek(37);
-    shot("8-review-1360x820");
+    shot("17-review-1360x820");
+    // How a comment reads once the coach has answered (no backend here: the text is put in).
+    page->reviewSession()->mutate([&] {
+        page->reviewSession()->explanations[37] = QStringLiteral(
+            "这手 R5 在右下角补强，本身不坏，但此时上边黑棋还有断点没补，白棋一旦先手切断，"
+            "上边一块就要做活，损失比右下角的收益大得多。下次遇到类似局面，先看看自己哪块棋最薄。");
+    });
+    shot("17b-review-comment-1360x820");
     page->reviewSession()->mutate([&] { page->reviewSession()->bottomTab = 1; });
-    shot("9-review-mistakes-1360x820");
+    shot("18-review-mistakes-1360x820");
     resize(1100, 720);
-    shot("10-review-1100x720");
+    shot("19-review-1100x720");
     resize(900, 1000);
     page->layoutArea()->expandAiPanel();
-    shot("11-review-portrait-900x1000");
+    shot("20-review-portrait-900x1000");
     return 0;
 }

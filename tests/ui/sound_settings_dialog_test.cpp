@@ -1,6 +1,8 @@
-// The sound settings dialog against the real services and a recording host channel.
+// The sound settings dialog and the auto-read question against the real services and a
+// recording host channel.
 
 #include "app_globals.h"
+#include "services/device_service.h"
 #include "services/sound_service.h"
 #include "services/tts_service.h"
 #include "support/run_task.h"
@@ -9,6 +11,7 @@
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/sound_settings_dialog.h"
+#include "ui/voice_onboarding_dialog.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -158,3 +161,44 @@ TEST_F(SoundSettingsTest, VoiceChoicesFollowTheSource)
     EXPECT_TRUE(tts.autoSpeakDecided());
 }
 
+
+TEST_F(SoundSettingsTest, TheAutoReadQuestionIsAskedOnceOnAFreshInstallation)
+{
+    runTask(DeviceService::instance().init());  // creates the device id and the fresh-install mark
+    ASSERT_TRUE(runTask(DeviceService::instance().isFreshInstall()));
+    QWidget *view = navigator.home();
+
+    std::optional<bool> first, second;
+    // A coroutine keeps its arguments, never a temporary lambda's captures.
+    auto ask = [](QWidget *view, TtsService *tts, std::optional<bool> *out) -> QCoro::Task<> {
+        *out = co_await confirmBeforeAutoSpeak(view, tts);
+    };
+    auto a = ask(view, &tts, &first);
+    auto b = ask(view, &tts, &second);
+    ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 1; }));
+    testsupport::pumpEvents(std::chrono::milliseconds(50));
+    EXPECT_EQ(navigator.routeCount(), 1);  // two explanations at once, one question
+
+    QWidget *dialog = navigator.topRoute();
+    EXPECT_EQ(dialog->objectName(), "askAutoSpeakDialog");
+    navigator.pop();  // what a click outside would do if it were allowed; the dialog answers none
+    ASSERT_TRUE(waitFor([&] { return first.has_value() && second.has_value(); }));
+    EXPECT_FALSE(*first);
+    EXPECT_FALSE(*second);
+    EXPECT_TRUE(tts.autoSpeakDecided());
+    EXPECT_FALSE(runTask(DeviceService::instance().isFreshInstall()));
+
+    // Settled: no more questions, the choice holds.
+    EXPECT_FALSE(runTask(confirmBeforeAutoSpeak(view, &tts)));
+    EXPECT_EQ(navigator.routeCount(), 0);
+}
+
+TEST_F(SoundSettingsTest, NotAFreshInstallationRecordsTheDefaultSilently)
+{
+    QWidget *view = navigator.home();
+    EXPECT_TRUE(runTask(confirmBeforeAutoSpeak(view, &tts)));
+    EXPECT_EQ(navigator.routeCount(), 0);
+    QFile file(home.home() + "/.quorvel/tts_auto");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().trimmed(), "1");
+}

@@ -57,6 +57,7 @@ int main(int argc, char **argv)
     standin::registerAccountEndpoints(server);
     standin::registerTelemetryEndpoints(server);
     standin::registerUpdateFeedEndpoints(server);
+    standin::registerSpeechEndpoints(server);
     standin::registerGameEndpoints(server);
     standin::registerNoticeEndpoints(server);
     standin::registerFeedbackEndpoints(server);

@@ -210,6 +210,8 @@ bool Server::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket
     incoming.headers = request.headers();
     incoming.body = request.body();
 
+    if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
+        return true;  // answered by nothing here: Qt upgrades the connection after this call
     if (incoming.path.startsWith(QLatin1String("/__standin/"))) {
         send(socket, control(incoming));
         return true;

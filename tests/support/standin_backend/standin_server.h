@@ -165,6 +165,7 @@ void registerTelemetryEndpoints(Server &server);
 void registerUpdateFeedEndpoints(Server &server);
 // An appcast feed with one release.
 QByteArray appcastFeed(const QString &version, int build, const QString &page);
+void registerSpeechEndpoints(Server &server);
 void registerGameEndpoints(Server &server);
 void registerNoticeEndpoints(Server &server);
 void registerFeedbackEndpoints(Server &server);
