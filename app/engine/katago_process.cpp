@@ -201,9 +201,10 @@ QCoro::Task<> KataGoProcess::start(QString executable, QStringList arguments)
     });
 
     process->start(launch.program, launch.arguments);
-    // Running once launched; back to NotRunning when the launch failed.
+    // Running once launched; back to NotRunning when the launch failed. (A process that ends at once
+    // changes its state twice in one turn of the event loop.)
     while (process->state() == QProcess::Starting)
-        co_await qCoro(process, &QProcess::stateChanged);
+        co_await engineio::nextSignal(process, &QProcess::stateChanged);
     if (process->state() != QProcess::Running && process->error() == QProcess::FailedToStart) {
         if (process == process_) {
             process_ = nullptr;
