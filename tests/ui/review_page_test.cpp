@@ -176,8 +176,18 @@ TEST_F(ReviewPageTest, ReviewAFinishedRecord)
     click("review_tabComment");
     EXPECT_EQ(page->reviewSession()->bottomTab, 0);
 
-    // Leaving review removes the panel.
+    // Leaving review removes the panel; a second review shows one panel, not the old one beside it.
     click("review_exit");
     ASSERT_TRUE(waitUntil([&] { return !c()->reviewing; }));
     ASSERT_TRUE(waitUntil([&] { return page->reviewPanel() == nullptr; }));
+    const auto shownPanels = [&] {
+        int count = 0;
+        for (auto *p : page->findChildren<ReviewPanel *>())
+            count += p->isVisibleTo(page) ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(shownPanels(), 0);
+    toolkit::startDetached(c()->enterReview(), "复盘");
+    ASSERT_TRUE(waitUntil([&] { return c()->reviewing && page->reviewPanel(); }, 120000));
+    EXPECT_EQ(shownPanels(), 1);
 }
