@@ -53,20 +53,30 @@ TEST(StandinFacts, MistakeDetailsAndWhatIfOnANineteenBoard)
     c.dispose();
 }
 
-TEST(StandinFacts, BackgroundBuildsTheFactsOfEveryMoveOfASixtyMoveGame)
+namespace {
+
+// The stand-in engine program with short search budgets: the searches end by them, so the facts of
+// many moves take seconds, not minutes.
+GameController::EngineFactory quickEngine(const EngineSandbox &box)
 {
-    EngineSandbox box;
-    box.layRuntime();
-    box.setEnv("QUORVEL_FAKE_KATAGO_SEED", "5");
-    // Short search budgets: the searches end by them, so sixty moves' facts take seconds, not minutes.
-    GameController c([&box]() -> QCoro::Task<std::unique_ptr<GoEngine>> {
+    return [&box]() -> QCoro::Task<std::unique_ptr<GoEngine>> {
         std::unique_ptr<GoEngine> engine = co_await createBundledEngine(box.places());
         EngineTimings timings;
         timings.evaluateBudget = std::chrono::milliseconds(200);
         timings.deepBudget = std::chrono::milliseconds(250);
         dynamic_cast<LocalKataGoEngine &>(*engine).setTimings(timings);
         co_return engine;
-    });
+    };
+}
+
+}  // namespace
+
+TEST(StandinFacts, BackgroundBuildsTheFactsOfEveryMoveOfASixtyMoveGame)
+{
+    EngineSandbox box;
+    box.layRuntime();
+    box.setEnv("QUORVEL_FAKE_KATAGO_SEED", "5");
+    GameController c(quickEngine(box));
     testsupport::runTask(c.warmUpEngine(), std::chrono::seconds(60)); // as the game screen does after its first frame
     testsupport::runTask(c.setMode(GameMode::freePlay));
     ASSERT_TRUE(c.engineReady());
@@ -107,4 +117,22 @@ TEST(StandinFacts, BackgroundBuildsTheFactsOfEveryMoveOfASixtyMoveGame)
     EXPECT_EQ(hints.last(), QString());
     EXPECT_EQ(c.engineSyncedMoves, 60);
     c.dispose();
+}
+
+TEST(StandinFacts, AControllerDestroyedDuringABackgroundJobLeavesNothingBehind)
+{
+    EngineSandbox box;
+    box.layRuntime();
+    box.setEnv("QUORVEL_FAKE_KATAGO_SEED", "5");
+    auto c = std::make_unique<GameController>(quickEngine(box));
+    testsupport::runTask(c->warmUpEngine(), std::chrono::seconds(60));
+    testsupport::runTask(c->setMode(GameMode::freePlay));
+    c->bgEnabled = true;
+    for (const Point p : {Point{3, 3}, Point{15, 15}, Point{15, 3}, Point{3, 15}})
+        ASSERT_TRUE(testsupport::runTask(c->humanPlay(p), std::chrono::seconds(60)));
+    // A job is under way: the engine is away from the game, searching an earlier position.
+    ASSERT_TRUE(testsupport::waitFor([&] { return c->bgCompleter.has_value(); }, std::chrono::seconds(30)));
+    c.reset();
+    // What the job waited for ends into nothing; the engine processes end with it.
+    EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }, std::chrono::seconds(30)));
 }
