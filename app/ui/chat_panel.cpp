@@ -44,10 +44,8 @@ QString errorTextOf(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const UserFacingError &e) {
-        return e.message();
     } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
+        return failureText(e);
     } catch (...) {
         return QStringLiteral("未知错误");
     }

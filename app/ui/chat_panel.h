@@ -129,11 +129,26 @@ private:
 
     // Tools.
     bool hasFreshResult(const std::optional<PositionMark> &mark) const;
+    // A tool's first step: stops a reading aloud; when the tool's card for this position is already
+    // in the chat, points the player at it and answers true (nothing to run).
+    bool pointsAtFreshResult(const std::optional<PositionMark> &mark);
     bool isCurrent(const PositionMark &madeAt) const;
     bool canPlayFrom(const PositionMark &madeAt) const;
     QCoro::Task<> suggestTask();
     QCoro::Task<> evalTask();
     QCoro::Task<> explainTask(std::shared_ptr<const SuggestMessage> card, SuggestItem item);
+    // Runs a tool's engine request (a GameController member) behind a loading card. Whether its
+    // result may be shown: not when the chat was reset or the game went away meanwhile, nor when
+    // `hasResult` finds nothing (then the request's own new error, or else `nothingText`, stands
+    // in the chat).
+    QCoro::Task<bool> runToolRequest(QString loadingText, QCoro::Task<> (GameController::*request)(),
+                                     std::function<bool()> hasResult, QString nothingText);
+    // Streams the model's reading (`ask` given the piece handler starts it) into a tool card, then
+    // reads the whole reply aloud; a failure marks the card. A reset of the chat in between
+    // (another generation) leaves the card alone.
+    template <typename Card, typename Ask>
+    static QCoro::Task<> streamIntoCard(QPointer<ChatPanel> self, QPointer<ChatSession> session, int generation,
+                                        std::shared_ptr<Card> card, Ask ask);
     void withSpeechStopped(const std::function<void()> &action);
     void showVariation(const SuggestMessage &card, const SuggestItem &item);
 
