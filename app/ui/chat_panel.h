@@ -64,6 +64,12 @@ public:
     void runSuggest();
     void runEval();
 
+    // A login-required failure while the panel is shown: reports "login_open" and opens the login
+    // dialog without waiting for it. Answers whether it handled the error.
+    bool handleAiError(const std::exception_ptr &error);
+    // Reports "login_open" and opens the login dialog with the hint, without waiting for it.
+    void openLogin(const QString &hint);
+
     // For tests and the screenshot tool: the views a user acts on.
     QPlainTextEdit *inputBox() const { return input_; }
     QToolButton *sendButton() const { return sendButton_; }
@@ -120,8 +126,6 @@ private:
     QCoro::Task<> speakAuto(QString text);
     void stopSpeaking();
     void pulseRun(bool on);
-    // A login-required failure: the login dialog where it exists. Answers whether it handled it.
-    bool handleAiError(const std::exception_ptr &error);
 
     // Tools.
     bool hasFreshResult(const std::optional<PositionMark> &mark) const;
