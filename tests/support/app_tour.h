@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QWidget>
 
 #include <chrono>
@@ -45,8 +46,14 @@ public:
     void shot(const char *name, QWidget *what = nullptr, std::chrono::milliseconds settle = std::chrono::milliseconds(500))
     {
         pumpEvents(settle);
+        save(name, (what ? what : static_cast<QWidget *>(&window_))->grab());
+    }
+
+    // Saves the picture as OUTDIR/name.png and prints the path.
+    void save(const char *name, const QPixmap &picture)
+    {
         const QString path = out_.filePath(QString::fromLatin1(name) + ".png");
-        (what ? what : static_cast<QWidget *>(&window_))->grab().save(path);
+        picture.save(path);
         std::printf("%s\n", qPrintable(path));
     }
 

@@ -5,8 +5,10 @@
 
 #include "app_globals.h"
 #include "services/app_config.h"
+#include "support/app_tour.h"
+#include "support/run_task.h"
+#include "support/temp_home.h"
 #include "toolkit/binary_messenger.h"
-#include "toolkit/entry.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/game_page.h"
@@ -15,35 +17,29 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QMainWindow>
+#include <QFile>
 #include <QMenu>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <cstdio>
-#include <functional>
 
-extern "C" int quorvel_app_main(toolkit::HostContext *context);
+using namespace std::chrono_literals;
+using testsupport::pumpEvents;
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int ms = 20000)
+// Waits as the tours always have (20 s unless said otherwise).
+template <typename Condition>
+bool waitUntil(Condition condition, int ms = 20000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return done();
+    return testsupport::waitFor(condition, std::chrono::milliseconds(ms));
 }
 
 void settle(int ms = 500)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    pumpEvents(std::chrono::milliseconds(ms));
 }
 
 }  // namespace
@@ -54,13 +50,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: shell_tour OUTDIR\n");
         return 2;
     }
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
-    QDir(home.path()).mkpath(".quorvel");
-    QFile config(home.path() + "/.quorvel/config.json");
+    testsupport::TempHome home;
+    QDir(home.home()).mkpath(".quorvel");
+    QFile config(home.home() + "/.quorvel/config.json");
     if (config.open(QIODevice::WriteOnly))
         config.write(R"({"backend_url": "http://127.0.0.1:9"})");
     config.close();
@@ -71,20 +63,13 @@ int main(int argc, char **argv)
         *done = true;
     }(&configLoaded), "config");
     waitUntil([&] { return configLoaded; }, 5000);
-    const QDir out(QString::fromLocal8Bit(argv[1]));
-    QDir().mkpath(out.path());
-
-    QMainWindow window;
-    auto *content = new QWidget;
-    window.setCentralWidget(content);
+    testsupport::AppTour tour(argv[1]);
     toolkit::BinaryMessenger messenger;
-    toolkit::HostContext context{toolkit::kAbiVersion, content, &messenger};
-    if (quorvel_app_main(&context) != 0)
+    GamePage *page = tour.start(&messenger);
+    if (!page)
         return 1;
-    window.resize(1360, 820);
+    QMainWindow &window = tour.window();
     window.move(0, 0);
-    window.show();
-    auto *page = qobject_cast<GamePage *>(rootNavigatorKey.currentState()->home());
     toolkit::RootNavigator *navigator = rootNavigatorKey.currentState();
     GameController *c = page->controller();
     HeaderBar *header = page->headerBar();
@@ -92,13 +77,11 @@ int main(int argc, char **argv)
     auto shot = [&](const char *name) {
         settle();
         const QRect frame = window.frameGeometry();
-        QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width() + 40, frame.height() + 40)
-            .save(out.filePath(QString::fromLatin1(name) + ".png"));
-        std::printf("%s\n", qPrintable(out.filePath(QString::fromLatin1(name) + ".png")));
+        tour.save(name, QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width() + 40,
+                                                                     frame.height() + 40));
     };
     auto resize = [&](int w, int h) {
-        window.resize(w, h);
-        waitUntil([&] { return window.width() == w && window.height() == h; }, 3000);
+        tour.resize(w, h);
         settle(200);
     };
     auto click = [&](const char *name) {
