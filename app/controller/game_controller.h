@@ -299,7 +299,8 @@ public:
 
     // Computes the coach's facts of move n: the engine holds the position before move n when it
     // is called and the position after it when it ends; `cancelled` answers whether to cut the
-    // work short. Background analysis runs only while this is installed.
+    // work short. The controller installs moveFactsCoreFull; background analysis runs only while
+    // a source is installed.
     // (Arguments by reference: they live in the caller's frame for the whole call.)
     using MoveFactsSource = std::function<QCoro::Task<std::optional<MoveFactsResult>>(
         GameController &, const std::vector<Move> &moves, int n, const std::function<bool()> &cancelled)>;

@@ -2,6 +2,7 @@
 
 #include "engine/engine_launch.h"
 #include "engine/engine_places.h"
+#include "engine/signal_wait.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDateTime>
@@ -200,9 +201,10 @@ QCoro::Task<> KataGoProcess::start(QString executable, QStringList arguments)
     });
 
     process->start(launch.program, launch.arguments);
-    // Running once launched; back to NotRunning when the launch failed.
+    // Running once launched; back to NotRunning when the launch failed. (A process that ends at once
+    // changes its state twice in one turn of the event loop.)
     while (process->state() == QProcess::Starting)
-        co_await qCoro(process, &QProcess::stateChanged);
+        co_await engineio::nextSignal(process, &QProcess::stateChanged);
     if (process->state() != QProcess::Running && process->error() == QProcess::FailedToStart) {
         if (process == process_) {
             process_ = nullptr;
@@ -505,14 +507,14 @@ QCoro::Task<std::optional<QString>> KataGoProcess::runAnalyze(QString command, i
     budgetClock.start();
     const QDeadlineTimer budget(budgetMs);
     while (!searchOver(*run) && !budget.hasExpired())
-        co_await qCoro(this, &KataGoProcess::searchWake, milliseconds(budget.remainingTime()));
+        co_await engineio::nextSignal(this, &KataGoProcess::searchWake, milliseconds(budget.remainingTime()));
     const qint64 waited = budgetClock.elapsed();
     if (!run->lastInfo && !searchOver(*run)) {
         QElapsedTimer graceClock;
         graceClock.start();
         const QDeadlineTimer grace(timings_.grace.count());
         while (!run->lastInfo && !searchOver(*run) && !grace.hasExpired())
-            co_await qCoro(this, &KataGoProcess::searchWake, milliseconds(grace.remainingTime()));
+            co_await engineio::nextSignal(this, &KataGoProcess::searchWake, milliseconds(grace.remainingTime()));
         if (run->processGone)
             co_return run->lastInfo;
         logLine(QStringLiteral("   analyze 宽限 %1ms 后%2")

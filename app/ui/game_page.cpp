@@ -234,9 +234,13 @@ void GamePage::syncReviewPanel()
         // Each review starts on the first tab with no comments.
         reviewSession_->resetForReview();
         reviewPanel_ = new ReviewPanel(c_, llm_, tts_, reviewSession_, nullptr, area_->rightColumn());
+        // The comment is asked with the engine's facts of the move (the controller outlives the panel).
+        reviewPanel_->moveFacts = [controller = c_](int move) { return controller->reviewMoveFacts(move); };
         area_->rightColumn()->slot()->addWidget(reviewPanel_, 1);
     } else if (!c_->reviewing && reviewPanel_) {
-        // The exit button that ended the review may still be on the stack.
+        // The exit button that ended the review may still be on the stack. Out of the column's
+        // slot at once: the column shows whatever its slot holds.
+        area_->rightColumn()->slot()->removeWidget(reviewPanel_);
         reviewPanel_->hide();
         reviewPanel_->deleteLater();
         reviewPanel_ = nullptr;

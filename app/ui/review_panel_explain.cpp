@@ -1,5 +1,6 @@
 // The coach's comment on a reviewed move: the move's engine facts, then the language model's
-// reply streamed into the ReviewSession under the position it was asked for.
+// reply streamed into the ReviewSession under the position it was asked for, then read aloud when
+// the user has reading aloud on.
 #include "ui/review_panel.h"
 
 #include "coach/review_rules.h"
@@ -8,8 +9,10 @@
 #include "services/device_service.h"
 #include "services/llm_service.h"
 #include "services/rate_prompt.h"
+#include "services/tts_service.h"
 #include "toolkit/tasks.h"
 #include "ui/review_session.h"
+#include "ui/voice_onboarding_dialog.h"
 
 #include <memory>
 
@@ -36,6 +39,15 @@ QCoro::Task<> afterFirstExplain()
     co_await RatePrompt::afterFirstReviewExplain();
 }
 
+// A finished comment is read aloud when the user wants explanations read (asked once on a fresh
+// installation) and the panel is still shown. A failure here leaves the comment as it is.
+QCoro::Task<> readAloud(QPointer<ReviewPanel> panel, QPointer<TtsService> tts, QString reply)
+{
+    const bool on = co_await confirmBeforeAutoSpeak(panel, tts);
+    if (on && tts)
+        toolkit::startDetached(tts->speak(reply), "朗读讲解");
+}
+
 }  // namespace
 
 void ReviewPanel::explain()
@@ -55,6 +67,7 @@ QCoro::Task<> ReviewPanel::explainMove()
     QPointer<ReviewSession> session = session_;
     QPointer<GameController> controller = c_;
     LlmService *llm = llm_;
+    QPointer<TtsService> tts = tts_;
     auto facts = moveFacts;
     session->mutate([&] { session->explaining = true; });
     toolkit::startDetached(report(QStringLiteral("ai_explain")), "上报讲解");
@@ -95,6 +108,8 @@ QCoro::Task<> ReviewPanel::explainMove()
             session->explaining = false;
         });
         toolkit::startDetached(afterFirstExplain(), "评分提示");
+        if (self && tts)
+            toolkit::startDetached(readAloud(self, tts, reply), "朗读讲解");
         co_return;
     } catch (const AuthRequiredException &) {
         loginRequired = true;

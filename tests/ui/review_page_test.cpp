@@ -1,7 +1,7 @@
 // The review panel on the game page, driven offscreen with the real controller, the stand-in
 // engine program and the stand-in backend: a finished record is reviewed, the player seeks by the
-// chart, asks for the coach's comment, compares a bad move's actual and recommended play from the
-// list, switches tabs and leaves review.
+// chart, asks for the coach's comment (asked with the engine's facts of the move), compares a bad
+// move's actual and recommended play from the list, switches tabs and leaves review.
 #include "app_globals.h"
 #include "engine/engine_bootstrap.h"
 #include "engine_sandbox.h"
@@ -141,6 +141,13 @@ TEST_F(ReviewPageTest, ReviewAFinishedRecord)
     EXPECT_TRUE(shown("review_commentBox"));
     EXPECT_EQ(text("review_comment"), "这手占了大场，方向正确。");
     EXPECT_EQ(text("review_explain"), "重新讲解");
+    // It was asked with the engine's facts of move 10, worked out on the engine.
+    QString prompt;
+    for (const auto &request : backend->log())
+        if (request.path == "/api/quorvel/c/ai/chat/stream")
+            prompt = request.json().value("messages").toArray().last().toObject().value("content").toString();
+    EXPECT_TRUE(prompt.contains(QStringLiteral("\n\n【引擎事实】\n【实际这手：第 10 手 白 "))) << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains(QStringLiteral("落点："))) << prompt.toStdString();
 
     // The bad-move tab lists Black's bad moves; the first one's actual continuation and the
     // engine's recommendation are compared on the board.
@@ -169,8 +176,18 @@ TEST_F(ReviewPageTest, ReviewAFinishedRecord)
     click("review_tabComment");
     EXPECT_EQ(page->reviewSession()->bottomTab, 0);
 
-    // Leaving review removes the panel.
+    // Leaving review removes the panel; a second review shows one panel, not the old one beside it.
     click("review_exit");
     ASSERT_TRUE(waitUntil([&] { return !c()->reviewing; }));
     ASSERT_TRUE(waitUntil([&] { return page->reviewPanel() == nullptr; }));
+    const auto shownPanels = [&] {
+        int count = 0;
+        for (auto *p : page->findChildren<ReviewPanel *>())
+            count += p->isVisibleTo(page) ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(shownPanels(), 0);
+    toolkit::startDetached(c()->enterReview(), "复盘");
+    ASSERT_TRUE(waitUntil([&] { return c()->reviewing && page->reviewPanel(); }, 120000));
+    EXPECT_EQ(shownPanels(), 1);
 }

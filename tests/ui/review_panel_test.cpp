@@ -6,6 +6,7 @@
 #include "services/llm_service.h"
 #include "services/tts_service.h"
 #include "ui/chat_widgets.h"
+#include "support/sound_host.h"
 #include "support/standin_backend_client.h"
 #include "support/qstring_printer.h"
 #include "ui/review_panel.h"
@@ -464,5 +465,46 @@ TEST_F(ReviewCommentTest, TheCommentsReadAloudControlsFollowTheSpeech)
     EXPECT_TRUE(controls()->stopButton()->isEnabled());
     tts.speaking().setValue(false);
     EXPECT_FALSE(controls()->speaking());
+    panel.reset();
+}
+
+TEST_F(ReviewCommentTest, AFinishedCommentIsReadAloudOnlyWhenReadingAloudIsOnAndThePanelShown)
+{
+    review(Stone::black);
+    testsupport::SoundHost host;
+    TtsService tts;
+    testsupport::runTask(tts.setSource(VoiceSource::local));
+    panel = std::make_unique<ReviewPanel>(c.get(), &llm, &tts, &session);
+    panel->resize(380, 800);
+    panel->show();
+
+    struct Case {
+        int move;
+        bool autoSpeak;
+        bool hideWhileStreaming;
+        QStringList pieces;
+    };
+    // Read aloud last, so that nothing spoken before it can hide behind it.
+    const std::vector<Case> cases{
+        {2, false, false, {"这手", "不读。"}},
+        {3, true, true, {"面板", "已经收起。"}},
+        {4, true, false, {"这手", "要读出来。"}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.move);
+        testsupport::runTask(tts.setAutoSpeak(k.autoSpeak));
+        panel->show();
+        c->reviewSeek(k.move);
+        backend.script("POST", kStream, streamOf(k.pieces, 60));
+        click("review_explain");
+        if (k.hideWhileStreaming)
+            panel->hide();
+        ASSERT_TRUE(waitFor([&] { return !session.explaining; }));
+        EXPECT_EQ(session.explanations[k.move], k.pieces.join(QString()));
+    }
+    ASSERT_TRUE(waitFor([&] { return !host.callsOf("sayText").empty(); }));
+    const auto said = host.callsOf("sayText");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said.front().stringArg("text"), QStringLiteral("这手要读出来。"));
     panel.reset();
 }
