@@ -4,6 +4,8 @@
 # With --tour OUTDIR: the game screen in a real window through a short game against the bundled
 # stand-in engine, pictures at 1360x820, 1100x720, portrait 900x1000 (drawer shut and open),
 # focus mode and a move awaiting confirmation (build/bin/screen_tour).
+# With --shell OUTDIR: the header at three widths, its menus, the settings and game-flow dialogs
+# (build/bin/shell_tour).
 # With --speech OUTDIR: the "停止朗读" chip, the sound settings dialog, the auto-read question and
 # the microphone button (build/bin/speech_tour).
 # With --account OUTDIR: the account dialogs against the stand-in backend (build/bin/account_tour).
@@ -13,6 +15,10 @@
 # streamed answer and both tool cards (build/bin/chat_tour).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+if [[ "${1:-}" == "--shell" ]]; then
+  [[ -x "$ROOT/build/bin/shell_tour" ]] || { echo "screenshot: build first, build/bin/shell_tour is missing" >&2; exit 1; }
+  exec xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb "$ROOT/build/bin/shell_tour" "${2:-$ROOT/build/shell_tour}"
+fi
 if [[ "${1:-}" == "--account" ]]; then
   [[ -x "$ROOT/build/bin/account_tour" ]] || { echo "screenshot: build first, build/bin/account_tour is missing" >&2; exit 1; }
   exec xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb "$ROOT/build/bin/account_tour" "${2:-$ROOT/build/account_tour}"

@@ -451,6 +451,9 @@ private:
     QCoro::Task<> resyncEngine();
     // The caller holds the engine lease.
     QCoro::Task<> resyncEngineRaw();
+    // After a failed quiet sequence (the caller holds the lease): the engine back on the game's
+    // position; when that fails too, the next engine request starts over from a full replay.
+    QCoro::Task<> resyncAfterFailure();
     QCoro::Task<> aiTurn();
     QCoro::Task<> aiTurnOnce(std::shared_ptr<GoGame> turnGame, int generation);
     static bool isEngineDead(const std::exception_ptr &failure);
@@ -522,6 +525,11 @@ private:
     // the compiler in use mishandles in coroutines).
     QCoro::Task<bool> beginForeground();
     void endForeground();
+    // A request whose failure the screen shows, after its own flag went up: the job in the
+    // foreground, a failure into errorMessage after `failurePrefix`, then the flag down before the
+    // background may go on.
+    QCoro::Task<> runShownRequest(QCoro::Task<> (GameController::*job)(RequestOrigin), bool GameController::*busy,
+                                  const char *failurePrefix);
     QCoro::Task<> judgeJob(RequestOrigin origin);
     QCoro::Task<> finalScoreJob(RequestOrigin origin);
     QCoro::Task<> analysisJob(RequestOrigin origin);

@@ -22,6 +22,15 @@ QString errorText(const std::exception &error)
 
 }  // namespace
 
+QCoro::Task<> GameController::resyncAfterFailure()
+{
+    try {
+        co_await resyncEngineRaw();
+    } catch (const std::exception &) {
+        // The next engine request starts over from a full replay.
+    }
+}
+
 std::optional<Stone> GameController::focusColor() const
 {
     if (isRecord)
@@ -208,13 +217,8 @@ QCoro::Task<std::optional<QString>> GameController::worstMoveFacts(std::vector<M
             failed = true;
         }
         if (failed) {
-            if (self) {
-                try {
-                    co_await resyncEngineRaw();
-                } catch (const std::exception &) {
-                    // The next engine request starts over from a full replay.
-                }
-            }
+            if (self)
+                co_await resyncAfterFailure();
             co_return std::nullopt;
         }
         if (!self || !facts)
@@ -315,13 +319,8 @@ QCoro::Task<std::optional<QString>> GameController::whatIfFacts(Point asked, std
             failed = true;
         }
         if (failed) {
-            if (self) {
-                try {
-                    co_await resyncEngineRaw();
-                } catch (const std::exception &) {
-                    // The next engine request starts over from a full replay.
-                }
-            }
+            if (self)
+                co_await resyncAfterFailure();
             co_return std::nullopt;
         }
         co_return text;

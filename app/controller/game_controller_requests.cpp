@@ -117,30 +117,36 @@ void GameController::endForeground()
 // Judgement and final count
 // ---------------------------------------------------------------------------------------------
 
-QCoro::Task<> GameController::requestJudge()
+QCoro::Task<> GameController::runShownRequest(QCoro::Task<> (GameController::*job)(RequestOrigin),
+                                              bool GameController::*busy, const char *failurePrefix)
 {
-    if (isOver() || positionBusy)
-        co_return;
     QPointer<GameController> self(this);
-    positionBusy = true;
-    notifyListeners();
     const RequestOrigin origin = requestOrigin();
     if (!co_await beginForeground())
         co_return;
     std::exception_ptr failure;
     try {
-        co_await judgeJob(origin);
+        co_await (this->*job)(origin);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
     if (failure)
-        errorMessage = QStringLiteral("判定失败：") + gametexts::failureText(failure);
-    positionBusy = false;
+        errorMessage = QString::fromUtf8(failurePrefix) + gametexts::failureText(failure);
+    this->*busy = false;
     // The request's own flag is down before the background may go on.
     endForeground();
     notifyListeners();
+}
+
+QCoro::Task<> GameController::requestJudge()
+{
+    if (isOver() || positionBusy)
+        co_return;
+    positionBusy = true;
+    notifyListeners();
+    co_await runShownRequest(&GameController::judgeJob, &GameController::positionBusy, "判定失败：");
 }
 
 QCoro::Task<> GameController::ensureFinalScore()
@@ -172,37 +178,19 @@ QCoro::Task<> GameController::requestAnalysis()
 {
     if (positionBusy)
         co_return;
-    QPointer<GameController> self(this);
     positionBusy = true;
     positionEval.reset();
     suggestions.clear();
     pinnedSuggestions.clear();
     pinnedKey.reset();
     notifyListeners();
-    const RequestOrigin origin = requestOrigin();
-    if (!co_await beginForeground())
-        co_return;
-    std::exception_ptr failure;
-    try {
-        co_await analysisJob(origin);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        errorMessage = QStringLiteral("形势判断失败：") + gametexts::failureText(failure);
-    positionBusy = false;
-    // The request's own flag is down before the background may go on.
-    endForeground();
-    notifyListeners();
+    co_await runShownRequest(&GameController::analysisJob, &GameController::positionBusy, "形势判断失败：");
 }
 
 QCoro::Task<> GameController::requestSuggestions()
 {
     if (suggesting || isOver() || (mode != GameMode::freePlay && game->toPlay() != humanColor))
         co_return;
-    QPointer<GameController> self(this);
     suggesting = true;
     suggestions.clear();
     positionEval.reset();
@@ -210,23 +198,7 @@ QCoro::Task<> GameController::requestSuggestions()
     pinnedSuggestions.clear();
     pinnedKey.reset();
     notifyListeners();
-    const RequestOrigin origin = requestOrigin();
-    if (!co_await beginForeground())
-        co_return;
-    std::exception_ptr failure;
-    try {
-        co_await suggestionsJob(origin);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        errorMessage = QStringLiteral("支招失败：") + gametexts::failureText(failure);
-    suggesting = false;
-    // The request's own flag is down before the background may go on.
-    endForeground();
-    notifyListeners();
+    co_await runShownRequest(&GameController::suggestionsJob, &GameController::suggesting, "支招失败：");
 }
 
 // ---------------------------------------------------------------------------------------------

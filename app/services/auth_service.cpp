@@ -86,18 +86,9 @@ QCoro::Task<QJsonValue> AuthService::request(QByteArray method, QString path, st
     outgoing.method = method;
     outgoing.limits = accountLimits();
 
-    backend::Response response;
-    std::optional<AuthException> networkFailure;
-    try {
-        response = co_await backend::send(std::move(outgoing));
-    } catch (const backend::TransportError &error) {
-        if (error.kind() != backend::TransportError::Kind::socket && error.kind() != backend::TransportError::Kind::timeout)
-            throw;
-        networkFailure.emplace(QStringLiteral("网络错误，请检查网络后重试：") + error.message());
-    }
-    if (networkFailure)
-        throw *networkFailure;
-
+    const QString networkText = QStringLiteral("网络错误，请检查网络后重试：");
+    const backend::Response response =
+        co_await backend::sendOrNetworkFailure<AuthException>(std::move(outgoing), networkText);
     const QString text = response.text();
     if (response.status == 401)
         co_await logout();

@@ -150,6 +150,23 @@ private:
 // Sends a request and reads the whole answer.
 QCoro::Task<Response> send(Request request);
 
+// send(), where a connection that cannot be made (refused, reset, silent: Kind::socket or
+// Kind::timeout) reads as the network's fault: it fails with Failure(networkPrefix + its text).
+// TLS and protocol failures reach the caller as they are.
+template <typename Failure>
+QCoro::Task<Response> sendOrNetworkFailure(Request request, QString networkPrefix)
+{
+    std::optional<Failure> failure;
+    try {
+        co_return co_await send(std::move(request));
+    } catch (const TransportError &error) {
+        if (error.kind() != TransportError::Kind::socket && error.kind() != TransportError::Kind::timeout)
+            throw;
+        failure.emplace(networkPrefix + error.message());
+    }
+    throw *failure;
+}
+
 // The URL a path is sent to: AppConfig::backendUrl() + path, checked. Throws BackendAddressError.
 QUrl urlFor(const QString &path);
 // Whether a base address may be used: https, or http to a loopback host.

@@ -8,31 +8,14 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-
-// A connection that cannot be made becomes the network text; other transport failures pass.
-QCoro::Task<backend::Response> sendOrExplain(backend::Request request, QString networkPrefix)
-{
-    std::optional<FeedbackException> failure;
-    try {
-        co_return co_await backend::send(std::move(request));
-    } catch (const backend::TransportError &error) {
-        if (error.kind() != backend::TransportError::Kind::socket && error.kind() != backend::TransportError::Kind::timeout)
-            throw;
-        failure.emplace(networkPrefix + error.message());
-    }
-    throw *failure;
-}
-
-}  // namespace
-
 QCoro::Task<> FeedbackService::submit(QString type, QString content, QString contact)
 {
     co_await AppConfig::load();
     backend::Request request = backend::Request::postJson(QStringLiteral("/api/quorvel/feedback"),
                                                           QJsonDocument(feedback_request::body(type, content, contact)));
     request.limits.connect = 15s;
-    const backend::Response response = co_await sendOrExplain(std::move(request), QStringLiteral("网络错误，请检查网络后重试："));
+    const QString networkText = QStringLiteral("网络错误，请检查网络后重试：");
+    const backend::Response response = co_await backend::sendOrNetworkFailure<FeedbackException>(std::move(request), networkText);
     const feedback_request::Answer answer = feedback_request::readAnswer(response.status, response.text().toUtf8());
     if (!answer.ok)
         throw FeedbackException(answer.message.value_or(QStringLiteral("提交失败（%1）").arg(response.status)));
@@ -50,7 +33,8 @@ QCoro::Task<QString> FeedbackService::uploadImage(QByteArray bytes, QString file
     request.contentType = "multipart/form-data; boundary=" + boundary;
     request.body = feedback_request::multipartBody(boundary, fileName, bytes);
     request.limits.connect = 20s;
-    const backend::Response response = co_await sendOrExplain(std::move(request), QStringLiteral("网络错误，图片上传失败："));
+    const QString networkText = QStringLiteral("网络错误，图片上传失败：");
+    const backend::Response response = co_await backend::sendOrNetworkFailure<FeedbackException>(std::move(request), networkText);
     const feedback_request::Answer answer = feedback_request::readAnswer(response.status, response.text().toUtf8());
     if (answer.ok) {
         const QJsonValue url = answer.envelope->value(QLatin1String("data")).toObject().value(QLatin1String("url"));

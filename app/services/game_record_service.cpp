@@ -21,13 +21,6 @@ namespace {
 
 constexpr auto kGamesPath = "/api/quorvel/c/games";
 
-QString errorText(const std::exception &error)
-{
-    if (auto *shown = dynamic_cast<const UserFacingError *>(&error))
-        return shown->message();
-    return QString::fromUtf8(error.what());
-}
-
 QByteArray readWhole(const QString &path)
 {
     QFile file(path);
@@ -66,19 +59,9 @@ QCoro::Task<std::optional<QJsonObject>> GameRecordService::request(QByteArray me
         request.body = QJsonDocument(*body).toJson(QJsonDocument::Compact);
         request.contentType = "application/json";
     }
-    backend::Response response;
-    std::optional<AuthException> networkFailure;
-    try {
-        response = co_await backend::send(std::move(request));
-    } catch (const backend::TransportError &error) {
-        // Only a connection that cannot be made reads as the network's fault; TLS and protocol
-        // failures reach the caller as they are.
-        if (error.kind() != backend::TransportError::Kind::socket && error.kind() != backend::TransportError::Kind::timeout)
-            throw;
-        networkFailure.emplace(QStringLiteral("网络错误，请检查网络后重试：") + error.message());
-    }
-    if (networkFailure)
-        throw *networkFailure;
+    const QString networkText = QStringLiteral("网络错误，请检查网络后重试：");
+    const backend::Response response =
+        co_await backend::sendOrNetworkFailure<AuthException>(std::move(request), networkText);
     const QString text = response.text();
     if (response.status == 401)
         co_await AuthService::instance().logout();
@@ -94,7 +77,7 @@ QCoro::Task<std::optional<qint64>> GameRecordService::upload(GameRecordUpload re
             if (data && data->value(QLatin1String("id")).isDouble())
                 co_return qint64(data->value(QLatin1String("id")).toDouble());
         } catch (const std::exception &error) {
-            qDebug().noquote() << "GameRecordService.upload 失败（静默）：" + errorText(error);
+            qDebug().noquote() << "GameRecordService.upload 失败（静默）：" + failureText(error);
         }
         co_return std::nullopt;
     }
@@ -120,7 +103,7 @@ QCoro::Task<> GameRecordService::savePending(QJsonObject record)
         private_file::write(path, pending_games::content(lines));
         qDebug().noquote() << QStringLiteral("GameRecordService: 未登录，对局已暂存（%1 局待补传）").arg(lines.size());
     } catch (const std::exception &error) {
-        qDebug().noquote() << "GameRecordService._savePending 失败（静默）：" + errorText(error);
+        qDebug().noquote() << "GameRecordService._savePending 失败（静默）：" + failureText(error);
     }
 }
 
@@ -192,7 +175,7 @@ QCoro::Task<> GameRecordService::flushOnce()
         if (sent > 0)
             qDebug().noquote() << QStringLiteral("GameRecordService: 已补传未登录期间的 %1 局").arg(sent);
     } catch (const std::exception &error) {
-        qDebug().noquote() << "GameRecordService._flushPending 失败（静默）：" + errorText(error);
+        qDebug().noquote() << "GameRecordService._flushPending 失败（静默）：" + failureText(error);
     }
 }
 

@@ -20,3 +20,11 @@ private:
     QString message_;
     QByteArray what_;
 };
+
+// The text a failure shows the user: a user-facing error's message, else the error's own text.
+inline QString failureText(const std::exception &error)
+{
+    if (const auto *userFacing = dynamic_cast<const UserFacingError *>(&error))
+        return userFacing->message();
+    return QString::fromUtf8(error.what());
+}

@@ -34,13 +34,6 @@ QCoro::Task<QVariant> showRoute(QWidget *context, QWidget *dialog, bool dismissi
     co_return co_await navigator->push(dialog, options);
 }
 
-QString failureText(const std::exception &error)
-{
-    if (const auto *userFacing = dynamic_cast<const UserFacingError *>(&error))
-        return userFacing->message();
-    return QString::fromUtf8(error.what());
-}
-
 namespace {
 
 class FittingScrollArea : public QScrollArea {

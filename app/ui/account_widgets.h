@@ -34,10 +34,6 @@ toolkit::RootNavigator *navigatorFor(QWidget *context);
 // it was dismissed or could not open: no navigator).
 QCoro::Task<QVariant> showRoute(QWidget *context, QWidget *dialog, bool dismissible, qreal cornerRadius = 16);
 
-// The text a failure shows in an error line or toast: a user-facing error's message, else the
-// error's own text.
-QString failureText(const std::exception &error);
-
 // A scrolling area as tall as its content wants: it scrolls only when the window is too small.
 QScrollArea *fittingScroll(QWidget *content);
 

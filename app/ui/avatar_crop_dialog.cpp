@@ -1,6 +1,7 @@
 // The avatar's crop dialog: the picked picture under a circular frame, moved and zoomed by the
 // user, cropped square and uploaded.
 #include "services/app_config.h"
+#include "services/user_facing_error.h"
 #include "toolkit/tasks.h"
 #include "ui/account_icons.h"
 #include "ui/avatar_rules.h"
@@ -180,7 +181,7 @@ QCoro::Task<> AvatarCropDialog::onCropped(std::optional<QByteArray> cropped)
         if (!self || !self->shown())
             co_return;
         uploading_ = false;
-        error_ = QStringLiteral("头像上传失败：") + account_ui::failureText(error);
+        error_ = QStringLiteral("头像上传失败：") + failureText(error);
         refresh();
     }
 }

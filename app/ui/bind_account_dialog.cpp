@@ -1,10 +1,12 @@
 #include "ui/bind_account_dialog.h"
 
 #include "services/auth_service.h"
+#include "services/user_facing_error.h"
 #include "toolkit/tasks.h"
 #include "ui/account_icons.h"
 #include "ui/app_toast.h"
 #include "ui/resend_countdown.h"
+#include "ui/verification_code.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -103,22 +105,14 @@ QCoro::Task<> BindAccountDialog::sendCode()
     sending_ = true;
     error_.reset();
     refresh();
-    QPointer<BindAccountDialog> self(this);
-    std::optional<QString> failure;
-    try {
-        co_await AuthService::instance().sendCode(account);
-    } catch (const std::exception &error) {
-        failure = account_ui::failureText(error);
-    }
-    if (!self || !self->shown())
-        co_return;
-    if (!failure) {
-        countdown_->start();
-        showAppToast(QStringLiteral("验证码已发送"), AppToastKind::success);
-    }
-    error_ = failure;
-    sending_ = false;
-    refresh();
+    // Arguments of an awaited call are named locals: the compiler mishandles temporaries with
+    // destructors inside a co_await expression.
+    const std::function<void(std::optional<QString>)> done = [this](std::optional<QString> failure) {
+        error_ = std::move(failure);
+        sending_ = false;
+        refresh();
+    };
+    co_await account_ui::sendVerificationCode(this, countdown_, account, done);
 }
 
 QCoro::Task<> BindAccountDialog::submit()
@@ -146,7 +140,7 @@ QCoro::Task<> BindAccountDialog::submit()
     } catch (const std::exception &error) {
         if (!self || !self->shown())
             co_return;
-        error_ = account_ui::failureText(error);
+        error_ = failureText(error);
     }
     binding_ = false;
     refresh();

@@ -1,6 +1,7 @@
 #include "ui/change_password_dialog.h"
 
 #include "services/auth_service.h"
+#include "services/user_facing_error.h"
 #include "toolkit/tasks.h"
 #include "ui/account_icons.h"
 #include "ui/account_rules.h"
@@ -100,7 +101,7 @@ QCoro::Task<> ChangePasswordDialog::submit()
                 old = oldPassword;
             co_await AuthService::instance().changePassword(newPassword, old);
         } catch (const std::exception &error) {
-            failure = account_ui::failureText(error);
+            failure = failureText(error);
         }
         if (!self || !self->shown())
             co_return;

@@ -12,6 +12,7 @@
 #include "ui/chat_session.h"
 #include "ui/chat_speech_pieces.h"
 #include "ui/chat_widgets.h"
+#include "ui/login_dialog.h"
 #include "ui/theme.h"
 
 #include <QDateTime>
@@ -43,10 +44,8 @@ QString errorTextOf(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const UserFacingError &e) {
-        return e.message();
     } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
+        return failureText(e);
     } catch (...) {
         return QStringLiteral("未知错误");
     }
@@ -547,10 +546,19 @@ void ChatPanel::send()
 
 bool ChatPanel::handleAiError(const std::exception_ptr &error)
 {
-    // Sign-in on demand needs the login dialog, which this build does not have yet: a
-    // login-required failure is then shown like any other.
-    Q_UNUSED(error);
-    return false;
+    if (!isVisible() || !isLoginRequired(error))
+        return false;
+    openLogin(QStringLiteral("登录后即可使用 AI 功能"));
+    return true;
+}
+
+void ChatPanel::openLogin(const QString &hint)
+{
+    toolkit::startDetached(DeviceService::instance().reportEvent(QStringLiteral("login_open")), "login_open 上报");
+    auto run = [](QPointer<ChatPanel> self, QString text) -> QCoro::Task<> {
+        co_await showLoginDialog(self, text);
+    };
+    toolkit::startDetached(run(this, hint), "登录");
 }
 
 QCoro::Task<> ChatPanel::sendTask()
@@ -622,6 +630,7 @@ QCoro::Task<> ChatPanel::sendSteps()
     qsizetype spokenUpTo = 0;
     ChatMessagePtr replyBubble;
     qint64 lastScroll = 0;
+    bool loginRequired = false;
 
     try {
         if (!controller || !llm) {
@@ -710,7 +719,7 @@ QCoro::Task<> ChatPanel::sendSteps()
                 session->aiSpeaking = false;
                 session->speakingText.reset();
             });
-        if (self && isLoginRequired(error) && self->handleAiError(error)) {
+        if (self && self->isVisible() && isLoginRequired(error)) {
             session->mutate([&] {
                 const qsizetype at = session->indexOf(questionBubble.get());
                 if (at >= 0)
@@ -718,14 +727,27 @@ QCoro::Task<> ChatPanel::sendSteps()
                 if (session->ownsSending(sendToken))
                     session->sending = false;
             });
-            co_return;
+            loginRequired = true;
+        } else {
+            session->mutate([&] {
+                session->messages.append(std::make_shared<TextMessage>(ChatRole::assistant, QStringLiteral("（出错了）") + errorTextOf(error)));
+                if (session->ownsSending(sendToken))
+                    session->sending = false;
+            });
+            if (self)
+                self->scrollToBottom();
         }
-        session->mutate([&] {
-            session->messages.append(std::make_shared<TextMessage>(ChatRole::assistant, QStringLiteral("（出错了）") + errorTextOf(error)));
-            if (session->ownsSending(sendToken))
-                session->sending = false;
-        });
-        if (self)
-            self->scrollToBottom();
     }
+    if (!loginRequired)
+        co_return;
+    toolkit::startDetached(DeviceService::instance().reportEvent(QStringLiteral("login_open")), "login_open 上报");
+    const QString hint = QStringLiteral("登录后即可使用 AI 功能");
+    const bool signedIn = co_await showLoginDialog(self, hint);
+    if (!self || !session)
+        co_return;
+    // The question goes back into the box; after a sign-in it is asked again.
+    session->input = question;
+    emit session->inputReplaced();
+    if (signedIn)
+        self->send();
 }

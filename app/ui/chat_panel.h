@@ -64,6 +64,12 @@ public:
     void runSuggest();
     void runEval();
 
+    // A login-required failure while the panel is shown: reports "login_open" and opens the login
+    // dialog without waiting for it. Answers whether it handled the error.
+    bool handleAiError(const std::exception_ptr &error);
+    // Reports "login_open" and opens the login dialog with the hint, without waiting for it.
+    void openLogin(const QString &hint);
+
     // For tests and the screenshot tool: the views a user acts on.
     QPlainTextEdit *inputBox() const { return input_; }
     QToolButton *sendButton() const { return sendButton_; }
@@ -120,16 +126,29 @@ private:
     QCoro::Task<> speakAuto(QString text);
     void stopSpeaking();
     void pulseRun(bool on);
-    // A login-required failure: the login dialog where it exists. Answers whether it handled it.
-    bool handleAiError(const std::exception_ptr &error);
 
     // Tools.
     bool hasFreshResult(const std::optional<PositionMark> &mark) const;
+    // A tool's first step: stops a reading aloud; when the tool's card for this position is already
+    // in the chat, points the player at it and answers true (nothing to run).
+    bool pointsAtFreshResult(const std::optional<PositionMark> &mark);
     bool isCurrent(const PositionMark &madeAt) const;
     bool canPlayFrom(const PositionMark &madeAt) const;
     QCoro::Task<> suggestTask();
     QCoro::Task<> evalTask();
     QCoro::Task<> explainTask(std::shared_ptr<const SuggestMessage> card, SuggestItem item);
+    // Runs a tool's engine request (a GameController member) behind a loading card. Whether its
+    // result may be shown: not when the chat was reset or the game went away meanwhile, nor when
+    // `hasResult` finds nothing (then the request's own new error, or else `nothingText`, stands
+    // in the chat).
+    QCoro::Task<bool> runToolRequest(QString loadingText, QCoro::Task<> (GameController::*request)(),
+                                     std::function<bool()> hasResult, QString nothingText);
+    // Streams the model's reading (`ask` given the piece handler starts it) into a tool card, then
+    // reads the whole reply aloud; a failure marks the card. A reset of the chat in between
+    // (another generation) leaves the card alone.
+    template <typename Card, typename Ask>
+    static QCoro::Task<> streamIntoCard(QPointer<ChatPanel> self, QPointer<ChatSession> session, int generation,
+                                        std::shared_ptr<Card> card, Ask ask);
     void withSpeechStopped(const std::function<void()> &action);
     void showVariation(const SuggestMessage &card, const SuggestItem &item);
 

@@ -34,9 +34,86 @@ QString coordText(Point p, int size)
 
 }  // namespace
 
+QCoro::Task<bool> ChatPanel::runToolRequest(QString loadingText, QCoro::Task<> (GameController::*request)(),
+                                            std::function<bool()> hasResult, QString nothingText)
+{
+    QPointer<ChatPanel> self(this);
+    QPointer<ChatSession> session = session_;
+    QPointer<GameController> controller = controller_;
+    session->mutate([&] {
+        session->toolBusy = true;
+        session->messages.append(std::make_shared<ToolLoadingMessage>(loadingText));
+    });
+    scrollToBottom();
+
+    const int generation = session->generation;
+    // Only an error that arises in this run is shown; an older one still on the controller is not.
+    const std::optional<QString> errorBefore = controller->errorMessage;
+    try {
+        co_await (controller->*request)();
+    } catch (...) {
+    }
+    if (!session)
+        co_return false;
+    if (!controller || !controller->game || session->generation != generation) {
+        session->mutate([&] { session->toolBusy = false; });
+        co_return false;
+    }
+    session->removeLoading();
+    if (!hasResult()) {
+        const bool newError = controller->errorMessage && controller->errorMessage != errorBefore;
+        session->mutate([&] {
+            session->messages.append(std::make_shared<TextMessage>(
+                ChatRole::assistant, newError ? *controller->errorMessage : nothingText));
+            session->toolBusy = false;
+        });
+        if (self)
+            self->scrollToBottom();
+        co_return false;
+    }
+    co_return true;
+}
+
+template <typename Card, typename Ask>
+QCoro::Task<> ChatPanel::streamIntoCard(QPointer<ChatPanel> self, QPointer<ChatSession> session, int generation,
+                                        std::shared_ptr<Card> card, Ask ask)
+{
+    auto buffer = std::make_shared<QString>();
+    // Arguments of an awaited call are named locals: the compiler mishandles temporaries with
+    // destructors inside a co_await expression (they end twice).
+    const LlmDelta onDelta = [=](const QString &piece) {
+        *buffer += piece;
+        if (session && session->generation == generation)
+            replaceById(session, card->id, card->copyWith(*buffer));
+    };
+    try {
+        const QString reply = co_await ask(onDelta);
+        if (!session || session->generation != generation)
+            co_return;
+        replaceById(session, card->id, card->copyWith(reply));
+        if (self)
+            co_await self->speakAuto(reply);
+    } catch (...) {
+        if (session && session->generation == generation)
+            replaceById(session, card->id, card->copyWith(std::nullopt, true));
+    }
+}
+
 bool ChatPanel::hasFreshResult(const std::optional<PositionMark> &mark) const
 {
     return mark && isCurrent(*mark);
+}
+
+bool ChatPanel::pointsAtFreshResult(const std::optional<PositionMark> &mark)
+{
+    if (session_->aiSpeaking)
+        stopSpeaking();
+    if (!hasFreshResult(mark))
+        return false;
+    if (onToolResult_)
+        onToolResult_(ToolResultFocus::text);
+    scrollToBottom();
+    return true;
 }
 
 bool ChatPanel::isCurrent(const PositionMark &madeAt) const
@@ -112,47 +189,16 @@ QCoro::Task<> ChatPanel::suggestTask()
     if (session->toolBusy || controller->aiThinking || controller->isOver()
         || (controller->mode == GameMode::vsAI && controller->game->toPlay() != controller->humanColor))
         co_return;
-    if (session->aiSpeaking)
-        stopSpeaking();
-    if (hasFreshResult(session->lastSuggestMoveAt)) {
-        if (onToolResult)
-            onToolResult(ToolResultFocus::text);
-        scrollToBottom();
+    if (pointsAtFreshResult(session->lastSuggestMoveAt))
         co_return;
-    }
-    session->mutate([&] {
-        session->toolBusy = true;
-        session->messages.append(std::make_shared<ToolLoadingMessage>(
-            controller->isLocalProblem() ? QStringLiteral("正在推演这道题…死活要算得久一些，请稍候")
-                                         : QStringLiteral("正在分析推荐着法…（首次稍慢）")));
-    });
-    scrollToBottom();
-
+    // Arguments of an awaited call are named locals (see streamIntoCard).
+    const QString loading = controller->isLocalProblem() ? QStringLiteral("正在推演这道题…死活要算得久一些，请稍候")
+                                                         : QStringLiteral("正在分析推荐着法…（首次稍慢）");
+    const std::function<bool()> hasResult = [controller] { return !controller->suggestions.empty(); };
+    const QString nothing = QStringLiteral("暂时没有可推荐的着法。");
+    if (!co_await runToolRequest(loading, &GameController::requestSuggestions, hasResult, nothing))
+        co_return;
     const int generation = session->generation;
-    // Only an error that arises in this run is shown; an older one still on the controller is not.
-    const std::optional<QString> errorBefore = controller->errorMessage;
-    try {
-        co_await controller->requestSuggestions();
-    } catch (...) {
-    }
-    if (!session)
-        co_return;
-    if (!controller || !controller->game || session->generation != generation) {
-        session->mutate([&] { session->toolBusy = false; });
-        co_return;
-    }
-    session->removeLoading();
-    if (controller->suggestions.empty()) {
-        const bool newError = controller->errorMessage && controller->errorMessage != errorBefore;
-        session->mutate([&] {
-            session->messages.append(std::make_shared<TextMessage>(
-                ChatRole::assistant, newError ? *controller->errorMessage : QStringLiteral("暂时没有可推荐的着法。")));
-            session->toolBusy = false;
-        });
-        if (self)
-            self->scrollToBottom();
-        co_return;
-    }
 
     const bool blackToMove = controller->game->toPlay() == Stone::black;
     const QStringList facts = controller->suggestionFacts();
@@ -194,27 +240,11 @@ QCoro::Task<> ChatPanel::suggestTask()
     QList<llm_texts::IntroItem> introItems;
     for (const SuggestItem &item : items)
         introItems.append({item.coord, item.moverWinratePct, item.rank + 1});
-    // The overview streams into this card only: a reset in between drops it.
-    auto buffer = std::make_shared<QString>();
-    // Arguments of an awaited call are named locals: the compiler mishandles temporaries with
-    // destructors inside a co_await expression (they end twice).
-    const LlmDelta onDelta = [=](const QString &piece) {
-        *buffer += piece;
-        if (session && session->generation == generation)
-            replaceById(session, card->id, card->copyWith(*buffer));
-    };
     const QString introFacts = joinFacts(items);
-    try {
-        const QString reply = co_await llm->explainSuggestionsIntro(introFacts, blackToMove, introItems, onDelta);
-        if (!session || session->generation != generation)
-            co_return;
-        replaceById(session, card->id, card->copyWith(reply));
-        if (self)
-            co_await self->speakAuto(reply);
-    } catch (...) {
-        if (session && session->generation == generation)
-            replaceById(session, card->id, card->copyWith(std::nullopt, true));
-    }
+    auto ask = [&](const LlmDelta &onDelta) {
+        return llm->explainSuggestionsIntro(introFacts, blackToMove, introItems, onDelta);
+    };
+    co_await streamIntoCard(self, session, generation, card, std::move(ask));
 }
 
 QCoro::Task<> ChatPanel::evalTask()
@@ -228,44 +258,14 @@ QCoro::Task<> ChatPanel::evalTask()
         co_return;
     if (session->toolBusy || controller->aiThinking)
         co_return;
-    if (session->aiSpeaking)
-        stopSpeaking();
-    if (hasFreshResult(session->lastEvalMoveAt)) {
-        if (onToolResult)
-            onToolResult(ToolResultFocus::text);
-        scrollToBottom();
+    if (pointsAtFreshResult(session->lastEvalMoveAt))
         co_return;
-    }
-    session->mutate([&] {
-        session->toolBusy = true;
-        session->messages.append(std::make_shared<ToolLoadingMessage>(QStringLiteral("正在做形势判断…（首次稍慢）")));
-    });
-    scrollToBottom();
-
+    const QString loading = QStringLiteral("正在做形势判断…（首次稍慢）");
+    const std::function<bool()> hasResult = [controller] { return controller->positionEval.has_value(); };
+    const QString nothing = QStringLiteral("形势判断没拿到结果。");
+    if (!co_await runToolRequest(loading, &GameController::requestAnalysis, hasResult, nothing))
+        co_return;
     const int generation = session->generation;
-    const std::optional<QString> errorBefore = controller->errorMessage;
-    try {
-        co_await controller->requestAnalysis();
-    } catch (...) {
-    }
-    if (!session)
-        co_return;
-    if (!controller || !controller->game || session->generation != generation) {
-        session->mutate([&] { session->toolBusy = false; });
-        co_return;
-    }
-    session->removeLoading();
-    if (!controller->positionEval) {
-        const bool newError = controller->errorMessage && controller->errorMessage != errorBefore;
-        session->mutate([&] {
-            session->messages.append(std::make_shared<TextMessage>(
-                ChatRole::assistant, newError ? *controller->errorMessage : QStringLiteral("形势判断没拿到结果。")));
-            session->toolBusy = false;
-        });
-        if (self)
-            self->scrollToBottom();
-        co_return;
-    }
 
     const BoardEval eval = *controller->positionEval;
     auto card = std::make_shared<EvalMessage>();
@@ -288,24 +288,9 @@ QCoro::Task<> ChatPanel::evalTask()
 
     if (!llm)
         co_return;
-    auto buffer = std::make_shared<QString>();
-    const LlmDelta onDelta = [=](const QString &piece) {
-        *buffer += piece;
-        if (session && session->generation == generation)
-            replaceById(session, card->id, card->copyWith(*buffer));
-    };
     const double blackWinratePct = 100 * eval.blackWinrate;
-    try {
-        const QString reply = co_await llm->explainEval(facts, onDelta, eval.blackLead, blackWinratePct);
-        if (!session || session->generation != generation)
-            co_return;
-        replaceById(session, card->id, card->copyWith(reply));
-        if (self)
-            co_await self->speakAuto(reply);
-    } catch (...) {
-        if (session && session->generation == generation)
-            replaceById(session, card->id, card->copyWith(std::nullopt, true));
-    }
+    auto ask = [&](const LlmDelta &onDelta) { return llm->explainEval(facts, onDelta, eval.blackLead, blackWinratePct); };
+    co_await streamIntoCard(self, session, generation, card, std::move(ask));
 }
 
 QCoro::Task<> ChatPanel::explainTask(std::shared_ptr<const SuggestMessage> card, SuggestItem item)

@@ -17,7 +17,10 @@ VoiceInput *attachVoiceInput(ChatPanel *panel, AsrStreamService *asr)
     if (!asr)
         asr = new AsrStreamService({}, {}, panel);
     QPointer<ChatPanel> owner(panel);
-    const auto signedIn = [] { return AuthService::instance().token().has_value(); };
+    const auto signedIn = [] {
+        const std::optional<QString> token = AuthService::instance().token();
+        return token && !token->isEmpty();
+    };
     const auto setInput = [owner](const QString &text) {
         if (!owner || !owner->isVisible())
             return;
@@ -28,11 +31,13 @@ VoiceInput *attachVoiceInput(ChatPanel *panel, AsrStreamService *asr)
     VoiceInput::Hooks hooks;
     hooks.busy = [owner] { return !owner || owner->isBusy(); };
     hooks.signedIn = signedIn;
-    // Signing in needs the login dialog, which this build does not have: the button stays
-    // disabled while nobody is signed in, so this is never reached.
-    hooks.askLogin = [](const QString &) {};
-    hooks.loginRequired = [] {
-        showAppToast(AuthRequiredException().message(), AppToastKind::error, 1600ms);
+    hooks.askLogin = [owner](const QString &hint) {
+        if (owner)
+            owner->openLogin(hint);
+    };
+    hooks.loginRequired = [owner] {
+        if (owner)
+            owner->handleAiError(std::make_exception_ptr(AuthRequiredException()));
     };
     hooks.setInput = setInput;
     hooks.send = [owner, setInput](const QString &question) {
@@ -46,10 +51,9 @@ VoiceInput *attachVoiceInput(ChatPanel *panel, AsrStreamService *asr)
             showAppToast(message, kind, 1600ms);
     };
     auto *input = new VoiceInput(asr, std::move(hooks), panel);
-    auto *button = new MicButton(input, [owner, signedIn] { return !owner || owner->isBusy() || !signedIn(); });
+    auto *button = new MicButton(input, [owner] { return !owner || owner->isBusy(); });
     button->setToolTip(QStringLiteral("按住说话，松开发送"));
     QObject::connect(panel, &ChatPanel::busyChanged, button, qOverload<>(&QWidget::update));
-    QObject::connect(&AuthService::instance(), &toolkit::ChangeNotifier::changed, button, qOverload<>(&QWidget::update));
     // The panel's end ends the service with it: a recognition under way stops and the microphone is freed.
     panel->setVoiceButton(button);
     return input;

@@ -164,4 +164,12 @@ void openLogin(QWidget *context, const QString &hint)
     }(context, hint), "login dialog");
 }
 
+void closeForLogin(QWidget *dialog, const QString &hint)
+{
+    const toolkit::RootNavigator *navigator = toolkit::RootNavigator::of(dialog);
+    QPointer<QWidget> context = navigator ? navigator->home() : nullptr;
+    closeDialog(dialog);
+    openLogin(context, hint);
+}
+
 }  // namespace cloud_ui

@@ -2,14 +2,17 @@
 // Pieces the cloud dialogs share: their header row, texts, compact buttons, dividers, closing
 // their route, and the way to ask for a sign-in.
 
+#include "services/api_exceptions.h"
 #include "ui/cloud_icons.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class QFrame;
 class QHBoxLayout;
@@ -57,5 +60,39 @@ bool hasLoginPrompt();
 QCoro::Task<bool> askForLogin(QWidget *context, QString hint);
 // Opens the sign-in dialog without waiting for it.
 void openLogin(QWidget *context, const QString &hint);
+// Closes the dialog, whose request found nobody signed in, and opens the sign-in dialog with the
+// hint over the page the dialog stood on.
+void closeForLogin(QWidget *dialog, const QString &hint);
+
+// What a dialog's cloud request brought: its value, or the failure's text.
+template <typename T>
+struct Fetched {
+    std::optional<T> value;
+    std::optional<QString> failure;
+};
+
+// Awaits a dialog's cloud request. Nothing when the dialog went away meanwhile, or when the
+// request found nobody signed in (the dialog then closes for the sign-in dialog with `loginHint`).
+template <typename T>
+QCoro::Task<std::optional<Fetched<T>>> fetchFor(QWidget *dialog, QCoro::Task<T> request, QString loginHint)
+{
+    QPointer<QWidget> self(dialog);
+    Fetched<T> fetched;
+    bool loginNeeded = false;
+    try {
+        fetched.value = co_await std::move(request);
+    } catch (const AuthRequiredException &) {
+        loginNeeded = true;
+    } catch (const std::exception &error) {
+        fetched.failure = failureText(error);
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (loginNeeded) {
+        closeForLogin(self, loginHint);
+        co_return std::nullopt;
+    }
+    co_return fetched;
+}
 
 }  // namespace cloud_ui

@@ -1,6 +1,7 @@
 #include "ui/delete_account_dialog.h"
 
 #include "services/auth_service.h"
+#include "services/user_facing_error.h"
 #include "toolkit/tasks.h"
 #include "ui/account_icons.h"
 #include "ui/account_rules.h"
@@ -116,7 +117,7 @@ QCoro::Task<> DeleteAccountDialog::submit()
         if (!self || !self->shown())
             co_return;
         busy_ = false;
-        error_ = account_ui::failureText(error);
+        error_ = failureText(error);
         refresh();
         co_return;
     }

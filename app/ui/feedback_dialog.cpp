@@ -3,6 +3,7 @@
 #include "services/device_service.h"
 #include "services/diagnostics.h"
 #include "services/feedback_request.h"
+#include "services/user_facing_error.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/app_toast.h"
@@ -36,13 +37,6 @@
 #include <memory>
 
 namespace {
-
-QString errorText(const std::exception &error)
-{
-    if (auto *shown = dynamic_cast<const UserFacingError *>(&error))
-        return shown->message();
-    return QString::fromUtf8(error.what());
-}
 
 // The open-file chooser for one image, without a nested event loop.
 QCoro::Task<std::optional<QString>> pickImageFile(QWidget *parent)
@@ -319,7 +313,7 @@ QCoro::Task<> FeedbackDialog::insertImage()
         path = co_await chooseImageFile(this);
     } catch (const std::exception &error) {
         if (self)
-            showAppToast(QStringLiteral("图片上传失败：") + errorText(error), AppToastKind::error);
+            showAppToast(QStringLiteral("图片上传失败：") + failureText(error), AppToastKind::error);
         co_return;
     }
     if (!self || !path)
@@ -370,7 +364,7 @@ QCoro::Task<> FeedbackDialog::uploadAndInsert(QByteArray bytes, QString name)
     try {
         url = co_await service_.uploadImage(bytes, name);
     } catch (const std::exception &error) {
-        failure = errorText(error);
+        failure = failureText(error);
     }
     if (!self)
         co_return;
@@ -411,7 +405,7 @@ QCoro::Task<> FeedbackDialog::submit()
     try {
         co_await service_.submit(type, html, contact);
     } catch (const std::exception &error) {
-        failure = errorText(error);
+        failure = failureText(error);
     }
     if (!failure)
         toolkit::startDetached(DeviceService::instance().reportEvent(QStringLiteral("feedback")), "feedback event");

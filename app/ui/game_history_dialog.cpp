@@ -25,12 +25,6 @@ namespace {
 
 const QString kLoginHint = QStringLiteral("登录后即可查看云端对局历史");
 
-QString errorText(const std::exception &error)
-{
-    if (auto *shown = dynamic_cast<const UserFacingError *>(&error))
-        return shown->message();
-    return QString::fromUtf8(error.what());
-}
 
 // A label that cuts its text with an ellipsis to the room it gets.
 class ElidedLabel : public QLabel {
@@ -252,34 +246,19 @@ void GameHistoryDialog::updateMore()
 
 QCoro::Task<> GameHistoryDialog::loadFirst()
 {
-    QPointer<GameHistoryDialog> self(this);
     loading_ = true;
     error_.reset();
     rebuild();
-    std::optional<GameRecordPage> page;
-    std::optional<QString> failure;
-    bool loginNeeded = false;
-    try {
-        page = co_await GameRecordService::instance().list(0);
-    } catch (const AuthRequiredException &) {
-        loginNeeded = true;
-    } catch (const std::exception &error) {
-        failure = errorText(error);
-    }
-    if (!self)
+    auto request = GameRecordService::instance().list(0);
+    const auto fetched = co_await cloud_ui::fetchFor(this, std::move(request), kLoginHint);
+    if (!fetched)
         co_return;
-    if (loginNeeded) {
-        QPointer<QWidget> context = toolkit::RootNavigator::of(this) ? toolkit::RootNavigator::of(this)->home() : nullptr;
-        cloud_ui::closeDialog(this);
-        cloud_ui::openLogin(context, kLoginHint);
-        co_return;
-    }
-    if (page) {
+    if (const auto &page = fetched->value) {
         items_ = page->items;
         page_ = 0;
         totalPages_ = page->totalPages;
     }
-    error_ = failure;
+    error_ = fetched->failure;
     loading_ = false;
     rebuild();
 }
@@ -299,7 +278,7 @@ QCoro::Task<> GameHistoryDialog::loadMore()
     try {
         page = co_await GameRecordService::instance().list(wanted);
     } catch (const std::exception &error) {
-        failure = errorText(error);
+        failure = failureText(error);
     }
     if (!self)
         co_return;
@@ -330,7 +309,7 @@ QCoro::Task<> GameHistoryDialog::open(GameRecordSummary record)
     try {
         sgf = co_await GameRecordService::instance().detailSgf(record.id);
     } catch (const std::exception &error) {
-        failure = errorText(error);
+        failure = failureText(error);
     }
     if (!self)
         co_return;
@@ -364,7 +343,7 @@ QCoro::Task<> GameHistoryDialog::remove(GameRecordSummary record)
     } catch (const AuthRequiredException &) {
         loginNeeded = true;
     } catch (const std::exception &error) {
-        failure = errorText(error);
+        failure = failureText(error);
     }
     if (!self)
         co_return;

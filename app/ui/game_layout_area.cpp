@@ -315,6 +315,8 @@ void GameLayoutArea::layoutLandscape()
             leftRail_->refresh(model_, c.railToggle);
         left->setGeometry(0, 0, L, H);
         left->show();
+        if (!c.rail && onFullLeftColumn)
+            onFullLeftColumn();
     }
     const int centreWidth = width() - L - R;
     const auto centre = layout::centerColumn(centreWidth, H);

@@ -69,6 +69,8 @@ public:
     // Called when the arrangement's shape (landscape/portrait) turns, for the zoom reset.
     std::function<void(layout::Arrangement)> onArrangementChanged;
     std::function<void()> leaveFocusMode;
+    // Called by every landscape pass that shows the full left column (not the rail).
+    std::function<void()> onFullLeftColumn;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -1,9 +1,11 @@
 #include "ui/game_page.h"
 
+#include "services/device_service.h"
 #include "services/game_record_service.h"
 #include "services/llm_service.h"
 #include "services/notice_service.h"
 #include "services/sound_service.h"
+#include "services/updater_service.h"
 #include "services/tts_service.h"
 #include "ui/app_toast.h"
 #include "ui/board_state.h"
@@ -13,6 +15,7 @@
 #include "ui/chat_session.h"
 #include "ui/control_panels.h"
 #include "ui/game_layout_area.h"
+#include "ui/header_bar.h"
 #include "ui/review_panel.h"
 #include "ui/review_session.h"
 #include "ui/settings_cards.h"
@@ -44,11 +47,7 @@ GamePage::GamePage(QWidget *parent, GameController::EngineFactory engineFactory)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    header_ = new QWidget(this);
-    header_->setObjectName(QStringLiteral("headerBar"));
-    headerRow_ = new QHBoxLayout(header_);
-    headerRow_->setContentsMargins(0, 0, 0, 0);
-    header_->hide();  // empty until the header's controls are put in
+    header_ = new HeaderBar(c_, sound_, this);
     column->addWidget(header_);
     banner_ = new StatusBanner(this);
     column->addWidget(banner_);
@@ -57,6 +56,8 @@ GamePage::GamePage(QWidget *parent, GameController::EngineFactory engineFactory)
     area_->leaveFocusMode = [this] { setFocusMode(false); };
     buildSetupAndSettings();
     reviewSession_ = new ReviewSession(this);
+    wireHeader();
+    wireSettings();
 
     // The coach chat in the right column (the portrait drawer carries the same column).
     llm_ = new LlmService(this);
@@ -123,13 +124,12 @@ void GamePage::startUp()
             toolkit::startDetached(sound->playStone(), "落子声");
     };
     toolkit::startDetached(sound_->init(), "准备音效");
+    startDeviceChain();
     wireSpeech();
     GameRecordService::instance();  // from now on the offline records go up whenever a token is held
     wireRecords();
     wireNotices();
-    startNotices();
-    // Nobody can be signed in yet in this build, so the shared unfinished game comes back at once.
-    restoreUnfinished();
+    startAccountChain();
     refresh();
 }
 
@@ -151,6 +151,7 @@ void GamePage::afterFirstFrame()
 {
     if (c_->mode == GameMode::vsAI && !c_->engineReady())
         toolkit::startDetached(c_->warmUpEngine(), "引擎预热");
+    toolkit::startDetached(UpdaterService::checkInBackground(), "后台检查更新");
 }
 
 void GamePage::restoreUnfinished()
@@ -203,6 +204,7 @@ void GamePage::onControllerChange()
         c_->aiPassedNotice = false;
         toast(QStringLiteral("AI 停了一手：如果你也觉得下完了，点「停一手」即可自动数子分胜负；还有棋可下也可以继续落子"));
     }
+    latchResult();
     refresh();
 }
 
@@ -234,6 +236,7 @@ void GamePage::syncReviewPanel()
         // Each review starts on the first tab with no comments.
         reviewSession_->resetForReview();
         reviewPanel_ = new ReviewPanel(c_, llm_, tts_, reviewSession_, nullptr, area_->rightColumn());
+        reviewPanel_->openLogin = [this](const QString &hint) { openLogin(hint); };
         // The comment is asked with the engine's facts of the move (the controller outlives the panel).
         reviewPanel_->moveFacts = [controller = c_](int move) { return controller->reviewMoveFacts(move); };
         area_->rightColumn()->slot()->addWidget(reviewPanel_, 1);
@@ -276,7 +279,8 @@ void GamePage::refresh()
 {
     model_ = buildModel();
     const bool focus = area_->flags().focusMode;
-    header_->setVisible(!focus && headerRow_->count() > 0);
+    header_->setVisible(!focus);
+    header_->refresh(focus);
     const auto look = bannerLook(model_.banner);
     banner_->setVisible(!focus && look.has_value());
     if (look)
@@ -370,10 +374,18 @@ ScreenModel GamePage::buildModel()
 ScreenActions GamePage::buildActions()
 {
     ScreenActions a;
-    a.newGame = [this] { toolkit::startDetached(c_->newGame(), "新对局"); };
+    a.newGame = [this] {
+        toolkit::startDetached(DeviceService::instance().reportEvent(QStringLiteral("game_start")), "使用统计");
+        toolkit::startDetached(c_->newGame(), "新对局");
+    };
     a.undo = [this] { toolkit::startDetached(c_->undo(), "悔棋"); };
     a.pass = [this] { toolkit::startDetached(c_->pass(), "停一手"); };
     a.setConfirmMove = [this](bool on) { c_->setConfirmMove(on); };
+    a.judge = [this] { runJudge(); };
+    a.resign = [this] { confirmResign(); };
+    a.showResult = [this] { showResult(); };
+    a.review = [this] { runReview(); };
+    a.settings = [this] { showGameSettings(); };
     a.tapBoard = [this](QPointF at, QSizeF canvas) { onTapBoard(at, canvas); };
     a.commitPending = [this] { toolkit::startDetached(c_->commitPending(), "确认落子"); };
     a.hideTerritory = [this] { c_->toggleTerritory(); };

@@ -4,16 +4,20 @@
 // banner and the layout area, refreshed on every controller notification.
 
 #include "controller/game_controller.h"
+#include "services/file_service.h"
 #include "ui/screen_model.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class ChatPanel;
 class ChatSession;
 class GameLayoutArea;
+class GameSettingsDialog;
+class HeaderBar;
 class LlmService;
 class ReviewPanel;
 class ReviewSession;
@@ -40,8 +44,8 @@ public:
     // The review panel, present while the controller reviews.
     ReviewPanel *reviewPanel() const;
     StatusBanner *banner() const { return banner_; }
-    // The header bar's place at the top of the page; its buttons and menus go in here.
-    QHBoxLayout *headerSlot() const { return headerRow_; }
+    // The header bar at the top of the page; features plug into its actions.
+    HeaderBar *headerBar() const { return header_; }
 
     // Focus mode: only the board, a status pill and an exit button.
     bool focusMode() const;
@@ -59,6 +63,19 @@ public:
 
     // The toast of the game screen: 1600 ms.
     static void toast(const QString &text, int kind = 2);
+
+    // The game-flow actions (game_page_flow.cpp): each opens its dialog or file chooser and
+    // returns at once.
+    void confirmResign();
+    void runJudge();
+    void showResult();
+    void runReview();
+    void openGame();
+    void saveGame();
+    void showGameSettings();
+
+    // Opens the sign-in dialog with a hint, without waiting for it.
+    void openLogin(const QString &hint);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -79,6 +96,17 @@ private:
     ScreenActions buildActions();
     void onTapBoard(QPointF position, QSizeF canvas);
     void restoreUnfinished();
+    // The header's actions and the shell's start-up steps (game_page_shell.cpp).
+    void wireHeader();
+    // The account button's entries and the account chain at start-up (game_page_account.cpp).
+    void wireAccount();
+    void startAccountChain();
+    void chooseMode(int mode);
+    void startDeviceChain();
+    void checkUpdateManually();
+    void latchResult();
+    void dismissSettingsIfRedundant();
+    void wireSettings();
     void wireSpeech();
     void onAuthChange();
     void handleUserSwitch();
@@ -93,11 +121,10 @@ private:
     SoundService *sound_ = nullptr;
     TtsService *tts_ = nullptr;
     GameController *c_ = nullptr;
+    HeaderBar *header_ = nullptr;
     LlmService *llm_ = nullptr;
     ChatSession *chat_ = nullptr;
     ChatPanel *chatPanel_ = nullptr;
-    QWidget *header_ = nullptr;
-    QHBoxLayout *headerRow_ = nullptr;
     StatusBanner *banner_ = nullptr;
     GameLayoutArea *area_ = nullptr;
     StateBars *stateStrip_ = nullptr;
@@ -114,8 +141,11 @@ private:
     bool seenReviewTrial_ = false;
     bool seenReview_ = false;
     bool firstFrameDone_ = false;
-    QMetaObject::Connection bannerWaiter_;
+    bool resultLatched_ = false;  // the result dialog is scheduled for the game that is over
+    FileService files_;
+    QPointer<GameSettingsDialog> settingsDialog_;
+    QMetaObject::Connection bannerWaiter_;  // the one controller listener of the notice scheduling
     std::optional<qint64> recordId_;  // the cloud record of the current game
-    bool recordUploaded_ = false;     // uploaded, or it came from the cloud  // the one controller listener of the notice scheduling
+    bool recordUploaded_ = false;     // uploaded, or it came from the cloud
     BoardPainter::List<double> ownership_;  // kept while the map is unchanged: no needless repaint
 };

@@ -1,6 +1,7 @@
 #include "ui/game_record_upload.h"
 
 #include "controller/game_controller.h"
+#include "ui/game_flow_rules.h"
 
 namespace record_upload {
 
@@ -12,27 +13,15 @@ QString colourName(Stone stone) { return stone == Stone::white ? QStringLiteral(
 
 std::optional<bool> humanWon(const GameController &c)
 {
-    if (c.mode != GameMode::vsAI)
-        return std::nullopt;
-    if (c.resignedColor)
-        return *c.resignedColor != c.humanColor;
-    double blackMargin = 0;
-    if (c.judgeResult) {
-        blackMargin = c.judgeResult->blackLead;
-    } else {
-        const ScoreResult score = c.score();
-        blackMargin = score.black - (score.white + score.komi);
-    }
-    const bool blackWon = blackMargin > 0;
-    return blackWon == (c.humanColor == Stone::black);
+    return gameflow::humanWon(c.mode == GameMode::vsAI, c.humanColor, c.resignedColor, c.judgeResult, c.score());
 }
 
 bool shouldUpload(const GameController &c, bool finished, bool alreadyUploaded)
 {
-    const size_t moves = c.game->moves().size();
-    if (moves == 0)
-        return false;
-    return finished || (!c.isRecord && moves >= 12 && !alreadyUploaded);
+    return gameflow::shouldUpload({.finished = finished,
+                                   .moves = int(c.game->moves().size()),
+                                   .isRecord = c.isRecord,
+                                   .alreadyUploaded = alreadyUploaded});
 }
 
 GameRecordUpload gameRecord(const GameController &c, bool finished, std::optional<qint64> id)
@@ -52,7 +41,7 @@ GameRecordUpload gameRecord(const GameController &c, bool finished, std::optiona
         record.result = c.resultText();
         record.humanWon = humanWon(c);
     } else {
-        record.result = QStringLiteral("未下完（第 %1 手）").arg(moves);
+        record.result = gameflow::unfinishedResult(moves);
     }
     record.sgf = c.exportSgf();
     return record;
@@ -65,23 +54,10 @@ std::optional<GameRecordUpload> reviewSummary(const GameController &c, std::opti
         focus = c.reviewFocus;
     else if (c.mode == GameMode::vsAI)
         focus = c.humanColor;
-    if (!id || !focus || c.analyses.empty())
+    if (!id || !focus)
         return std::nullopt;
-    int counted = 0;
-    int blunders = 0;
-    int mistakes = 0;
-    double loss = 0;
-    for (const MoveAnalysis &analysis : c.analyses) {
-        if (analysis.moveNumber <= 0 || analysis.color != focus)
-            continue;
-        ++counted;
-        loss += analysis.winrateLoss;
-        if (analysis.winrateLoss >= 0.10 && analysis.scoreLoss >= 4.0)
-            ++blunders;
-        if (analysis.winrateLoss >= 0.05 && analysis.scoreLoss >= 2.0)
-            ++mistakes;
-    }
-    if (counted == 0)
+    const std::optional<gameflow::ReviewSummary> figures = gameflow::reviewSummary(c.analyses, *focus);
+    if (!figures)
         return std::nullopt;
     GameRecordUpload summary;
     summary.boardSize = c.size;
@@ -89,9 +65,9 @@ std::optional<GameRecordUpload> reviewSummary(const GameController &c, std::opti
     summary.humanColor = colourName(*focus);
     summary.id = id;
     summary.moveCount = int(c.game->moves().size());
-    summary.blunderCount = blunders;
-    summary.mistakeCount = mistakes;
-    summary.avgLoss = loss / counted;
+    summary.blunderCount = figures->blunderCount;
+    summary.mistakeCount = figures->mistakeCount;
+    summary.avgLoss = figures->avgLoss;
     return summary;
 }
 

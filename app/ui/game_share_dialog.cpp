@@ -7,6 +7,7 @@
 #include "toolkit/tasks.h"
 #include "ui/app_toast.h"
 #include "ui/cloud_dialog_parts.h"
+#include "ui/pill_switch.h"
 #include "ui/spinner.h"
 
 #include <QAbstractButton>
@@ -14,7 +15,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -25,31 +25,6 @@
 namespace {
 
 constexpr int kNoteLimit = 200;
-
-// An on/off switch: a pill with a round knob, green when on.
-class ShareSwitch : public QAbstractButton {
-public:
-    ShareSwitch()
-    {
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(44, 26);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-        p.setPen(Qt::NoPen);
-        p.setBrush(isChecked() ? cloud_ui::green() : QColor(0xD5, 0xD8, 0xD4));
-        p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-        const qreal d = track.height() - 6;
-        p.setBrush(Qt::white);
-        p.drawEllipse(QRectF(isChecked() ? track.right() - 3 - d : track.left() + 3, track.top() + 3, d, d));
-    }
-};
 
 }  // namespace
 
@@ -77,7 +52,7 @@ GameShareDialog::GameShareDialog(GameRecordSummary record, QWidget *parent)
     switchLine_->setObjectName(QStringLiteral("shareSwitchLine"));
     texts->addWidget(switchLine_);
     switchRow->addLayout(texts, 1);
-    switch_ = new ShareSwitch;
+    switch_ = new PillSwitch(cloud_ui::green(), QColor(0xD5, 0xD8, 0xD4));
     switch_->setObjectName(QStringLiteral("shareSwitch"));
     connect(switch_, &QAbstractButton::clicked, this, [this] {
         const bool wanted = !shared();
@@ -188,10 +163,8 @@ QCoro::Task<> GameShareDialog::apply(QString visibility)
     const QString note = note_->toPlainText().trimmed();
     try {
         token = co_await GameRecordService::instance().setVisibility(record_.id, visibility, note);
-    } catch (const UserFacingError &error) {
-        failure = error.message();
     } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
+        failure = failureText(error);
     }
     if (!self)
         co_return;

@@ -85,32 +85,15 @@ QSize GrowthReportDialog::sizeHint() const
 
 QCoro::Task<> GrowthReportDialog::load()
 {
-    QPointer<GrowthReportDialog> self(this);
     loading_ = true;
     error_.reset();
     rebuild();
-    std::optional<GrowthStats> stats;
-    std::optional<QString> failure;
-    bool loginNeeded = false;
-    try {
-        stats = co_await GameRecordService::instance().stats();
-    } catch (const AuthRequiredException &) {
-        loginNeeded = true;
-    } catch (const UserFacingError &error) {
-        failure = error.message();
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    if (!self)
+    auto request = GameRecordService::instance().stats();
+    auto fetched = co_await cloud_ui::fetchFor(this, std::move(request), kLoginHint);
+    if (!fetched)
         co_return;
-    if (loginNeeded) {
-        QPointer<QWidget> context = toolkit::RootNavigator::of(this) ? toolkit::RootNavigator::of(this)->home() : nullptr;
-        cloud_ui::closeDialog(this);
-        cloud_ui::openLogin(context, kLoginHint);
-        co_return;
-    }
-    stats_ = std::move(stats);
-    error_ = std::move(failure);
+    stats_ = std::move(fetched->value);
+    error_ = std::move(fetched->failure);
     loading_ = false;
     rebuild();
 }

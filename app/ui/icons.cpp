@@ -160,13 +160,18 @@ void draw(QPainter &p, Icon icon, const QColor &c)
 
 }  // namespace
 
-void paintIcon(QPainter &painter, Icon icon, const QRectF &box, const QColor &color)
+void paintOnIconGrid(QPainter &painter, const QRectF &box, const std::function<void(QPainter &)> &draw)
 {
     const double side = std::min(box.width(), box.height());
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(box.center() - QPointF(side / 2, side / 2));
     painter.scale(side / 24, side / 24);
-    draw(painter, icon, color);
+    draw(painter);
     painter.restore();
+}
+
+void paintIcon(QPainter &painter, Icon icon, const QRectF &box, const QColor &color)
+{
+    paintOnIconGrid(painter, box, [&](QPainter &p) { draw(p, icon, color); });
 }

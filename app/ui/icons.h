@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QRectF>
 
+#include <functional>
+
 class QPainter;
 
 enum class Icon {
@@ -14,3 +16,7 @@ enum class Icon {
 
 // Draws `icon` centred in `box` (a square works best) in `color`.
 void paintIcon(QPainter &painter, Icon icon, const QRectF &box, const QColor &color);
+
+// Runs `draw` on a 24 x 24 grid that fills the square centred in `box`, antialiased; the painter
+// is restored afterwards. The line icons are drawn on this grid.
+void paintOnIconGrid(QPainter &painter, const QRectF &box, const std::function<void(QPainter &)> &draw);

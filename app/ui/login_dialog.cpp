@@ -2,6 +2,7 @@
 
 #include "services/device_service.h"
 #include "services/url_opener.h"
+#include "services/user_facing_error.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/account_icons.h"
@@ -11,6 +12,7 @@
 #include "ui/qr_poll_view.h"
 #include "ui/qr_poller.h"
 #include "ui/resend_countdown.h"
+#include "ui/verification_code.h"
 #include "ui/wechat_auth_webview.h"
 
 #include <QApplication>
@@ -323,22 +325,14 @@ QCoro::Task<> LoginDialog::sendCode()
     sending_ = true;
     setError(std::nullopt);
     refresh();
-    QPointer<LoginDialog> self(this);
-    std::optional<QString> failure;
-    try {
-        co_await AuthService::instance().sendCode(account);
-    } catch (const std::exception &error) {
-        failure = account_ui::failureText(error);
-    }
-    if (!self || !self->shown())
-        co_return;
-    if (!failure) {
-        countdown_->start();
-        showAppToast(QStringLiteral("验证码已发送"), AppToastKind::success);
-    }
-    setError(failure);
-    sending_ = false;
-    refresh();
+    // Arguments of an awaited call are named locals: the compiler mishandles temporaries with
+    // destructors inside a co_await expression.
+    const std::function<void(std::optional<QString>)> done = [this](std::optional<QString> failure) {
+        setError(std::move(failure));
+        sending_ = false;
+        refresh();
+    };
+    co_await account_ui::sendVerificationCode(this, countdown_, account, done);
 }
 
 QCoro::Task<> LoginDialog::submit()
@@ -365,7 +359,7 @@ QCoro::Task<> LoginDialog::submit()
             else
                 co_await auth.login(account, form.password);
         } catch (const std::exception &error) {
-            failure = account_ui::failureText(error);
+            failure = failureText(error);
         }
         if (!failure) {
             co_await finishSignIn(self, navigator, false);
@@ -412,7 +406,7 @@ QCoro::Task<> LoginDialog::startQrLogin(QString provider)
     try {
         session = co_await AuthService::instance().createQrLogin(provider);
     } catch (const std::exception &error) {
-        failure = account_ui::failureText(error);
+        failure = failureText(error);
     }
     if (!self || !self->shown())
         co_return;

@@ -2,6 +2,7 @@
 
 #include "services/app_config.h"
 #include "services/feedback_service.h"
+#include "services/user_facing_error.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/account_icons.h"
@@ -534,7 +535,7 @@ QCoro::Task<> ProfileDialog::save()
     try {
         co_await AuthService::instance().updateProfile(nickname, avatar, gender, birthday);
     } catch (const std::exception &error) {
-        failure = account_ui::failureText(error);
+        failure = failureText(error);
     }
     if (!self || !self->shown())
         co_return;

@@ -2,6 +2,7 @@
 #include "ui/profile_dialog.h"
 
 #include "services/url_opener.h"
+#include "services/user_facing_error.h"
 #include "toolkit/tasks.h"
 #include "ui/account_icons.h"
 #include "ui/account_rules.h"
@@ -165,7 +166,7 @@ QCoro::Task<> ProfileDialog::unbind(QString provider)
         co_await AuthService::instance().unbindIdentity(provider);
     } catch (const std::exception &error) {
         if (self && self->shown())
-            showAppToast(account_ui::failureText(error), AppToastKind::error);
+            showAppToast(failureText(error), AppToastKind::error);
         co_return;
     }
     if (!self || !self->shown())
@@ -219,7 +220,7 @@ QCoro::Task<> BindQrDialog::create()
     try {
         created = co_await AuthService::instance().createBindQr(provider_);
     } catch (const std::exception &error) {
-        failure = account_ui::failureText(error);
+        failure = failureText(error);
     }
     if (!self || !self->shown())
         co_return;

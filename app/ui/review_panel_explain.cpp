@@ -21,14 +21,6 @@ namespace {
 const QString kPlaceholder = QStringLiteral("正在推演这手棋的得失…");
 const QString kLoginHint = QStringLiteral("登录后即可使用 AI 功能");
 
-// A failure's text as the user reads it: the message alone.
-QString failureText(const std::exception &e)
-{
-    if (const auto *user = dynamic_cast<const UserFacingError *>(&e))
-        return user->message();
-    return QString::fromUtf8(e.what());
-}
-
 QCoro::Task<> report(QString event)
 {
     co_await DeviceService::instance().reportEvent(event);

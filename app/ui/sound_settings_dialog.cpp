@@ -5,6 +5,7 @@
 #include "services/tts_service.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
+#include "ui/pill_switch.h"
 #include "ui/sound_icons.h"
 #include "ui/theme.h"
 
@@ -59,31 +60,6 @@ QFrame *divider()
     return line;
 }
 
-// An on/off switch: a pill with a round knob, green when on.
-class Switch : public QAbstractButton {
-public:
-    explicit Switch(QWidget *parent = nullptr) : QAbstractButton(parent)
-    {
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(44, 26);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-        p.setPen(Qt::NoPen);
-        p.setBrush(isChecked() ? primary() : theme::tone(theme::kSeed, 85, 0.1));
-        p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-        const qreal d = track.height() - 6;
-        const qreal x = isChecked() ? track.right() - 3 - d : track.left() + 3;
-        p.setBrush(Qt::white);
-        p.drawEllipse(QRectF(x, track.top() + 3, d, d));
-    }
-};
 
 // A small round button with a drawn icon.
 QToolButton *iconButton(const QIcon &icon, const QString &tip)
@@ -268,7 +244,7 @@ QWidget *SoundSettingsDialog::buildBody()
     auto *music = row();
     music->addWidget(label(QStringLiteral("背景音乐"), 15, textColor(), QFont::Medium));
     music->addStretch();
-    musicSwitch_ = new Switch;
+    musicSwitch_ = new PillSwitch(primary(), theme::tone(theme::kSeed, 85, 0.1));
     musicSwitch_->setObjectName(QStringLiteral("musicSwitch"));
     connect(musicSwitch_, &QAbstractButton::clicked, this,
             [this](bool on) { toolkit::startDetached(toggleMusic(on), "背景音乐开关"); });
@@ -316,7 +292,7 @@ QWidget *SoundSettingsDialog::buildBody()
     autoText->addWidget(label(QStringLiteral("自动朗读 AI 讲解"), 15, textColor(), QFont::Medium));
     autoText->addWidget(label(QStringLiteral("关掉后仍可点讲解旁的喇叭手动听"), 12, mutedText()));
     autoRow->addLayout(autoText, 1);
-    autoSwitch_ = new Switch;
+    autoSwitch_ = new PillSwitch(primary(), theme::tone(theme::kSeed, 85, 0.1));
     autoSwitch_->setObjectName(QStringLiteral("autoSpeakSwitch"));
     connect(autoSwitch_, &QAbstractButton::clicked, this,
             [this](bool on) { toolkit::startDetached(toggleAutoSpeak(on), "自动朗读开关"); });

@@ -1,5 +1,7 @@
 #include "ui/tool_icons.h"
 
+#include "ui/icons.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -81,13 +83,7 @@ void draw(QPainter &p, ToolIcon icon, const QColor &c)
 
 void paintToolIcon(QPainter &painter, ToolIcon icon, const QRectF &box, const QColor &color)
 {
-    const double side = std::min(box.width(), box.height());
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(box.center() - QPointF(side / 2, side / 2));
-    painter.scale(side / 24, side / 24);
-    draw(painter, icon, color);
-    painter.restore();
+    paintOnIconGrid(painter, box, [&](QPainter &p) { draw(p, icon, color); });
 }
 
 void paintDisc(QPainter &painter, QPointF centre, double radius, bool black, double opacity)

@@ -1,11 +1,13 @@
 // The chat panel driven offscreen as a user drives it, against the stand-in backend and a
 // controller over the in-process test engine.
+#include "app_globals.h"
 #include "controller/game_controller.h"
 #include "services/llm_service.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
 #include "support/test_engine.h"
+#include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/chat_panel.h"
 #include "ui/chat_session.h"
@@ -186,16 +188,38 @@ TEST_F(ChatPanelTest, ANewGameDropsTheReplyUnderWay)
 TEST_F(ChatPanelTest, FailuresShowInTheConversation)
 {
     QSignalSpy ended(panel.get(), &ChatPanel::sendEnded);
-    backend.script("POST", kPath, {{"status", 401}, {"json", QJsonObject{{"message", "unauthorized"}}}});
-    ask("帮我看看");
-    ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }));
-    EXPECT_EQ(texts(ChatRole::assistant), QStringList{"（出错了）未登录或登录已过期，请先登录"});
-
     backend.script("POST", kPath, {{"status", 500}, {"body", QString(250, QChar(u'坏'))}});
     ask("再看看");
-    ASSERT_TRUE(waitFor([&] { return ended.count() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }));
     EXPECT_EQ(texts(ChatRole::assistant).last(), "（出错了）AI 服务返回 500：" + QString(200, QChar(u'坏')) + "…");
     EXPECT_FALSE(session.sending);
+}
+
+TEST_F(ChatPanelTest, ALoginRequiredOpensTheLoginDialogAndAsksAgainAfterSigningIn)
+{
+    toolkit::RootNavigator navigator{&rootNavigatorKey};
+    QSignalSpy ended(panel.get(), &ChatPanel::sendEnded);
+    backend.script("POST", kPath, {{"status", 401}, {"json", QJsonObject{{"message", "unauthorized"}}}});
+    ask("帮我看看");
+    ASSERT_TRUE(waitFor([&] { return navigator.topRoute() && navigator.topRoute()->objectName() == "loginDialog"; }));
+    // The question leaves the conversation quietly; nothing is sending while the dialog is up.
+    EXPECT_TRUE(session.messages.isEmpty());
+    EXPECT_FALSE(session.sending);
+
+    // Closed without signing in: the question is back in the box, not asked again.
+    navigator.popRoute(navigator.topRoute(), false);
+    ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }));
+    EXPECT_EQ(panel->inputBox()->toPlainText(), "帮我看看");
+    EXPECT_TRUE(session.messages.isEmpty());
+
+    // Signed in: the question is asked again at once.
+    backend.script("POST", kPath, {{"status", 401}, {"json", QJsonObject{{"message", "unauthorized"}}}});
+    QTest::keyClick(panel->inputBox(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 1; }));
+    backend.script("POST", kPath, slowStream({"好的，", "这手不错。"}, 0));
+    navigator.popRoute(navigator.topRoute(), true);
+    ASSERT_TRUE(waitFor([&] { return texts(ChatRole::assistant) == QStringList{"好的，这手不错。"}; }));
+    EXPECT_EQ(texts(ChatRole::user), QStringList{"帮我看看"});
 }
 
 namespace {

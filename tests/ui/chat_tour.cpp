@@ -3,11 +3,11 @@
 // language model: a typed question with its streamed answer, then both tool cards.
 // Usage: chat_tour OUTDIR. Runs in a scratch HOME so that nothing of the user's is read or written.
 
-#include "app_globals.h"
+#include "support/app_tour.h"
+#include "support/run_task.h"
 #include "support/standin_backend_client.h"
+#include "support/temp_home.h"
 #include "toolkit/binary_messenger.h"
-#include "toolkit/entry.h"
-#include "toolkit/root_navigator.h"
 #include "ui/chat_messages.h"
 #include "ui/chat_panel.h"
 #include "ui/chat_session.h"
@@ -15,39 +15,26 @@
 #include "ui/game_page.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <cstdio>
-#include <functional>
 
-extern "C" int quorvel_app_main(toolkit::HostContext *context);
+using namespace std::chrono_literals;
+using testsupport::pumpEvents;
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int ms = 30000)
+// The whole application answers here, engine and streamed replies included: wait generously.
+template <typename Condition>
+bool waitUntil(Condition condition)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
-
-void settle(int ms = 500)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return testsupport::waitFor(condition, 30s);
 }
 
 template <typename T>
@@ -67,42 +54,23 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: chat_tour OUTDIR\n");
         return 2;
     }
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
+    testsupport::TempHome home;
     QApplication app(argc, argv);
-    const QDir out(QString::fromLocal8Bit(argv[1]));
-    QDir().mkpath(out.path());
-
     testsupport::StandinBackend backend;
     backend.pointApplicationHere();
 
-    QMainWindow window;
-    auto *content = new QWidget;
-    window.setCentralWidget(content);
+    testsupport::AppTour tour(argv[1]);
     toolkit::BinaryMessenger messenger;  // nobody answers: no sounds, no file dialogs
-    toolkit::HostContext context{toolkit::kAbiVersion, content, &messenger};
-    if (quorvel_app_main(&context) != 0)
+    GamePage *page = tour.start(&messenger);
+    if (!page)
         return 1;
-    window.resize(1360, 820);
-    window.show();
-    auto *page = qobject_cast<GamePage *>(rootNavigatorKey.currentState()->home());
     GameController *c = page->controller();
     ChatPanel *chat = page->chatPanel();
     ChatSession *session = page->chatSession();
-    auto shot = [&](const char *name) {
-        settle();
-        window.grab().save(out.filePath(QString::fromLatin1(name) + ".png"));
-        std::printf("%s\n", qPrintable(out.filePath(QString::fromLatin1(name) + ".png")));
-    };
-    auto resize = [&](int w, int h) {
-        window.resize(w, h);
-        waitUntil([&] { return window.width() == w && window.height() == h; }, 3000);
-    };
+    auto shot = [&](const char *name) { tour.shot(name); };
+    auto resize = [&](int w, int h) { tour.resize(w, h); };
     auto toEnd = [&] {
-        settle(300);
+        pumpEvents(300ms);
         QScrollBar *bar = chat->conversationView()->verticalScrollBar();
         bar->setValue(bar->maximum());
     };
@@ -137,7 +105,7 @@ int main(int argc, char **argv)
         auto card = lastCard<EvalMessage>(*session);
         return card && card->reading && !session->toolBusy && card->reading->endsWith(QStringLiteral("。"));
     });
-    settle(1500);
+    pumpEvents(1500ms);
     toEnd();
     shot("chat-5-eval-card-1360x820");
     resize(1100, 720);

@@ -5,6 +5,9 @@
 #include "app_globals.h"
 #include "engine/engine_bootstrap.h"
 #include "engine_sandbox.h"
+#include "services/app_config.h"
+#include "services/app_paths.h"
+#include "services/private_file.h"
 #include "services/tts_service.h"
 #include "support/run_task.h"
 #include "support/sound_host.h"
@@ -40,6 +43,10 @@ protected:
     void start(QSize size = {1360, 780})
     {
         box.layRuntime();
+        // Telemetry goes to a loopback port that refuses at once.
+        private_file::write(testsupport::runTask(AppPaths::file("config.json")), R"({"backend_url": "http://127.0.0.1:9"})");
+        AppConfig::resetForTesting();
+        testsupport::runTask(AppConfig::load());
         box.setEnv("QUORVEL_FAKE_KATAGO_SEED", "3");
         page = new GamePage(nullptr, [this]() { return createBundledEngine(box.places()); });
         navigator.setHome(page);

@@ -4,8 +4,10 @@
 // Runs in a scratch HOME so that nothing of the user's is read or written.
 
 #include "app_globals.h"
+#include "support/app_tour.h"
+#include "support/run_task.h"
+#include "support/temp_home.h"
 #include "toolkit/binary_messenger.h"
-#include "toolkit/entry.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/board_toolbars.h"
@@ -13,41 +15,16 @@
 #include "ui/game_layout_area.h"
 #include "ui/game_page.h"
 #include "ui/review_session.h"
-#include "toolkit/tasks.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QMainWindow>
-#include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <cstdio>
-#include <functional>
 
-extern "C" int quorvel_app_main(toolkit::HostContext *context);
-
-namespace {
-
-bool waitUntil(const std::function<bool()> &done, int ms = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
-
-void settle(int ms = 400)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-}  // namespace
+using namespace std::chrono_literals;
+using testsupport::waitFor;
 
 int main(int argc, char **argv)
 {
@@ -55,35 +32,16 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: screen_tour OUTDIR\n");
         return 2;
     }
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
+    testsupport::TempHome home;
     QApplication app(argc, argv);
-    const QDir out(QString::fromLocal8Bit(argv[1]));
-    QDir().mkpath(out.path());
-
-    QMainWindow window;
-    auto *content = new QWidget;
-    window.setCentralWidget(content);
+    testsupport::AppTour tour(argv[1]);
     toolkit::BinaryMessenger messenger;  // nobody answers: no sounds, no file dialogs
-    toolkit::HostContext context{toolkit::kAbiVersion, content, &messenger};
-    if (quorvel_app_main(&context) != 0)
+    GamePage *page = tour.start(&messenger);
+    if (!page)
         return 1;
-    window.resize(1360, 820);
-    window.show();
-    auto *page = qobject_cast<GamePage *>(rootNavigatorKey.currentState()->home());
     GameController *c = page->controller();
-    auto shot = [&](const char *name) {
-        settle();
-        window.grab().save(out.filePath(QString::fromLatin1(name) + ".png"));
-        std::printf("%s\n", qPrintable(out.filePath(QString::fromLatin1(name) + ".png")));
-    };
-    auto resize = [&](int w, int h) {
-        window.resize(w, h);
-        waitUntil([&] { return window.width() == w && window.height() == h; }, 3000);
-    };
+    auto shot = [&](const char *name) { tour.shot(name, nullptr, 400ms); };
+    auto resize = [&](int w, int h) { tour.resize(w, h); };
     auto tap = [&](Point p) {
         BoardView *view = page->layoutArea()->boardView();
         const QRectF canvas = view->canvasRect();
@@ -95,10 +53,10 @@ int main(int argc, char **argv)
     auto play = [&](Point p) {
         const auto before = c->game->moves().size();
         tap(p);
-        waitUntil([&] { return c->game->moves().size() >= before + 2 && !c->aiThinking; });
+        waitFor([&] { return c->game->moves().size() >= before + 2 && !c->aiThinking; });
     };
 
-    waitUntil([&] { return c->engineReady() && !c->engineStartingNotice; });
+    waitFor([&] { return c->engineReady() && !c->engineStartingNotice; });
     shot("1-start-1360x820");
     for (Point p : {Point{15, 3}, Point{3, 15}, Point{16, 15}, Point{2, 3}, Point{9, 9}, Point{13, 16}})
         play(p);
@@ -118,7 +76,7 @@ int main(int argc, char **argv)
     tap({4, 4});
     shot("7-confirm-1360x820");
     toolkit::startDetached(c->commitPending(), "tour");
-    waitUntil([&] { return !c->pendingMove && !c->aiThinking; });
+    waitFor([&] { return !c->pendingMove && !c->aiThinking; });
     c->setConfirmMove(false);
 
     // The board toolbars: trial play, a variation, set-up and its dialog, study mode, review trial.
@@ -129,10 +87,10 @@ int main(int argc, char **argv)
     };
     toolkit::startDetached(c->setStoneLabelMode(StoneLabelMode::coordinate), "tour");
     toolkit::startDetached(c->startTrial({10, 12}), "tour");
-    waitUntil([&] { return c->trialActive && !c->aiThinking; });
+    waitFor([&] { return c->trialActive && !c->aiThinking; });
     shot("8-trial-labels-1360x820");
     toolkit::startDetached(c->exitTrial(), "tour");
-    waitUntil([&] { return !c->trialActive; });
+    waitFor([&] { return !c->trialActive; });
     toolkit::startDetached(c->setStoneLabelMode(StoneLabelMode::none), "tour");
     c->startVariation({{10, 12}, {11, 12}, {10, 11}, {11, 10}, {12, 11}}, c->game->toPlay(), QStringLiteral("变化"), false, 3);
     shot("9-variation-1360x820");
@@ -155,7 +113,7 @@ int main(int argc, char **argv)
     rootNavigatorKey.currentState()->pop();
     c->cancelSetup();
     toolkit::startDetached(c->enterStudy(), "tour");
-    waitUntil([&] { return c->studyMode; });
+    waitFor([&] { return c->studyMode; });
     for (Point p : {Point{3, 3}, Point{4, 3}})
         tap(p);
     shot("14-study-1360x820");
@@ -164,23 +122,23 @@ int main(int argc, char **argv)
     resize(1360, 820);
     c->cancelSetup();  // study mode is left from solving, as the mode picker does
     toolkit::startDetached(c->setMode(GameMode::freePlay), "tour");
-    waitUntil([&] { return !c->studyMode; });
+    waitFor([&] { return !c->studyMode; });
     for (Point p : {Point{15, 3}, Point{3, 15}, Point{16, 15}, Point{2, 3}}) {
         const auto before = c->game->moves().size();
         tap(p);
-        waitUntil([&] { return c->game->moves().size() > before; });
+        waitFor([&] { return c->game->moves().size() > before; });
     }
     toolkit::startDetached(c->enterReview(), "tour");
-    waitUntil([&] { return c->reviewing && !c->analysing; }, 60000);
+    waitFor([&] { return c->reviewing && !c->analysing; }, 60s);
     toolkit::startDetached(c->reviewStartTrial(), "tour");
-    waitUntil([&] { return c->reviewTrialActive && !c->reviewBusy; });
+    waitFor([&] { return c->reviewTrialActive && !c->reviewBusy; });
     tap({9, 9});
-    waitUntil([&] { return !c->reviewBusy && c->reviewTrialMoves().size() == 1; });
+    waitFor([&] { return !c->reviewBusy && c->reviewTrialMoves().size() == 1; });
     shot("16-review-trial-1360x820");
     toolkit::startDetached(c->reviewExitTrial(), "tour");
-    waitUntil([&] { return !c->reviewTrialActive && !c->reviewBusy; });
+    waitFor([&] { return !c->reviewTrialActive && !c->reviewBusy; });
     toolkit::startDetached(c->exitReview(), "tour");
-    waitUntil([&] { return !c->reviewing; });
+    waitFor([&] { return !c->reviewing; });
 
     // The review of a finished 19x19 record, the user playing Black.
     c->setConfirmMove(false);
@@ -191,9 +149,9 @@ int main(int argc, char **argv)
         ";B[ql];W[pl];B[rn];W[rm];B[qo];W[ro];B[mc];W[ld];B[me];W[gd];B[nf];W[hg];B[eh];W[dj];B[lj];W[jk]"
         ";B[mh];W[ol];B[ok];W[nk];B[pk];W[nj];B[fo];W[hn];B[ck];W[bk];B[dm];W[cm])");
     toolkit::startDetached(c->importSgf(record, Stone::black), "打开棋谱");
-    waitUntil([&] { return c->isRecord && c->game->moves().size() == 60; });
+    waitFor([&] { return c->isRecord && c->game->moves().size() == 60; });
     toolkit::startDetached(c->enterReview(), "复盘");
-    waitUntil([&] { return c->reviewing; }, 180000);
+    waitFor([&] { return c->reviewing; }, 180s);
     c->reviewSeek(37);
     shot("17-review-1360x820");
     // How a comment reads once the coach has answered (no backend here: the text is put in).

@@ -7,8 +7,10 @@
 #include "services/device_service.h"
 #include "services/sound_service.h"
 #include "services/tts_service.h"
+#include "support/app_tour.h"
+#include "support/run_task.h"
 #include "support/sound_host.h"
-#include "toolkit/entry.h"
+#include "support/temp_home.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/game_page.h"
@@ -18,36 +20,17 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
-#include <QTemporaryDir>
 
+#include <chrono>
 #include <cstdio>
-#include <functional>
 
-extern "C" int quorvel_app_main(toolkit::HostContext *context);
+using namespace std::chrono_literals;
+using testsupport::waitFor;
 
 namespace {
-
-bool waitUntil(const std::function<bool()> &done, int ms = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
-
-void settle(int ms = 500)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 template <typename Task>
 void run(Task task)
@@ -58,7 +41,7 @@ void run(Task task)
         *done = true;
     };
     toolkit::startDetached(wrapper(std::move(task), &done), "tour");
-    waitUntil([&] { return done; });
+    waitFor([&] { return done; });
 }
 
 }  // namespace
@@ -69,48 +52,30 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: speech_tour OUTDIR\n");
         return 2;
     }
-    QTemporaryDir home;
-    for (const char *sub : {"/data", "/config", "/cache", "/tmp"})
-        QDir().mkpath(home.path() + sub);
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
-    qputenv("TMPDIR", (home.path() + "/tmp").toLocal8Bit());
+    testsupport::TempHome home;
+    QDir().mkpath(home.root() + "/tmp");
+    home.set("TMPDIR", home.root() + "/tmp");
     QApplication app(argc, argv);
-    const QDir out(QString::fromLocal8Bit(argv[1]));
-    QDir().mkpath(out.path());
-
-    QMainWindow window;
-    auto *content = new QWidget;
-    window.setCentralWidget(content);
+    testsupport::AppTour tour(argv[1]);
     testsupport::SoundHost host;  // answers the sound channel; holds the system voice's utterance
     host.holdSayText = true;
-    toolkit::HostContext context{toolkit::kAbiVersion, content, host.messenger()};
-    if (quorvel_app_main(&context) != 0)
+    GamePage *page = tour.start(host.messenger());
+    if (!page)
         return 1;
-    window.resize(1360, 820);
-    window.show();
-    auto shot = [&](const char *name, QWidget *what = nullptr) {
-        settle();
-        const QString path = out.filePath(QString::fromLatin1(name) + ".png");
-        (what ? what : static_cast<QWidget *>(&window))->grab().save(path);
-        std::printf("%s\n", qPrintable(path));
-    };
-    auto *page = qobject_cast<GamePage *>(rootNavigatorKey.currentState()->home());
+    auto shot = [&](const char *name, QWidget *what = nullptr) { tour.shot(name, what); };
     GameController *c = page->controller();
-    waitUntil([&] { return c->engineReady() && !c->engineStartingNotice; });
+    waitFor([&] { return c->engineReady() && !c->engineStartingNotice; });
 
     // Reading aloud with the system voice: the chip shows until the utterance ends.
     TtsService *tts = page->tts();
     run(tts->setSource(VoiceSource::local));
     toolkit::startDetached(tts->speak(QStringLiteral("黑棋这一手很厚实。")), "tour");
-    waitUntil([&] { return tts->speaking().value(); }, 3000);
+    waitFor([&] { return tts->speaking().value(); }, 3s);
     shot("1-reading-chip-1360x820");
     run(tts->stop());
 
     // The sound settings dialog, music on.
-    waitUntil([&] { return page->sound()->stonesReady(); }, 5000);
+    waitFor([&] { return page->sound()->stonesReady(); }, 5s);
     run(page->sound()->startBgm());
     toolkit::startDetached(SoundSettingsDialog::show(page, page->sound(), tts), "tour");
     shot("2-sound-settings-local-voice");
@@ -119,18 +84,18 @@ int main(int argc, char **argv)
     toolkit::startDetached(SoundSettingsDialog::show(page, page->sound(), tts), "tour");
     shot("3-sound-settings-ai-voice");
     rootNavigatorKey.currentState()->pop();
-    window.resize(1100, 560);
+    tour.window().resize(1100, 560);
     toolkit::startDetached(SoundSettingsDialog::show(page, page->sound(), tts), "tour");
     shot("4-sound-settings-low-window");
     rootNavigatorKey.currentState()->pop();
-    window.resize(1360, 820);
+    tour.window().resize(1360, 820);
 
     // The auto-read question on a fresh installation.
     run(tts->resetUserPrefs());
     run(DeviceService::instance().init());
     auto ask = [](QWidget *view, TtsService *service) -> QCoro::Task<> { co_await confirmBeforeAutoSpeak(view, service); };
     toolkit::startDetached(ask(page, tts), "tour");
-    waitUntil([&] { return rootNavigatorKey.currentState()->routeCount() > 0; }, 5000);
+    waitFor([&] { return rootNavigatorKey.currentState()->routeCount() > 0; }, 5s);
     shot("5-auto-read-question");
     rootNavigatorKey.currentState()->pop();
 

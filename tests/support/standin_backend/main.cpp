@@ -56,6 +56,7 @@ int main(int argc, char **argv)
     standin::Server server;
     standin::registerAccountEndpoints(server);
     standin::registerTelemetryEndpoints(server);
+    standin::registerUpdateFeedEndpoints(server);
     standin::registerSpeechEndpoints(server);
     standin::registerGameEndpoints(server);
     standin::registerNoticeEndpoints(server);

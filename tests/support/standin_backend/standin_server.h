@@ -162,6 +162,9 @@ private:
 
 void registerAccountEndpoints(Server &server);
 void registerTelemetryEndpoints(Server &server);
+void registerUpdateFeedEndpoints(Server &server);
+// An appcast feed with one release.
+QByteArray appcastFeed(const QString &version, int build, const QString &page);
 void registerSpeechEndpoints(Server &server);
 void registerGameEndpoints(Server &server);
 void registerNoticeEndpoints(Server &server);

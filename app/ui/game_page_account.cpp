@@ -1,0 +1,117 @@
+// The game screen's account: the account button and its menu's entries, every "去登录", the
+// account chain at start-up (sign-in restored, the record refreshed, the bind prompt for an
+// account with neither phone nor e-mail).
+
+#include "ui/game_page.h"
+
+#include "services/auth_service.h"
+#include "toolkit/tasks.h"
+#include "ui/bind_account_dialog.h"
+#include "ui/change_password_dialog.h"
+#include "ui/cloud_dialog_parts.h"
+#include "ui/delete_account_dialog.h"
+#include "ui/header_bar.h"
+#include "ui/login_dialog.h"
+#include "ui/profile_dialog.h"
+
+#include <QTimer>
+
+namespace {
+
+// Refreshes the user record first, ignoring its failure, so that the dialog sees what is current.
+QCoro::Task<> refreshedRecord()
+{
+    try {
+        co_await AuthService::instance().refreshMe();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+void GamePage::wireAccount()
+{
+    HeaderBar::Actions &a = header_->actions();
+    a.signIn = [this] {
+        auto run = [](QPointer<GamePage> self) -> QCoro::Task<> {
+            const bool signedIn = co_await showLoginDialog(self);
+            if (signedIn && self)
+                self->refresh();
+        };
+        toolkit::startDetached(run(this), "登录");
+    };
+    a.openProfile = [this] {
+        auto run = [](QPointer<GamePage> self) -> QCoro::Task<> {
+            co_await showProfileDialog(self);
+            if (self)
+                self->refresh();
+        };
+        toolkit::startDetached(run(this), "个人资料");
+    };
+    a.changePassword = [this] {
+        auto run = [](QPointer<GamePage> self) -> QCoro::Task<> {
+            co_await refreshedRecord();
+            if (!self)
+                co_return;
+            co_await showChangePasswordDialog(self);
+            if (self)
+                self->refresh();
+        };
+        toolkit::startDetached(run(this), "修改密码");
+    };
+    a.deleteAccount = [this] {
+        auto run = [](QPointer<GamePage> self) -> QCoro::Task<> {
+            co_await refreshedRecord();
+            if (!self)
+                co_return;
+            const bool deleted = co_await showDeleteAccountDialog(self);
+            if (deleted && self)
+                self->refresh();
+        };
+        toolkit::startDetached(run(this), "注销账号");
+    };
+    // Every "去登录" of the cloud dialogs comes here.
+    cloud_ui::setLoginPrompt([](QWidget *context, QString hint) { return showLoginDialog(context, std::move(hint)); });
+}
+
+void GamePage::openLogin(const QString &hint)
+{
+    auto run = [](QPointer<GamePage> self, QString text) -> QCoro::Task<> {
+        const bool signedIn = co_await showLoginDialog(self, text);
+        if (signedIn && self)
+            self->refresh();
+    };
+    toolkit::startDetached(run(this, hint), "登录");
+}
+
+void GamePage::startAccountChain()
+{
+    auto run = [](QPointer<GamePage> self) -> QCoro::Task<> {
+        co_await AuthService::instance().init();
+        if (!self)
+            co_return;
+        // A restored sign-in brings its own unfinished game back through the user switch.
+        if (!AuthService::instance().userId())
+            self->restoreUnfinished();
+        co_await refreshedRecord();
+        if (!self)
+            co_return;
+        self->refresh();
+        const AuthService &auth = AuthService::instance();
+        const bool signedIn = auth.token() && !auth.token()->isEmpty();
+        const bool noPhone = !auth.phone() || auth.phone()->isEmpty();
+        const bool noEmail = !auth.email() || auth.email()->isEmpty();
+        if (!signedIn || !noPhone || !noEmail)
+            co_return;
+        // After the next frame: the screen is drawn before the prompt covers it.
+        QTimer::singleShot(0, self, [self] {
+            auto prompt = [](QPointer<GamePage> page) -> QCoro::Task<> {
+                co_await showBindAccountDialog(page);
+                if (page)
+                    page->refresh();
+            };
+            toolkit::startDetached(prompt(self), "绑定提示");
+        });
+    };
+    toolkit::startDetached(run(this), "账号");
+}

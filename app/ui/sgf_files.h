@@ -1,0 +1,23 @@
+#pragma once
+// Reading and writing the game files the player opens and saves. Failures throw
+// std::runtime_error with a Chinese text that follows "打开失败：" or "保存失败：".
+
+#include <QString>
+
+namespace sgffiles {
+
+// Larger than any real game record; such a file is refused before it is read.
+inline constexpr qint64 kMaxGameFileBytes = 8 * 1024 * 1024;
+
+// Whether the text holds a game tree: a "(" followed (after white space) by ";".
+bool holdsGameTree(const QString &text);
+
+// The file's text, decoded as UTF-8 with malformed sequences replaced. Throws when the file
+// cannot be read, is too large, or holds no game tree.
+QString readGameFile(const QString &path);
+
+// Writes the text whole in UTF-8, flushed to disk; an existing file is replaced only once the new
+// one is complete. Throws on any failure.
+void writeGameFile(const QString &path, const QString &text);
+
+}  // namespace sgffiles

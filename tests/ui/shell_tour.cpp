@@ -1,0 +1,163 @@
+// Pictures of the header, its menus and the game-flow dialogs as a player sees them: the
+// application's frame in a real window (run under Xvfb with the xcb platform) with the bundled
+// stand-in engine. Usage: shell_tour OUTDIR (tools/screenshot.sh --shell OUTDIR). Runs in a scratch
+// HOME so that nothing of the user's is read or written.
+
+#include "app_globals.h"
+#include "services/app_config.h"
+#include "toolkit/binary_messenger.h"
+#include "toolkit/entry.h"
+#include "toolkit/root_navigator.h"
+#include "toolkit/tasks.h"
+#include "ui/game_page.h"
+#include "ui/header_bar.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QMenu>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <functional>
+
+extern "C" int quorvel_app_main(toolkit::HostContext *context);
+
+namespace {
+
+bool waitUntil(const std::function<bool()> &done, int ms = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+void settle(int ms = 500)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: shell_tour OUTDIR\n");
+        return 2;
+    }
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
+    QDir(home.path()).mkpath(".quorvel");
+    QFile config(home.path() + "/.quorvel/config.json");
+    if (config.open(QIODevice::WriteOnly))
+        config.write(R"({"backend_url": "http://127.0.0.1:9"})");
+    config.close();
+    QApplication app(argc, argv);
+    bool configLoaded = false;
+    toolkit::startDetached([](bool *done) -> QCoro::Task<> {
+        co_await AppConfig::load();
+        *done = true;
+    }(&configLoaded), "config");
+    waitUntil([&] { return configLoaded; }, 5000);
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    QDir().mkpath(out.path());
+
+    QMainWindow window;
+    auto *content = new QWidget;
+    window.setCentralWidget(content);
+    toolkit::BinaryMessenger messenger;
+    toolkit::HostContext context{toolkit::kAbiVersion, content, &messenger};
+    if (quorvel_app_main(&context) != 0)
+        return 1;
+    window.resize(1360, 820);
+    window.move(0, 0);
+    window.show();
+    auto *page = qobject_cast<GamePage *>(rootNavigatorKey.currentState()->home());
+    toolkit::RootNavigator *navigator = rootNavigatorKey.currentState();
+    GameController *c = page->controller();
+    HeaderBar *header = page->headerBar();
+    // The whole screen, so that popup menus are in the picture.
+    auto shot = [&](const char *name) {
+        settle();
+        const QRect frame = window.frameGeometry();
+        QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width() + 40, frame.height() + 40)
+            .save(out.filePath(QString::fromLatin1(name) + ".png"));
+        std::printf("%s\n", qPrintable(out.filePath(QString::fromLatin1(name) + ".png")));
+    };
+    auto resize = [&](int w, int h) {
+        window.resize(w, h);
+        waitUntil([&] { return window.width() == w && window.height() == h; }, 3000);
+        settle(200);
+    };
+    auto click = [&](const char *name) {
+        if (auto *b = header->findChild<QAbstractButton *>(QString::fromLatin1(name)))
+            QTest::mouseClick(b, Qt::LeftButton);
+    };
+    auto closeMenu = [&] {
+        if (QMenu *menu = header->openMenu())
+            menu->close();
+        settle(150);
+    };
+    auto pop = [&] {
+        navigator->pop();
+        settle(150);
+    };
+
+    waitUntil([&] { return c->engineReady() && !c->engineStartingNotice; });
+    shot("01-header-1360");
+    click("mode-picker");
+    shot("02-mode-menu");
+    closeMenu();
+    click("headerAbout");
+    shot("03-about-menu");
+    closeMenu();
+    resize(860, 760);
+    shot("04-header-860");
+    click("headerMore");
+    shot("05-more-menu-860");
+    closeMenu();
+    resize(640, 900);
+    shot("06-header-640");
+    click("headerMore");
+    shot("07-more-menu-640");
+    closeMenu();
+    resize(1100, 720);
+    page->showGameSettings();
+    shot("08-settings-1100");
+    pop();
+    resize(1360, 820);
+    shot("09-left-column-settings");
+
+    for (Point p : {Point{15, 3}, Point{3, 15}}) {
+        const auto before = c->game->moves().size();
+        toolkit::startDetached([](GameController *c, Point p) -> QCoro::Task<> { co_await c->humanPlay(p); }(c, p), "tour");
+        waitUntil([&] { return c->game->moves().size() >= before + 2 && !c->aiThinking; });
+    }
+    page->confirmResign();
+    shot("10-resign");
+    pop();
+    page->runJudge();
+    waitUntil([&] { return navigator->routeCount() > 0; }, 20000);
+    shot("11-judge");
+    pop();
+    page->confirmResign();
+    settle(200);
+    if (auto *confirm = navigator->topRoute()->findChild<QAbstractButton *>("resignConfirm"))
+        QTest::mouseClick(confirm, Qt::LeftButton);
+    waitUntil([&] { return navigator->topRoute() && navigator->topRoute()->objectName() == "resultDialog"; });
+    shot("12-result");
+    pop();
+    return 0;
+}
