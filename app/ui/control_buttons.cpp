@@ -20,6 +20,9 @@ CardButton::CardButton(Icon icon, Style style, QWidget *parent) : QAbstractButto
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setMinimumHeight(38);
+    // A button's default policy keeps it at its size hint; these may shrink to their minimum so
+    // that two side by side fit the 240-px left column.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void CardButton::paintEvent(QPaintEvent *)

@@ -135,13 +135,15 @@ public:
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setFont(theme::font(font(), dense ? 12 : 13, QFont::DemiBold));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);  // may shrink to its minimum
     }
     QSize sizeHint() const override
     {
         const int w = fontMetrics().horizontalAdvance(text()) + (dense_ ? 16 : 22);
         return {w, dense_ ? 26 : 32};
     }
-    QSize minimumSizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 6, dense_ ? 22 : 28}; }
+    // Dense segments may lose their side padding so that the row fits the 240-px left column.
+    QSize minimumSizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + (dense_ ? 2 : 6), dense_ ? 22 : 28}; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -178,17 +180,6 @@ protected:
 };
 
 }  // namespace
-
-void CardFrame::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    p.fillPath(card, Qt::white);
-    p.setPen(QPen(QColor::fromRgba(0xFFE4DDCF), 1));
-    p.drawPath(card);
-}
 
 // ---------------------------------------------------------------------------------------------
 // The opponent card
@@ -308,7 +299,7 @@ StoneLabelRow::StoneLabelRow(GameController *c, bool dense, QWidget *parent) : Q
     setObjectName(dense ? QStringLiteral("stoneLabelRowDense") : QStringLiteral("stoneLabelRow"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    row->setSpacing(dense ? 4 : 6);
     auto *pin = new Mark(dense ? 14 : 20, [dense](QPainter &p, const QRectF &r, const Mark &) {
         paintToolIcon(p, ToolIcon::pin, r, QColor::fromRgba(dense ? kGreyText : kGreen));
     }, this);

@@ -5,6 +5,7 @@
 // controller operation per choice.
 
 #include "controller/game_controller.h"
+#include "ui/card_frame.h"
 
 #include <QWidget>
 
@@ -12,16 +13,6 @@ class QAbstractButton;
 class QButtonGroup;
 class QComboBox;
 class QLabel;
-
-// A white rounded card with a faint border around its content.
-class CardFrame : public QWidget {
-    Q_OBJECT
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-};
 
 class OpponentCard : public CardFrame {
     Q_OBJECT

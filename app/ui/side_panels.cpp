@@ -67,9 +67,10 @@ void RightColumn::refresh(bool analysing, double progress, bool collapsible, boo
     progress_->setVisible(analysing && !study);
     if (analysing)
         progressText_->setText(QStringLiteral("正在逐手分析对局 ") + QString::fromStdString(fixedText(progress * 100, 0)) + u'%');
+    // The slot's panels stack: the last one put in (the review over the chat) is the one shown.
     for (int i = 0; i < slot_->count(); ++i)
         if (QWidget *w = slot_->itemAt(i)->widget())
-            w->setVisible(!analysing && !study);
+            w->setVisible(!analysing && !study && i == slot_->count() - 1);
     if (inDrawer)
         column_->setContentsMargins(12, 0, 12, 2);
     else

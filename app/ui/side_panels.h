@@ -19,7 +19,7 @@ public:
     void refresh(bool analysing, double progress, bool collapsible, bool inDrawer, bool study = false);
     // Study mode's panel: it takes the column's place while `study` is given to refresh.
     void setStudyPanel(QWidget *panel);
-    // Where a panel (chat, review) is put in; it fills the column.
+    // Where a panel (chat, review) is put in; the last one put in fills the column.
     QVBoxLayout *slot() const { return slot_; }
 
 private:

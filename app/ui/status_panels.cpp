@@ -154,7 +154,7 @@ bool QuickActions::empty() const
 }
 
 StatusCard::StatusCard(const ScreenActions &actions, std::function<void()> collapseToRail, QWidget *parent)
-    : QWidget(parent)
+    : CardFrame(parent)
 {
     setObjectName(QStringLiteral("statusCard"));
     auto *column = new QVBoxLayout(this);
@@ -205,17 +205,6 @@ void StatusCard::refresh(const ScreenModel &m, bool compactChips)
         lead_->setText(leadText(*m.lead));
     captures_->setText(QStringLiteral("黑 %1 · 白 %2").arg(m.capturedByBlack).arg(m.capturedByWhite));
     chips_->refresh(m, compactChips);
-}
-
-void StatusCard::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    p.fillPath(card, Qt::white);
-    p.setPen(QPen(QColor::fromRgba(0xFFE4DDCF), 1));
-    p.drawPath(card);
 }
 
 PortraitStatusBar::PortraitStatusBar(const ScreenActions &actions, std::function<void()> onTap, QWidget *parent)

@@ -2,6 +2,7 @@
 // The compact status displays: the status card of the left column, the portrait status bar, the
 // turn marker they share and the row of quick-action chips.
 
+#include "ui/card_frame.h"
 #include "ui/screen_model.h"
 
 #include <QWidget>
@@ -45,14 +46,12 @@ private:
     StatusChip *lookBack_;
 };
 
-class StatusCard : public QWidget {
+// The status card: a CardFrame like the left column's other cards.
+class StatusCard : public CardFrame {
     Q_OBJECT
 public:
     StatusCard(const ScreenActions &actions, std::function<void()> collapseToRail, QWidget *parent = nullptr);
     void refresh(const ScreenModel &model, bool compactChips);
-
-protected:
-    void paintEvent(QPaintEvent *) override;
 
 private:
     TurnMark *mark_;

@@ -5,9 +5,11 @@
 #include "app_globals.h"
 #include "engine/engine_bootstrap.h"
 #include "engine_sandbox.h"
+#include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
+#include "ui/chat_panel.h"
 #include "ui/game_layout_area.h"
 #include "ui/game_page.h"
 #include "ui/review_panel.h"
@@ -189,5 +191,15 @@ TEST_F(ReviewPageTest, ReviewAFinishedRecord)
     EXPECT_EQ(shownPanels(), 0);
     toolkit::startDetached(c()->enterReview(), "复盘");
     ASSERT_TRUE(waitUntil([&] { return c()->reviewing && page->reviewPanel(); }, 120000));
+    EXPECT_EQ(shownPanels(), 1);
+
+    // In the portrait drawer, too, the review stands alone: the chat under it stays hidden.
+    auto *chat = page->findChild<ChatPanel *>();
+    ASSERT_NE(chat, nullptr);
+    navigator.resize(900, 1000);
+    page->layoutArea()->expandAiPanel();
+    ASSERT_TRUE(waitUntil([&] { return page->reviewPanel()->isVisibleTo(page); }));
+    testsupport::pumpEvents(std::chrono::milliseconds(100));
+    EXPECT_FALSE(chat->isVisibleTo(page));
     EXPECT_EQ(shownPanels(), 1);
 }
