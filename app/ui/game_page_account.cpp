@@ -31,45 +31,27 @@ QCoro::Task<> refreshedRecord()
 
 void GamePage::wireAccount()
 {
+    // Each entry opens its dialog over the page and redraws the page after it, when still shown;
+    // the password and deletion dialogs first refresh the user record (a failure is ignored).
+    using Dialog = QCoro::Task<bool> (*)(QWidget *);
+    auto open = [this](Dialog dialog, bool freshRecord, const char *what) {
+        auto run = [](QPointer<GamePage> self, Dialog dialog, bool freshRecord) -> QCoro::Task<> {
+            if (freshRecord) {
+                co_await refreshedRecord();
+                if (!self)
+                    co_return;
+            }
+            co_await dialog(self);
+            if (self)
+                self->refresh();
+        };
+        toolkit::startDetached(run(this, dialog, freshRecord), what);
+    };
     HeaderBar::Actions &a = header_->actions();
-    a.signIn = [this] {
-        auto run = [](QPointer<GamePage> self) -> QCoro::Task<> {
-            const bool signedIn = co_await showLoginDialog(self);
-            if (signedIn && self)
-                self->refresh();
-        };
-        toolkit::startDetached(run(this), "登录");
-    };
-    a.openProfile = [this] {
-        auto run = [](QPointer<GamePage> self) -> QCoro::Task<> {
-            co_await showProfileDialog(self);
-            if (self)
-                self->refresh();
-        };
-        toolkit::startDetached(run(this), "个人资料");
-    };
-    a.changePassword = [this] {
-        auto run = [](QPointer<GamePage> self) -> QCoro::Task<> {
-            co_await refreshedRecord();
-            if (!self)
-                co_return;
-            co_await showChangePasswordDialog(self);
-            if (self)
-                self->refresh();
-        };
-        toolkit::startDetached(run(this), "修改密码");
-    };
-    a.deleteAccount = [this] {
-        auto run = [](QPointer<GamePage> self) -> QCoro::Task<> {
-            co_await refreshedRecord();
-            if (!self)
-                co_return;
-            const bool deleted = co_await showDeleteAccountDialog(self);
-            if (deleted && self)
-                self->refresh();
-        };
-        toolkit::startDetached(run(this), "注销账号");
-    };
+    a.signIn = [open] { open([](QWidget *at) { return showLoginDialog(at); }, false, "登录"); };
+    a.openProfile = [open] { open([](QWidget *at) { return showProfileDialog(at); }, false, "个人资料"); };
+    a.changePassword = [open] { open(&showChangePasswordDialog, true, "修改密码"); };
+    a.deleteAccount = [open] { open(&showDeleteAccountDialog, true, "注销账号"); };
     // Every "去登录" of the cloud dialogs comes here.
     cloud_ui::setLoginPrompt([](QWidget *context, QString hint) { return showLoginDialog(context, std::move(hint)); });
 }

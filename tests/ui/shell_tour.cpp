@@ -5,6 +5,8 @@
 
 #include "app_globals.h"
 #include "services/app_config.h"
+#include "services/auth_service.h"
+#include "support/standin_backend_client.h"
 #include "toolkit/binary_messenger.h"
 #include "toolkit/entry.h"
 #include "toolkit/root_navigator.h"
@@ -159,5 +161,21 @@ int main(int argc, char **argv)
     waitUntil([&] { return navigator->topRoute() && navigator->topRoute()->objectName() == "resultDialog"; });
     shot("12-result");
     pop();
+
+    // Signed in (against the stand-in backend): the avatar on the account button, and its menu.
+    testsupport::StandinBackend backend;
+    backend.pointApplicationHere();
+    backend.addAccount("13800000000", "secret1", {{"nickname", "小棋手"}, {"avatar", QString::fromUcs4(U"\U0001F43C")}});
+    bool signedIn = false;
+    toolkit::startDetached([](bool *done) -> QCoro::Task<> {
+        co_await AuthService::instance().login(QStringLiteral("13800000000"), QStringLiteral("secret1"));
+        co_await AuthService::instance().refreshMe();
+        *done = true;
+    }(&signedIn), "tour");
+    waitUntil([&] { return signedIn; }, 10000);
+    shot("13-header-signed-in");
+    click("headerAccount");
+    shot("14-account-menu");
+    closeMenu();
     return 0;
 }
