@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kAnimationMs = 220;
+AppToastTimings timings;
 constexpr int kTopOffset = 56;
 constexpr int kMaxPillWidth = 480;
 constexpr int kSideRoom = 16;        // kept free on each side of a narrow window
@@ -47,6 +47,7 @@ class AppToast : public QWidget {
     Q_PROPERTY(int kind READ kindValue CONSTANT)
     Q_PROPERTY(qreal progress READ progress)
     Q_PROPERTY(QRect pillRect READ pillRect)
+    Q_PROPERTY(bool leaving READ leaving)
 
 public:
     AppToast(QString message, AppToastKind kind, bool playEntrance)
@@ -61,6 +62,7 @@ public:
     QString message() const { return message_; }
     int kindValue() const { return int(kind_); }
     qreal progress() const { return progress_; }
+    bool leaving() const { return leaving_; }
     QRect pillRect() const { return QRect(QPoint(kShadowMargin, kShadowMargin), pillSize_); }
 
     // Where the toast lies in an overlay of that size at the animation's current point.
@@ -86,6 +88,7 @@ public:
             // Resumed from the event loop, once the view is fully gone.
             QMetaObject::invokeMethod(QCoreApplication::instance(), [gone] { gone.complete(true); }, Qt::QueuedConnection);
         });
+        leaving_ = true;
         QVariantAnimation *exit = animateTo(0);
         connect(exit, &QVariantAnimation::finished, this, [gone] { gone.complete(true); });
         co_await gone;
@@ -127,7 +130,8 @@ private:
         auto *animation = new QVariantAnimation(this);
         animation->setStartValue(progress_);
         animation->setEndValue(target);
-        animation->setDuration(qMax(1, qRound(kAnimationMs * std::abs(target - progress_))));
+        const auto full = target > progress_ ? timings.entrance : timings.exit;
+        animation->setDuration(qMax(1, qRound(double(full.count()) * std::abs(target - progress_))));
         connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
             progress_ = value.toReal();
             if (auto *overlay = qobject_cast<toolkit::Overlay *>(parentWidget()))
@@ -195,6 +199,7 @@ private:
     AppToastKind kind_;
     QFont font_;
     qreal progress_;
+    bool leaving_ = false;
     QPointer<QVariantAnimation> animation_;
     QTextLayout layout_;
     int laidOutFor_ = -1;
@@ -234,6 +239,16 @@ QString toString(AppToastKind kind)
         break;
     }
     return QStringLiteral("AppToastKind.info");
+}
+
+void setAppToastTimings(AppToastTimings value)
+{
+    timings = value;
+}
+
+AppToastTimings appToastTimings()
+{
+    return timings;
 }
 
 void showAppToast(const QString &message, AppToastKind kind, std::chrono::milliseconds duration)

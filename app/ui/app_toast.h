@@ -13,6 +13,16 @@ QString toString(AppToastKind kind);
 
 inline constexpr std::chrono::milliseconds kAppToastDefaultDuration{2500};
 
+// How long the pill takes to slide in and to fade out (a partial run takes its share).
+struct AppToastTimings {
+    std::chrono::milliseconds entrance{220};
+    std::chrono::milliseconds exit{220};
+};
+
+// Takes effect for animations started afterwards; tests shorten or lengthen them.
+void setAppToastTimings(AppToastTimings timings);
+AppToastTimings appToastTimings();
+
 // Shown on the next frame; without a root navigator it does nothing. Never fails.
 void showAppToast(const QString &message, AppToastKind kind = AppToastKind::info,
                   std::chrono::milliseconds duration = kAppToastDefaultDuration);
