@@ -246,11 +246,6 @@ void setAppToastTimings(AppToastTimings value)
     timings = value;
 }
 
-AppToastTimings appToastTimings()
-{
-    return timings;
-}
-
 void showAppToast(const QString &message, AppToastKind kind, std::chrono::milliseconds duration)
 {
     toolkit::RootNavigator *navigator = rootNavigatorKey.currentState();

@@ -21,7 +21,6 @@ struct AppToastTimings {
 
 // Takes effect for animations started afterwards; tests shorten or lengthen them.
 void setAppToastTimings(AppToastTimings timings);
-AppToastTimings appToastTimings();
 
 // Shown on the next frame; without a root navigator it does nothing. Never fails.
 void showAppToast(const QString &message, AppToastKind kind = AppToastKind::info,

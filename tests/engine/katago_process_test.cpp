@@ -198,7 +198,11 @@ TEST_F(Channel, TimedSearchOwnsTheOutputUntilItsClosingCommand)
     const QStringList log = entries();
     const qsizetype sent = log.indexOf(QStringLiteral(">> kata-analyze black interval 10 ownership true  [analyze 2000ms +8000ms 宽限]"));
     ASSERT_GE(sent, 0) << qPrintable(log.join(QLatin1Char('\n')).left(2000));
-    EXPECT_TRUE(log.filter(QRegularExpression(QStringLiteral("^<< info "))).isEmpty()) << "no search line is logged during the wait";
+    // No search line is logged during the wait; what was still on its way when the closing command
+    // went out is the drained rest of the output, logged after that command.
+    const qsizetype closing = log.indexOf(QStringLiteral(">> protocol_version"), sent);
+    ASSERT_GT(closing, sent) << qPrintable(log.join(QLatin1Char('\n')).left(2000));
+    EXPECT_TRUE(log.mid(sent, closing - sent).filter(QRegularExpression(QStringLiteral("^<< info "))).isEmpty());
     EXPECT_EQ(transcriptCommands(transcript).mid(1),
               (QStringList{QStringLiteral("kata-analyze black interval 10 ownership true  [analyze 2000ms +8000ms 宽限]"),
                            QStringLiteral("protocol_version"), QStringLiteral("name")}));
