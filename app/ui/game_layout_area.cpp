@@ -470,11 +470,13 @@ void GameLayoutArea::releaseDrawer(double velocity)
 
 bool GameLayoutArea::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != drawerHandle_)
+    const QEvent::Type type = event->type();
+    if (watched != drawerHandle_
+        || (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
         return QWidget::eventFilter(watched, event);
-    auto *mouse = static_cast<QMouseEvent *>(event);
+    auto *mouse = static_cast<QMouseEvent *>(event);  // only mouse events get here
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    switch (event->type()) {
+    switch (type) {
     case QEvent::MouseButtonPress:
         dragStartY_ = lastDragY_ = mouse->globalPosition().y();
         lastDragTime_ = now;
