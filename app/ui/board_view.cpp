@@ -94,8 +94,11 @@ void BoardView::setAlignCentre(bool centre)
 void BoardView::setPainter(BoardPainter painter)
 {
     const bool repaint = painter.shouldRepaint(painter_);
-    const bool sizeChanged = !painter_.input().board || !painter.input().board
-                             || painter_.input().board->size() != painter.input().board->size();
+    // The previous painter's board may be gone by now (a new game replaces it): compare with the
+    // size remembered when it came, never through its pointer.
+    const int size = painter.input().board ? painter.input().board->size() : 0;
+    const bool sizeChanged = size == 0 || paintedBoardSize_ == 0 || size != paintedBoardSize_;
+    paintedBoardSize_ = size;
     painter_ = std::move(painter);
     if (sizeChanged)
         placeChildren();

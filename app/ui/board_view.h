@@ -46,6 +46,7 @@ private:
     bool framed() const;
 
     BoardPainter painter_{BoardPainter::Input{}};
+    int paintedBoardSize_ = 0;  // lines of the painter's board when it was set; 0 without one
     bool alignCentre_ = false;
     QPushButton *confirm_;
     QWidget *loading_;
