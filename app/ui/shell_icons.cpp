@@ -1,5 +1,7 @@
 #include "ui/shell_icons.h"
 
+#include "ui/icons.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -132,24 +134,8 @@ void draw(QPainter &p, ShellIcon icon, const QColor &c)
         p.drawEllipse(QPointF(9, 12.5), 1.6, 1.6);
         p.drawEllipse(QPointF(15, 12.5), 1.6, 1.6);
         break;
-    case ShellIcon::people:
-        p.drawEllipse(QPointF(8, 8), 3, 3);
-        p.drawEllipse(QPointF(16, 8), 3, 3);
-        p.drawArc(QRectF(2, 13, 12, 10), 0, 180 * 16);
-        p.drawArc(QRectF(10, 13, 12, 10), 0, 180 * 16);
-        break;
-    case ShellIcon::school: {
-        QPainterPath cap;
-        cap.moveTo(2, 9);
-        cap.lineTo(12, 4);
-        cap.lineTo(22, 9);
-        cap.lineTo(12, 14);
-        cap.closeSubpath();
-        p.drawPath(cap);
-        p.drawLine(QPointF(6, 11), QPointF(6, 17));
-        p.drawArc(QRectF(6, 11, 12, 8), 180 * 16, 180 * 16);
-        break;
-    }
+    case ShellIcon::people: paintIcon(p, Icon::people, QRectF(0, 0, 24, 24), c); break;  // the screen's own
+    case ShellIcon::school: paintIcon(p, Icon::school, QRectF(0, 0, 24, 24), c); break;  // the screen's own
     case ShellIcon::tune:
         for (int i = 0; i < 3; ++i) {
             const double y = 6 + i * 6, knob = i == 1 ? 15 : 8;
@@ -190,10 +176,7 @@ void draw(QPainter &p, ShellIcon icon, const QColor &c)
             p.drawLine(QPointF(x, 4), QPointF(x, 10));
         p.drawLine(QPointF(6, 12), QPointF(8, 15));
         break;
-    case ShellIcon::close:
-        p.drawLine(QPointF(6, 6), QPointF(18, 18));
-        p.drawLine(QPointF(18, 6), QPointF(6, 18));
-        break;
+    case ShellIcon::close: paintIcon(p, Icon::close, QRectF(0, 0, 24, 24), c); break;  // the screen's own
     }
 }
 

@@ -20,19 +20,11 @@
 
 using testsupport::runTask;
 
+using testsupport::waitFor;
+
 namespace {
 
 const QString kTicket = "/api/quorvel/c/ai/asr/ticket";
-
-template <typename F>
-bool waitFor(F condition, std::chrono::milliseconds limit = std::chrono::seconds(10))
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < limit.count())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    return condition();
-}
 
 // One second of a quiet 220 Hz tone, 16-bit mono 16 kHz.
 QString writePcm(const QString &path)

@@ -16,19 +16,11 @@
 using testsupport::pumpEvents;
 using testsupport::runTask;
 
+using testsupport::waitFor;
+
 namespace {
 
 // Runs the event loop until the condition holds (or a generous limit passes).
-template <typename F>
-bool waitFor(F condition, std::chrono::milliseconds limit = std::chrono::seconds(10))
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < limit.count())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    return condition();
-}
-
 QByteArray bytesOf(const QString &path)
 {
     QFile file(path);

@@ -23,17 +23,9 @@
 
 using testsupport::runTask;
 
-namespace {
+using testsupport::waitFor;
 
-template <typename F>
-bool waitFor(F condition, std::chrono::milliseconds limit = std::chrono::seconds(10))
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < limit.count())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    return condition();
-}
+namespace {
 
 class SoundSettingsTest : public ::testing::Test {
 protected:
