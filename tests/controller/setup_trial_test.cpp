@@ -134,6 +134,31 @@ TEST_F(SetupTest, PressingDoneTwiceCommitsOnce)
     EXPECT_TRUE(c->game->moves().empty());
 }
 
+TEST_F(SetupTest, ANewGameThatArrivesDuringASetUpEndsIt)
+{
+    // The new game waits (its upload hook) while the player starts setting up the old board.
+    run(c->warmUpEngine());
+    ASSERT_TRUE(play(3, 3));
+    ASSERT_EQ(c->game->moves().size(), 2u);
+    toolkit::Completer<bool> upload;
+    c->beforeGameChange = [&]() -> QCoro::Task<> { co_await upload; };
+    auto newGame = c->newGame();
+    c->enterSetup();
+    c->setupStoneAt(9, 9);
+    upload.complete(true);
+    run(std::move(newGame));
+    EXPECT_FALSE(c->setupMode);
+    EXPECT_FALSE(c->canUndoSetup());
+    EXPECT_EQ(c->game->board().stoneCount(), 0);
+    // Cancelling now does nothing: the old game's board never lands on the new one.
+    c->cancelSetup();
+    EXPECT_EQ(c->game->board().stoneCount(), 0);
+    c->beforeGameChange = nullptr;
+    ASSERT_TRUE(play(4, 4));
+    EXPECT_EQ(c->game->board().stoneCount(), 2);
+    checkEngineInStep();
+}
+
 TEST_F(SetupTest, CancelRestoresTheBoardAndLastMove)
 {
     freePlay();
