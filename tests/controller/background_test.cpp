@@ -145,6 +145,24 @@ TEST_F(BackgroundTest, NumbersThatNoLongerFitTheGameAreSkipped)
     checkEngineInStep();
 }
 
+TEST_F(BackgroundTest, AMoveTakenBackWhileItsJobWaitsForTheEngineIsSkipped)
+{
+    freePlayWithEngine();
+    c->liveReviewBusy = true;
+    ASSERT_TRUE(play(3, 3));
+    ASSERT_TRUE(play(15, 15));
+    c->liveReviewBusy = false;
+    auto held = runTask(ControllerTwoAccess::takeLease(*c));
+    ControllerTwoAccess::kick(*c);
+    ASSERT_TRUE(waitFor([&] { return ControllerTwoAccess::leaseWaiting(*c) == 1; })); // the job for move 2
+    run(c->undo()); // free play takes back without the engine
+    run(c->undo());
+    held.release();
+    ASSERT_TRUE(waitFor([&] { return idle() && c->bgQueue.empty(); }));
+    EXPECT_TRUE(facts.asked.empty());
+    checkEngineInStep();
+}
+
 TEST_F(BackgroundTest, ADifferentMoveAtTheSameNumberIsAnalysedAgain)
 {
     freePlayWithEngine();
