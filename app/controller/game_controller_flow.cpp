@@ -348,7 +348,8 @@ QCoro::Task<> GameController::undo()
         co_return;
     const auto undoGame = game;
     co_await preemptBackground();
-    if (!self || game != undoGame || aiThinking || !game->canUndo())
+    // A set-up begun meanwhile owns the board now: taking back would overwrite its stones.
+    if (!self || game != undoGame || aiThinking || !game->canUndo() || setupMode)
         co_return;
     game->undo();
     if (mode == GameMode::vsAI && game->canUndo())
