@@ -39,6 +39,10 @@ void GameController::replaceGame(std::shared_ptr<GoGame> next)
         cancelSetup();
     game = std::move(next);
     ++gameGeneration;
+    // The engine holds none of the new game until it is replayed there: counts kept from the old
+    // game would pass for it as soon as its move count and epoch happen to match.
+    engineSyncedMoves = -1;
+    engineSyncedEpoch = -1;
 }
 
 void GameController::clearGameMarks()

@@ -177,6 +177,26 @@ TEST_F(BackgroundTest, ADifferentMoveAtTheSameNumberIsAnalysedAgain)
     checkEngineInStep();
 }
 
+TEST_F(BackgroundTest, ANewGameOfTheSameLengthIsReplayedBeforeTheEngineIsAskedAboutIt)
+{
+    // The new game waits for a running job, which ends holding the old game's first move; the new
+    // game's first move is another one.
+    freePlayWithEngine();
+    facts.hold = true;
+    ASSERT_TRUE(play(3, 3));
+    ASSERT_TRUE(waitFor([&] { return facts.atGate(); }));
+    auto newGame = c->newGame();
+    facts.hold = false;
+    facts.open();
+    run(std::move(newGame));
+    c->bgEnabled = false; // no job replays the new game first
+    ASSERT_TRUE(play(4, 4));
+    run(c->requestAnalysis());
+    EXPECT_TRUE(hub.violations.isEmpty()) << hub.violations.join('\n').toStdString();
+    ASSERT_EQ(engine().position().moves().size(), 1u);
+    EXPECT_EQ(engine().position().moves()[0].point, (Point{4, 4}));
+}
+
 TEST_F(BackgroundTest, ANewGameDropsTheQueueAndTheFacts)
 {
     freePlayWithEngine();
