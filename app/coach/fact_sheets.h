@@ -3,7 +3,7 @@
 #include "coach/board_brief.h"
 #include "coach/move_facts.h"
 #include "core/go_game.h"
-#include "engine/go_engine.h"
+#include "engine/engine_types.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/go_game.h"
-#include "engine/go_engine.h"
+#include "engine/engine_types.h"
 
 #include <QString>
 

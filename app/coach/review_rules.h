@@ -4,7 +4,7 @@
 // functions over the engine's records, shared by the review panel and its chart.
 
 #include "core/go_board.h"
-#include "engine/go_engine.h"
+#include "engine/engine_types.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 #include "controller/game_texts.h"
-#include "engine/go_engine.h"
+#include "engine/engine_types.h"
 
 #include "core/number_text.h"
 

@@ -3,7 +3,7 @@
 // The text forms that pass between the application and the engine program, and how they become
 // the engine's records. Pure functions: nothing here touches a process.
 
-#include "engine/go_engine.h"
+#include "engine/engine_types.h"
 
 #include <QList>
 #include <QStringList>

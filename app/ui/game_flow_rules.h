@@ -5,7 +5,7 @@
 
 #include "core/go_board.h"
 #include "core/go_game.h"
-#include "engine/go_engine.h"
+#include "engine/engine_types.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "ui/status_banner_model.h"
 
-#include "engine/go_engine.h"
+#include "engine/engine_types.h"
 #include "ui/theme.h"
 
 #include <QFontMetricsF>

@@ -5,7 +5,7 @@
 // shape and turns a click or a drag into a review position.
 
 #include "core/go_board.h"
-#include "engine/go_engine.h"
+#include "engine/engine_types.h"
 
 #include <QPointF>
 #include <QSizeF>

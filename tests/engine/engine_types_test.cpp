@@ -1,4 +1,4 @@
-#include "engine/go_engine.h"
+#include "engine/engine_types.h"
 
 #include <gtest/gtest.h>
 
