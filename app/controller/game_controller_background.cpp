@@ -149,6 +149,10 @@ QCoro::Task<> GameController::bgAnalyzeMove(int n)
     const int epoch = jobGame->positionEpoch();
     std::vector<Move> moves = jobGame->moves();
     const int m = int(moves.size());
+    // The move may be gone by now: taken back (or turned into a pass) while the job waited for
+    // the engine.
+    if (n < 1 || n > m || !moves[std::size_t(n) - 1].point)
+        co_return;
 
     if (engineSyncedMoves != m || engineSyncedEpoch != epoch) {
         co_await resyncEngineRaw();

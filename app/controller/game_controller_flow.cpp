@@ -31,8 +31,18 @@ bool GameController::canUndo() const
 
 void GameController::replaceGame(std::shared_ptr<GoGame> next)
 {
+    // A set-up under way edits the board of the game being replaced: a game that arrives meanwhile
+    // (a new game, a loaded record or the other mode's game that was still waiting) cancels it first,
+    // so the old game gets its own board back (it may be kept for the other mode) and the set-up's
+    // backup never lands on the new one.
+    if (setupMode)
+        cancelSetup();
     game = std::move(next);
     ++gameGeneration;
+    // The engine holds none of the new game until it is replayed there: counts kept from the old
+    // game would pass for it as soon as its move count and epoch happen to match.
+    engineSyncedMoves = -1;
+    engineSyncedEpoch = -1;
 }
 
 void GameController::clearGameMarks()
@@ -89,13 +99,13 @@ QCoro::Task<> GameController::newGame(std::optional<int> newSize)
             engineSyncedMoves = -1; // out of step until the engine confirms
             engineReviewPos = -1;
             auto e = engine;
-            co_await e->newGame(size, komi);
+            const auto fresh = game;
+            const int epoch = fresh->positionEpoch(); // a set-up begun meanwhile changes it
+            co_await e->newGame(fresh->size(), fresh->komi());
             if (!self)
                 co_return;
-            if (generation == gameGeneration) {
-                engineSyncedMoves = 0;
-                engineSyncedEpoch = game->positionEpoch();
-            }
+            if (e == engine)
+                markEngineHolds(fresh, {}, epoch);
         }
     } else {
         engineSyncedMoves = -1;
@@ -131,6 +141,9 @@ QCoro::Task<> GameController::setMode(GameMode next)
             co_return;
         }
     }
+    // A set-up begun while this waited is cancelled before the game is put aside.
+    if (setupMode)
+        cancelSetup();
     if (!wasStudy)
         modeSnapshots[mode] = snapshot();
     if (auto it = modeSnapshots.find(next); it != modeSnapshots.end())
@@ -339,7 +352,8 @@ QCoro::Task<> GameController::undo()
         co_return;
     const auto undoGame = game;
     co_await preemptBackground();
-    if (!self || game != undoGame || aiThinking || !game->canUndo())
+    // A set-up begun meanwhile owns the board now: taking back would overwrite its stones.
+    if (!self || game != undoGame || aiThinking || !game->canUndo() || setupMode)
         co_return;
     game->undo();
     if (mode == GameMode::vsAI && game->canUndo())

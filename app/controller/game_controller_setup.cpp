@@ -246,7 +246,7 @@ std::vector<MoveNumberMark> GameController::trialMoves() const
 
 bool GameController::canTrialUndo() const
 {
-    return trialActive && int(game->moves().size()) > trialStart && !aiThinking;
+    return trialActive && int(game->moves().size()) > trialStart && !aiThinking && !setupMode;
 }
 
 QCoro::Task<> GameController::trialUndo()

@@ -145,6 +145,24 @@ TEST_F(BackgroundTest, NumbersThatNoLongerFitTheGameAreSkipped)
     checkEngineInStep();
 }
 
+TEST_F(BackgroundTest, AMoveTakenBackWhileItsJobWaitsForTheEngineIsSkipped)
+{
+    freePlayWithEngine();
+    c->liveReviewBusy = true;
+    ASSERT_TRUE(play(3, 3));
+    ASSERT_TRUE(play(15, 15));
+    c->liveReviewBusy = false;
+    auto held = runTask(ControllerTwoAccess::takeLease(*c));
+    ControllerTwoAccess::kick(*c);
+    ASSERT_TRUE(waitFor([&] { return ControllerTwoAccess::leaseWaiting(*c) == 1; })); // the job for move 2
+    run(c->undo()); // free play takes back without the engine
+    run(c->undo());
+    held.release();
+    ASSERT_TRUE(waitFor([&] { return idle() && c->bgQueue.empty(); }));
+    EXPECT_TRUE(facts.asked.empty());
+    checkEngineInStep();
+}
+
 TEST_F(BackgroundTest, ADifferentMoveAtTheSameNumberIsAnalysedAgain)
 {
     freePlayWithEngine();
@@ -157,6 +175,26 @@ TEST_F(BackgroundTest, ADifferentMoveAtTheSameNumberIsAnalysedAgain)
     EXPECT_NE(c->prefixKey(1), firstKey);
     EXPECT_EQ(c->bgFacts.size(), 2u); // the old entry stays, under its own key
     checkEngineInStep();
+}
+
+TEST_F(BackgroundTest, ANewGameOfTheSameLengthIsReplayedBeforeTheEngineIsAskedAboutIt)
+{
+    // The new game waits for a running job, which ends holding the old game's first move; the new
+    // game's first move is another one.
+    freePlayWithEngine();
+    facts.hold = true;
+    ASSERT_TRUE(play(3, 3));
+    ASSERT_TRUE(waitFor([&] { return facts.atGate(); }));
+    auto newGame = c->newGame();
+    facts.hold = false;
+    facts.open();
+    run(std::move(newGame));
+    c->bgEnabled = false; // no job replays the new game first
+    ASSERT_TRUE(play(4, 4));
+    run(c->requestAnalysis());
+    EXPECT_TRUE(hub.violations.isEmpty()) << hub.violations.join('\n').toStdString();
+    ASSERT_EQ(engine().position().moves().size(), 1u);
+    EXPECT_EQ(engine().position().moves()[0].point, (Point{4, 4}));
 }
 
 TEST_F(BackgroundTest, ANewGameDropsTheQueueAndTheFacts)

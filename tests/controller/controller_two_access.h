@@ -19,6 +19,9 @@ struct ControllerTwoAccess {
     static void tick(GameController &c) { c.variationTick(); }
     static QCoro::Task<> aiTurn(GameController &c) { return c.aiTurn(); }
     static bool leaseHeld(const GameController &c) { return c.engineLease_.isHeld(); }
+    static int leaseWaiting(const GameController &c) { return c.engineLease_.waiting(); }
+    // The engine taken by the test, as another activity would take it.
+    static QCoro::Task<toolkit::FifoLock::Guard> takeLease(GameController &c) { co_return co_await c.engineLease_.acquire(); }
 };
 
 // The facts stand-in: records which moves it was asked for, can hold each job at a gate (after

@@ -1,6 +1,7 @@
 // The controller's operations fired in random order and at random moments against the test
-// engine. After every step the engine must hold what the controller believes it holds, and at the
-// end every operation must have finished: none waits forever.
+// engine. After every step the engine must hold what the controller believes it holds and the
+// controller's board must be the one its record gives; at the end every operation must have
+// finished: none waits forever.
 #include "controller_fixture.h"
 #include "controller_two_access.h"
 
@@ -61,6 +62,22 @@ protected:
             ASSERT_EQ(held[std::size_t(i)].point, line[std::size_t(i)].point) << "step " << step_;
     }
 
+    // The game's set-up and moves played again on a fresh board.
+    static GoGame replayed(const GoGame &g)
+    {
+        GoGame replay(g.size(), g.komi());
+        for (const PlacedStone &s : g.setup())
+            replay.setupStone(s.point.x, s.point.y, s.stone);
+        if (g.hasSetup())
+            replay.commitSetup(Stone::black);
+        for (const Move &m : g.moves()) {
+            if (m.point)
+                replay.playMove(m.point->x, m.point->y, m.color);
+            else
+                replay.pass(m.color);
+        }
+        return replay;
+    }
     static QString describe(const GoGame &g)
     {
         QStringList parts;
@@ -156,6 +173,12 @@ TEST_F(RandomOperationsTest, EngineAndBeliefAgreeAfterEveryStep)
                                               << "\nafter " << recent().toStdString() << "\nengine: "
                                               << hub.log.mid(std::max<qsizetype>(0, hub.log.size() - 40)).join(" | ").toStdString()
                                               << state().toStdString();
+        // The controller's own board is the one its record gives.
+        if (!c->setupMode) {
+            ASSERT_TRUE(replayed(*c->game).board() == c->game->board())
+                << "step " << step_ << ": the board differs from its record\nafter " << recent().toStdString()
+                << state().toStdString();
+        }
         checkEngineInStep();
         ASSERT_TRUE(hub.violations.isEmpty()) << "step " << step_ << "\nafter " << recent().toStdString() << "\nengine: "
                                               << hub.log.mid(std::max<qsizetype>(0, hub.log.size() - 40)).join(" | ").toStdString()

@@ -134,6 +134,65 @@ TEST_F(SetupTest, PressingDoneTwiceCommitsOnce)
     EXPECT_TRUE(c->game->moves().empty());
 }
 
+TEST_F(SetupTest, ANewGameThatArrivesDuringASetUpEndsIt)
+{
+    // The new game waits (its upload hook) while the player starts setting up the old board.
+    run(c->warmUpEngine());
+    ASSERT_TRUE(play(3, 3));
+    ASSERT_EQ(c->game->moves().size(), 2u);
+    toolkit::Completer<bool> upload;
+    c->beforeGameChange = [&]() -> QCoro::Task<> { co_await upload; };
+    auto newGame = c->newGame();
+    c->enterSetup();
+    c->setupStoneAt(9, 9);
+    upload.complete(true);
+    run(std::move(newGame));
+    EXPECT_FALSE(c->setupMode);
+    EXPECT_FALSE(c->canUndoSetup());
+    EXPECT_EQ(c->game->board().stoneCount(), 0);
+    // Cancelling now does nothing: the old game's board never lands on the new one.
+    c->cancelSetup();
+    EXPECT_EQ(c->game->board().stoneCount(), 0);
+    c->beforeGameChange = nullptr;
+    ASSERT_TRUE(play(4, 4));
+    EXPECT_EQ(c->game->board().stoneCount(), 2);
+    checkEngineInStep();
+}
+
+TEST_F(SetupTest, ATakeBackThatWaitedLeavesASetUpBegunMeanwhileAlone)
+{
+    // A background job holds the engine, so a take-back first waits for it to stop; the player
+    // starts setting up in that time.
+    FakeMoveFacts facts;
+    c->moveFacts = facts.source();
+    run(c->warmUpEngine());
+    freePlay();
+    c->bgEnabled = true;
+    auto takeBackDuringSetUp = [&](QCoro::Task<> takeBack, std::size_t moves) {
+        c->enterSetup();
+        c->setupStoneAt(0, 8);
+        facts.hold = false;
+        facts.open();
+        run(std::move(takeBack));
+        EXPECT_TRUE(c->setupMode);
+        EXPECT_EQ(c->game->board().stoneCount(), 1);
+        c->cancelSetup();
+        EXPECT_EQ(c->game->moves().size(), moves);
+        EXPECT_EQ(c->game->board().stoneCount(), int(moves));
+        ASSERT_TRUE(waitFor([&] { return !c->bgRunning && !c->bgCompleter; }));
+    };
+    facts.hold = true;
+    ASSERT_TRUE(play(3, 3));
+    ASSERT_TRUE(play(15, 15));
+    ASSERT_TRUE(waitFor([&] { return facts.atGate(); }));
+    takeBackDuringSetUp(c->undo(), 2);
+
+    facts.hold = true;
+    run(c->startTrial(Point{4, 4}));
+    ASSERT_TRUE(waitFor([&] { return facts.atGate(); }));
+    takeBackDuringSetUp(c->trialUndo(), 3);
+}
+
 TEST_F(SetupTest, CancelRestoresTheBoardAndLastMove)
 {
     freePlay();
