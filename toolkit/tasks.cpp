@@ -9,8 +9,11 @@ namespace toolkit {
 
 namespace {
 
+int running = 0;
+
 QCoro::Task<> guarded(QCoro::Task<> task, std::string what)
 {
+    ++running;
     try {
         co_await std::move(task);
     } catch (const std::exception &error) {
@@ -18,6 +21,7 @@ QCoro::Task<> guarded(QCoro::Task<> task, std::string what)
     } catch (...) {
         qWarning().noquote() << QString::fromStdString(what) + " 失败：未知错误";
     }
+    --running;
 }
 
 }  // namespace
@@ -26,6 +30,11 @@ void startDetached(QCoro::Task<> task, const char *what)
 {
     // QCoro tasks run eagerly and keep their frame alive until they finish, so the wrapper can be dropped.
     guarded(std::move(task), what ? what : "后台任务");
+}
+
+int detachedRunning()
+{
+    return running;
 }
 
 }  // namespace toolkit

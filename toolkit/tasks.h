@@ -9,4 +9,7 @@ namespace toolkit {
 // `what` names the work in the log line ("engine warm-up").
 void startDetached(QCoro::Task<> task, const char *what);
 
+// How many detached tasks have not finished yet (tests wait for the work a page leaves behind).
+int detachedRunning();
+
 }  // namespace toolkit

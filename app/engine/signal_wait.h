@@ -57,10 +57,11 @@ auto nextSignal(Sender *sender, Signal signal, std::chrono::milliseconds limit =
             state->waiter = waiter;
             Sender *from = sender.data();
             // The handlers hold the wait's state, never the awaiter: the awaiter lives in the waiter's
-            // frame, which moves on (or ends) once resumed.
+            // frame, which moves on (or ends) once resumed. The handler takes none of the signal's
+            // arguments: a private signal's QPrivateSignal tag is never passed to slots.
             state->connection = QObject::connect(
                 from, signal, from,
-                [state = state, from](auto &&...) {
+                [state = state, from]() {
                     if (state->signalled || state->resumed)
                         return;
                     state->signalled = true;

@@ -1,6 +1,7 @@
 #include "services/url_opener.h"
 
-#include <QCoro/QCoroSignal>
+#include "engine/signal_wait.h"
+
 #include <QDebug>
 #include <QProcess>
 #include <QUrl>
@@ -45,13 +46,14 @@ QCoro::Task<bool> runOpener(QString url)
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start();
     // Running once launched; back to NotRunning when the launch failed.
+    // (A process that ends at once changes its state twice in one turn of the event loop.)
     while (process.state() == QProcess::Starting)
-        co_await qCoro(&process, &QProcess::stateChanged);
+        co_await engineio::nextSignal(&process, &QProcess::stateChanged);
     if (process.state() != QProcess::Running) {
         qDebug().noquote() << "openExternalUrl 失败（已忽略）：" << process.errorString();
         co_return false;
     }
-    const auto finished = co_await qCoro(&process, &QProcess::finished, std::chrono::milliseconds(kOpenerLimitMs));
+    const bool finished = co_await engineio::nextSignal(&process, &QProcess::finished, std::chrono::milliseconds(kOpenerLimitMs));
     if (!finished) {
         process.kill();
         process.waitForFinished(1000);

@@ -51,6 +51,7 @@ TEST(StandinFacts, MistakeDetailsAndWhatIfOnANineteenBoard)
     ASSERT_TRUE(testsupport::runTask(c.humanPlay(Point{10, 9}), std::chrono::seconds(60)));
     EXPECT_FALSE(c.errorMessage);
     c.dispose();
+    EXPECT_TRUE(testsupport::waitForDetachedWork()); // the engine's stop
 }
 
 namespace {
@@ -117,6 +118,7 @@ TEST(StandinFacts, BackgroundBuildsTheFactsOfEveryMoveOfASixtyMoveGame)
     EXPECT_EQ(hints.last(), QString());
     EXPECT_EQ(c.engineSyncedMoves, 60);
     c.dispose();
+    EXPECT_TRUE(testsupport::waitForDetachedWork()); // the engine's stop
 }
 
 TEST(StandinFacts, AControllerDestroyedDuringABackgroundJobLeavesNothingBehind)
@@ -135,4 +137,5 @@ TEST(StandinFacts, AControllerDestroyedDuringABackgroundJobLeavesNothingBehind)
     c.reset();
     // What the job waited for ends into nothing; the engine processes end with it.
     EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(testsupport::waitForDetachedWork()); // the engine's stop
 }

@@ -4,6 +4,7 @@
 #include "controller/game_controller.h"
 #include "engine/engine_bootstrap.h"
 #include "engine_sandbox.h"
+#include "run_task.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,7 @@ TEST(StandinGame, NineByNineGamePlayedToItsEnd)
             return liveEngineChildren() == 0;
         }();
         EXPECT_TRUE(gone);
+        EXPECT_TRUE(testsupport::waitForDetachedWork()); // the engine's stop
     }
     EXPECT_EQ(liveEngineChildren(), 0);
 }

@@ -51,6 +51,7 @@ TEST_F(FileChannelTest, SaveDialogSuggestsTheGivenNameOrTheDefault)
         call("saveDialog", given);
         EXPECT_EQ(dialogs->requests.back().kind, "save");
         EXPECT_EQ(dialogs->requests.back().suggestedName, expected);
+        answer(dialogs->requests.size() - 1, std::nullopt);
     }
 }
 

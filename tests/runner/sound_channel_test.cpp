@@ -186,6 +186,8 @@ TEST_F(SoundChannelTest, SayTextPassesTheVoiceAndRate)
     }
     EXPECT_EQ(speech->log.front(), "stop");  // the voice is cut before the next text starts
     EXPECT_EQ(speech->log.at(1), "say 你好");
+    speech->end(speech->says.back().utterance);  // the last call ends too
+    settle();
 }
 
 TEST_F(SoundChannelTest, SayTextIsAnsweredWhenItsSpeechEnds)
@@ -205,6 +207,9 @@ TEST_F(SoundChannelTest, SayTextWithoutTextAnswersAtOnceAndLeavesSpeechGoingOn)
         expectNothing(call("sayText", given));
     EXPECT_EQ(speech->log.size(), logged);
     EXPECT_FALSE(speaking.done());
+    speech->end(speech->says.back().utterance);
+    settle();
+    expectNothing(speaking);
 }
 
 TEST_F(SoundChannelTest, ANewerSayTextAnswersTheOlderAndIgnoresItsLateEnd)

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
+#include "toolkit/tasks.h"
+
 #include <chrono>
 #include <exception>
 #include <optional>
@@ -67,6 +69,14 @@ bool waitFor(Condition condition, std::chrono::milliseconds timeout = std::chron
     while (!condition() && clock.elapsed() < timeout.count())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     return condition();
+}
+
+// Lets the detached work a destroyed page or controller left running (an engine's stop, a last call
+// to the host) run to its end while what it talks to still exists, so none of it is cut off
+// half-way when the test ends; whether it all ended.
+inline bool waitForDetachedWork(std::chrono::milliseconds timeout = std::chrono::seconds(20))
+{
+    return waitFor([] { return toolkit::detachedRunning() == 0; }, timeout);
 }
 
 }  // namespace testsupport

@@ -3,6 +3,7 @@
 // priority and variation rules by table, then the real game page driven as a user would, over the
 // in-process test engine.
 
+#include "page_teardown.h"
 #include "run_task.h"
 #include "temp_home.h"
 #include "test_engine.h"
@@ -113,6 +114,8 @@ protected:
             hub.checkBelief(QStringLiteral("at the end"));
         EXPECT_TRUE(hub.violations.isEmpty()) << hub.violations.join('\n').toStdString();
         hub.controller = nullptr;
+        EXPECT_TRUE(testsupport::closeAllPages(navigator));
+        page = nullptr;
     }
     GameController *c() const { return page->controller(); }
     void run(QCoro::Task<> task) { testsupport::runTask(std::move(task)); }

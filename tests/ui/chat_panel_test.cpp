@@ -64,8 +64,10 @@ protected:
     }
     ~ChatPanelTest() override
     {
+        hub.controller = nullptr;
         panel.reset();
         controller.reset();
+        EXPECT_TRUE(testsupport::waitForDetachedWork());
     }
 
     void ask(const QString &question)

@@ -10,6 +10,7 @@
 #include "services/private_file.h"
 #include "services/updater_service.h"
 #include "standin_backend_client.h"
+#include "support/page_teardown.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "test_engine.h"
@@ -108,7 +109,7 @@ protected:
     }
     ~GameFlowTest() override
     {
-        navigator.setHome(nullptr);
+        EXPECT_TRUE(testsupport::closeAllPages(navigator));
         toolkit::initBinding(toolkit::HostContext{toolkit::kAbiVersion, nullptr, nullptr});
     }
 

@@ -9,6 +9,7 @@
 #include "services/app_paths.h"
 #include "services/private_file.h"
 #include "services/tts_service.h"
+#include "support/page_teardown.h"
 #include "support/run_task.h"
 #include "support/sound_host.h"
 #include "toolkit/root_navigator.h"
@@ -40,6 +41,7 @@ bool waitUntil(const std::function<bool()> &done, int ms = 30000)
 
 class GamePageTest : public ::testing::Test {
 protected:
+    ~GamePageTest() override { EXPECT_TRUE(testsupport::closeAllPages(navigator)); }
     void start(QSize size = {1360, 780})
     {
         box.layRuntime();

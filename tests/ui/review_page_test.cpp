@@ -5,6 +5,7 @@
 #include "app_globals.h"
 #include "engine/engine_bootstrap.h"
 #include "engine_sandbox.h"
+#include "support/page_teardown.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "toolkit/root_navigator.h"
@@ -44,6 +45,7 @@ bool waitUntil(const std::function<bool()> &done, int ms = 60000)
 
 class ReviewPageTest : public ::testing::Test {
 protected:
+    ~ReviewPageTest() override { EXPECT_TRUE(testsupport::closeAllPages(navigator)); }
     void start()
     {
         box.layRuntime();

@@ -44,6 +44,8 @@ protected:
     {
         panel.reset();
         ControllerTest::TearDown();
+        c.reset();
+        EXPECT_TRUE(testsupport::waitForDetachedWork());
     }
 
     // Opens the record (with the user's colour when given), reviews it and swaps in the crafted
