@@ -509,4 +509,7 @@ TEST_F(ReviewCommentTest, AFinishedCommentIsReadAloudOnlyWhenReadingAloudIsOnAnd
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said.front().stringArg("text"), QStringLiteral("这手要读出来。"));
     panel.reset();
+    // The reading waits for the host to report the speech's end: it ends here, while the host and
+    // the speech service it talks to still exist.
+    EXPECT_TRUE(testsupport::waitForDetachedWork());
 }
