@@ -2,6 +2,7 @@
 
 #include "services/app_config.h"
 #include "services/auth_service.h"
+#include "toolkit/app_scoped.h"
 
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -374,13 +375,13 @@ QString pathSegment(const QString &text)
 
 QNetworkAccessManager &networkManager()
 {
-    static QNetworkAccessManager *manager = [] {
-        auto *created = new QNetworkAccessManager;  // process-wide, never destroyed
+    // One for the application, gone with it: its HTTP thread never outlives the application.
+    return toolkit::appScoped([] {
+        auto *created = new QNetworkAccessManager;
         created->setCookieJar(new NoCookies(created));
         created->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
         return created;
-    }();
-    return *manager;
+    });
 }
 
 ResponseStream::ResponseStream(std::unique_ptr<State> state) : state_(std::move(state)) {}

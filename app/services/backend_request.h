@@ -3,8 +3,8 @@
 // language model, speech, voice-input ticket, game records, notices, feedback, support contact)
 // sends through here:
 //
-// - one process-wide QNetworkAccessManager; cookies are never stored, redirects never followed
-//   (a 3xx arrives as an ordinary response with its status);
+// - one QNetworkAccessManager for the application (deleted with it); cookies are never stored,
+//   redirects never followed (a 3xx arrives as an ordinary response with its status);
 // - the URL is AppConfig::backendUrl() + path, and only an https address or an http address of a
 //   loopback host is used: anything else fails with BackendAddressError before any connection;
 // - the X-Auth-Token header carries AuthService's token exactly when one is held (unless the
@@ -174,7 +174,7 @@ bool isAllowedBase(const QUrl &base);
 // The text percent-encoded for one path segment ("/" and "?" included).
 QString pathSegment(const QString &text);
 
-// The process-wide manager (no cookies kept, redirects not followed).
+// The application's manager (no cookies kept, redirects not followed).
 QNetworkAccessManager &networkManager();
 
 // Test-only: while alive, every limit a request sets is cut to at most the cap of its phase.

@@ -1,6 +1,7 @@
 #include "ui/avatar_widget.h"
 
 #include "services/app_config.h"
+#include "toolkit/app_scoped.h"
 #include "ui/avatar_rules.h"
 
 #include <QNetworkAccessManager>
@@ -13,8 +14,7 @@ namespace {
 
 QNetworkAccessManager &network()
 {
-    static QNetworkAccessManager *manager = new QNetworkAccessManager;
-    return *manager;
+    return toolkit::appScoped([] { return new QNetworkAccessManager; });
 }
 
 }  // namespace

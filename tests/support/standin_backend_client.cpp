@@ -3,6 +3,7 @@
 #include "run_task.h"
 #include "services/app_config.h"
 #include "services/app_paths.h"
+#include "toolkit/app_scoped.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QDeadlineTimer>
@@ -71,7 +72,7 @@ void StandinBackend::pointApplicationHere() const
 QJsonValue StandinBackend::control(const QByteArray &method, const QString &path, const QJsonObject &body) const
 {
     // Its own manager: control calls never pass through the application's request layer.
-    static QNetworkAccessManager *manager = new QNetworkAccessManager;
+    QNetworkAccessManager *manager = &toolkit::appScoped([] { return new QNetworkAccessManager; });
     QNetworkRequest request(QUrl(baseUrl() + QStringLiteral("/__standin/") + path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     const QByteArray payload = body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
