@@ -208,10 +208,13 @@ QCoro::Task<std::optional<QString>> GameController::worstMoveFacts(std::vector<M
         try {
             if (engineSyncedMoves != int(moves.size()) || engineSyncedEpoch != g->positionEpoch())
                 co_await resyncEngineRaw();
+            const auto e = engine; // the engine outlives a controller destroyed meanwhile
             engineMovesAway(); // the engine leaves the game's position until the replay
-            co_await engine->undo(int(moves.size()) - d + 1);
-            facts = co_await moveFactsCore(moves, d);
-            co_await resyncEngineRaw();
+            co_await e->undo(int(moves.size()) - d + 1);
+            if (self)
+                facts = co_await moveFactsCore(moves, d);
+            if (self)
+                co_await resyncEngineRaw();
         } catch (const std::exception &error) {
             qDebug().noquote() << QStringLiteral("失误详情分析失败：") + errorText(error);
             failed = true;

@@ -6,6 +6,8 @@
 #include "toolkit/binding.h"
 #include "toolkit/method_channel.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QWidget>
 
 #include <functional>
@@ -35,7 +37,16 @@ public:
             }
         });
     }
-    ~SoundHost() { toolkit::initBinding(toolkit::HostContext{toolkit::kAbiVersion, nullptr, nullptr}); }
+    // The host answers what was asked of it before it goes: a held utterance ends, and the calls
+    // and replies still queued on its messenger are delivered (a reply dropped with the messenger
+    // would leave its caller waiting for good).
+    ~SoundHost()
+    {
+        endSay();
+        for (int round = 0; round < 8; ++round)
+            QCoreApplication::sendPostedEvents(&messenger_, QEvent::MetaCall);
+        toolkit::initBinding(toolkit::HostContext{toolkit::kAbiVersion, nullptr, nullptr});
+    }
     SoundHost(const SoundHost &) = delete;
     SoundHost &operator=(const SoundHost &) = delete;
 
