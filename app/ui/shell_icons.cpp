@@ -125,15 +125,7 @@ void draw(QPainter &p, ShellIcon icon, const QColor &c)
     case ShellIcon::chevronDown:
         p.drawPolyline(QPolygonF({QPointF(6, 9), QPointF(12, 15), QPointF(18, 9)}));
         break;
-    case ShellIcon::robot:
-        p.drawRoundedRect(QRectF(4, 7, 16, 13), 3, 3);
-        p.drawLine(QPointF(12, 3), QPointF(12, 7));
-        p.drawLine(QPointF(2, 12), QPointF(2, 15));
-        p.drawLine(QPointF(22, 12), QPointF(22, 15));
-        fill();
-        p.drawEllipse(QPointF(9, 12.5), 1.6, 1.6);
-        p.drawEllipse(QPointF(15, 12.5), 1.6, 1.6);
-        break;
+    case ShellIcon::robot: paintIcon(p, Icon::smartToy, QRectF(0, 0, 24, 24), c); break;  // the screen's own
     case ShellIcon::people: paintIcon(p, Icon::people, QRectF(0, 0, 24, 24), c); break;  // the screen's own
     case ShellIcon::school: paintIcon(p, Icon::school, QRectF(0, 0, 24, 24), c); break;  // the screen's own
     case ShellIcon::tune:
