@@ -2,8 +2,8 @@
 
 #include "app_globals.h"
 #include "toolkit/root_navigator.h"
-#include "ui/game_page.h"
-#include "ui/theme.h"
+#include "ui/game/game_page.h"
+#include "ui/kit/theme.h"
 
 #include <QApplication>
 #include <QDebug>

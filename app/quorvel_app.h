@@ -2,7 +2,7 @@
 // The application object: builds the application frame, the root navigator keyed by
 // rootNavigatorKey with the game page as its home, under the application's title, theme and locale.
 
-#include "services/app_version.h"
+#include "services/config/app_version.h"
 
 class QWidget;
 

@@ -17,16 +17,16 @@ set(QUORVEL_QT_PCH <QByteArray> <QList> <QObject> <QPointer> <QString> <QStringL
 set(QUORVEL_WIDGETS_PCH ${QUORVEL_QT_PCH} <QPainter> <QWidget>)
 
 # quorvel_layer(<target> <folder under app/> [LINKS libs...] [PCH headers...] [EXTRA_SOURCES files...])
-# An object library of the folder's sources (GLOBbed, so new files join it by themselves), linked
-# PUBLIC to the layers below and the libraries it may use. A folder without sources (or not there
+# An object library of the sources of the folder and its subfolders (GLOBbed, so new files join it by
+# themselves), linked PUBLIC to the layers below and the libraries it may use. A folder without sources (or not there
 # yet) gives an interface library, so an empty layer never breaks the build.
 function(quorvel_layer target folder)
   cmake_parse_arguments(L "" "" "LINKS;PCH;EXTRA_SOURCES" ${ARGN})
   set(dir ${PROJECT_SOURCE_DIR}/app/${folder})
-  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   list(APPEND sources ${L_EXTRA_SOURCES})
   if(sources)
-    file(GLOB headers CONFIGURE_DEPENDS ${dir}/*.h)
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${dir}/*.h)
     add_library(${target} OBJECT ${sources} ${headers})
     # Automatic moc runs again only when a list file of the folder changes (or a file it already
     # knows), so a new header would go unnoticed: the list of files is written as a list file,

@@ -17,7 +17,7 @@
 // that the game it began on is still the current one (gameGeneration).
 
 #include "coach/move_facts_result.h"
-#include "controller/game_records.h"
+#include "controller/game_types.h"
 #include "controller/shared_result.h"
 #include "toolkit/fifo_lock.h"
 #include "core/go_board.h"

@@ -5,7 +5,7 @@
 #include "controller/game_controller.h"
 
 #include "controller/game_texts.h"
-#include "services/app_paths.h"
+#include "services/config/app_paths.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>

@@ -1,9 +1,9 @@
 #include "controller/game_controller.h"
 
 #include "engine/engine_bootstrap.h"
-#include "services/auth_service.h"
-#include "services/device_service.h"
-#include "services/llm_texts.h"
+#include "services/account/auth_service.h"
+#include "services/device/device_service.h"
+#include "services/llm/llm_texts.h"
 #include "toolkit/tasks.h"
 
 #include <QDate>

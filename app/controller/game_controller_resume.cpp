@@ -2,7 +2,7 @@
 
 #include "controller/game_controller.h"
 
-#include "services/game_resume_store.h"
+#include "services/records/game_resume_store.h"
 #include "toolkit/tasks.h"
 
 void GameController::persistResume()

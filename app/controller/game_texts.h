@@ -2,7 +2,7 @@
 // Pure helpers of the game controller: result sentences, stone labels, the label-mode file's
 // text and the record replay. No controller state; tested by tables.
 
-#include "controller/game_records.h"
+#include "controller/game_types.h"
 #include "core/go_game.h"
 #include "core/sgf.h"
 

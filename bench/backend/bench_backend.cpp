@@ -1,6 +1,6 @@
 // Prints: requests per second through the request layer to the stand-in backend on loopback
 // (one at a time, and 16 in flight), with a temporary HOME pointing the application at it.
-#include "services/backend_request.h"
+#include "services/backend/backend_request.h"
 #include "run_task.h"
 #include "standin_backend_client.h"
 #include "temp_home.h"

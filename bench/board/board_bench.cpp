@@ -3,7 +3,7 @@
 // board box left under the banner. Usage: board_bench [--png=out.png] [benchmark flags]
 // With --png it also writes the painted board to a file, to look at.
 
-#include "ui/board_painter.h"
+#include "ui/board/board_painter.h"
 
 #include <QApplication>
 #include <QImage>

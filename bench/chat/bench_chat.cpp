@@ -1,10 +1,10 @@
 // Prints: "data:" lines per second that the language-model client reads, parses and hands to its
 // caller from a loopback HTTP stream, and the line rules alone on a mixed batch of lines.
 #include "run_task.h"
-#include "services/app_config.h"
-#include "services/app_paths.h"
-#include "services/llm_service.h"
-#include "services/llm_texts.h"
+#include "services/config/app_config.h"
+#include "services/config/app_paths.h"
+#include "services/llm/llm_service.h"
+#include "services/llm/llm_texts.h"
 #include "temp_home.h"
 
 #include <QApplication>

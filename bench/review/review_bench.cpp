@@ -2,7 +2,7 @@
 // it has in the right column of a 1360x820 window (about 330 x 103 px) and at twice that
 // resolution, as on a high-density screen. Usage: review_bench [--png=out.png] [benchmark flags]
 
-#include "ui/winrate_chart.h"
+#include "ui/review/winrate_chart.h"
 
 #include <QApplication>
 #include <QImage>

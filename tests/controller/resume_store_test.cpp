@@ -3,7 +3,7 @@
 
 #include "controller_fixture.h"
 
-#include "services/game_resume_store.h"
+#include "services/records/game_resume_store.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,8 +7,8 @@
 #include "engine/local_katago_engine.h"
 #include "engine_sandbox.h"
 #include "run_task.h"
-#include "ui/chat_context.h"
-#include "ui/chat_session.h"
+#include "ui/chat/question_brief.h"
+#include "ui/chat/chat_session.h"
 
 #include <gtest/gtest.h>
 

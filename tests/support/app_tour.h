@@ -8,7 +8,7 @@
 #include "toolkit/binary_messenger.h"
 #include "toolkit/entry.h"
 #include "toolkit/root_navigator.h"
-#include "ui/game_page.h"
+#include "ui/game/game_page.h"
 
 #include <QDir>
 #include <QMainWindow>

@@ -3,7 +3,7 @@
 // one per event-loop turn, then stays silent until stopped. It can refuse permission, fail to
 // start or break off after a number of chunks.
 
-#include "services/audio_recorder.h"
+#include "services/speech/audio_recorder.h"
 
 #include <QFile>
 #include <QTimer>

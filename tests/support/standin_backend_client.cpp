@@ -1,8 +1,8 @@
 #include "standin_backend_client.h"
 
 #include "run_task.h"
-#include "services/app_config.h"
-#include "services/app_paths.h"
+#include "services/config/app_config.h"
+#include "services/config/app_paths.h"
 #include "toolkit/app_scoped.h"
 
 #include <QCoro/QCoroNetworkReply>

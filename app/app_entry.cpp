@@ -1,0 +1,56 @@
+// The App library's entry point, run once by the host after its window exists.
+
+#include "quorvel_app.h"
+#include "services/update/updater_service.h"
+#include "ui/shell/feed_updater.h"
+#include "toolkit/binding.h"
+#include "toolkit/entry.h"
+#include "toolkit/licence_registry.h"
+
+#include <QDebug>
+
+namespace {
+
+toolkit::LicenceEntry kataGoLicence()
+{
+    return {{QStringLiteral("KataGo")},
+            QStringLiteral("KataGo —— 围棋 AI 引擎\n"
+                           "Copyright 2022 David J Wu (\"lightvector\") and/or other authors of the content in this "
+                           "repository.\n"
+                           "https://github.com/lightvector/KataGo\n"
+                           "\n"
+                           "MIT License\n"
+                           "\n")
+                + toolkit::mitLicenceTerms()};
+}
+
+toolkit::LicenceEntry kataGoNetworkNotice()
+{
+    return {{QStringLiteral("KataGo 神经网络模型")},
+            QStringLiteral("本应用内置的围棋神经网络权重来自 KataGo 项目开放发布的训练模型，用于本机离线对弈与分析。"
+                           "模型版权归 KataGo 项目及其贡献者所有。")};
+}
+
+void registerNativeLicenses()
+{
+    static bool registered = false;  // one collector per process, however often the entry runs
+    if (registered)
+        return;
+    registered = true;
+    toolkit::LicenceRegistry::instance().addLicence([] { return QList{kataGoLicence(), kataGoNetworkNotice()}; });
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int quorvel_app_main(toolkit::HostContext *context)
+{
+    if (!context || context->abiVersion != toolkit::kAbiVersion || !context->content) {
+        qWarning() << "quorvel_app_main: unusable host context";
+        return 1;
+    }
+    toolkit::initBinding(*context);
+    registerNativeLicenses();
+    UpdaterService::setUpdater(&FeedUpdater::instance());
+    runApp(QuorvelApp(), context->content);
+    return 0;
+}

@@ -1,0 +1,120 @@
+#pragma once
+// The user's session with the backend and the user record: a process-wide observable singleton
+// (connect to changed()) holding every account request. Failures are AuthException; an HTTP 401
+// signs the user out before the failure is raised.
+//
+// It notifies exactly at: the end of init(); a sign-in, once the token is stored (userId still
+// holds its earlier value then); the end of a successful refreshMe(); the end of logout().
+
+#include "services/backend/api_exceptions.h"
+#include "toolkit/observable.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// A QR session of the backend: the key to poll with and what the code encodes.
+struct QrSession {
+    QString state;
+    QString qrContent;
+};
+
+// One poll of a QR session: "pending", "authorized", "expired", "failed" or what the backend sent.
+struct QrPollResult {
+    QString status;
+    std::optional<QString> message;
+
+    bool isAuthorized() const { return status == QLatin1String("authorized"); }
+};
+
+// An outside identity bound to the account.
+struct BoundIdentity {
+    QString provider;  // "wechat", "alipay", or "" when the backend sent none
+    std::optional<QString> extNickname;
+};
+
+class AuthService : public toolkit::ChangeNotifier {
+    Q_OBJECT
+public:
+    static AuthService &instance();
+
+    // The session and the user record; none = not known.
+    const std::optional<QString> &token() const { return token_; }  // never an empty text
+    const std::optional<QString> &nickname() const { return nickname_; }
+    // An emoji, a path beginning with "/" (relative to the backend), or an "http" address.
+    const std::optional<QString> &avatar() const { return avatar_; }
+    const std::optional<QString> &gender() const { return gender_; }      // "male", "female" or ""
+    const std::optional<QString> &birthday() const { return birthday_; }  // "YYYY-MM-DD" or ""
+    const std::optional<QString> &phone() const { return phone_; }
+    const std::optional<QString> &email() const { return email_; }
+    bool hasPassword() const { return hasPassword_; }
+    std::optional<qint64> userId() const { return userId_; }
+
+    bool isLoggedIn() const { return token_.has_value() && !token_->isEmpty(); }
+
+    // Reads the saved token and, when there is one, the user id; notifies. No request; never fails.
+    QCoro::Task<> init();
+
+    // Sends a verification code to a phone number or e-mail address.
+    QCoro::Task<> sendCode(QString account);
+    QCoro::Task<> login(QString account, QString password);
+    QCoro::Task<> loginByCode(QString account, QString code);
+    QCoro::Task<> registerAccount(QString account, QString code, QString password);
+
+    // provider: "wechat" or "alipay".
+    QCoro::Task<QrSession> createQrLogin(QString provider);
+    // On "authorized" the user is signed in; an authorized answer without a token reads "failed".
+    QCoro::Task<QrPollResult> pollQrLogin(QString state);
+
+    // Merges the user record from the backend and notifies; does nothing while signed out.
+    QCoro::Task<> refreshMe();
+    // An empty nickname is sent but keeps the local one; no avatar leaves the key out. No notification.
+    QCoro::Task<> updateProfile(QString nickname, std::optional<QString> avatar, QString gender, QString birthday);
+    // Binds a phone number or e-mail address; answers whether the backend merged two accounts.
+    QCoro::Task<bool> bindAccount(QString account, QString code);
+    QCoro::Task<> changePassword(QString newPassword, std::optional<QString> oldPassword);
+    // The password may be empty (accounts without one); signs out after success.
+    QCoro::Task<> deleteAccount(QString password);
+
+    QCoro::Task<QList<BoundIdentity>> listIdentities();
+    QCoro::Task<> unbindIdentity(QString provider);
+    QCoro::Task<QrSession> createBindQr(QString provider);
+    QCoro::Task<QrPollResult> pollBindQr(QString state);
+
+    // Clears the session and the profile (not hasPassword), deletes the saved files, notifies.
+    // Never fails; the backend is not told.
+    QCoro::Task<> logout();
+
+    // The envelope test of every account answer: `data` on success, else AuthException with the
+    // envelope's message, data.message, or "请求失败（" + status + "）".
+    static QJsonValue parseEnvelope(int httpStatus, const QString &body);
+
+private:
+    AuthService() = default;
+
+    QCoro::Task<QJsonValue> request(QByteArray method, QString path, std::optional<QJsonObject> body);
+    QCoro::Task<QJsonObject> getObject(QString path);
+    QCoro::Task<QJsonObject> post(QString path, QJsonObject body);
+    // The end of every sign-in: checks the answer whole, then stores token and user id.
+    // Answers false, storing nothing, when the answer holds no token.
+    QCoro::Task<bool> signIn(const QJsonObject &data);
+    QCoro::Task<> writeToken(QString token);
+    QCoro::Task<> rememberUserId();
+    QCoro::Task<QrSession> createQr(QString path, QJsonObject body, QString failureText);
+    QCoro::Task<QJsonObject> pollQr(QString state);
+    static void addDeviceId(QJsonObject &body);
+
+    std::optional<QString> token_;
+    std::optional<QString> nickname_;
+    std::optional<QString> avatar_;
+    std::optional<QString> gender_;
+    std::optional<QString> birthday_;
+    std::optional<QString> phone_;
+    std::optional<QString> email_;
+    bool hasPassword_ = false;
+    std::optional<qint64> userId_;
+};

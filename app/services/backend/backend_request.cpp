@@ -1,0 +1,529 @@
+#include "services/backend/backend_request.h"
+
+#include "services/config/app_config.h"
+#include "services/account/auth_service.h"
+#include "toolkit/app_scoped.h"
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QTimer>
+
+#include <algorithm>
+#include <coroutine>
+
+namespace backend {
+
+namespace {
+
+Limits limitCaps;
+
+std::optional<Millis> capped(std::optional<Millis> limit, std::optional<Millis> cap)
+{
+    if (limit && cap)
+        return std::min(*limit, *cap);
+    return limit;
+}
+
+Limits applyCaps(const Limits &limits)
+{
+    return Limits{capped(limits.connect, limitCaps.connect), capped(limits.head, limitCaps.head),
+                  capped(limits.idle, limitCaps.idle), capped(limits.whole, limitCaps.whole)};
+}
+
+// The backend keeps no state in cookies; nothing it sets is kept or sent back.
+class NoCookies : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// With a status in hand, Qt's error mostly restates it (400 reads as an invalid operation, 500 as
+// a server error); only failures of the connection itself or of the HTTP framing mean the body
+// broke off.
+bool brokeOff(QNetworkReply::NetworkError error)
+{
+    const int code = int(error);
+    return (code >= 1 && code <= 99) || error == QNetworkReply::ProtocolFailure ||
+           error == QNetworkReply::ProtocolUnknownError;
+}
+
+TransportError failureOf(QNetworkReply::NetworkError error, const QString &qtText)
+{
+    using Kind = TransportError::Kind;
+    using Phase = TransportError::Phase;
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return TransportError(Kind::socket, Phase::none, QStringLiteral("连接被拒绝"));
+    case QNetworkReply::RemoteHostClosedError:
+        return TransportError(Kind::socket, Phase::none, QStringLiteral("连接被服务器关闭"));
+    case QNetworkReply::HostNotFoundError:
+        return TransportError(Kind::socket, Phase::none, QStringLiteral("找不到服务器"));
+    case QNetworkReply::TimeoutError:
+        return TransportError(Kind::socket, Phase::connect, QStringLiteral("连接超时"));
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::UnknownNetworkError:
+        return TransportError(Kind::socket, Phase::none, QStringLiteral("网络不可用"));
+    case QNetworkReply::SslHandshakeFailedError:
+        return TransportError(Kind::tls, Phase::none, QStringLiteral("安全连接（TLS）失败：") + qtText);
+    default:
+        break;
+    }
+    const int code = int(error);
+    if (code >= 101 && code <= 199)
+        return TransportError(Kind::socket, Phase::none, QStringLiteral("代理服务器连接失败"));
+    return TransportError(Kind::protocol, Phase::none, QStringLiteral("服务器的回应无法识别（HTTP 协议错误）"));
+}
+
+TransportError timeoutOf(TransportError::Phase phase)
+{
+    using Kind = TransportError::Kind;
+    using Phase = TransportError::Phase;
+    switch (phase) {
+    case Phase::connect:
+        return TransportError(Kind::socket, phase, QStringLiteral("连接超时"));
+    case Phase::head:
+        return TransportError(Kind::timeout, phase, QStringLiteral("等待服务器响应超时"));
+    case Phase::idle:
+        return TransportError(Kind::timeout, phase, QStringLiteral("服务器长时间没有继续发送"));
+    default:
+        return TransportError(Kind::timeout, Phase::whole, QStringLiteral("请求超时"));
+    }
+}
+
+}  // namespace
+
+// Follows one reply: what has arrived, which limit ran out. The one coroutine reading the reply
+// waits in wait() and is woken, through the event loop, after every step.
+class ReplyWatcher : public QObject {
+public:
+    ReplyWatcher(QNetworkReply *reply, const Limits &limits) : reply_(reply), limits_(limits)
+    {
+        for (QTimer *timer : {&connectTimer_, &headTimer_, &idleTimer_, &wholeTimer_})
+            timer->setSingleShot(true);
+        arm(connectTimer_, limits_.connect, TransportError::Phase::connect);
+        arm(headTimer_, limits_.head, TransportError::Phase::head);
+        arm(idleTimer_, limits_.idle, TransportError::Phase::idle);
+        arm(wholeTimer_, limits_.whole, TransportError::Phase::whole);
+
+        connect(reply, &QNetworkReply::requestSent, this, &ReplyWatcher::onSent);
+        connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
+            if (sent > 0)
+                onSent();
+        });
+        connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyWatcher::onHead);
+        connect(reply, &QNetworkReply::readyRead, this, &ReplyWatcher::onData);
+        connect(reply, &QNetworkReply::finished, this, &ReplyWatcher::onFinished);
+
+        if (limits_.connect)
+            connectTimer_.start(*limits_.connect);
+        // Counted from the start too: Qt does not always say when a request without a body went out.
+        if (limits_.head)
+            headTimer_.start(*limits_.head);
+        if (limits_.whole)
+            wholeTimer_.start(*limits_.whole);
+    }
+
+    ~ReplyWatcher() override { release(); }
+
+    // Drops the connection when the exchange is not over; the reply goes with the event loop.
+    void release()
+    {
+        if (!reply_)
+            return;
+        QNetworkReply *reply = reply_;
+        reply_ = nullptr;
+        QObject::disconnect(reply, nullptr, this, nullptr);
+        for (QTimer *timer : {&connectTimer_, &headTimer_, &idleTimer_, &wholeTimer_})
+            timer->stop();
+        if (!reply->isFinished())
+            reply->abort();
+        reply->deleteLater();
+    }
+
+    void abortByCaller()
+    {
+        abortedByCaller_ = true;
+        if (reply_ && !reply_->isFinished())
+            reply_->abort();
+    }
+
+    int status() const { return status_; }
+    bool hasHead() const { return status_ > 0; }
+    bool finished() const { return finished_; }
+    std::optional<TransportError::Phase> timedOut() const { return timedOut_; }
+    bool abortedByCaller() const { return abortedByCaller_; }
+    QNetworkReply::NetworkError error() const { return error_; }
+    const QString &errorText() const { return errorText_; }
+    const QList<std::pair<QByteArray, QByteArray>> &headers() const { return headers_; }
+    QByteArray &buffer() { return buffer_; }
+
+    // Suspends the reader until the next step of the exchange.
+    struct Wait {
+        ReplyWatcher *watcher;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> reader) noexcept { watcher->reader_ = reader; }
+        void await_resume() const noexcept {}
+    };
+    Wait wait() { return Wait{this}; }
+
+private:
+    // Resumed from a queued call, never inside the reply's own signal: the reader may drop the
+    // reply. A posted wake dies with the watcher; several steps before it runs wake once.
+    void changed()
+    {
+        if (wakePosted_)
+            return;
+        wakePosted_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            wakePosted_ = false;
+            if (std::coroutine_handle<> reader = std::exchange(reader_, nullptr))
+                reader.resume();
+        }, Qt::QueuedConnection);
+    }
+
+    void arm(QTimer &timer, const std::optional<Millis> &, TransportError::Phase phase)
+    {
+        connect(&timer, &QTimer::timeout, this, [this, phase] {
+            timedOut_ = phase;
+            if (reply_ && !reply_->isFinished())
+                reply_->abort();  // emits finished
+            changed();
+        });
+    }
+
+    void onSent()
+    {
+        if (sent_)
+            return;
+        sent_ = true;
+        connectTimer_.stop();
+        if (limits_.head && !hasHead())
+            headTimer_.start(*limits_.head);
+        changed();
+    }
+
+    void readHead()
+    {
+        if (hasHead() || !reply_)
+            return;
+        const QVariant code = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!code.isValid() || code.toInt() <= 0)
+            return;
+        status_ = code.toInt();
+        headers_ = reply_->rawHeaderPairs();
+        sent_ = true;
+        connectTimer_.stop();
+        headTimer_.stop();
+        if (limits_.idle)
+            idleTimer_.start(*limits_.idle);
+    }
+
+    void onHead()
+    {
+        readHead();
+        changed();
+    }
+
+    void onData()
+    {
+        readHead();
+        buffer_ += reply_->readAll();
+        if (limits_.idle && hasHead())
+            idleTimer_.start(*limits_.idle);
+        changed();
+    }
+
+    void onFinished()
+    {
+        readHead();
+        buffer_ += reply_->readAll();
+        finished_ = true;
+        error_ = reply_->error();
+        errorText_ = reply_->errorString();
+        for (QTimer *timer : {&connectTimer_, &headTimer_, &idleTimer_, &wholeTimer_})
+            timer->stop();
+        changed();
+    }
+
+    QNetworkReply *reply_;
+    Limits limits_;
+    QTimer connectTimer_, headTimer_, idleTimer_, wholeTimer_;
+    bool sent_ = false;
+    bool finished_ = false;
+    bool abortedByCaller_ = false;
+    int status_ = 0;
+    std::optional<TransportError::Phase> timedOut_;
+    QNetworkReply::NetworkError error_ = QNetworkReply::NoError;
+    QString errorText_;
+    QList<std::pair<QByteArray, QByteArray>> headers_;
+    QByteArray buffer_;
+    std::coroutine_handle<> reader_;
+    bool wakePosted_ = false;
+};
+
+struct ResponseStream::State {
+    // Deleted with the event loop: a waiter may be resumed from inside one of its signals.
+    QPointer<ReplyWatcher> watcher;
+};
+
+TransportError::TransportError(Kind kind, Phase phase, QString message)
+    : UserFacingError(std::move(message)), kind_(kind), phase_(phase)
+{
+}
+
+InvalidTextError::InvalidTextError() : UserFacingError(QStringLiteral("服务器返回的内容不是有效的 UTF-8 文本")) {}
+
+Request Request::postJson(QString path, const QJsonDocument &body, Limits limits)
+{
+    Request request;
+    request.method = "POST";
+    request.path = std::move(path);
+    request.body = body.toJson(QJsonDocument::Compact);
+    request.contentType = "application/json";
+    request.limits = limits;
+    return request;
+}
+
+Request Request::get(QString path, Limits limits)
+{
+    Request request;
+    request.path = std::move(path);
+    request.limits = limits;
+    return request;
+}
+
+Request Request::del(QString path, Limits limits)
+{
+    Request request;
+    request.method = "DELETE";
+    request.path = std::move(path);
+    request.limits = limits;
+    return request;
+}
+
+namespace {
+
+QByteArray findHeader(const QList<std::pair<QByteArray, QByteArray>> &headers, const QByteArray &name)
+{
+    for (const auto &[key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return QByteArray();
+}
+
+}  // namespace
+
+QString Response::text() const
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = decoder.decode(body);
+    if (decoder.hasError())
+        throw InvalidTextError();
+    return decoded;
+}
+
+QByteArray Response::header(const QByteArray &name) const
+{
+    return findHeader(headers, name);
+}
+
+bool isAllowedBase(const QUrl &base)
+{
+    if (!base.isValid() || base.host().isEmpty())
+        return false;
+    const QString scheme = base.scheme().toLower();
+    return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopbackHost(base.host()));
+}
+
+QUrl urlFor(const QString &path)
+{
+    const QString base = AppConfig::backendUrl();
+    const QUrl baseUrl(base, QUrl::StrictMode);
+    if (!baseUrl.isValid())
+        throw BackendAddressError(QStringLiteral("后端地址无法解析"));
+    if (!isAllowedBase(baseUrl))
+        throw BackendAddressError(QStringLiteral("后端地址不可用：只能使用 https 地址，或本机的 http 地址"));
+    const QUrl url(base + path, QUrl::StrictMode);
+    // The path may not move the request to another host (a path is always ours, but cheap to hold).
+    if (!url.isValid() || url.scheme() != baseUrl.scheme() || url.host() != baseUrl.host() ||
+        url.port() != baseUrl.port() || !url.userInfo().isEmpty())
+        throw BackendAddressError(QStringLiteral("后端地址无法解析"));
+    return url;
+}
+
+QString pathSegment(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+QNetworkAccessManager &networkManager()
+{
+    // One for the application, gone with it: its HTTP thread never outlives the application.
+    return toolkit::appScoped([] {
+        auto *created = new QNetworkAccessManager;
+        created->setCookieJar(new NoCookies(created));
+        created->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        return created;
+    });
+}
+
+ResponseStream::ResponseStream(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+ResponseStream::~ResponseStream()
+{
+    if (ReplyWatcher *watcher = state_->watcher) {
+        watcher->release();
+        watcher->deleteLater();
+    }
+}
+
+QCoro::Task<std::unique_ptr<ResponseStream>> ResponseStream::open(Request request)
+{
+    QNetworkRequest outgoing(urlFor(request.path));
+    outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    outgoing.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    if (!request.contentType.isEmpty())
+        outgoing.setRawHeader("Content-Type", request.contentType);
+    if (request.token == TokenUse::attach) {
+        const auto &token = AuthService::instance().token();
+        if (token && !token->isEmpty())
+            outgoing.setRawHeader("X-Auth-Token", token->toUtf8());
+    }
+    for (const auto &[name, value] : request.headers)
+        outgoing.setRawHeader(name, value);
+
+    QNetworkReply *reply = networkManager().sendCustomRequest(outgoing, request.method, request.body);
+    auto state = std::make_unique<State>();
+    state->watcher = new ReplyWatcher(reply, applyCaps(request.limits));
+    std::unique_ptr<ResponseStream> stream(new ResponseStream(std::move(state)));
+
+    ReplyWatcher *watcher = stream->state_->watcher;
+    while (!watcher->hasHead() && !watcher->finished())
+        co_await watcher->wait();
+    if (!watcher->hasHead()) {
+        if (watcher->timedOut())
+            throw timeoutOf(*watcher->timedOut());
+        throw failureOf(watcher->error(), watcher->errorText());
+    }
+    co_return stream;
+}
+
+int ResponseStream::status() const
+{
+    return state_->watcher ? state_->watcher->status() : 0;
+}
+
+QByteArray ResponseStream::header(const QByteArray &name) const
+{
+    return findHeader(headers(), name);
+}
+
+QList<std::pair<QByteArray, QByteArray>> ResponseStream::headers() const
+{
+    return state_->watcher ? state_->watcher->headers() : QList<std::pair<QByteArray, QByteArray>>();
+}
+
+void ResponseStream::abort()
+{
+    if (ReplyWatcher *watcher = state_->watcher)
+        watcher->abortByCaller();
+}
+
+// Waits for the next step of the exchange; throws when it ended in a failure.
+QCoro::Task<> ResponseStream::waitForMore()
+{
+    ReplyWatcher *watcher = state_->watcher;
+    if (!watcher->finished())
+        co_await watcher->wait();
+}
+
+namespace {
+
+// After the body's end: whether the exchange broke off, and how to tell it.
+void throwIfBroken(ReplyWatcher &watcher)
+{
+    if (watcher.abortedByCaller())
+        return;
+    if (watcher.timedOut())
+        throw timeoutOf(*watcher.timedOut());
+    const QNetworkReply::NetworkError error = watcher.error();
+    if (!brokeOff(error))
+        return;
+    throw TransportError(TransportError::Kind::protocol, TransportError::Phase::none,
+                         QStringLiteral("回应在传输中途中断"));
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QByteArray>> ResponseStream::nextLine()
+{
+    ReplyWatcher *watcher = state_->watcher;
+    for (;;) {
+        QByteArray &buffer = watcher->buffer();
+        const qsizetype end = buffer.indexOf('\n');
+        if (end >= 0) {
+            QByteArray line = buffer.left(end);
+            buffer.remove(0, end + 1);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            co_return line;
+        }
+        if (watcher->finished()) {
+            throwIfBroken(*watcher);
+            if (buffer.isEmpty())
+                co_return std::nullopt;
+            QByteArray rest = std::exchange(buffer, QByteArray());
+            co_return rest;
+        }
+        co_await waitForMore();
+    }
+}
+
+QCoro::Task<QByteArray> ResponseStream::readAll()
+{
+    ReplyWatcher *watcher = state_->watcher;
+    while (!watcher->finished())
+        co_await waitForMore();
+    throwIfBroken(*watcher);
+    co_return std::exchange(watcher->buffer(), QByteArray());
+}
+
+QCoro::Task<Response> send(Request request)
+{
+    std::unique_ptr<ResponseStream> stream = co_await ResponseStream::open(std::move(request));
+    Response response;
+    response.status = stream->status();
+    response.headers = stream->headers();
+    response.body = co_await stream->readAll();
+    co_return response;
+}
+
+ScopedLimitCaps::ScopedLimitCaps(Limits caps) : previous_(limitCaps)
+{
+    limitCaps = caps;
+}
+
+ScopedLimitCaps::~ScopedLimitCaps()
+{
+    limitCaps = previous_;
+}
+
+}  // namespace backend
+

@@ -1,0 +1,65 @@
+#include "services/backend/public_fetch.h"
+
+#include "services/backend/backend_request.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kTransferTimeoutMs = 15000;
+constexpr qint64 kMaxImageBytes = 8 * 1024 * 1024;
+
+std::runtime_error failure(const QString &reason) { return std::runtime_error(reason.toStdString()); }
+
+}  // namespace
+
+QCoro::Task<QByteArray> fetchPublicUrl(QString url, qint64 maxBytes)
+{
+    const QUrl address(url, QUrl::StrictMode);
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || address.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        throw failure(QStringLiteral("只能访问 http 或 https 地址"));
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(kTransferTimeoutMs);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(backend::networkManager().get(request),
+                                                                    [](QNetworkReply *r) { r->deleteLater(); });
+    bool tooLarge = false;
+    QPointer<QNetworkReply> watched(reply.get());
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+                     [watched, maxBytes, &tooLarge](qint64 received, qint64) {
+                         if (watched && received > maxBytes) {
+                             tooLarge = true;
+                             watched->abort();
+                         }
+                     });
+    co_await qCoro(reply.get()).waitForFinished();
+    if (tooLarge)
+        throw failure(QStringLiteral("内容过大"));
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 0)
+        throw failure(reply->errorString());
+    if (status != 200)
+        throw failure(QStringLiteral("HTTP %1").arg(status));
+    co_return reply->readAll();
+}
+
+QCoro::Task<std::optional<QImage>> fetchNetworkImage(QString url)
+{
+    try {
+        QImage image;
+        if (image.loadFromData(co_await fetchPublicUrl(std::move(url), kMaxImageBytes)))
+            co_return image;
+    } catch (const std::exception &) {
+    }
+    co_return std::nullopt;
+}

@@ -1,0 +1,94 @@
+#include "services/config/app_config.h"
+
+#include "services/config/app_paths.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <stdexcept>
+
+namespace {
+
+bool loaded = false;
+
+}  // namespace
+
+QJsonObject &AppConfig::data()
+{
+    static QJsonObject values;
+    return values;
+}
+
+bool AppConfig::isLoaded()
+{
+    return loaded;
+}
+
+QCoro::Task<> AppConfig::load()
+{
+    if (loaded)
+        co_return;
+    try {
+        const QString path = co_await AppPaths::file(QStringLiteral("config.json"));
+        QFile file(path);
+        if (file.exists()) {
+            if (!file.open(QIODevice::ReadOnly))
+                throw std::runtime_error(file.errorString().toStdString());
+            QJsonParseError error;
+            const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+            if (error.error != QJsonParseError::NoError)
+                throw std::runtime_error(error.errorString().toStdString());
+            if (!doc.isObject())
+                throw std::runtime_error("config.json 不是 JSON 对象");
+            data() = doc.object();
+        }
+    } catch (const std::exception &error) {
+        qWarning().noquote() << QStringLiteral("AppConfig 读取失败：") + QString::fromUtf8(error.what());
+    }
+    loaded = true;
+}
+
+std::optional<QString> AppConfig::str(const QString &key)
+{
+    const QJsonValue value = data().value(key);
+    if (!value.isString() || value.toString().isEmpty())
+        return std::nullopt;
+    return value.toString();
+}
+
+QString AppConfig::backendUrl()
+{
+    QString url = str(QStringLiteral("backend_url")).value_or(defaultBackendUrl());
+    // One trailing "/" would double the slash before every "/api/..." path.
+    if (url.endsWith(QLatin1Char('/')))
+        url.chop(1);
+    return url;
+}
+
+QString AppConfig::siteUrl()
+{
+    return str(QStringLiteral("site_url")).value_or(defaultSiteUrl());
+}
+
+QString AppConfig::volcTtsSpeaker()
+{
+    return str(QStringLiteral("volc_tts_speaker")).value_or(QStringLiteral("zh_female_cancan_uranus_bigtts"));
+}
+
+QString AppConfig::defaultBackendUrl()
+{
+    return QStringLiteral(QUORVEL_BACKEND_URL);
+}
+
+QString AppConfig::defaultSiteUrl()
+{
+    return QStringLiteral(QUORVEL_SITE_URL);
+}
+
+void AppConfig::resetForTesting()
+{
+    data() = QJsonObject();
+    loaded = false;
+}

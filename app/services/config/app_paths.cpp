@@ -1,0 +1,55 @@
+#include "services/config/app_paths.h"
+
+#include "engine/engine_places.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <optional>
+#include <utility>
+
+
+namespace {
+
+// The folder made for a home; a new HOME (a test's) makes its own.
+std::optional<std::pair<QString, QString>> cachedDataDir;
+
+void createPrivateFolder(const QString &path)
+{
+    // A folder made earlier with looser rights (by hand, or by an older version) is made private.
+    if (QFileInfo(path).isDir()) {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return;
+    }
+    const QFileInfo info(path);
+    QDir().mkpath(info.absolutePath());
+    const bool made = QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Another first call may have created it in between.
+    if (!made && !QFileInfo(path).isDir())
+        throw DataFolderError(("无法创建数据文件夹：" + path).toStdString());
+}
+
+}  // namespace
+
+QString AppPaths::homeFolder()
+{
+    return userHome();
+}
+
+QCoro::Task<QString> AppPaths::dataDir()
+{
+    // A copy: QCoro 0.8 moves from a non-const lvalue given to co_return.
+    const QString home = homeFolder();
+    if (cachedDataDir && cachedDataDir->first == home)
+        co_return QString(cachedDataDir->second);
+    const QString path = home + QStringLiteral("/.quorvel");
+    createPrivateFolder(path);
+    cachedDataDir = std::make_pair(home, path);
+    co_return path;
+}
+
+QCoro::Task<QString> AppPaths::file(QString name)
+{
+    const QString folder = co_await dataDir();
+    co_return folder + QLatin1Char('/') + name;
+}

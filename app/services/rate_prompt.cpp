@@ -1,6 +1,0 @@
-#include "services/rate_prompt.h"
-
-QCoro::Task<bool> RatePrompt::afterFirstReviewExplain()
-{
-    co_return false;
-}

@@ -1,0 +1,225 @@
+#include "services/records/game_record_service.h"
+
+#include "services/backend/api_exceptions.h"
+#include "services/config/app_config.h"
+#include "services/config/app_paths.h"
+#include "services/account/auth_service.h"
+#include "services/backend/backend_request.h"
+#include "services/records/pending_games.h"
+#include "services/config/private_file.h"
+#include "toolkit/tasks.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QUrlQuery>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kGamesPath = "/api/quorvel/c/games";
+
+QByteArray readWhole(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("无法读取 " + path + "：" + file.errorString()).toStdString());
+    return file.readAll();
+}
+
+}  // namespace
+
+GameRecordService &GameRecordService::instance()
+{
+    static GameRecordService *service = new GameRecordService();
+    return *service;
+}
+
+GameRecordService::GameRecordService()
+{
+    connect(&AuthService::instance(), &toolkit::ChangeNotifier::changed, this, [this] {
+        if (AuthService::instance().isLoggedIn())
+            toolkit::startDetached(flushPending(), "offline game records");
+    });
+}
+
+QCoro::Task<std::optional<QJsonObject>> GameRecordService::request(QByteArray method, QString path,
+                                                                   std::optional<QJsonObject> body)
+{
+    co_await AppConfig::load();
+    backend::Request request;
+    request.method = method;
+    request.path = path;
+    request.limits.connect = 15000ms;
+    if (body) {
+        request.body = QJsonDocument(*body).toJson(QJsonDocument::Compact);
+        request.contentType = "application/json";
+    }
+    const QString networkText = QStringLiteral("网络错误，请检查网络后重试：");
+    const backend::Response response =
+        co_await backend::sendOrNetworkFailure<AuthException>(std::move(request), networkText);
+    const QString text = response.text();
+    if (response.status == 401)
+        co_await AuthService::instance().logout();
+    co_return parseRecordEnvelope(response.status, text);
+}
+
+QCoro::Task<std::optional<qint64>> GameRecordService::upload(GameRecordUpload record)
+{
+    const QJsonObject json = record.toJson();
+    if (AuthService::instance().isLoggedIn()) {
+        try {
+            const std::optional<QJsonObject> data = co_await request("POST", QString::fromLatin1(kGamesPath), json);
+            if (data && data->value(QLatin1String("id")).isDouble())
+                co_return qint64(data->value(QLatin1String("id")).toDouble());
+        } catch (const std::exception &error) {
+            qDebug().noquote() << "GameRecordService.upload 失败（静默）：" + failureText(error);
+        }
+        co_return std::nullopt;
+    }
+    if (!record.id)
+        co_await savePending(json);
+    co_return std::nullopt;
+}
+
+QCoro::Task<QString> GameRecordService::pendingFile()
+{
+    co_return co_await AppPaths::file(QStringLiteral("pending_games.jsonl"));
+}
+
+QCoro::Task<> GameRecordService::savePending(QJsonObject record)
+{
+    try {
+        const QString path = co_await pendingFile();
+        const auto guard = co_await fileLock_.acquire();
+        const std::optional<qint64> owner = AuthService::instance().userId();
+        record.insert(QStringLiteral("_ownerId"), owner ? QJsonValue(double(*owner)) : QJsonValue(QJsonValue::Null));
+        const QString line = QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
+        const QStringList lines = pending_games::appended(pending_games::lines(readWhole(path)), line);
+        private_file::write(path, pending_games::content(lines));
+        qDebug().noquote() << QStringLiteral("GameRecordService: 未登录，对局已暂存（%1 局待补传）").arg(lines.size());
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "GameRecordService._savePending 失败（静默）：" + failureText(error);
+    }
+}
+
+QCoro::Task<> GameRecordService::flushPending()
+{
+    if (flushing_) {
+        flushAgain_ = true;
+        co_return;
+    }
+    flushing_ = true;
+    do {
+        flushAgain_ = false;
+        co_await flushOnce();
+    } while (flushAgain_ && AuthService::instance().isLoggedIn());
+    flushing_ = false;
+}
+
+QCoro::Task<> GameRecordService::flushOnce()
+{
+    try {
+        const QString path = co_await pendingFile();
+        QStringList lines;
+        {
+            const auto guard = co_await fileLock_.acquire();
+            lines = pending_games::lines(readWhole(path));
+        }
+        if (lines.isEmpty())
+            co_return;
+        const std::optional<qint64> userId = AuthService::instance().userId();
+        QStringList taken;  // sent, or not a record at all
+        int sent = 0;
+        int others = 0;
+        for (const QString &line : lines) {
+            if (!AuthService::instance().isLoggedIn())
+                break;  // signed out meanwhile: the rest waits for the next sign-in
+            const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8());
+            if (!document.isObject()) {
+                taken.append(line);
+                continue;
+            }
+            QJsonObject record = document.object();
+            const QJsonValue ownerValue = record.take(QStringLiteral("_ownerId"));
+            const std::optional<qint64> owner = ownerValue.isDouble() ? std::optional<qint64>(qint64(ownerValue.toDouble()))
+                                                                      : std::nullopt;
+            if (owner && owner != userId) {
+                ++others;
+                continue;
+            }
+            try {
+                co_await request("POST", QString::fromLatin1(kGamesPath), record);
+                taken.append(line);
+                ++sent;
+            } catch (const AuthRequiredException &) {
+                break;  // the answer signed the user out: keep this record and the rest
+            } catch (const std::exception &) {
+                // kept for the next flush
+            }
+        }
+        if (others > 0)
+            qDebug().noquote() << QStringLiteral("GameRecordService: %1 局属于别的账号，跳过不补传").arg(others);
+        if (!taken.isEmpty()) {
+            const auto guard = co_await fileLock_.acquire();
+            const QStringList remaining = pending_games::without(pending_games::lines(readWhole(path)), taken);
+            if (remaining.isEmpty())
+                private_file::remove(path);
+            else
+                private_file::write(path, pending_games::content(remaining));
+        }
+        if (sent > 0)
+            qDebug().noquote() << QStringLiteral("GameRecordService: 已补传未登录期间的 %1 局").arg(sent);
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "GameRecordService._flushPending 失败（静默）：" + failureText(error);
+    }
+}
+
+QCoro::Task<GameRecordPage> GameRecordService::list(int page)
+{
+    const auto data = co_await request("GET", QStringLiteral("%1?pageNumber=%2&pageSize=%3")
+                                                  .arg(QString::fromLatin1(kGamesPath))
+                                                  .arg(page)
+                                                  .arg(kPageSize));
+    co_return gameRecordPageFromJson(data, page);
+}
+
+QCoro::Task<QString> GameRecordService::detailSgf(qint64 id)
+{
+    const auto data = co_await request("GET", QStringLiteral("%1/%2").arg(QString::fromLatin1(kGamesPath)).arg(id));
+    const QJsonValue sgf = data ? data->value(QLatin1String("sgf")) : QJsonValue();
+    if (!sgf.isString() || sgf.toString().isEmpty())
+        throw AuthException(QStringLiteral("这局棋谱数据缺失"));
+    co_return sgf.toString();
+}
+
+QCoro::Task<> GameRecordService::deleteRecord(qint64 id)
+{
+    co_await request("DELETE", QStringLiteral("%1/%2").arg(QString::fromLatin1(kGamesPath)).arg(id));
+}
+
+QCoro::Task<std::optional<QString>> GameRecordService::setVisibility(qint64 id, QString visibility, QString note)
+{
+    // The note as a query component: UTF-8 percent-encoding with a space as "+".
+    QString encodedNote = QString::fromLatin1(QUrl::toPercentEncoding(note, " "));
+    encodedNote.replace(QLatin1Char(' '), QLatin1Char('+'));
+    const auto data = co_await request("POST",
+                                       QStringLiteral("%1/%2/visibility?visibility=%3&note=%4")
+                                           .arg(QString::fromLatin1(kGamesPath))
+                                           .arg(id)
+                                           .arg(visibility, encodedNote),
+                                       QJsonObject());
+    const QJsonValue token = data ? data->value(QLatin1String("shareToken")) : QJsonValue();
+    if (token.isString())
+        co_return token.toString();
+    co_return std::nullopt;
+}
+
+QCoro::Task<GrowthStats> GameRecordService::stats()
+{
+    co_return growthStatsFromJson(co_await request("GET", QStringLiteral("%1/stats?days=90").arg(QString::fromLatin1(kGamesPath))));
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The cloud game records: upload (queued in the data folder while nobody is signed in, sent once
+// a token is held again), paged history, one record's SGF, deletion, share visibility and the
+// 90-day statistics. Failures are AuthException; a 401 signs the user out and raises
+// AuthRequiredException.
+
+#include "services/records/cloud_records.h"
+#include "toolkit/fifo_lock.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QObject>
+
+#include <optional>
+
+class GameRecordService : public QObject {
+    Q_OBJECT
+public:
+    // Created on first use; from then on it sends the offline queue whenever the account service
+    // notifies while a token is held.
+    static GameRecordService &instance();
+
+    // The record id, or none. Never fails: a failure while signed in is printed and lost; signed
+    // out, a record without id is queued and one with an id is dropped.
+    QCoro::Task<std::optional<qint64>> upload(GameRecordUpload record);
+    QCoro::Task<GameRecordPage> list(int page);
+    // Never empty; AuthException "这局棋谱数据缺失" when the record has no SGF text.
+    QCoro::Task<QString> detailSgf(qint64 id);
+    QCoro::Task<> deleteRecord(qint64 id);
+    // visibility: "link" or "private". Answers the share token, or none.
+    QCoro::Task<std::optional<QString>> setVisibility(qint64 id, QString visibility, QString note);
+    QCoro::Task<GrowthStats> stats();
+
+    // Sends the queued records of the signed-in user (and of nobody); keeps the rest. One flush
+    // at a time; one asked for meanwhile runs after it. Never fails.
+    QCoro::Task<> flushPending();
+
+    static constexpr int kPageSize = 20;
+
+private:
+    GameRecordService();
+    QCoro::Task<std::optional<QJsonObject>> request(QByteArray method, QString path,
+                                                    std::optional<QJsonObject> body = std::nullopt);
+    QCoro::Task<> savePending(QJsonObject record);
+    QCoro::Task<> flushOnce();
+    QCoro::Task<QString> pendingFile();
+
+    toolkit::FifoLock fileLock_;  // every read-modify-write of the queue file, in call order
+    bool flushing_ = false;
+    bool flushAgain_ = false;
+};

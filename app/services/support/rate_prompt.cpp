@@ -1,0 +1,6 @@
+#include "services/support/rate_prompt.h"
+
+QCoro::Task<bool> RatePrompt::afterFirstReviewExplain()
+{
+    co_return false;
+}

@@ -1,0 +1,68 @@
+#include "services/update/updater_service.h"
+
+#include <QDebug>
+
+#include <stdexcept>
+
+#ifndef QUORVEL_UPDATE_FEED_URL
+#define QUORVEL_UPDATE_FEED_URL "https://api.quorvel.invalid/api/quorvel/version/appcast.xml?platform=macos"
+#endif
+
+namespace {
+
+bool configured = false;
+AppUpdater *updater = nullptr;
+
+AppUpdater &current()
+{
+    if (!updater)
+        throw std::runtime_error("没有可用的更新组件");
+    return *updater;
+}
+
+}  // namespace
+
+QString UpdaterService::feedUrl()
+{
+    return QStringLiteral(QUORVEL_UPDATE_FEED_URL);
+}
+
+void UpdaterService::setUpdater(AppUpdater *replacement)
+{
+    updater = replacement;
+}
+
+void UpdaterService::resetForTesting()
+{
+    configured = false;
+}
+
+QCoro::Task<> UpdaterService::init()
+{
+    if (configured)
+        co_return;
+    try {
+        AppUpdater &target = current();
+        co_await target.setFeedUrl(feedUrl());
+        co_await target.setScheduledCheckInterval(0);
+        configured = true;
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "UpdaterService.init 失败（已忽略）：" + QString::fromUtf8(error.what());
+    }
+}
+
+QCoro::Task<> UpdaterService::checkInBackground()
+{
+    try {
+        co_await init();
+        co_await current().checkForUpdates(true);
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "UpdaterService.checkInBackground 失败（已忽略）：" + QString::fromUtf8(error.what());
+    }
+}
+
+QCoro::Task<> UpdaterService::checkManually()
+{
+    co_await init();
+    co_await current().checkForUpdates(false);
+}

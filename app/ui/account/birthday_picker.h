@@ -1,0 +1,44 @@
+#pragma once
+// A compact modal date picker for a birthday: a month of days, a page of twelve years and the
+// twelve months of a year, kept inside [first, last].
+
+#include "ui/account/account_widgets.h"
+#include "ui/account/birthday_picker_model.h"
+
+#include <QCoro/QCoroTask>
+#include <QDate>
+
+#include <optional>
+
+class QGridLayout;
+class QLabel;
+class QVBoxLayout;
+
+// Completes with the chosen date after "确定", none after "取消", the close button or a click beside.
+QCoro::Task<std::optional<QDate>> showBirthdayPicker(QWidget *context, QDate first, QDate initial, QDate last);
+
+class BirthdayPickerDialog : public account_ui::AccountDialog {
+    Q_OBJECT
+public:
+    BirthdayPickerDialog(QDate first, QDate initial, QDate last, QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {340, 470}; }
+
+    const BirthdayPickerModel &model() const { return model_; }
+    // Runs a change of the model and redraws.
+    void act(const std::function<void(BirthdayPickerModel &)> &change);
+
+private:
+    void rebuild();
+    QWidget *dayView();
+    QWidget *yearView();
+    QWidget *monthView();
+    QWidget *navigationBar(bool canBack, std::function<void(BirthdayPickerModel &)> back, QWidget *middle,
+                           bool canForward, std::function<void(BirthdayPickerModel &)> forward, const QString &name);
+
+    BirthdayPickerModel model_;
+    account_ui::TitleRow title_;
+    account_ui::ActionButton *backButton_ = nullptr;
+    QVBoxLayout *bodyLayout_ = nullptr;
+    QWidget *body_ = nullptr;
+    account_ui::ActionButton *ok_ = nullptr;
+};

@@ -1,0 +1,37 @@
+#pragma once
+// Deletes the account after the user typed "注销" (and the password, when the account has one).
+// A click beside this dialog does nothing.
+
+#include "ui/account/account_widgets.h"
+
+#include <QCoro/QCoroTask>
+
+class QLabel;
+class QLineEdit;
+
+// True when the account was deleted (the account service is signed out by then).
+QCoro::Task<bool> showDeleteAccountDialog(QWidget *context);
+
+class DeleteAccountDialog : public account_ui::AccountDialog {
+    Q_OBJECT
+public:
+    explicit DeleteAccountDialog(QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {400, AccountDialog::sizeHint().height()}; }
+
+    bool busy() const { return busy_; }
+    bool canSubmit() const;
+    const std::optional<QString> &error() const { return error_; }
+
+    QCoro::Task<> submit();
+
+private:
+    void refresh();
+
+    bool busy_ = false;
+    std::optional<QString> error_;
+    QLineEdit *password_ = nullptr;
+    QLineEdit *confirmation_ = nullptr;
+    QLabel *errorLine_ = nullptr;
+    account_ui::ActionButton *cancel_ = nullptr;
+    account_ui::ActionButton *submit_ = nullptr;
+};

@@ -1,0 +1,102 @@
+#pragma once
+// The one place to sign in or register: password or verification-code sign-in (two tabs),
+// registration with a code and a password, and sign-in by scanning a QR code with WeChat (its own
+// page in an embedded web view) or Alipay (a code we draw), completed by polling the backend.
+
+#include "services/account/auth_service.h"
+#include "ui/account/account_widgets.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QTabBar;
+class QVBoxLayout;
+class QrPoller;
+namespace toolkit {
+class RootNavigator;
+}
+class ResendCountdown;
+
+// Opens the dialog over `context`'s navigator and completes when it closes: true after a
+// successful sign-in or registration, false otherwise.
+QCoro::Task<bool> showLoginDialog(QWidget *context, std::optional<QString> hint = std::nullopt);
+
+class LoginDialog : public account_ui::AccountDialog {
+    Q_OBJECT
+public:
+    enum class Mode { login, registering };
+
+    explicit LoginDialog(std::optional<QString> hint = std::nullopt, QWidget *parent = nullptr);
+    ~LoginDialog() override;
+
+    QSize sizeHint() const override;
+
+    // State, for the view and for tests.
+    Mode mode() const { return mode_; }
+    bool busy() const { return busy_; }
+    bool sending() const { return sending_; }
+    bool creating() const { return creating_; }
+    bool expired() const { return expired_; }
+    const std::optional<QString> &error() const { return error_; }
+    const std::optional<QrSession> &qrSession() const { return qrSession_; }
+    int countdown() const;
+
+    // The user's actions.
+    void switchMode();
+    QCoro::Task<> sendCode();
+    QCoro::Task<> submit();
+    QCoro::Task<> startQrLogin(QString provider);
+    void exitQrView();
+    void restartQr();
+
+private:
+    void build();
+    void refresh();
+    void rebuildQrView();
+    void setError(std::optional<QString> text);
+    QCoro::Task<> onQrAnswer(QrPollResult result);
+    // After any sign-in: the record, the usage event, then (when the dialog is still shown) the
+    // close with true and the welcome. Static: the dialog may be gone by then.
+    static QCoro::Task<> finishSignIn(QPointer<LoginDialog> dialog, QPointer<toolkit::RootNavigator> navigator,
+                                      bool fromQr);
+
+    std::optional<QString> hint_;
+    Mode mode_ = Mode::login;
+    bool busy_ = false;
+    bool sending_ = false;
+    std::optional<QString> error_;
+    std::optional<QrSession> qrSession_;
+    std::optional<QString> qrProvider_;
+    bool expired_ = false;
+    bool creating_ = false;
+
+    ResendCountdown *countdown_ = nullptr;
+    QrPoller *poller_ = nullptr;
+
+    account_ui::TitleRow title_;
+    QStackedWidget *pages_ = nullptr;
+    QTabBar *tabs_ = nullptr;
+    QLabel *hintLabel_ = nullptr;
+    QLineEdit *account_ = nullptr;
+    QWidget *codeRow_ = nullptr;
+    QLineEdit *code_ = nullptr;
+    account_ui::ActionButton *codeButton_ = nullptr;
+    QLabel *codeNote_ = nullptr;
+    QLineEdit *password_ = nullptr;
+    QLabel *passwordNote_ = nullptr;
+    QLineEdit *confirm_ = nullptr;
+    QLabel *errorLine_ = nullptr;
+    account_ui::ActionButton *mainButton_ = nullptr;
+    account_ui::ActionButton *modeLink_ = nullptr;
+    QWidget *otherWays_ = nullptr;
+    QAbstractButton *wechatButton_ = nullptr;
+    QAbstractButton *alipayButton_ = nullptr;
+    QWidget *qrPage_ = nullptr;
+    QVBoxLayout *qrLayout_ = nullptr;
+    QWidget *qrBody_ = nullptr;
+};

@@ -1,0 +1,550 @@
+#include "ui/account/profile_dialog.h"
+
+#include "services/config/app_config.h"
+#include "services/support/feedback_service.h"
+#include "services/backend/user_facing_error.h"
+#include "toolkit/root_navigator.h"
+#include "toolkit/tasks.h"
+#include "ui/account/account_icons.h"
+#include "ui/kit/app_toast.h"
+#include "ui/account/avatar_rules.h"
+#include "ui/account/bind_account_dialog.h"
+#include "ui/account/birthday_picker.h"
+
+#include <QCoro/QCoroSignal>
+#include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using account_ui::ActionButton;
+
+namespace {
+
+const QColor kAccent = QColor::fromRgba(account_ui::kAccent);
+const QColor kText(0x2a, 0x2e, 0x2a);
+
+// A round, clickable piece: a preset cell or the avatar preview's frame.
+class Tap : public QAbstractButton {
+public:
+    Tap(std::function<void(QPainter &, const QRect &, bool hovered)> paint, QSize size)
+        : paint_(std::move(paint))
+    {
+        setFixedSize(size);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (!isEnabled())
+            p.setOpacity(0.5);
+        paint_(p, rect(), underMouse());
+    }
+
+private:
+    std::function<void(QPainter &, const QRect &, bool)> paint_;
+};
+
+// A choice chip without a check mark.
+ActionButton *chip(const QString &text, bool selected)
+{
+    auto *button = new ActionButton(text, ActionButton::Look::outlined);
+    button->setMinimumHeight(32);
+    button->setMinimumWidth(56);
+    button->setStyleSheet(selected ? QStringLiteral("QPushButton { background: #e3efe9; color: #1b6e4f; border: 1.5px solid #1b6e4f;"
+                                                    " border-radius: 16px; padding: 0 14px; }"
+                                                    "QPushButton:disabled { color: #9aa09a; }")
+                                   : QStringLiteral("QPushButton { background: white; color: #3a3f3a; border: 1px solid #d6dbd6;"
+                                                    " border-radius: 16px; padding: 0 14px; }"
+                                                    "QPushButton:disabled { color: #9aa09a; }"));
+    return button;
+}
+
+QHBoxLayout *fieldRow(const QString &name, QWidget *value)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    QLabel *label = account_ui::label(name, 14, QColor(0x5a, 0x5f, 0x5a));
+    label->setFixedWidth(56);
+    row->addWidget(label);
+    row->addWidget(value, 1);
+    return row;
+}
+
+}  // namespace
+
+QCoro::Task<bool> showProfileDialog(QWidget *context, AvatarUpload upload)
+{
+    if (!upload)
+        upload = [](QByteArray bytes, QString fileName) -> QCoro::Task<QString> {
+            FeedbackService service;
+            co_return co_await service.uploadImage(bytes, fileName);
+        };
+    QPointer<QWidget> caller(context);
+    try {
+        co_await AuthService::instance().refreshMe();
+    } catch (...) {
+        // A 401 has signed the user out already; the check below tells.
+    }
+    if (context && !caller)
+        co_return false;
+    const std::optional<QString> &token = AuthService::instance().token();
+    if (!token || token->isEmpty()) {
+        showAppToast(QStringLiteral("登录已失效，请重新登录"), AppToastKind::error);
+        co_return false;
+    }
+    const QVariant result = co_await account_ui::showRoute(caller, new ProfileDialog(std::move(upload)), true);
+    co_return result.toBool();
+}
+
+ProfileDialog::ProfileDialog(AvatarUpload upload, QWidget *parent) : AccountDialog(parent), upload_(std::move(upload))
+{
+    setObjectName(QStringLiteral("profileDialog"));
+    const AuthService &auth = AuthService::instance();
+    avatar_ = auth.avatar();
+    gender_ = auth.gender();
+    birthday_ = auth.birthday();
+
+    nickname_ = account_ui::textField(QStringLiteral("留空则用「棋友」"));
+    nickname_->setObjectName(QStringLiteral("profileNickname"));
+    nickname_->setText(auth.nickname().value_or(QString()));
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 16, 20, 18);
+    column->setSpacing(12);
+    title_ = account_ui::titleRow(account_icons::person, QStringLiteral("个人资料"), this, QStringLiteral("profile"));
+    connect(title_.close, &QAbstractButton::clicked, this, [this] { finish(false); });
+    column->addLayout(title_.layout);
+    bodyLayout_ = new QVBoxLayout;
+    bodyLayout_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(bodyLayout_, 1);
+    rebuild();
+    toolkit::startDetached(loadIdentities(), "bound identities");
+}
+
+ProfileDialog::~ProfileDialog() = default;
+
+QSize ProfileDialog::sizeHint() const
+{
+    return wide_ ? QSize(640, 560) : QSize(360, AccountDialog::sizeHint().height());
+}
+
+QString ProfileDialog::nicknameText() const
+{
+    return nickname_->text();
+}
+
+void ProfileDialog::showEvent(QShowEvent *event)
+{
+    AccountDialog::showEvent(event);
+    if (QWidget *top = window(); top && top != this)
+        top->installEventFilter(this);
+    rebuild();
+}
+
+bool ProfileDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // The layout follows the window's width.
+    if (event->type() == QEvent::Resize && watched == window() && avatar_rules::isWideProfileLayout(window()->width()) != wide_)
+        QTimer::singleShot(0, this, &ProfileDialog::rebuild);
+    return AccountDialog::eventFilter(watched, event);
+}
+
+void ProfileDialog::setError(std::optional<QString> text)
+{
+    error_ = std::move(text);
+}
+
+void ProfileDialog::rebuild()
+{
+    // Before it is shown the dialog has no window of its own: the application's navigator stands in.
+    const QWidget *frame = window() != this ? window() : account_ui::navigatorFor(nullptr);
+    wide_ = avatar_rules::isWideProfileLayout(frame ? frame->width() : 0);
+    setMaximumSize(wide_ ? QSize(640, 560) : QSize(360, QWIDGETSIZE_MAX));
+    title_.close->setEnabled(!saving_);
+    // The nickname field survives every rebuild (its text is the edited value).
+    nickname_->setParent(this);
+    nickname_->setEnabled(!saving_);
+    if (body_) {
+        account_ui::discard(body_);
+    }
+    body_ = new QWidget;
+    auto *outer = new QVBoxLayout(body_);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(12);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("profileContent"));
+    content->setStyleSheet(QStringLiteral("#profileContent { background: white; }"));
+    if (wide_) {
+        auto *columns = new QHBoxLayout(content);
+        columns->setContentsMargins(0, 0, 0, 0);
+        columns->setSpacing(20);
+        auto *left = new QWidget;
+        left->setFixedWidth(240);
+        auto *leftColumn = new QVBoxLayout(left);
+        leftColumn->setContentsMargins(0, 0, 0, 0);
+        leftColumn->addWidget(avatarPreview(), 0, Qt::AlignHCenter);
+        leftColumn->addStretch(1);
+        // No height limit of its own: the grid scrolls inside a box 216 high.
+        QScrollArea *grid = account_ui::fittingScroll(presetGrid(5, std::nullopt));
+        grid->setObjectName(QStringLiteral("profilePresets"));
+        grid->setFixedHeight(216);
+        leftColumn->addWidget(grid);
+        columns->addWidget(left);
+        auto *rightColumn = new QVBoxLayout;
+        rightColumn->addWidget(basicFields());
+        rightColumn->addStretch(1);
+        rightColumn->addWidget(identitySection());
+        columns->addLayout(rightColumn, 1);
+    } else {
+        auto *stack = new QVBoxLayout(content);
+        stack->setContentsMargins(0, 0, 4, 0);
+        stack->setSpacing(14);
+        stack->addWidget(avatarPreview(), 0, Qt::AlignHCenter);
+        stack->addWidget(presetGrid(6, 130));
+        stack->addWidget(basicFields());
+        stack->addWidget(identitySection());
+    }
+    outer->addWidget(account_ui::fittingScroll(content), 1);
+    outer->addWidget(actionButtons());
+    bodyLayout_->addWidget(body_);
+    updateGeometry();
+    emit stateChanged();
+}
+
+QWidget *ProfileDialog::avatarPreview()
+{
+    const QString initial = avatar_rules::placeholderText(nickname_->text());
+    auto fallback = [initial](QPainter &p, const QRectF &box) {
+        if (!initial.isEmpty()) {
+            p.setPen(kAccent);
+            p.setFont(account_ui::font(34, QFont::Bold));
+            p.drawText(box, Qt::AlignCenter, initial);
+        } else {
+            p.setOpacity(0.5);
+            account_icons::personCircle(p, box, kAccent);
+            p.setOpacity(1);
+        }
+    };
+    auto *frame = new Tap(
+        [](QPainter &p, const QRect &, bool) {
+            p.setPen(QPen(kAccent, 1.5));
+            p.setBrush(QColor::fromRgba(0xFFF1F0EC));
+            p.drawEllipse(QRectF(0, 0, 88, 88).adjusted(0.75, 0.75, -0.75, -0.75));
+        },
+        QSize(96, 96));
+    frame->setObjectName(QStringLiteral("profileAvatar"));
+    frame->setToolTip(upload_ ? QStringLiteral("上传头像") : QString());
+    frame->setEnabled(!saving_ && static_cast<bool>(upload_));
+    auto *view = new AvatarView(avatar_, fallback, 88, QColor::fromRgba(0xFFF1F0EC), std::nullopt, frame);
+    view->setObjectName(QStringLiteral("profileAvatarView"));
+    view->setAttribute(Qt::WA_TransparentForMouseEvents);
+    view->move(0, 0);
+    // The camera badge at the lower right.
+    auto *badgeTap = new Tap(
+        [](QPainter &p, const QRect &rect, bool) {
+            p.setPen(QPen(Qt::white, 2));
+            p.setBrush(kAccent);
+            p.drawEllipse(QRectF(rect).adjusted(1, 1, -1, -1));
+            account_icons::camera(p, QRectF(rect).adjusted(6, 6, -6, -6), Qt::white);
+        },
+        QSize(28, 28));
+    badgeTap->setParent(frame);
+    badgeTap->setAttribute(Qt::WA_TransparentForMouseEvents);
+    badgeTap->move(64, 64);
+    badgeTap->setVisible(static_cast<bool>(upload_));
+    connect(frame, &QAbstractButton::clicked, this, [this] { toolkit::startDetached(uploadAvatar(), "avatar upload"); });
+    return frame;
+}
+
+QWidget *ProfileDialog::presetGrid(int columns, std::optional<int> maxHeight)
+{
+    auto *grid = new QWidget;
+    auto *layout = new QGridLayout(grid);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    const QStringList &presets = avatar_rules::presets();
+    for (int i = 0; i < presets.size(); ++i) {
+        const QString emoji = presets[i];
+        const bool marked = avatar_rules::presetMarked(avatar_, emoji);
+        auto *cell = new Tap(
+            [emoji, marked](QPainter &p, const QRect &rect, bool hovered) {
+                const QRectF circle = QRectF(rect).adjusted(2, 2, -2, -2);
+                if (marked) {
+                    p.setPen(QPen(kAccent, 2.5));
+                    p.setBrush(QColor(0xE3, 0xEF, 0xE9));
+                } else {
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(hovered ? QColor(0xEA, 0xEC, 0xE8) : QColor::fromRgba(0xFFF6F5F2));
+                }
+                p.drawEllipse(circle);
+                QFont f = p.font();
+                f.setPixelSize(20);
+                p.setFont(f);
+                p.setPen(kText);
+                p.drawText(QRectF(rect), Qt::AlignCenter, emoji);
+            },
+            QSize(36, 36));
+        cell->setObjectName(QStringLiteral("preset%1").arg(i));
+        cell->setCheckable(false);
+        cell->setProperty("marked", marked);
+        cell->setEnabled(!saving_);
+        connect(cell, &QAbstractButton::clicked, this, [this, emoji] { choosePreset(emoji); });
+        layout->addWidget(cell, i / columns, i % columns, Qt::AlignCenter);
+    }
+    if (!maxHeight)
+        return grid;
+    QScrollArea *scroll = account_ui::fittingScroll(grid);
+    scroll->setObjectName(QStringLiteral("profilePresets"));
+    scroll->setFixedHeight(std::min(*maxHeight, grid->sizeHint().height()));
+    return scroll;
+}
+
+QWidget *ProfileDialog::credentialValue(const QString &value, bool isEmail)
+{
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    if (!value.isEmpty()) {
+        QLabel *text = account_ui::label(value, 14, kText);
+        text->setObjectName(isEmail ? QStringLiteral("profileEmail") : QStringLiteral("profilePhone"));
+        text->setText(text->fontMetrics().elidedText(value, Qt::ElideRight, 220));
+        text->setToolTip(value);
+        row->addWidget(text, 1);
+        return box;
+    }
+    QLabel *none = account_ui::label(QStringLiteral("未绑定"), 14, QColor::fromRgba(account_ui::kMuted));
+    none->setObjectName(isEmail ? QStringLiteral("profileEmail") : QStringLiteral("profilePhone"));
+    row->addWidget(none, 1);
+    auto *bind = new ActionButton(QStringLiteral("绑定"), ActionButton::Look::text);
+    bind->setObjectName(isEmail ? QStringLiteral("profileBindEmail") : QStringLiteral("profileBindPhone"));
+    bind->setEnabled(!saving_);
+    connect(bind, &QPushButton::clicked, this, [this, isEmail] { toolkit::startDetached(bindAccount(isEmail), "bind account"); });
+    row->addWidget(bind);
+    return box;
+}
+
+QWidget *ProfileDialog::basicFields()
+{
+    const AuthService &auth = AuthService::instance();
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addLayout(fieldRow(QStringLiteral("手机"), credentialValue(auth.phone().value_or(QString()), false)));
+    column->addLayout(fieldRow(QStringLiteral("邮箱"), credentialValue(auth.email().value_or(QString()), true)));
+    column->addLayout(fieldRow(QStringLiteral("昵称"), nickname_));
+    nickname_->show();
+
+    auto *genders = new QWidget;
+    auto *genderRow = new QHBoxLayout(genders);
+    genderRow->setContentsMargins(0, 0, 0, 0);
+    genderRow->setSpacing(8);
+    for (auto [value, text] : {std::pair{"male", "男"}, std::pair{"female", "女"}}) {
+        const QString key = QString::fromLatin1(value);
+        ActionButton *button = chip(QString::fromUtf8(text), gender_ == key);
+        button->setObjectName(QStringLiteral("profileGender_") + key);
+        button->setProperty("selected", gender_ == key);
+        button->setEnabled(!saving_);
+        connect(button, &QPushButton::clicked, this, [this, key] { toggleGender(key); });
+        genderRow->addWidget(button);
+    }
+    genderRow->addStretch(1);
+    column->addLayout(fieldRow(QStringLiteral("性别"), genders));
+
+    const bool hasBirthday = birthday_ && !birthday_->isEmpty();
+    auto *birthdayBox = new QPushButton;
+    birthdayBox->setObjectName(QStringLiteral("profileBirthday"));
+    birthdayBox->setEnabled(!saving_);
+    birthdayBox->setCursor(Qt::PointingHandCursor);
+    birthdayBox->setMinimumHeight(40);
+    birthdayBox->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #d6dbd6; border-radius: 10px; background: white;"
+                                              " text-align: left; padding: 0 36px 0 34px; color: %1; }"
+                                              "QPushButton:disabled { background: #f3f4f2; }")
+                                   .arg(hasBirthday ? QStringLiteral("#2a2e2a") : QStringLiteral("#8a8f8a")));
+    birthdayBox->setFont(account_ui::font(14));
+    birthdayBox->setText(hasBirthday ? *birthday_ : QStringLiteral("选择生日"));
+    connect(birthdayBox, &QPushButton::clicked, this, [this] { toolkit::startDetached(pickBirthday(), "birthday"); });
+    auto *calendarIcon = new account_ui::IconButton(
+        [](QPainter &p, const QRectF &box, const QColor &) { account_icons::calendar(p, box, QColor(0x6b, 0x70, 0x6b)); }, 28,
+        birthdayBox);
+    calendarIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    calendarIcon->move(6, 6);
+    auto *trailing = new QHBoxLayout(birthdayBox);
+    trailing->setContentsMargins(0, 0, 8, 0);
+    trailing->addStretch(1);
+    if (hasBirthday) {
+        auto *clear = new account_ui::IconButton(
+            [](QPainter &p, const QRectF &box, const QColor &) { account_icons::clear(p, box, QColor(0xA6, 0xAB, 0xA6)); }, 24);
+        clear->setObjectName(QStringLiteral("profileBirthdayClear"));
+        clear->setEnabled(!saving_);
+        connect(clear, &QAbstractButton::clicked, this, &ProfileDialog::clearBirthday);
+        trailing->addWidget(clear);
+    } else {
+        auto *chevron = new account_ui::IconButton(account_icons::chevronRight, 24);
+        chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+        trailing->addWidget(chevron);
+    }
+    column->addLayout(fieldRow(QStringLiteral("生日"), birthdayBox));
+
+    if (error_) {
+        QLabel *line = account_ui::errorLine();
+        line->setText(*error_);
+        line->show();
+        column->addWidget(line);
+    }
+    return box;
+}
+
+QWidget *ProfileDialog::actionButtons()
+{
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    auto *cancel = new ActionButton(QStringLiteral("取消"), ActionButton::Look::text);
+    cancel->setObjectName(QStringLiteral("profileCancel"));
+    cancel->setEnabled(!saving_);
+    connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
+    row->addWidget(cancel);
+    auto *save = new ActionButton(QStringLiteral("保存"), ActionButton::Look::filled);
+    save->setObjectName(QStringLiteral("profileSave"));
+    save->setFixedSize(120, 42);
+    save->setBusy(saving_);
+    connect(save, &QPushButton::clicked, this, [this] { toolkit::startDetached(this->save(), "save profile"); });
+    row->addWidget(save);
+    return box;
+}
+
+void ProfileDialog::choosePreset(const QString &emoji)
+{
+    if (saving_)
+        return;
+    avatar_ = emoji;
+    rebuild();
+}
+
+void ProfileDialog::toggleGender(const QString &value)
+{
+    if (saving_)
+        return;
+    if (gender_ == value)
+        gender_.reset();
+    else
+        gender_ = value;
+    rebuild();
+}
+
+void ProfileDialog::clearBirthday()
+{
+    if (saving_)
+        return;
+    birthday_.reset();
+    rebuild();
+}
+
+QCoro::Task<> ProfileDialog::pickBirthday()
+{
+    if (saving_)
+        co_return;
+    QPointer<ProfileDialog> self(this);
+    const QDate initial = avatar_rules::pickerInitialDate(birthday_);
+    const std::optional<QDate> picked = co_await showBirthdayPicker(this, QDate(1920, 1, 1), initial, QDate::currentDate());
+    if (!picked || !self || !self->shown())
+        co_return;
+    birthday_ = avatar_rules::formatBirthday(*picked);
+    rebuild();
+}
+
+QCoro::Task<> ProfileDialog::bindAccount(bool isEmail)
+{
+    QPointer<ProfileDialog> self(this);
+    const bool bound = co_await showBindAccountDialog(this, isEmail);
+    if (!bound || !self || !self->shown())
+        co_return;
+    // A bind can merge this account into another: every edited value comes from the account again.
+    const AuthService &auth = AuthService::instance();
+    nickname_->setText(auth.nickname().value_or(QString()));
+    avatar_ = auth.avatar();
+    gender_ = auth.gender();
+    birthday_ = auth.birthday();
+    rebuild();
+    toolkit::startDetached(loadIdentities(), "bound identities");
+}
+
+QCoro::Task<> ProfileDialog::uploadAvatar()
+{
+    if (saving_ || !upload_)
+        co_return;
+    QPointer<ProfileDialog> self(this);
+    QPointer<QFileDialog> chooser = new QFileDialog(window(), QString(), QString(), QStringLiteral("images (*.png *.jpg *.jpeg *.webp)"));
+    chooser->setFileMode(QFileDialog::ExistingFile);
+    chooser->setAcceptMode(QFileDialog::AcceptOpen);
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->open();
+    const auto result = co_await qCoro(chooser.data(), &QFileDialog::finished);
+    Q_UNUSED(result);
+    const QStringList files = chooser ? chooser->selectedFiles() : QStringList();
+    const bool accepted = chooser && chooser->result() == QDialog::Accepted;
+    if (!accepted || files.isEmpty() || !self || !self->shown())
+        co_return;
+    QFile file(files.first());
+    if (!file.open(QIODevice::ReadOnly))
+        co_return;  // an unreadable file ends the attempt without a message
+    const QByteArray bytes = file.readAll();
+    co_await cropAndUpload(bytes);
+}
+
+QCoro::Task<> ProfileDialog::cropAndUpload(QByteArray bytes)
+{
+    if (!shown())
+        co_return;
+    QPointer<ProfileDialog> self(this);
+    auto *crop = new AvatarCropDialog(std::move(bytes), upload_);
+    const QVariant path = co_await account_ui::showRoute(this, crop, false);
+    if (!self || !self->shown() || !path.isValid() || path.toString().isEmpty())
+        co_return;
+    avatar_ = path.toString();
+    setError(std::nullopt);
+    rebuild();
+}
+
+QCoro::Task<> ProfileDialog::save()
+{
+    if (saving_)
+        co_return;
+    saving_ = true;
+    setError(std::nullopt);
+    rebuild();
+    QPointer<ProfileDialog> self(this);
+    std::optional<QString> failure;
+    const QString nickname = nickname_->text().trimmed();
+    const std::optional<QString> avatar = avatar_;
+    const QString gender = gender_.value_or(QString());
+    const QString birthday = birthday_.value_or(QString());
+    try {
+        co_await AuthService::instance().updateProfile(nickname, avatar, gender, birthday);
+    } catch (const std::exception &error) {
+        failure = failureText(error);
+    }
+    if (!self || !self->shown())
+        co_return;
+    if (!failure) {
+        finish(true);
+        showAppToast(QStringLiteral("资料已更新"), AppToastKind::success);
+        co_return;
+    }
+    setError(failure);
+    saving_ = false;
+    rebuild();
+}

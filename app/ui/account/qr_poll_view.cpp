@@ -1,0 +1,76 @@
+#include "ui/account/qr_poll_view.h"
+
+#include "ui/account/account_icons.h"
+#include "ui/account/account_widgets.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+// The box with the code; the expired offer lies over it as child widgets.
+class QrPollView::CodeBox : public QWidget {
+public:
+    CodeBox(QrMatrix matrix, bool expired, QWidget *parent) : QWidget(parent), matrix_(std::move(matrix)), expired_(expired)
+    {
+        setFixedSize(200, 200);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0xE2, 0xE5, 0xE2), 1));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        p.setOpacity(expired_ ? 0.15 : 1.0);
+        paintQr(p, QRectF(10, 10, 180, 180), matrix_, Qt::black);
+    }
+
+private:
+    QrMatrix matrix_;
+    bool expired_;
+};
+
+QrPollView::QrPollView(const QString &text, const QString &caption, bool expired, std::function<void()> refresh,
+                       QWidget *parent)
+    : QWidget(parent), text_(text), expired_(expired)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    auto *box = new CodeBox(encodeQr(text), expired, this);
+    box->setObjectName(QStringLiteral("qrCode"));
+    column->addWidget(box, 0, Qt::AlignHCenter);
+    if (expired) {
+        auto *over = new QVBoxLayout(box);
+        over->setAlignment(Qt::AlignCenter);
+        over->setSpacing(10);
+        QLabel *gone = account_ui::label(QStringLiteral("二维码已过期"), 14, QColor(0x6b, 0x70, 0x6b));
+        gone->setAlignment(Qt::AlignCenter);
+        over->addWidget(gone);
+        auto *again = new account_ui::ActionButton(QStringLiteral("刷新"), account_ui::ActionButton::Look::filled);
+        again->setObjectName(QStringLiteral("qrRefresh"));
+        // A refresh icon drawn beside the text.
+        QPixmap icon(32, 32);
+        icon.fill(Qt::transparent);
+        {
+            QPainter painter(&icon);
+            painter.setRenderHint(QPainter::Antialiasing);
+            account_icons::refresh(painter, QRectF(4, 4, 24, 24), Qt::white);
+        }
+        again->setIcon(QIcon(icon));
+        again->setIconSize(QSize(16, 16));
+        connect(again, &QPushButton::clicked, this, [refresh] {
+            if (refresh)
+                refresh();
+        });
+        over->addWidget(again, 0, Qt::AlignHCenter);
+    }
+    QLabel *under = account_ui::label(caption, 13, QColor::fromRgba(account_ui::kMuted));
+    under->setObjectName(QStringLiteral("qrCaption"));
+    under->setAlignment(Qt::AlignCenter);
+    under->setWordWrap(true);
+    column->addWidget(under);
+}

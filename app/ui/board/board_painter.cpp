@@ -1,0 +1,302 @@
+// BoardPainter's drawing, back to front.
+#include "ui/board/board_painter.h"
+
+#include "ui/kit/theme.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <algorithm>
+
+namespace {
+
+constexpr QRgb kInk = 0xFF4A3B27;
+constexpr QRgb kMarkRed = 0xFFD84315;
+constexpr QRgb kSuggestionGreen = 0xFF1B6E4F;
+constexpr QRgb kPinnedOrange = 0xFFE08A2E;
+
+QColor withAlpha(QColor c, qreal opacity)
+{
+    c.setAlphaF(float(opacity));
+    return c;
+}
+
+// A filled circle whose edge fades like a Gaussian blur of the given sigma.
+void softCircle(QPainter &p, QPointF centre, double radius, QColor color, double sigma)
+{
+    const double outer = radius + 2 * sigma;
+    QRadialGradient g(centre, outer);
+    const double inner = std::max(0.0, radius - 2 * sigma) / outer;
+    g.setColorAt(0, color);
+    g.setColorAt(inner, color);
+    g.setColorAt(radius / outer, withAlpha(color, color.alphaF() * 0.5));
+    g.setColorAt(1, withAlpha(color, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawEllipse(centre, outer, outer);
+}
+
+void disc(QPainter &p, QPointF centre, double radius, QColor color)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(centre, radius, radius);
+}
+
+void ring(QPainter &p, QPointF centre, double radius)
+{
+    p.setPen(QPen(QColor::fromRgba(kMarkRed), 2.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(centre, radius, radius);
+}
+
+QColor textOn(Stone stone)
+{
+    return stone == Stone::black ? QColor(Qt::white) : QColor::fromRgba(0xDD000000);
+}
+
+}  // namespace
+
+namespace {
+
+// One stone with its shadow and highlight, drawn at the origin.
+void paintStoneAt(QPainter &p, QPointF c, Stone color, double r)
+{
+    const bool black = color == Stone::black;
+    softCircle(p, c + QPointF(0.08 * r, 0.14 * r), r, QColor(0, 0, 0, 77), 2.2);
+
+    const QRectF box(c.x() - r, c.y() - r, 2 * r, 2 * r);
+    QRadialGradient body(c, r, QPointF(c.x() - 0.35 * r, c.y() - 0.4 * r));
+    if (black) {
+        body.setColorAt(0, QColor::fromRgba(0xFF6E6E6E));
+        body.setColorAt(0.55, QColor::fromRgba(0xFF1A1A1A));
+        body.setColorAt(1, QColor::fromRgba(0xFF000000));
+    } else {
+        body.setColorAt(0, QColor::fromRgba(0xFFFFFFFF));
+        body.setColorAt(0.6, QColor::fromRgba(0xFFEDEDED));
+        body.setColorAt(1, QColor::fromRgba(0xFFC8C8C8));
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(body);
+    p.drawEllipse(box);
+    if (!black) {
+        p.setPen(QPen(QColor::fromRgba(0xFFAEAEAE), 0.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(box);
+    }
+    softCircle(p, c + QPointF(-0.32 * r, -0.38 * r), 0.26 * r, withAlpha(Qt::white, black ? 0.32 : 0.85), 1.0);
+}
+
+// A stone's picture for one colour, radius and pixel ratio. Gradient discs with soft edges cost
+// far more than copying a picture, and a full board has 361 of them; the pictures depend on
+// nothing but these three numbers, so they are kept for the next paint.
+const QImage &stoneSprite(Stone color, double r, qreal ratio)
+{
+    struct Entry {
+        Stone color;
+        int radiusKey;
+        qreal ratio;
+        QImage image;
+    };
+    static std::vector<Entry> sprites;
+    const int key = int(std::lround(r * 8));
+    for (const Entry &e : sprites)
+        if (e.color == color && e.radiusKey == key && e.ratio == ratio)
+            return e.image;
+    if (sprites.size() >= 12)  // a handful of board sizes and radii at a time
+        sprites.erase(sprites.begin());
+    const double half = std::ceil(1.2 * r + 6);
+    QImage image(QSize(int(2 * half * ratio), int(2 * half * ratio)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintStoneAt(p, QPointF(half, half), color, r);
+    p.end();
+    sprites.push_back({color, key, ratio, std::move(image)});
+    return sprites.back().image;
+}
+
+}  // namespace
+
+void BoardPainter::drawStone(QPainter &p, QPointF c, Stone color, double r)
+{
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QImage &sprite = stoneSprite(color, r, ratio);
+    const double half = sprite.width() / ratio / 2;
+    p.drawImage(QPointF(c.x() - half, c.y() - half), sprite);
+}
+
+void BoardPainter::drawText(QPainter &p, const QString &text, QPointF centre, double fontSize, QColor color, int weight)
+{
+    static QFont base = QApplication::font();
+    static QFont last;
+    static double lastSize = -1;
+    static int lastWeight = -1;
+    if (fontSize != lastSize || weight != lastWeight || base != QApplication::font()) {
+        base = QApplication::font();
+        last = theme::font(base, fontSize, weight);
+        lastSize = fontSize;
+        lastWeight = weight;
+    }
+    p.setFont(last);
+    p.setPen(color);
+    const double w = std::max(fontSize * text.size() * 2, 40.0);
+    const double h = std::max(fontSize * 3, 20.0);
+    p.drawText(QRectF(centre.x() - w / 2, centre.y() - h / 2, w, h), Qt::AlignCenter | Qt::TextSingleLine, text);
+}
+
+void BoardPainter::paint(QPainter &p, QSizeF size) const
+{
+    if (!in_.board)
+        return;
+    const GoBoard &board = *in_.board;
+    const int n = board.size();
+    const Geometry g = geometry(size, n);
+    const double s = std::min(size.width(), size.height());
+    const double r = 0.46 * g.cell;
+    const double gridEnd = g.margin + (n - 1) * g.cell;
+    const QRectF square(0, 0, g.side, g.side);
+
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.translate(g.origin);
+
+    // 1. Shadow under a board smaller than its box.
+    if (g.side < s - 0.5) {
+        for (int i = 6; i >= 1; --i) {  // a Gaussian of sigma 12, in six soft bands
+            const double spread = i * 4.0;
+            QPainterPath path;
+            path.addRoundedRect(square.translated(0, 6).adjusted(-spread, -spread, spread, spread), 6 + spread, 6 + spread);
+            p.fillPath(path, QColor(0, 0, 0, int(0x44 * (7 - i) / 21.0)));
+        }
+    }
+
+    // 2. The wood.
+    QLinearGradient wood(square.topLeft(), square.bottomRight());
+    wood.setColorAt(0, QColor::fromRgba(0xFFE9C088));
+    wood.setColorAt(1, QColor::fromRgba(0xFFD9A864));
+    QPainterPath rounded;
+    rounded.addRoundedRect(square, 6, 6);
+    p.fillPath(rounded, wood);
+
+    // 3. Grid.
+    const QColor ink = QColor::fromRgba(kInk);
+    p.setPen(QPen(ink, 1));
+    for (int i = 0; i < n; ++i) {
+        const double at = g.margin + i * g.cell;
+        p.drawLine(QPointF(g.margin, at), QPointF(gridEnd, at));
+        p.drawLine(QPointF(at, g.margin), QPointF(at, gridEnd));
+    }
+
+    // 4. Star points.
+    for (const Point pt : starPoints(n))
+        disc(p, g.at(pt.x, pt.y), std::max(0.11 * g.cell, 1.6), ink);
+
+    // 5. Coordinates on the top and left edges.
+    const QString letters = columnLabels(n);
+    for (int i = 0; i < n; ++i) {
+        drawText(p, letters.mid(i, 1), {g.margin + i * g.cell, 0.42 * g.margin}, 0.32 * g.cell);
+        drawText(p, QString::number(n - i), {0.42 * g.margin, g.margin + i * g.cell}, 0.32 * g.cell);
+    }
+
+    // 6. Ownership, under the stones.
+    if (in_.ownership && int(in_.ownership->size()) == n * n) {
+        const double half = 0.15 * g.cell;
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < n * n; ++i) {
+            const double v = (*in_.ownership)[i];
+            if (v == 0 || std::abs(v) < 0.25)
+                continue;
+            const QPointF c = g.at(i % n, i / n);
+            p.fillRect(QRectF(c.x() - half, c.y() - half, 2 * half, 2 * half),
+                       withAlpha(v > 0 ? QColor(Qt::black) : QColor(Qt::white), 0.95));
+        }
+    }
+
+    // 7. Stones.
+    const auto cells = board.cells();
+    for (int i = 0; i < n * n; ++i)
+        if (cells[i] != Stone::empty)
+            drawStone(p, g.at(i % n, i / n), cells[i], r);
+
+    // 8. Cross on the game move a variation replaces.
+    if (in_.replacedPoint) {
+        const QPointF c = g.at(in_.replacedPoint->x, in_.replacedPoint->y);
+        const double d = 0.55 * r;
+        p.setPen(QPen(QColor::fromRgba(kMarkRed), 0.22 * r, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(c + QPointF(-d, -d), c + QPointF(d, d));
+        p.drawLine(c + QPointF(-d, d), c + QPointF(d, -d));
+    }
+
+    // 9. Last-move dot.
+    if (in_.lastMove) {
+        const Stone under = board.stoneAt(in_.lastMove->x, in_.lastMove->y);
+        disc(p, g.at(in_.lastMove->x, in_.lastMove->y), 0.28 * r,
+             under == Stone::black ? withAlpha(Qt::white, 0.92) : QColor::fromRgba(kMarkRed));
+    }
+
+    // 10. Engine suggestions.
+    if (in_.suggestions)
+        for (const Suggestion &sg : *in_.suggestions) {
+            const QPointF c = g.at(sg.point.x, sg.point.y);
+            disc(p, c, 0.92 * r, withAlpha(QColor::fromRgba(kSuggestionGreen), 0.9));
+            drawText(p, QString::number(sg.order + 1), c, 0.95 * r, Qt::white, 700);
+        }
+
+    // 11. Pinned suggestions: faded on an occupied point.
+    if (in_.pinned)
+        for (const Pinned &pin : *in_.pinned) {
+            const QPointF c = g.at(pin.point.x, pin.point.y);
+            const Stone under = board.stoneAt(pin.point.x, pin.point.y);
+            disc(p, c, 0.92 * r, withAlpha(QColor::fromRgba(kPinnedOrange), under == Stone::empty ? 0.92 : 0.45));
+            drawText(p, QString::number(pin.order + 1), c, 0.95 * r,
+                     under == Stone::white ? QColor::fromRgba(0xFF3A2A10) : QColor(Qt::white), 800);
+        }
+
+    // 12. Variation stones with their numbers, a ring on the last.
+    if (in_.variation) {
+        for (const VariationStone &v : *in_.variation) {
+            const QPointF c = g.at(v.point.x, v.point.y);
+            drawStone(p, c, v.color, r);
+            drawText(p, QString::number(v.step), c, 0.9 * r, textOn(v.color), 700);
+        }
+        if (!in_.variation->empty())
+            ring(p, g.at(in_.variation->back().point.x, in_.variation->back().point.y), 1.08 * r);
+    }
+
+    // 13. Labels on stones.
+    if (in_.labels)
+        for (const Label &label : *in_.labels) {
+            const Stone under = board.stoneAt(label.point.x, label.point.y);
+            if (under == Stone::empty)
+                continue;
+            const auto length = label.text.size();
+            const double fontSize = length <= 1 ? 0.95 * r : length == 2 ? 0.85 * r : 0.62 * r;
+            drawText(p, label.text, g.at(label.point.x, label.point.y), fontSize, textOn(under), 600);
+        }
+
+    // 14. Move numbers on stones.
+    if (in_.moveNumbers)
+        for (const NumberMark &mark : *in_.moveNumbers) {
+            const Stone under = board.stoneAt(mark.point.x, mark.point.y);
+            if (under == Stone::empty)
+                continue;
+            drawText(p, QString::number(mark.step), g.at(mark.point.x, mark.point.y), 0.9 * r, textOn(under), 700);
+        }
+
+    // 15. The ghost of a move awaiting confirmation.
+    if (in_.pendingPoint) {
+        const QPointF c = g.at(in_.pendingPoint->x, in_.pendingPoint->y);
+        p.save();
+        p.setClipRect(QRectF(c.x() - 2 * r, c.y() - 2 * r, 4 * r, 4 * r));
+        p.setOpacity(0.5);
+        drawStone(p, c, in_.pendingColor, r);
+        p.restore();
+        ring(p, c, 1.08 * r);
+    }
+    p.restore();
+}

@@ -1,0 +1,194 @@
+#include "ui/board/board_view.h"
+
+#include "ui/kit/icons.h"
+#include "ui/kit/spinner.h"
+#include "ui/kit/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace {
+
+constexpr double kFrame = 7;  // the wooden frame's width
+
+// Darkens the board and holds a white card with a spinner and the loading text; eats every tap.
+class LoadingOverlay : public QWidget {
+public:
+    explicit LoadingOverlay(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("recommendationOverlay"));
+        card_ = new QWidget(this);
+        card_->setObjectName(QStringLiteral("recommendationCard"));
+        card_->setAttribute(Qt::WA_StyledBackground);
+        card_->setStyleSheet(QStringLiteral("#recommendationCard { background: white; border-radius: 12px; }"));
+        auto *row = new QHBoxLayout(card_);
+        row->setContentsMargins(16, 12, 16, 12);
+        row->setSpacing(10);
+        row->addWidget(new Spinner(18, card_));
+        text_ = new QLabel(card_);
+        text_->setObjectName(QStringLiteral("recommendationText"));
+        row->addWidget(text_);
+    }
+    void setText(const QString &text)
+    {
+        text_->setText(text);
+        card_->adjustSize();
+        card_->move((width() - card_->width()) / 2, (height() - card_->height()) / 2);
+    }
+    QString text() const { return text_->text(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 30)); }
+    void resizeEvent(QResizeEvent *) override { setText(text_->text()); }
+    void mousePressEvent(QMouseEvent *e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent *e) override { e->accept(); }
+
+private:
+    QWidget *card_;
+    QLabel *text_;
+};
+
+}  // namespace
+
+BoardView::BoardView(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("boardView"));
+    confirm_ = new QPushButton(QStringLiteral("确认落子"), this);
+    confirm_->setObjectName(QStringLiteral("confirmMoveButton"));
+    confirm_->setCursor(Qt::PointingHandCursor);
+    confirm_->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #1B6E4F; color: white; border: none; border-radius: 18px; padding: 0 18px 0 14px;"
+        " font-weight: 700; min-height: 36px; }"
+        "QPushButton:hover { background: #22805C; }"));
+    QPixmap check(18, 18);
+    check.fill(Qt::transparent);
+    {
+        QPainter p(&check);
+        paintIcon(p, Icon::check, QRectF(0, 0, 18, 18), Qt::white);
+    }
+    confirm_->setIcon(QIcon(check));
+    confirm_->hide();
+    connect(confirm_, &QPushButton::clicked, this, [this] {
+        if (onConfirm)
+            onConfirm();
+    });
+    loading_ = new LoadingOverlay(this);
+    loading_->hide();
+}
+
+void BoardView::setAlignCentre(bool centre)
+{
+    if (alignCentre_ == centre)
+        return;
+    alignCentre_ = centre;
+    placeChildren();
+    update();
+}
+
+void BoardView::setPainter(BoardPainter painter)
+{
+    const bool repaint = painter.shouldRepaint(painter_);
+    // The previous painter's board may be gone by now (a new game replaces it): compare with the
+    // size remembered when it came, never through its pointer.
+    const int size = painter.input().board ? painter.input().board->size() : 0;
+    const bool sizeChanged = size == 0 || paintedBoardSize_ == 0 || size != paintedBoardSize_;
+    paintedBoardSize_ = size;
+    painter_ = std::move(painter);
+    if (sizeChanged)
+        placeChildren();
+    if (repaint)
+        update();
+}
+
+void BoardView::setConfirmVisible(bool visible)
+{
+    confirm_->setVisible(visible);
+    placeChildren();
+}
+
+void BoardView::setLoadingMove(std::optional<int> move)
+{
+    loadingMove_ = move;
+    loading_->setVisible(move.has_value());
+    if (move)
+        static_cast<LoadingOverlay *>(loading_)->setText(QStringLiteral("AI 正在计算第 %1 手的推荐下法…").arg(*move));
+    placeChildren();
+}
+
+bool BoardView::framed() const
+{
+    const GoBoard *board = painter_.input().board;
+    return board && !BoardPainter::shrinks(board->size());
+}
+
+QRectF BoardView::boxRect() const
+{
+    const QRectF area = QRectF(rect()).adjusted(4, 8, -4, -12);
+    const double side = std::max(0.0, std::min(area.width(), area.height()));
+    const double x = area.left() + (area.width() - side) / 2;
+    const double y = alignCentre_ ? area.top() + (area.height() - side) / 2 : area.top();
+    return {x, y, side, side};
+}
+
+QRectF BoardView::canvasRect() const
+{
+    const QRectF box = boxRect();
+    return framed() ? box.adjusted(kFrame, kFrame, -kFrame, -kFrame) : box;
+}
+
+void BoardView::placeChildren()
+{
+    const QRectF box = boxRect();
+    loading_->setGeometry(box.toRect());
+    if (loading_->isVisible() && loadingMove_)
+        static_cast<LoadingOverlay *>(loading_)->setText(QStringLiteral("AI 正在计算第 %1 手的推荐下法…").arg(*loadingMove_));
+    confirm_->adjustSize();
+    const double lift = 0.012 * box.width();
+    confirm_->move(int(box.center().x() - confirm_->width() / 2.0), int(box.bottom() - lift - confirm_->height()));
+    confirm_->raise();
+    loading_->raise();
+}
+
+void BoardView::resizeEvent(QResizeEvent *)
+{
+    placeChildren();
+}
+
+void BoardView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = boxRect();
+    if (box.width() < 1)
+        return;
+    if (framed()) {
+        for (int i = 5; i >= 1; --i) {  // soft shadow under the frame
+            QPainterPath shadow;
+            shadow.addRoundedRect(box.translated(0, 3).adjusted(-i, -i + 1, i, i + 1), 8 + i, 8 + i);
+            p.fillPath(shadow, QColor(0, 0, 0, 10));
+        }
+        QLinearGradient frame(box.topLeft(), box.bottomRight());
+        frame.setColorAt(0, QColor::fromRgba(0xFF8A5A2E));
+        frame.setColorAt(1, QColor::fromRgba(0xFF5E3A1A));
+        QPainterPath outline;
+        outline.addRoundedRect(box, 9, 9);
+        p.fillPath(outline, frame);
+    }
+    const QRectF canvas = canvasRect();
+    p.translate(canvas.topLeft());
+    painter_.paint(p, canvas.size());
+}
+
+void BoardView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !onTap)
+        return;
+    const QRectF canvas = canvasRect();
+    onTap(event->position() - canvas.topLeft(), canvas.size());
+}

@@ -1,0 +1,753 @@
+#include "ui/chat/chat_panel.h"
+
+#include "controller/board_context.h"
+#include "controller/game_controller.h"
+#include "services/backend/api_exceptions.h"
+#include "services/device/device_service.h"
+#include "services/llm/llm_service.h"
+#include "services/speech/tts_service.h"
+#include "services/backend/user_facing_error.h"
+#include "toolkit/tasks.h"
+#include "ui/chat/question_brief.h"
+#include "ui/chat/chat_session.h"
+#include "ui/chat/chat_speech_pieces.h"
+#include "ui/chat/chat_widgets.h"
+#include "ui/account/login_dialog.h"
+#include "ui/kit/theme.h"
+
+#include <QDateTime>
+#include <QEasingCurve>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+
+const QColor kAccent = QColor::fromRgba(theme::kAccentGreen);
+const QColor kBubbleGrey = QColor::fromRgba(0xFFF1F0EC);
+const QColor kHintGrey = QColor::fromRgba(0xFF8A8A8A);
+
+}  // namespace
+
+QString errorTextOf(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return failureText(e);
+    } catch (...) {
+        return QStringLiteral("未知错误");
+    }
+}
+
+namespace {
+
+bool isLoginRequired(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AuthRequiredException &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+QLabel *wrappedLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+}  // namespace
+
+ChatPanel::ChatPanel(GameController *controller, LlmService *llm, ChatSession *session,
+                     std::function<void(const QString &)> onReply, std::function<void(ToolResultFocus)> onToolResult,
+                     QWidget *titleTrailing, QWidget *parent)
+    : QWidget(parent),
+      controller_(controller),
+      llm_(llm),
+      session_(session),
+      onReply_(std::move(onReply)),
+      onToolResult_(std::move(onToolResult))
+{
+    setObjectName(QStringLiteral("ChatPanel"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(buildHeader(titleTrailing));
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    rowsHost_ = new QWidget(scroll_);
+    rowsHost_->setObjectName(QStringLiteral("ChatRows"));
+    rowsHost_->setStyleSheet(QStringLiteral("#ChatRows { background: transparent; }"));
+    rowsLayout_ = new QVBoxLayout(rowsHost_);
+    rowsLayout_->setContentsMargins(0, 0, 6, 0);
+    rowsLayout_->setSpacing(8);
+    rowsLayout_->addStretch(1);
+    scroll_->setWidget(rowsHost_);
+    scroll_->viewport()->setAutoFillBackground(false);
+    rowsHost_->setAutoFillBackground(false);
+
+    emptyHint_ = new QLabel(QStringLiteral("点下方「AI 支招」「形势判断」，\n或直接打字问我～\n比如\"我现在形势怎么样\"\"开局该注意什么\""), this);
+    emptyHint_->setAlignment(Qt::AlignCenter);
+    emptyHint_->setWordWrap(true);
+    emptyHint_->setStyleSheet(QStringLiteral("color: #8A8A8A; font-size: 13px; line-height: 150%;"));
+    column->addWidget(scroll_, 1);
+    column->addWidget(emptyHint_, 1);
+
+    chipBar_ = new QWidget(this);
+    auto *chips = new QHBoxLayout(chipBar_);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(8);
+    auto makeChip = [this](ChatIcon icon, const QString &label) {
+        auto *chip = new QPushButton(chatIcon(icon, kAccent), label, chipBar_);
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setStyleSheet(QStringLiteral(
+            "QPushButton { border: 1px solid rgba(27,110,79,0.45); border-radius: 15px; padding: 5px 12px;"
+            " color: #1B6E4F; background: rgba(27,110,79,0.08); font-size: 13px; }"
+            "QPushButton:hover { background: rgba(27,110,79,0.16); }"
+            "QPushButton:disabled { color: #A0A0A0; border-color: #D6D6D6; background: #F2F2F2; }"));
+        return chip;
+    };
+    suggestChip_ = makeChip(ChatIcon::bulb, QStringLiteral("AI 支招"));
+    evalChip_ = makeChip(ChatIcon::trend, QStringLiteral("形势判断"));
+    connect(suggestChip_, &QPushButton::clicked, this, &ChatPanel::runSuggest);
+    connect(evalChip_, &QPushButton::clicked, this, &ChatPanel::runEval);
+    chips->addWidget(suggestChip_);
+    chips->addWidget(evalChip_);
+    chips->addStretch(1);
+    column->addWidget(chipBar_);
+    column->addWidget(buildInputRow());
+
+    pulse_ = new QVariantAnimation(this);
+    pulse_->setDuration(900);
+    pulse_->setStartValue(0.35);
+    pulse_->setEndValue(1.0);
+    pulse_->setEasingCurve(QEasingCurve::InOutSine);
+    connect(pulse_, &QVariantAnimation::finished, this, [this] {
+        // Back and forth while reading aloud.
+        pulse_->setDirection(pulse_->direction() == QAbstractAnimation::Forward ? QAbstractAnimation::Backward
+                                                                                 : QAbstractAnimation::Forward);
+        pulse_->start();
+    });
+
+    if (controller_)
+        connect(controller_, &toolkit::ChangeNotifier::changed, this, &ChatPanel::onControllerChanged);
+    if (session_) {
+        connect(session_, &toolkit::ChangeNotifier::changed, this, &ChatPanel::refresh);
+        connect(session_, &ChatSession::inputReplaced, this, [this] {
+            syncingInput_ = true;
+            input_->setPlainText(session_->input);
+            input_->moveCursor(QTextCursor::End);
+            syncingInput_ = false;
+        });
+        input_->setPlainText(session_->input);
+    }
+    if (controller_ && controller_->game)
+        lastMoveCount_ = int(controller_->game->moves().size());
+    refresh();
+    if (session_ && !session_->messages.isEmpty())
+        scrollToBottom();
+}
+
+ChatPanel::~ChatPanel() = default;
+
+void ChatPanel::setTtsService(TtsService *tts)
+{
+    if (tts_ == tts)
+        return;
+    if (tts_)
+        disconnect(&tts_->speaking(), nullptr, this, nullptr);
+    tts_ = tts;
+    if (tts_)
+        connect(&tts_->speaking(), &toolkit::ChangeNotifier::changed, this, &ChatPanel::onSpeakingChanged);
+    // The bubbles gain or lose their read-aloud controls.
+    for (Row &row : rows_)
+        row.key.clear();
+    refresh();
+    if (session_ && session_->speakingText && tts_ && tts_->speaking().value())
+        pulseRun(true);
+}
+
+TtsService *ChatPanel::ttsService() const
+{
+    return tts_;
+}
+
+void ChatPanel::setVoiceButton(QWidget *button)
+{
+    if (voiceButton_ == button)
+        return;
+    if (voiceButton_)
+        voiceButton_->deleteLater();
+    voiceButton_ = button;
+    if (voiceButton_) {
+        voiceButton_->setParent(sendButton_->parentWidget());
+        // Before the busy ring and the send button: stretch, voice, ring, send.
+        inputButtons_->insertWidget(1, voiceButton_);
+    }
+    refreshInput();
+}
+
+QWidget *ChatPanel::buildHeader(QWidget *titleTrailing)
+{
+    auto *header = new QWidget(this);
+    header->setFixedHeight(22);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto *icon = new QLabel(header);
+    icon->setPixmap(chatIcon(ChatIcon::discussion, kAccent, 18).pixmap(18, 18));
+    auto *title = new QLabel(QStringLiteral("AI 对话"), header);
+    title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600; color: #2B2B2B;"));
+    row->addWidget(icon);
+    row->addWidget(title);
+    row->addStretch(1);
+    if (titleTrailing) {
+        titleTrailing->setParent(header);
+        row->addWidget(titleTrailing);
+    }
+    return header;
+}
+
+QWidget *ChatPanel::buildInputRow()
+{
+    auto *box = new QWidget(this);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    input_ = new QPlainTextEdit(box);
+    input_->setObjectName(QStringLiteral("ChatInput"));
+    input_->setTabChangesFocus(true);
+    input_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid #D9D4C7; border-radius: 10px; padding: 4px 6px;"
+                                         " background: white; font-size: 14px; }"
+                                         "QPlainTextEdit:disabled { background: #F4F2EC; color: #9A9A9A; }"));
+    input_->installEventFilter(this);
+    connect(input_, &QPlainTextEdit::textChanged, this, [this] {
+        if (!syncingInput_ && session_)
+            session_->input = input_->toPlainText();
+        adjustInputHeight();
+        refreshInput();
+    });
+    column->addWidget(input_);
+
+    auto *buttons = new QHBoxLayout;
+    inputButtons_ = buttons;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(4);
+    buttons->addStretch(1);
+    sendButton_ = new QToolButton(box);
+    sendButton_->setObjectName(QStringLiteral("ChatSend"));
+    sendButton_->setFixedSize(32, 32);
+    sendButton_->setIconSize(QSize(18, 18));
+    sendButton_->setToolTip(QStringLiteral("发送"));
+    sendButton_->setCursor(Qt::PointingHandCursor);
+    connect(sendButton_, &QToolButton::clicked, this, &ChatPanel::send);
+    sendBusy_ = new QWidget(box);
+    sendBusy_->setFixedSize(32, 32);
+    auto *busyLayout = new QHBoxLayout(sendBusy_);
+    busyLayout->setContentsMargins(7, 7, 7, 7);
+    busyLayout->addWidget(new ProgressRing(18, kAccent, sendBusy_));
+    buttons->addWidget(sendBusy_);
+    buttons->addWidget(sendButton_);
+    column->addLayout(buttons);
+    adjustInputHeight();
+    return box;
+}
+
+void ChatPanel::adjustInputHeight()
+{
+    const QFontMetrics metrics(input_->font());
+    int lines = 0;
+    for (QTextBlock block = input_->document()->begin(); block.isValid(); block = block.next())
+        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    lines = std::clamp(lines, 2, 6);
+    input_->setFixedHeight(lines * metrics.lineSpacing() + 18);
+}
+
+bool ChatPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == input_ && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && !(key->modifiers() & Qt::ShiftModifier) && !isBusy()) {
+            send();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ChatPanel::isBusy() const
+{
+    return session_ && (session_->sending || session_->toolBusy || session_->aiSpeaking);
+}
+
+void ChatPanel::setResultsVisible(bool visible)
+{
+    if (resultsVisible_ == visible)
+        return;
+    resultsVisible_ = visible;
+    refreshChips();
+}
+
+QList<QWidget *> ChatPanel::rowWidgets() const
+{
+    QList<QWidget *> views;
+    for (const Row &row : rows_)
+        views << row.view;
+    return views;
+}
+
+void ChatPanel::refresh()
+{
+    if (!session_)
+        return;
+    refreshRows();
+    refreshChips();
+    refreshInput();
+}
+
+QString ChatPanel::rowKey(const ChatMessagePtr &message) const
+{
+    const QString id = QString::number(quintptr(message.get()), 16);
+    if (const auto *text = dynamic_cast<const TextMessage *>(message.get())) {
+        const bool speaking = session_->speakingText == text->text;
+        return id + (speaking ? QStringLiteral(":s") : QStringLiteral(":q"));
+    }
+    if (const auto *card = dynamic_cast<const SuggestMessage *>(message.get())) {
+        const bool fresh = isCurrent(card->madeAt);
+        return id + QStringLiteral(":%1%2%3%4%5%6")
+                        .arg(fresh)
+                        .arg(canPlayFrom(card->madeAt))
+                        .arg(session_->sending || session_->toolBusy)
+                        .arg(controller_ && controller_->suggestions.empty())
+                        .arg(controller_ && controller_->pinnedKey == card->id)
+                        .arg(card->intro && session_->speakingText == card->intro);
+    }
+    if (const auto *card = dynamic_cast<const EvalMessage *>(message.get())) {
+        const bool mapCurrent = isCurrent(card->madeAt) && session_->lastEvalMoveAt == card->madeAt;
+        return id + QStringLiteral(":%1%2%3")
+                        .arg(mapCurrent)
+                        .arg(controller_ && controller_->showTerritory)
+                        .arg(card->reading && session_->speakingText == card->reading);
+    }
+    return id;
+}
+
+void ChatPanel::refreshRows()
+{
+    const bool empty = session_->messages.isEmpty() && !session_->sending;
+    scroll_->setVisible(!empty);
+    emptyHint_->setVisible(empty);
+
+    std::vector<Row> next;
+    next.reserve(session_->messages.size() + 1);
+    for (const ChatMessagePtr &message : session_->messages)
+        next.push_back({message, rowKey(message), nullptr});
+    if (session_->sending)
+        next.push_back({nullptr, QStringLiteral("loading:") + session_->hint.value_or(QString()), nullptr});
+
+    // Keep the views whose key did not change, build the others.
+    std::vector<Row> old = std::move(rows_);
+    for (Row &row : next) {
+        for (Row &was : old) {
+            if (was.view && was.key == row.key && was.message == row.message) {
+                row.view = was.view;
+                was.view = nullptr;
+                break;
+            }
+        }
+        if (!row.view)
+            row.view = row.message ? buildRow(row.message) : buildLoadingBubble(session_->hint.value_or(QString()), false);
+    }
+    for (Row &was : old) {
+        if (was.view) {
+            // Out of the panel at once (a click may still be running inside it), deleted later.
+            was.view->hide();
+            was.view->setParent(nullptr);
+            was.view->deleteLater();
+        }
+    }
+    for (int i = 0; i < int(next.size()); ++i) {
+        rowsLayout_->removeWidget(next[i].view);
+        rowsLayout_->insertWidget(i, next[i].view);
+        next[i].view->show();
+    }
+    rows_ = std::move(next);
+}
+
+QWidget *ChatPanel::buildRow(const ChatMessagePtr &message)
+{
+    if (const auto *text = dynamic_cast<const TextMessage *>(message.get()))
+        return buildTextBubble(*text);
+    if (const auto *loading = dynamic_cast<const ToolLoadingMessage *>(message.get()))
+        return buildLoadingBubble(loading->text, true);
+    if (auto card = std::dynamic_pointer_cast<const SuggestMessage>(message))
+        return buildSuggestCard(card);
+    if (auto card = std::dynamic_pointer_cast<const EvalMessage>(message))
+        return buildEvalCard(card);
+    return new QWidget(rowsHost_);
+}
+
+QWidget *ChatPanel::buildTextBubble(const TextMessage &message)
+{
+    auto *row = new QWidget(rowsHost_);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto *bubble = new QFrame(row);
+    auto *inside = new QVBoxLayout(bubble);
+    inside->setContentsMargins(12, 8, 12, 8);
+    inside->setSpacing(4);
+    QLabel *text = wrappedLabel(message.text, bubble);
+    inside->addWidget(text);
+    if (message.role == ChatRole::user) {
+        bubble->setObjectName(QStringLiteral("UserBubble"));
+        bubble->setStyleSheet(QStringLiteral("#UserBubble { background: #1B6E4F; border-radius: 12px; }"));
+        text->setStyleSheet(QStringLiteral("color: white; font-size: 14px;"));
+        bubble->setMaximumWidth(250);
+        line->addStretch(1);
+        line->addWidget(bubble);
+    } else {
+        bubble->setObjectName(QStringLiteral("AssistantBubble"));
+        bubble->setStyleSheet(QStringLiteral("#AssistantBubble { background: #F1F0EC; border-radius: 12px; }"));
+        text->setStyleSheet(QStringLiteral("color: #262626; font-size: 14px;"));
+        if (QWidget *controls = replayControls(message.text))
+            inside->addWidget(controls);
+        line->addWidget(bubble, 1);
+    }
+    return row;
+}
+
+QWidget *ChatPanel::buildLoadingBubble(const QString &text, bool toolStyle)
+{
+    auto *row = new QWidget(rowsHost_);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto *bubble = new QFrame(row);
+    bubble->setObjectName(QStringLiteral("LoadingBubble"));
+    bubble->setStyleSheet(QStringLiteral("#LoadingBubble { background: #F1F0EC; border-radius: 12px; }"));
+    bubble->setMaximumWidth(250);
+    auto *inside = new QHBoxLayout(bubble);
+    inside->setContentsMargins(12, 9, 12, 9);
+    inside->setSpacing(8);
+    inside->addWidget(new ProgressRing(14, kAccent, bubble), 0, Qt::AlignTop);
+    if (!text.isEmpty() || toolStyle) {
+        QLabel *label = wrappedLabel(text, bubble);
+        label->setStyleSheet(QStringLiteral("color: #6B6B6B; font-size: 13px;"));
+        inside->addWidget(label, 1);
+    }
+    line->addWidget(bubble);
+    line->addStretch(1);
+    return row;
+}
+
+QWidget *ChatPanel::replayControls(const QString &text)
+{
+    if (!tts_)
+        return nullptr;
+    const bool speaking = session_ && session_->speakingText == text;
+    QPointer<ChatPanel> self(this);
+    return new SpeakControls(
+        speaking, pulse_,
+        [self, text] {
+            if (self)
+                toolkit::startDetached(self->speak(text), "朗读");
+        },
+        [self] {
+            if (self)
+                self->stopSpeaking();
+        });
+}
+
+void ChatPanel::refreshInput()
+{
+    if (!session_)
+        return;
+    const bool busy = isBusy();
+    input_->setReadOnly(false);
+    input_->setEnabled(!busy);
+    // Without a microphone button there is nothing to hold: the hint only mentions typing.
+    input_->setPlaceholderText(busy            ? QStringLiteral("AI 正在回答…")
+                               : voiceButton_ ? QStringLiteral("按住话筒说话，或打字问 AI 老师…")
+                                              : QStringLiteral("打字问 AI 老师…"));
+    sendBusy_->setVisible(busy);
+    sendButton_->setVisible(!busy);
+    const bool canSend = !input_->toPlainText().trimmed().isEmpty();
+    sendButton_->setEnabled(canSend);
+    sendButton_->setIcon(chatIcon(ChatIcon::enter, canSend ? QColor(Qt::white) : QColor::fromRgba(0xFFFFFFFF)));
+    sendButton_->setStyleSheet(canSend ? QStringLiteral("QToolButton { background: #1B6E4F; border-radius: 16px; border: none; }")
+                                       : QStringLiteral("QToolButton { background: #C9C9C9; border-radius: 16px; border: none; }"));
+    if (busy != lastBusy_) {
+        lastBusy_ = busy;
+        emit busyChanged(busy);
+    }
+}
+
+void ChatPanel::scrollToBottom()
+{
+    QPointer<ChatPanel> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->scroll_->isVisible())
+            return;
+        QScrollBar *bar = self->scroll_->verticalScrollBar();
+        auto *animation = new QPropertyAnimation(bar, "value", self);
+        animation->setDuration(220);
+        animation->setEasingCurve(QEasingCurve::OutCubic);
+        animation->setStartValue(bar->value());
+        animation->setEndValue(bar->maximum());
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    });
+}
+
+void ChatPanel::onControllerChanged()
+{
+    if (!controller_ || !session_ || !controller_->game)
+        return;
+    const int n = int(controller_->game->moves().size());
+    if (lastMoveCount_ && *lastMoveCount_ != n && session_->aiSpeaking) {
+        // A move played or taken back while the coach reads aloud silences it.
+        if (tts_)
+            toolkit::startDetached(tts_->stop(), "停止朗读");
+        session_->claimSpeaking();
+        session_->speakingText.reset();
+        session_->aiSpeaking = false;
+        pulseRun(false);
+    }
+    lastMoveCount_ = n;
+    refresh();
+}
+
+void ChatPanel::send()
+{
+    if (!session_ || session_->input.trimmed().isEmpty() || session_->sending)
+        return;
+    toolkit::startDetached(sendTask(), "AI 对话");
+}
+
+bool ChatPanel::handleAiError(const std::exception_ptr &error)
+{
+    if (!isVisible() || !isLoginRequired(error))
+        return false;
+    openLogin(QStringLiteral("登录后即可使用 AI 功能"));
+    return true;
+}
+
+void ChatPanel::openLogin(const QString &hint)
+{
+    toolkit::startDetached(DeviceService::instance().reportEvent(QStringLiteral("login_open")), "login_open 上报");
+    auto run = [](QPointer<ChatPanel> self, QString text) -> QCoro::Task<> {
+        co_await showLoginDialog(self, text);
+    };
+    toolkit::startDetached(run(this, hint), "登录");
+}
+
+QCoro::Task<> ChatPanel::sendTask()
+{
+    QPointer<ChatPanel> self(this);
+    co_await sendSteps();
+    if (self)
+        emit self->sendEnded();
+}
+
+QCoro::Task<> ChatPanel::sendSteps()
+{
+    // Everything the send needs after a wait is held here: the panel may go while it runs.
+    QPointer<ChatPanel> self(this);
+    QPointer<ChatSession> session = session_;
+    QPointer<LlmService> llm = llm_;
+    QPointer<GameController> controller = controller_;
+    QPointer<TtsService> tts = tts_;
+    const auto onReply = onReply_;
+
+    const QString question = session->input.trimmed();
+    if (question.isEmpty() || session->sending)
+        co_return;
+    toolkit::startDetached(DeviceService::instance().reportEvent(QStringLiteral("ai_chat")), "ai_chat 上报");
+
+    const auto questionBubble = std::make_shared<TextMessage>(ChatRole::user, question);
+    const int sendToken = session->claimSending();
+    session->mutate([&] {
+        session->messages.append(questionBubble);
+        session->input.clear();
+        session->sending = true;
+    });
+    emit session->inputReplaced();
+    scrollToBottom();
+
+    QList<ChatTurn> history;
+    for (const ChatMessagePtr &m : session->messages) {
+        if (dynamic_cast<const ToolLoadingMessage *>(m.get()))
+            continue;
+        const auto *text = dynamic_cast<const TextMessage *>(m.get());
+        history.append({text && text->role == ChatRole::user ? ChatTurnRole::user : ChatTurnRole::assistant, m->toTurnText()});
+    }
+
+    // Clears the flags this send still owns.
+    int speakToken = 0;
+    auto release = [&] {
+        if (!session)
+            return;
+        session->mutate([&] {
+            if (session->ownsSending(sendToken))
+                session->sending = false;
+            if (speakToken && session->ownsSpeaking(speakToken)) {
+                session->aiSpeaking = false;
+                session->speakingText.reset();
+            }
+        });
+    };
+
+    const bool autoSpeak = co_await confirmAutoSpeak();
+    if (!self || !session) {
+        // The panel went while the read-aloud question was open: the send ends without a reply,
+        // and its flag does not stay behind.
+        release();
+        co_return;
+    }
+    std::shared_ptr<SpeechQueue> queue = autoSpeak && tts ? tts->startQueue() : nullptr;
+    const int generation = session->generation;
+    QString buffer;
+    qsizetype spokenUpTo = 0;
+    ChatMessagePtr replyBubble;
+    qint64 lastScroll = 0;
+    bool loginRequired = false;
+
+    try {
+        if (!controller || !llm) {
+            release();
+            co_return;
+        }
+        const QString context = chatcontext::boardContext(*controller);
+        const std::optional<QString> tools = chat_context::toolContext(*session);
+        const std::optional<QString> facts = co_await chat_context::brief(controller, session, question);
+        if (!llm || !session) {
+            release();
+            co_return;
+        }
+        // A named callback: temporaries inside a co_await expression are not safe with this compiler.
+        const LlmDelta pump = [&](const QString &piece) {
+            if (!session || session->generation != generation)
+                return;
+            buffer += piece;
+            const auto bubble = std::make_shared<TextMessage>(ChatRole::assistant, buffer);
+            session->mutate([&] {
+                if (!session->replace(replyBubble.get(), bubble)) {
+                    session->messages.append(bubble);
+                    if (session->ownsSending(sendToken))
+                        session->sending = false;
+                    if (queue) {
+                        speakToken = session->claimSpeaking();
+                        session->aiSpeaking = true;
+                    }
+                }
+                replyBubble = bubble;
+                if (queue && session->ownsSpeaking(speakToken))
+                    session->speakingText = buffer;
+            });
+            if (queue && self && session->ownsSpeaking(speakToken))
+                self->pulseRun(true);
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            if (self && now - lastScroll > 150) {
+                lastScroll = now;
+                self->scrollToBottom();
+            }
+            if (queue) {
+                const SpeechCut cut = cutSpeechPieces(buffer, spokenUpTo);
+                for (const QString &p : cut.pieces)
+                    queue->add(p);
+                spokenUpTo = cut.spokenUpTo;
+            }
+        };
+        co_await llm->chatStream(context, facts, history, pump, tools);
+
+        const QString rest = buffer.mid(spokenUpTo).trimmed();
+        if (queue && !rest.isEmpty())
+            queue->add(rest);
+        const QString reply = buffer.trimmed();
+        if (!session || session->generation != generation || reply.isEmpty()) {
+            if (queue)
+                queue->done();
+            release();
+            co_return;
+        }
+        if (onReply)
+            onReply(reply);
+        if (queue) {
+            queue->done();
+            try {
+                co_await queue->finished();
+            } catch (...) {
+            }
+        }
+        if (session && speakToken && session->ownsSpeaking(speakToken) && session->speakingText != buffer)
+            speakToken = 0;  // another text is shown as spoken now; leave it
+        release();
+        if (self)
+            self->pulseRun(false);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (queue)
+            queue->done();
+        if (!session)
+            co_return;
+        if (session->generation != generation) {
+            release();
+            co_return;
+        }
+        if (speakToken && session->ownsSpeaking(speakToken))
+            session->mutate([&] {
+                session->aiSpeaking = false;
+                session->speakingText.reset();
+            });
+        if (self && self->isVisible() && isLoginRequired(error)) {
+            session->mutate([&] {
+                const qsizetype at = session->indexOf(questionBubble.get());
+                if (at >= 0)
+                    session->messages.removeAt(at);
+                if (session->ownsSending(sendToken))
+                    session->sending = false;
+            });
+            loginRequired = true;
+        } else {
+            session->mutate([&] {
+                session->messages.append(std::make_shared<TextMessage>(ChatRole::assistant, QStringLiteral("（出错了）") + errorTextOf(error)));
+                if (session->ownsSending(sendToken))
+                    session->sending = false;
+            });
+            if (self)
+                self->scrollToBottom();
+        }
+    }
+    if (!loginRequired)
+        co_return;
+    toolkit::startDetached(DeviceService::instance().reportEvent(QStringLiteral("login_open")), "login_open 上报");
+    const QString hint = QStringLiteral("登录后即可使用 AI 功能");
+    const bool signedIn = co_await showLoginDialog(self, hint);
+    if (!self || !session)
+        co_return;
+    // The question goes back into the box; after a sign-in it is asked again.
+    session->input = question;
+    emit session->inputReplaced();
+    if (signedIn)
+        self->send();
+}

@@ -1,0 +1,182 @@
+#pragma once
+// The coach chat in the game screen's right column: the conversation, the tool chips ("AI 支招",
+// "形势判断") with their result cards, and the question box. A question travels to the language
+// model with the game's context; the answer streams into its bubble piece by piece.
+//
+// The conversation lives in the screen's ChatSession, which outlives the panel: a send or a tool
+// run that is under way when the panel goes keeps writing into the session, and only its steps
+// that need the panel (scrolling, dialogs) check that the panel still exists. Late work is
+// dropped by the session's generation; busy flags are cleared only by their latest owner.
+
+#include "ui/chat/chat_messages.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class ChatSession;
+class GameController;
+class LlmService;
+class QHBoxLayout;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+class QVariantAnimation;
+class TtsService;
+
+// The text of a failure as the conversation shows it: a user-facing error's message alone.
+QString errorTextOf(const std::exception_ptr &error);
+
+class ChatPanel : public QWidget {
+    Q_OBJECT
+public:
+    ChatPanel(GameController *controller, LlmService *llm, ChatSession *session,
+              std::function<void(const QString &reply)> onReply, std::function<void(ToolResultFocus)> onToolResult,
+              QWidget *titleTrailing = nullptr, QWidget *parent = nullptr);
+    ~ChatPanel() override;
+
+    // Reading aloud. Without a speech service nothing is read aloud and the bubbles carry no
+    // read-aloud controls.
+    void setTtsService(TtsService *tts);
+    TtsService *ttsService() const;
+
+    // The microphone button's place in the input row, left of the send button (the panel owns it
+    // from then on). It follows busyChanged() to disable itself while the coach is busy.
+    void setVoiceButton(QWidget *button);
+    // A question is on its way, a tool waits for the engine or the coach reads aloud.
+    bool isBusy() const;
+
+    // Whether the results on the board can be seen (false while the panel sits in a closed drawer).
+    void setResultsVisible(bool visible);
+    bool resultsVisible() const { return resultsVisible_; }
+
+    // Sends the question in the input box (Enter, the send button).
+    void send();
+    // The tool chips' actions.
+    void runSuggest();
+    void runEval();
+
+    // A login-required failure while the panel is shown: reports "login_open" and opens the login
+    // dialog without waiting for it. Answers whether it handled the error.
+    bool handleAiError(const std::exception_ptr &error);
+    // Reports "login_open" and opens the login dialog with the hint, without waiting for it.
+    void openLogin(const QString &hint);
+
+    // For tests and the screenshot tool: the views a user acts on.
+    QPlainTextEdit *inputBox() const { return input_; }
+    QToolButton *sendButton() const { return sendButton_; }
+    QPushButton *suggestChip() const { return suggestChip_; }
+    QPushButton *evalChip() const { return evalChip_; }
+    QScrollArea *conversationView() const { return scroll_; }
+    // The row views of the conversation, in display order (the loading bubble last, while shown).
+    QList<QWidget *> rowWidgets() const;
+
+signals:
+    // A send has ended, whatever became of it (a reply, a failure, dropped by a reset).
+    void sendEnded();
+    // isBusy() changed.
+    void busyChanged(bool busy);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Row {
+        ChatMessagePtr message;  // null for the loading bubble of a send
+        QString key;             // what the row view was built from
+        QWidget *view = nullptr;
+    };
+
+    // Views.
+    QWidget *buildHeader(QWidget *titleTrailing);
+    QWidget *buildInputRow();
+    void refresh();
+    void refreshRows();
+    void refreshChips();
+    void refreshInput();
+    QString rowKey(const ChatMessagePtr &message) const;
+    QWidget *buildRow(const ChatMessagePtr &message);
+    QWidget *buildTextBubble(const TextMessage &message);
+    QWidget *buildLoadingBubble(const QString &text, bool toolStyle);
+    QWidget *buildSuggestCard(const std::shared_ptr<const SuggestMessage> &card);
+    QWidget *buildEvalCard(const std::shared_ptr<const EvalMessage> &card);
+    QWidget *replayControls(const QString &text);
+    void scrollToBottom();
+    void adjustInputHeight();
+
+    // Reactions.
+    void onControllerChanged();
+    void onSpeakingChanged();
+
+    // Sending and reading aloud.
+    QCoro::Task<> sendTask();
+    QCoro::Task<> sendSteps();
+    // Whether this answer is read aloud (the auto-read preference, asked once where it is due).
+    QCoro::Task<bool> confirmAutoSpeak();
+    QCoro::Task<> speak(QString text);
+    // Reads an explanation aloud when reading aloud is on and the panel is still shown.
+    QCoro::Task<> speakAuto(QString text);
+    void stopSpeaking();
+    void pulseRun(bool on);
+
+    // Tools.
+    bool hasFreshResult(const std::optional<PositionMark> &mark) const;
+    // A tool's first step: stops a reading aloud; when the tool's card for this position is already
+    // in the chat, points the player at it and answers true (nothing to run).
+    bool pointsAtFreshResult(const std::optional<PositionMark> &mark);
+    bool isCurrent(const PositionMark &madeAt) const;
+    bool canPlayFrom(const PositionMark &madeAt) const;
+    QCoro::Task<> suggestTask();
+    QCoro::Task<> evalTask();
+    QCoro::Task<> explainTask(std::shared_ptr<const SuggestMessage> card, SuggestItem item);
+    // Runs a tool's engine request (a GameController member) behind a loading card. Whether its
+    // result may be shown: not when the chat was reset or the game went away meanwhile, nor when
+    // `hasResult` finds nothing (then the request's own new error, or else `nothingText`, stands
+    // in the chat).
+    QCoro::Task<bool> runToolRequest(QString loadingText, QCoro::Task<> (GameController::*request)(),
+                                     std::function<bool()> hasResult, QString nothingText);
+    // Streams the model's reading (`ask` given the piece handler starts it) into a tool card, then
+    // reads the whole reply aloud; a failure marks the card. A reset of the chat in between
+    // (another generation) leaves the card alone.
+    template <typename Card, typename Ask>
+    static QCoro::Task<> streamIntoCard(QPointer<ChatPanel> self, QPointer<ChatSession> session, int generation,
+                                        std::shared_ptr<Card> card, Ask ask);
+    void withSpeechStopped(const std::function<void()> &action);
+    void showVariation(const SuggestMessage &card, const SuggestItem &item);
+
+
+    QPointer<GameController> controller_;
+    QPointer<LlmService> llm_;
+    QPointer<TtsService> tts_;
+    QPointer<ChatSession> session_;
+    std::function<void(const QString &)> onReply_;
+    std::function<void(ToolResultFocus)> onToolResult_;
+    bool resultsVisible_ = true;
+    std::optional<int> lastMoveCount_;
+
+    QScrollArea *scroll_ = nullptr;
+    QWidget *rowsHost_ = nullptr;
+    QVBoxLayout *rowsLayout_ = nullptr;
+    QLabel *emptyHint_ = nullptr;
+    std::vector<Row> rows_;
+    QWidget *chipBar_ = nullptr;
+    QPushButton *suggestChip_ = nullptr;
+    QPushButton *evalChip_ = nullptr;
+    QPlainTextEdit *input_ = nullptr;
+    QToolButton *sendButton_ = nullptr;
+    QHBoxLayout *inputButtons_ = nullptr;
+    QWidget *voiceButton_ = nullptr;
+    bool lastBusy_ = false;
+    QWidget *sendBusy_ = nullptr;
+    QVariantAnimation *pulse_ = nullptr;
+    qint64 lastScroll_ = 0;
+    bool syncingInput_ = false;
+};

@@ -1,0 +1,369 @@
+// The chat tools: the chip bar, the suggestion and evaluation runs with their cards, and the
+// explanation of one suggested move.
+
+#include "controller/game_controller.h"
+#include "services/llm/llm_service.h"
+#include "toolkit/tasks.h"
+#include "ui/chat/chat_panel.h"
+#include "ui/chat/chat_session.h"
+
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace {
+
+// Puts the replacement where the card of that id stands; nothing when the card is gone.
+void replaceById(ChatSession *session, int id, ChatMessagePtr replacement)
+{
+    for (qsizetype i = 0; i < session->messages.size(); ++i) {
+        const ChatMessage *m = session->messages[i].get();
+        const auto *suggest = dynamic_cast<const SuggestMessage *>(m);
+        const auto *eval = dynamic_cast<const EvalMessage *>(m);
+        if ((suggest && suggest->id == id) || (eval && eval->id == id)) {
+            session->mutate([&] { session->messages[i] = std::move(replacement); });
+            return;
+        }
+    }
+}
+
+QString coordText(Point p, int size)
+{
+    return QString::fromStdString(coordLabel(p, size));
+}
+
+}  // namespace
+
+QCoro::Task<bool> ChatPanel::runToolRequest(QString loadingText, QCoro::Task<> (GameController::*request)(),
+                                            std::function<bool()> hasResult, QString nothingText)
+{
+    QPointer<ChatPanel> self(this);
+    QPointer<ChatSession> session = session_;
+    QPointer<GameController> controller = controller_;
+    session->mutate([&] {
+        session->toolBusy = true;
+        session->messages.append(std::make_shared<ToolLoadingMessage>(loadingText));
+    });
+    scrollToBottom();
+
+    const int generation = session->generation;
+    // Only an error that arises in this run is shown; an older one still on the controller is not.
+    const std::optional<QString> errorBefore = controller->errorMessage;
+    try {
+        co_await (controller->*request)();
+    } catch (...) {
+    }
+    if (!session)
+        co_return false;
+    if (!controller || !controller->game || session->generation != generation) {
+        session->mutate([&] { session->toolBusy = false; });
+        co_return false;
+    }
+    session->removeLoading();
+    if (!hasResult()) {
+        const bool newError = controller->errorMessage && controller->errorMessage != errorBefore;
+        session->mutate([&] {
+            session->messages.append(std::make_shared<TextMessage>(
+                ChatRole::assistant, newError ? *controller->errorMessage : nothingText));
+            session->toolBusy = false;
+        });
+        if (self)
+            self->scrollToBottom();
+        co_return false;
+    }
+    co_return true;
+}
+
+template <typename Card, typename Ask>
+QCoro::Task<> ChatPanel::streamIntoCard(QPointer<ChatPanel> self, QPointer<ChatSession> session, int generation,
+                                        std::shared_ptr<Card> card, Ask ask)
+{
+    auto buffer = std::make_shared<QString>();
+    // Arguments of an awaited call are named locals: the compiler mishandles temporaries with
+    // destructors inside a co_await expression (they end twice).
+    const LlmDelta onDelta = [=](const QString &piece) {
+        *buffer += piece;
+        if (session && session->generation == generation)
+            replaceById(session, card->id, card->copyWith(*buffer));
+    };
+    try {
+        const QString reply = co_await ask(onDelta);
+        if (!session || session->generation != generation)
+            co_return;
+        replaceById(session, card->id, card->copyWith(reply));
+        if (self)
+            co_await self->speakAuto(reply);
+    } catch (...) {
+        if (session && session->generation == generation)
+            replaceById(session, card->id, card->copyWith(std::nullopt, true));
+    }
+}
+
+bool ChatPanel::hasFreshResult(const std::optional<PositionMark> &mark) const
+{
+    return mark && isCurrent(*mark);
+}
+
+bool ChatPanel::pointsAtFreshResult(const std::optional<PositionMark> &mark)
+{
+    if (session_->aiSpeaking)
+        stopSpeaking();
+    if (!hasFreshResult(mark))
+        return false;
+    if (onToolResult_)
+        onToolResult_(ToolResultFocus::text);
+    scrollToBottom();
+    return true;
+}
+
+bool ChatPanel::isCurrent(const PositionMark &madeAt) const
+{
+    return controller_ && controller_->game && positionMark(*controller_->game) == madeAt;
+}
+
+bool ChatPanel::canPlayFrom(const PositionMark &madeAt) const
+{
+    if (!isCurrent(madeAt) || controller_->isOver() || controller_->aiThinking)
+        return false;
+    return controller_->mode == GameMode::freePlay || controller_->game->toPlay() == controller_->humanColor;
+}
+
+void ChatPanel::refreshChips()
+{
+    if (!controller_ || !controller_->game || controller_->studyMode) {
+        chipBar_->hide();
+        return;
+    }
+    chipBar_->show();
+    const bool humanTurn = controller_->mode == GameMode::freePlay || controller_->game->toPlay() == controller_->humanColor;
+    const bool suggestFresh = hasFreshResult(session_->lastSuggestMoveAt) && resultsVisible_;
+    const bool evalFresh = hasFreshResult(session_->lastEvalMoveAt) && resultsVisible_;
+
+    const bool suggestOn = !session_->toolBusy && !controller_->aiThinking && !controller_->isOver() && humanTurn && !suggestFresh;
+    suggestChip_->setEnabled(suggestOn);
+    suggestChip_->setToolTip(suggestOn ? QString()
+                             : suggestFresh            ? QStringLiteral("这一手的推荐已在上面")
+                             : controller_->isOver()   ? QStringLiteral("对局已结束")
+                             : humanTurn               ? QStringLiteral("AI 思考中")
+                                                       : QStringLiteral("轮到 AI 走"));
+    const bool evalOn = !session_->toolBusy && !controller_->aiThinking && !evalFresh;
+    evalChip_->setEnabled(evalOn);
+    evalChip_->setToolTip(evalOn ? QString() : evalFresh ? QStringLiteral("这一手的形势已在上面") : QStringLiteral("AI 思考中"));
+}
+
+void ChatPanel::runSuggest()
+{
+    toolkit::startDetached(suggestTask(), "AI 支招");
+}
+
+void ChatPanel::runEval()
+{
+    toolkit::startDetached(evalTask(), "形势判断");
+}
+
+void ChatPanel::withSpeechStopped(const std::function<void()> &action)
+{
+    if (session_ && session_->aiSpeaking)
+        stopSpeaking();
+    action();
+}
+
+void ChatPanel::showVariation(const SuggestMessage &card, const SuggestItem &item)
+{
+    if (!controller_)
+        return;
+    controller_->startVariation(item.pv, card.blackToMove ? Stone::black : Stone::white,
+                                QStringLiteral("AI 支招候选 ") + circled(item.rank) + QStringLiteral(" ") + item.coord
+                                    + QStringLiteral(" 的后续变化"));
+}
+
+QCoro::Task<> ChatPanel::suggestTask()
+{
+    QPointer<ChatPanel> self(this);
+    QPointer<ChatSession> session = session_;
+    QPointer<GameController> controller = controller_;
+    QPointer<LlmService> llm = llm_;
+    const auto onToolResult = onToolResult_;
+    if (!session || !controller || !controller->game)
+        co_return;
+    if (session->toolBusy || controller->aiThinking || controller->isOver()
+        || (controller->mode == GameMode::vsAI && controller->game->toPlay() != controller->humanColor))
+        co_return;
+    if (pointsAtFreshResult(session->lastSuggestMoveAt))
+        co_return;
+    // Arguments of an awaited call are named locals (see streamIntoCard).
+    const QString loading = controller->isLocalProblem() ? QStringLiteral("正在推演这道题…死活要算得久一些，请稍候")
+                                                         : QStringLiteral("正在分析推荐着法…（首次稍慢）");
+    const std::function<bool()> hasResult = [controller] { return !controller->suggestions.empty(); };
+    const QString nothing = QStringLiteral("暂时没有可推荐的着法。");
+    if (!co_await runToolRequest(loading, &GameController::requestSuggestions, hasResult, nothing))
+        co_return;
+    const int generation = session->generation;
+
+    const bool blackToMove = controller->game->toPlay() == Stone::black;
+    const QStringList facts = controller->suggestionFacts();
+    QList<SuggestItem> items;
+    int visits = 0;
+    for (const MoveSuggestion &s : controller->suggestions) {
+        SuggestItem item;
+        item.point = s.point;
+        item.rank = s.order;
+        item.coord = coordText(s.point, controller->size);
+        item.moverWinratePct = blackToMove ? 100 * s.winrate : 100 * (1 - s.winrate);
+        item.scoreLead = s.scoreLead;
+        item.pv = s.pv;
+        item.facts = s.order >= 0 && s.order < int(facts.size()) ? facts[s.order] : QString();
+        items.append(item);
+        visits += s.visits;
+    }
+    std::stable_sort(items.begin(), items.end(), [](const SuggestItem &a, const SuggestItem &b) { return a.rank < b.rank; });
+
+    auto card = std::make_shared<SuggestMessage>();
+    card->id = session->nextToolId++;
+    card->madeAt = positionMark(*controller->game);
+    card->items = items;
+    card->blackToMove = blackToMove;
+    card->visits = visits;
+    session->lastSuggestMoveAt = card->madeAt;
+    session->mutate([&] {
+        session->messages.append(card);
+        session->toolBusy = false;
+    });
+    if (self && onToolResult)
+        onToolResult(ToolResultFocus::board);
+    session->lastSuggestSnapshot = suggestSnapshot(blackToMove, items);
+    if (self)
+        self->scrollToBottom();
+
+    if (!llm)
+        co_return;
+    QList<llm_texts::IntroItem> introItems;
+    for (const SuggestItem &item : items)
+        introItems.append({item.coord, item.moverWinratePct, item.rank + 1});
+    const QString introFacts = joinFacts(items);
+    auto ask = [&](const LlmDelta &onDelta) {
+        return llm->explainSuggestionsIntro(introFacts, blackToMove, introItems, onDelta);
+    };
+    co_await streamIntoCard(self, session, generation, card, std::move(ask));
+}
+
+QCoro::Task<> ChatPanel::evalTask()
+{
+    QPointer<ChatPanel> self(this);
+    QPointer<ChatSession> session = session_;
+    QPointer<GameController> controller = controller_;
+    QPointer<LlmService> llm = llm_;
+    const auto onToolResult = onToolResult_;
+    if (!session || !controller || !controller->game)
+        co_return;
+    if (session->toolBusy || controller->aiThinking)
+        co_return;
+    if (pointsAtFreshResult(session->lastEvalMoveAt))
+        co_return;
+    const QString loading = QStringLiteral("正在做形势判断…（首次稍慢）");
+    const std::function<bool()> hasResult = [controller] { return controller->positionEval.has_value(); };
+    const QString nothing = QStringLiteral("形势判断没拿到结果。");
+    if (!co_await runToolRequest(loading, &GameController::requestAnalysis, hasResult, nothing))
+        co_return;
+    const int generation = session->generation;
+
+    const BoardEval eval = *controller->positionEval;
+    auto card = std::make_shared<EvalMessage>();
+    card->id = session->nextToolId++;
+    card->madeAt = positionMark(*controller->game);
+    card->blackWinrate = eval.blackWinrate;
+    card->scoreLead = eval.blackLead;
+    card->visits = eval.visits;
+    session->lastEvalMoveAt = card->madeAt;
+    session->mutate([&] {
+        session->messages.append(card);
+        session->toolBusy = false;
+    });
+    if (self && onToolResult)
+        onToolResult(ToolResultFocus::text);
+    const std::optional<QString> facts = controller->evalFacts();
+    session->lastEvalSnapshot = evalSnapshot(eval.blackWinrate, eval.blackLead, facts);
+    if (self)
+        self->scrollToBottom();
+
+    if (!llm)
+        co_return;
+    const double blackWinratePct = 100 * eval.blackWinrate;
+    auto ask = [&](const LlmDelta &onDelta) { return llm->explainEval(facts, onDelta, eval.blackLead, blackWinratePct); };
+    co_await streamIntoCard(self, session, generation, card, std::move(ask));
+}
+
+QCoro::Task<> ChatPanel::explainTask(std::shared_ptr<const SuggestMessage> card, SuggestItem item)
+{
+    QPointer<ChatPanel> self(this);
+    QPointer<ChatSession> session = session_;
+    QPointer<LlmService> llm = llm_;
+    if (!session || !llm || session->sending || session->toolBusy)
+        co_return;
+    const int token = session->claimSending();
+    const int generation = session->generation;
+    session->mutate([&] {
+        session->sending = true;
+        session->messages.append(std::make_shared<ToolLoadingMessage>(QStringLiteral("讲解 ") + item.coord + QStringLiteral(" …")));
+    });
+    scrollToBottom();
+
+    QString buffer;
+    ChatMessagePtr bubble;
+    auto current = [&] { return session && session->generation == generation; };
+    auto place = [&](const QString &text) {
+        const auto next = std::make_shared<TextMessage>(ChatRole::assistant, text);
+        if (!session->replace(bubble.get(), next)) {
+            session->removeLoading();
+            session->messages.append(next);
+        }
+        bubble = next;
+    };
+    try {
+        llm_texts::ExplainSuggestionArgs args;
+        args.coord = item.coord;
+        args.facts = item.facts.isEmpty() ? std::nullopt : std::optional<QString>(item.facts);
+        args.blackToMove = card->blackToMove;
+        args.ordinal = item.rank + 1;
+        args.blackLead = item.scoreLead;
+        args.moverWinratePct = item.moverWinratePct;
+        const LlmDelta onDelta = [&](const QString &piece) {
+            buffer += piece;
+            if (self && current())
+                session->mutate([&] { place(buffer); });
+        };
+        const QString reply = co_await llm->explainSuggestion(args, onDelta);
+        if (!current()) {
+            if (session && session->ownsSending(token))
+                session->mutate([&] { session->sending = false; });
+            co_return;
+        }
+        session->mutate([&] {
+            session->removeLoading();
+            place(reply);
+            if (session->ownsSending(token))
+                session->sending = false;
+        });
+        if (self) {
+            self->scrollToBottom();
+            co_await self->speakAuto(reply);
+        }
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (!session)
+            co_return;
+        if (!current()) {
+            if (session->ownsSending(token))
+                session->mutate([&] { session->sending = false; });
+            co_return;
+        }
+        const bool handled = self && self->handleAiError(error);
+        session->mutate([&] {
+            session->removeLoading();
+            if (!handled)
+                session->messages.append(std::make_shared<TextMessage>(ChatRole::assistant, QStringLiteral("讲解失败：") + errorTextOf(error)));
+            if (session->ownsSending(token))
+                session->sending = false;
+        });
+    }
+}

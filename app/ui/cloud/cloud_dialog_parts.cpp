@@ -1,0 +1,175 @@
+#include "ui/cloud/cloud_dialog_parts.h"
+
+#include "app_globals.h"
+#include "toolkit/root_navigator.h"
+#include "toolkit/tasks.h"
+#include "ui/kit/theme.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace cloud_ui {
+
+namespace {
+
+LoginPrompt &loginPrompt()
+{
+    static LoginPrompt prompt;
+    return prompt;
+}
+
+}  // namespace
+
+QColor green() { return QColor::fromRgba(theme::kAccentGreen); }
+QColor textColor() { return theme::tone(theme::kSeed, 10, 0.15); }
+QColor greyText() { return QColor(0x80, 0x80, 0x80); }
+
+QLabel *label(const QString &text, int pixels, QColor color, int weight, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    styleLabel(l, pixels, color, weight);
+    return l;
+}
+
+void styleLabel(QLabel *l, int pixels, QColor color, int weight)
+{
+    l->setFont(theme::font(QApplication::font(), pixels, weight));
+    QPalette palette = l->palette();
+    palette.setColor(QPalette::WindowText, color);
+    l->setPalette(palette);
+}
+
+QPushButton *textButton(const QString &text, QColor color, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    const QColor c = color.isValid() ? color : green();
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 10px; font-size: 13px; }"
+                                         "QPushButton:hover { background: rgba(27,110,79,0.08); border-radius: 6px; }"
+                                         "QPushButton:disabled { color: #b8bcb8; }")
+                              .arg(c.name()));
+    return button;
+}
+
+QToolButton *iconButton(CloudIcon icon, QColor color, const QString &tip, int iconSide, int side)
+{
+    auto *button = new QToolButton;
+    button->setIcon(cloudIcon(icon, color));
+    button->setIconSize(QSize(iconSide, iconSide));
+    button->setToolTip(tip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedSize(side, side);
+    return button;
+}
+
+QFrame *divider()
+{
+    auto *line = new QFrame;
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, QColor(0xE6, 0xE6, 0xE2));
+    line->setPalette(palette);
+    return line;
+}
+
+QHBoxLayout *headerRow(CloudIcon icon, const QString &title, const QString &hint, QToolButton *close)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto *mark = new QLabel;
+    mark->setPixmap(cloudPixmap(icon, green(), 22));
+    row->addWidget(mark);
+    row->addWidget(label(title, 17, textColor(), QFont::Bold));
+    if (!hint.isEmpty())
+        row->addWidget(label(hint, 12, greyText()), 0, Qt::AlignBottom);
+    row->addStretch(1);
+    row->addWidget(close);
+    return row;
+}
+
+QCoro::Task<bool> confirm(QWidget *context, QString title, QString text, QString cancelText, QString okText,
+                          bool destructive)
+{
+    toolkit::RootNavigator *navigator = toolkit::RootNavigator::of(context);
+    if (!navigator)
+        co_return false;
+    auto *dialog = new QWidget;
+    dialog->setObjectName(QStringLiteral("confirmDialog"));
+    dialog->setMinimumWidth(320);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(22, 18, 22, 12);
+    layout->setSpacing(10);
+    layout->addWidget(label(title, 17, textColor(), QFont::Bold));
+    auto *body = label(text, 14, textColor());
+    body->setWordWrap(true);
+    layout->addWidget(body);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = textButton(cancelText);
+    cancel->setObjectName(QStringLiteral("confirmCancel"));
+    auto *ok = textButton(okText, destructive ? QColor(0xD3, 0x2F, 0x2F) : QColor());
+    ok->setObjectName(QStringLiteral("confirmOk"));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { closeDialog(dialog, false); });
+    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { closeDialog(dialog, true); });
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+    const QVariant answer = co_await navigator->push(dialog);
+    co_return answer.toBool();
+}
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        } else if (QLayout *inner = item->layout()) {
+            clearLayout(inner);
+        }
+        delete item;
+    }
+}
+
+void closeDialog(QWidget *dialog, const QVariant &result)
+{
+    if (toolkit::RootNavigator *navigator = toolkit::RootNavigator::of(dialog))
+        navigator->popRoute(dialog, result);
+}
+
+void setLoginPrompt(LoginPrompt prompt) { loginPrompt() = std::move(prompt); }
+bool hasLoginPrompt() { return bool(loginPrompt()); }
+
+QCoro::Task<bool> askForLogin(QWidget *context, QString hint)
+{
+    if (!loginPrompt())
+        co_return false;
+    co_return co_await loginPrompt()(context, std::move(hint));
+}
+
+void openLogin(QWidget *context, const QString &hint)
+{
+    toolkit::startDetached([](QPointer<QWidget> at, QString text) -> QCoro::Task<> {
+        co_await askForLogin(at, text);
+    }(context, hint), "login dialog");
+}
+
+void closeForLogin(QWidget *dialog, const QString &hint)
+{
+    const toolkit::RootNavigator *navigator = toolkit::RootNavigator::of(dialog);
+    QPointer<QWidget> context = navigator ? navigator->home() : nullptr;
+    closeDialog(dialog);
+    openLogin(context, hint);
+}
+
+}  // namespace cloud_ui

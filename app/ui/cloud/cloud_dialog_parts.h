@@ -1,0 +1,98 @@
+#pragma once
+// Pieces the cloud dialogs share: their header row, texts, compact buttons, dividers, closing
+// their route, and the way to ask for a sign-in.
+
+#include "services/backend/api_exceptions.h"
+#include "ui/cloud/cloud_icons.h"
+
+#include <QColor>
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QLayout;
+class QPushButton;
+class QToolButton;
+class QWidget;
+
+namespace cloud_ui {
+
+QColor green();       // the product's accent green
+QColor textColor();
+QColor greyText();
+
+QLabel *label(const QString &text, int pixels, QColor color, int weight = 400, QWidget *parent = nullptr);
+void styleLabel(QLabel *label, int pixels, QColor color, int weight = 400);
+// A flat button with green text and no frame; `color` overrides the green.
+QPushButton *textButton(const QString &text, QColor color = QColor(), QWidget *parent = nullptr);
+// A round icon button (the header's close button, a row's actions).
+QToolButton *iconButton(CloudIcon icon, QColor color, const QString &tip, int iconSide = 18, int side = 34);
+QFrame *divider();
+
+// An icon, a bold title, an optional grey hint and the close button at the right end.
+QHBoxLayout *headerRow(CloudIcon icon, const QString &title, const QString &hint, QToolButton *close);
+
+// A small modal question with two buttons; true only when the second (red when destructive) was
+// pressed, false for the first or a click beside it.
+QCoro::Task<bool> confirm(QWidget *context, QString title, QString text, QString cancelText, QString okText,
+                          bool destructive);
+
+// Empties a layout. Its widgets leave their parent at once (so they are no longer found among its
+// children) and are deleted later: one of them may be running the click that asked for this.
+void clearLayout(QLayout *layout);
+
+// Pops the dialog's route with the result.
+void closeDialog(QWidget *dialog, const QVariant &result = {});
+
+// The sign-in dialog is another part of the application: it registers itself here. Without it
+// nobody can sign in, and asking answers false.
+using LoginPrompt = std::function<QCoro::Task<bool>(QWidget *context, QString hint)>;
+void setLoginPrompt(LoginPrompt prompt);
+bool hasLoginPrompt();
+// Awaits the sign-in dialog with the hint; true only after a successful sign-in.
+QCoro::Task<bool> askForLogin(QWidget *context, QString hint);
+// Opens the sign-in dialog without waiting for it.
+void openLogin(QWidget *context, const QString &hint);
+// Closes the dialog, whose request found nobody signed in, and opens the sign-in dialog with the
+// hint over the page the dialog stood on.
+void closeForLogin(QWidget *dialog, const QString &hint);
+
+// What a dialog's cloud request brought: its value, or the failure's text.
+template <typename T>
+struct Fetched {
+    std::optional<T> value;
+    std::optional<QString> failure;
+};
+
+// Awaits a dialog's cloud request. Nothing when the dialog went away meanwhile, or when the
+// request found nobody signed in (the dialog then closes for the sign-in dialog with `loginHint`).
+template <typename T>
+QCoro::Task<std::optional<Fetched<T>>> fetchFor(QWidget *dialog, QCoro::Task<T> request, QString loginHint)
+{
+    QPointer<QWidget> self(dialog);
+    Fetched<T> fetched;
+    bool loginNeeded = false;
+    try {
+        fetched.value = co_await std::move(request);
+    } catch (const AuthRequiredException &) {
+        loginNeeded = true;
+    } catch (const std::exception &error) {
+        fetched.failure = failureText(error);
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (loginNeeded) {
+        closeForLogin(self, loginHint);
+        co_return std::nullopt;
+    }
+    co_return fetched;
+}
+
+}  // namespace cloud_ui

@@ -1,0 +1,383 @@
+#include "ui/cloud/game_history_dialog.h"
+
+#include "services/backend/api_exceptions.h"
+#include "services/account/auth_service.h"
+#include "services/records/game_record_service.h"
+#include "toolkit/root_navigator.h"
+#include "toolkit/tasks.h"
+#include "ui/kit/app_toast.h"
+#include "ui/cloud/cloud_dialog_parts.h"
+#include "ui/cloud/game_share_dialog.h"
+#include "ui/kit/spinner.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSet>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kLoginHint = QStringLiteral("登录后即可查看云端对局历史");
+
+
+// A label that cuts its text with an ellipsis to the room it gets.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {20, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, width()));
+    }
+};
+
+}  // namespace
+
+QStringList GameHistoryTile::detailTexts(const GameRecordSummary &s)
+{
+    QStringList parts;
+    parts << (s.createdAt ? s.createdAt->toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString());
+    if (s.moveCount)
+        parts << QStringLiteral("%1 手").arg(*s.moveCount);
+    if (s.blunderCount)
+        parts << QStringLiteral("恶手 %1").arg(*s.blunderCount);
+    if (s.blunderCount && s.mistakeCount)
+        parts << QStringLiteral("失误 %1").arg(std::clamp(*s.mistakeCount - *s.blunderCount, 0, 999));
+    return parts;
+}
+
+GameHistoryTile::GameHistoryTile(GameRecordSummary s, std::function<void()> onTap, std::function<void()> onShare,
+                                 std::function<void()> onDelete, QWidget *parent)
+    : QWidget(parent), onTap_(std::move(onTap)), white_(s.humanColor == QLatin1String("white"))
+{
+    setObjectName(QStringLiteral("historyTile"));
+    if (onTap_)
+        setCursor(Qt::PointingHandCursor);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(50, 8, 6, 8);  // the stone is painted in the left margin
+    row->setSpacing(6);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(3);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    titleRow->addWidget(cloud_ui::label(QStringLiteral("%1 路").arg(s.boardSize), 14, cloud_ui::textColor(), QFont::Bold));
+    if (s.aiRankLabel) {
+        auto *opponent = new ElidedLabel(QStringLiteral("vs ") + *s.aiRankLabel);
+        cloud_ui::styleLabel(opponent, 13, cloud_ui::textColor());
+        titleRow->addWidget(opponent, 1);
+    } else {
+        titleRow->addStretch(1);
+    }
+    if (s.humanWon) {
+        auto *result = cloud_ui::label(*s.humanWon ? QStringLiteral("胜") : QStringLiteral("负"), 14,
+                                       *s.humanWon ? cloud_ui::green() : cloud_ui::greyText(), QFont::Bold);
+        result->setObjectName(QStringLiteral("historyResult"));
+        titleRow->addWidget(result);
+    }
+    column->addLayout(titleRow);
+    auto *details = new QHBoxLayout;
+    details->setSpacing(10);
+    const QStringList texts = detailTexts(s);
+    for (int i = 0; i < texts.size(); ++i) {
+        QColor color = cloud_ui::greyText();
+        if (texts[i].startsWith(QStringLiteral("恶手")) && s.blunderCount.value_or(0) >= 1)
+            color = QColor(0xE6, 0x4A, 0x19);  // deep orange
+        if (texts[i].startsWith(QStringLiteral("失误")) && s.mistakeCount.value_or(0) > s.blunderCount.value_or(0))
+            color = QColor(0xF5, 0x7C, 0x00);  // orange
+        auto *part = cloud_ui::label(texts[i], 12, color);
+        part->setObjectName(QStringLiteral("historyDetail"));
+        details->addWidget(part);
+    }
+    details->addStretch(1);
+    column->addLayout(details);
+    row->addLayout(column, 1);
+
+    const bool isPrivate = s.isPrivate();
+    auto *share = cloud_ui::iconButton(isPrivate ? CloudIcon::share : CloudIcon::link,
+                                       isPrivate ? cloud_ui::greyText() : cloud_ui::green(),
+                                       isPrivate ? QStringLiteral("分享") : s.isPublic() ? QStringLiteral("已公开") : QStringLiteral("已生成分享链接"));
+    share->setObjectName(QStringLiteral("historyShare"));
+    connect(share, &QToolButton::clicked, this, [onShare] { onShare(); });
+    row->addWidget(share);
+    auto *remove = cloud_ui::iconButton(CloudIcon::remove, cloud_ui::greyText(), QStringLiteral("删除"));
+    remove->setObjectName(QStringLiteral("historyDelete"));
+    connect(remove, &QToolButton::clicked, this, [onDelete] { onDelete(); });
+    row->addWidget(remove);
+}
+
+void GameHistoryTile::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_)
+        onTap_();
+}
+
+void GameHistoryTile::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0xB0, 0xB0, 0xB0), 1));
+    p.setBrush(white_ ? QColor(Qt::white) : QColor(0x1A, 0x1A, 0x1A));
+    p.drawEllipse(QPointF(24, height() / 2.0), 13, 13);
+}
+
+GameHistoryDialog::GameHistoryDialog(std::function<void(qint64)> onDeleted, QWidget *parent)
+    : QWidget(parent), onDeleted_(std::move(onDeleted))
+{
+    setObjectName(QStringLiteral("gameHistoryDialog"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 16, 20, 12);
+    layout->setSpacing(10);
+    auto *close = cloud_ui::iconButton(CloudIcon::close, cloud_ui::greyText(), QStringLiteral("关闭"));
+    close->setObjectName(QStringLiteral("historyClose"));
+    connect(close, &QToolButton::clicked, this, [this] { cloud_ui::closeDialog(this); });
+    layout->addLayout(cloud_ui::headerRow(CloudIcon::history, QStringLiteral("对局历史"), QStringLiteral("点某局进入复盘"), close));
+    layout->addWidget(cloud_ui::divider());
+    auto *body = new QWidget(this);
+    bodyLayout_ = new QVBoxLayout(body);
+    bodyLayout_->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(body, 1);
+    rebuild();
+    toolkit::startDetached(loadFirst(), "cloud history");
+}
+
+void GameHistoryDialog::rebuild()
+{
+    rows_ = nullptr;
+    more_ = nullptr;
+    cloud_ui::clearLayout(bodyLayout_);
+    auto centred = [this](QWidget *widget) {
+        bodyLayout_->addStretch(1);
+        bodyLayout_->addWidget(widget, 0, Qt::AlignCenter);
+    };
+    if (loading_) {
+        centred(new Spinner(24));
+        bodyLayout_->addStretch(1);
+        return;
+    }
+    if (error_) {
+        auto *text = cloud_ui::label(*error_, 14, cloud_ui::textColor());
+        text->setObjectName(QStringLiteral("historyError"));
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignCenter);
+        centred(text);
+        auto *retry = cloud_ui::textButton(QStringLiteral("重试"));
+        retry->setObjectName(QStringLiteral("historyRetry"));
+        connect(retry, &QPushButton::clicked, this, [this] { toolkit::startDetached(loadFirst(), "cloud history"); });
+        bodyLayout_->addWidget(retry, 0, Qt::AlignCenter);
+        bodyLayout_->addStretch(1);
+        return;
+    }
+    if (items_.isEmpty()) {
+        auto *text = cloud_ui::label(QStringLiteral("还没有云端对局。\n登录后下完一局会自动保存到这里。"), 14, cloud_ui::greyText());
+        text->setObjectName(QStringLiteral("historyEmpty"));
+        text->setAlignment(Qt::AlignCenter);
+        centred(text);
+        bodyLayout_->addStretch(1);
+        return;
+    }
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *list = new QWidget;
+    auto *column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 6, 0);
+    column->setSpacing(0);
+    rows_ = new QVBoxLayout;
+    rows_->setSpacing(0);
+    column->addLayout(rows_);
+    more_ = cloud_ui::textButton(QString());
+    more_->setObjectName(QStringLiteral("historyMore"));
+    connect(more_, &QPushButton::clicked, this, [this] { toolkit::startDetached(loadMore(), "cloud history"); });
+    column->addWidget(more_, 0, Qt::AlignCenter);
+    column->addStretch(1);
+    scroll->setWidget(list);
+    bodyLayout_->addWidget(scroll);
+    rebuildRows();
+}
+
+void GameHistoryDialog::rebuildRows()
+{
+    // Only the rows change: the scroll area stays, and with it the place the user scrolled to.
+    if (!rows_)
+        return;  // not showing the list: the next full rebuild lists the rows
+    cloud_ui::clearLayout(rows_);
+    QPointer<GameHistoryDialog> self(this);
+    for (int i = 0; i < items_.size(); ++i) {
+        const GameRecordSummary record = items_[i];
+        if (i > 0)
+            rows_->addWidget(cloud_ui::divider());
+        rows_->addWidget(new GameHistoryTile(
+            record,
+            [self, record] {
+                if (self && !self->opening_)
+                    toolkit::startDetached(self->open(record), "open cloud record");
+            },
+            [self, record] {
+                if (self)
+                    toolkit::startDetached(self->share(record), "share cloud record");
+            },
+            [self, record] {
+                if (self)
+                    toolkit::startDetached(self->remove(record), "delete cloud record");
+            }));
+    }
+    updateMore();
+}
+
+void GameHistoryDialog::updateMore()
+{
+    if (!more_)
+        return;
+    more_->setVisible(page_ + 1 < totalPages_);
+    more_->setText(loadingMore_ ? QStringLiteral("加载中…") : QStringLiteral("加载更多"));
+}
+
+QCoro::Task<> GameHistoryDialog::loadFirst()
+{
+    loading_ = true;
+    error_.reset();
+    rebuild();
+    auto request = GameRecordService::instance().list(0);
+    const auto fetched = co_await cloud_ui::fetchFor(this, std::move(request), kLoginHint);
+    if (!fetched)
+        co_return;
+    if (const auto &page = fetched->value) {
+        items_ = page->items;
+        page_ = 0;
+        totalPages_ = page->totalPages;
+    }
+    error_ = fetched->failure;
+    loading_ = false;
+    rebuild();
+}
+
+QCoro::Task<> GameHistoryDialog::loadMore()
+{
+    if (loadingMore_ || page_ + 1 >= totalPages_)
+        co_return;
+    QPointer<GameHistoryDialog> self(this);
+    loadingMore_ = true;
+    updateMore();
+    // The page holding the first record not yet listed: after a deletion the backend's pages
+    // have moved up, and asking for page_ + 1 would skip a record.
+    const int wanted = int(items_.size()) / GameRecordService::kPageSize;
+    std::optional<GameRecordPage> page;
+    std::optional<QString> failure;
+    try {
+        page = co_await GameRecordService::instance().list(wanted);
+    } catch (const std::exception &error) {
+        failure = failureText(error);
+    }
+    if (!self)
+        co_return;
+    loadingMore_ = false;
+    if (page) {
+        QSet<qint64> listed;
+        for (const GameRecordSummary &item : items_)
+            listed.insert(item.id);
+        for (const GameRecordSummary &item : page->items)
+            if (!listed.contains(item.id))
+                items_.append(item);
+        page_ = std::max(page->pageNumber, wanted);
+        totalPages_ = page->totalPages;
+    } else {
+        showAppToast(QStringLiteral("加载失败：") + *failure, AppToastKind::error);
+    }
+    rebuildRows();
+}
+
+QCoro::Task<> GameHistoryDialog::open(GameRecordSummary record)
+{
+    if (opening_)
+        co_return;
+    QPointer<GameHistoryDialog> self(this);
+    opening_ = true;
+    std::optional<QString> sgf;
+    std::optional<QString> failure;
+    try {
+        sgf = co_await GameRecordService::instance().detailSgf(record.id);
+    } catch (const std::exception &error) {
+        failure = failureText(error);
+    }
+    if (!self)
+        co_return;
+    if (sgf) {
+        cloud_ui::closeDialog(this, QVariant::fromValue(GameHistoryPick{*sgf, record.id, record.humanColor}));
+        co_return;
+    }
+    opening_ = false;
+    showAppToast(QStringLiteral("打开失败：") + *failure, AppToastKind::error);
+}
+
+QCoro::Task<> GameHistoryDialog::share(GameRecordSummary record)
+{
+    QPointer<GameHistoryDialog> self(this);
+    const bool changed = co_await showGameShareDialog(this, record);
+    if (self && changed)
+        co_await loadFirst();
+}
+
+QCoro::Task<> GameHistoryDialog::remove(GameRecordSummary record)
+{
+    QPointer<GameHistoryDialog> self(this);
+    const bool sure = co_await cloud_ui::confirm(this, QStringLiteral("删除这局？"), QStringLiteral("删除后云端不再保留这局棋谱。"),
+                                                 QStringLiteral("取消"), QStringLiteral("删除"), true);
+    if (!sure || !self)
+        co_return;
+    std::optional<QString> failure;
+    bool loginNeeded = false;
+    try {
+        co_await GameRecordService::instance().deleteRecord(record.id);
+    } catch (const AuthRequiredException &) {
+        loginNeeded = true;
+    } catch (const std::exception &error) {
+        failure = failureText(error);
+    }
+    if (!self)
+        co_return;
+    if (loginNeeded) {
+        cloud_ui::openLogin(this, QStringLiteral("登录已过期，重新登录后即可管理云端棋谱"));
+        co_return;
+    }
+    if (failure) {
+        showAppToast(QStringLiteral("删除失败：") + *failure, AppToastKind::error);
+        co_return;
+    }
+    items_.removeIf([&](const GameRecordSummary &item) { return item.id == record.id; });
+    if (onDeleted_)
+        onDeleted_(record.id);
+    showAppToast(QStringLiteral("已删除"), AppToastKind::success);
+    if (items_.isEmpty())
+        rebuild();
+    else
+        rebuildRows();
+}
+
+QCoro::Task<std::optional<GameHistoryPick>> showGameHistoryDialog(QWidget *context, std::function<void(qint64)> onDeleted)
+{
+    QPointer<QWidget> at(context);
+    if (!AuthService::instance().isLoggedIn()) {
+        const bool signedIn = co_await cloud_ui::askForLogin(context, kLoginHint);
+        if (!signedIn || !at)
+            co_return std::nullopt;
+    }
+    toolkit::RootNavigator *navigator = toolkit::RootNavigator::of(at);
+    if (!navigator)
+        co_return std::nullopt;
+    const QVariant answer = co_await navigator->push(new GameHistoryDialog(std::move(onDeleted)));
+    if (answer.canConvert<GameHistoryPick>())
+        co_return answer.value<GameHistoryPick>();
+    co_return std::nullopt;
+}

@@ -1,0 +1,209 @@
+#include "ui/cloud/game_share_dialog.h"
+
+#include "services/config/app_config.h"
+#include "services/backend/user_facing_error.h"
+#include "services/records/game_record_service.h"
+#include "toolkit/root_navigator.h"
+#include "toolkit/tasks.h"
+#include "ui/kit/app_toast.h"
+#include "ui/cloud/cloud_dialog_parts.h"
+#include "ui/kit/pill_switch.h"
+#include "ui/kit/spinner.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+constexpr int kNoteLimit = 200;
+
+}  // namespace
+
+GameShareDialog::GameShareDialog(GameRecordSummary record, QWidget *parent)
+    : QWidget(parent), record_(std::move(record)), visibility_(record_.visibility), token_(record_.shareToken),
+      sentNote_(record_.note.value_or(QString()).trimmed())
+{
+    setObjectName(QStringLiteral("gameShareDialog"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(22, 18, 22, 14);
+    layout->setSpacing(10);
+    auto *title = new QHBoxLayout;
+    auto *mark = new QLabel;
+    mark->setPixmap(cloudPixmap(CloudIcon::share, cloud_ui::green(), 22));
+    title->addWidget(mark);
+    title->addWidget(cloud_ui::label(QStringLiteral("分享这局"), 17, cloud_ui::textColor(), QFont::Bold));
+    title->addStretch(1);
+    layout->addLayout(title);
+
+    auto *switchRow = new QHBoxLayout;
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(cloud_ui::label(QStringLiteral("生成分享链接"), 14, cloud_ui::textColor(), QFont::Bold));
+    switchLine_ = cloud_ui::label(QString(), 12, cloud_ui::greyText());
+    switchLine_->setObjectName(QStringLiteral("shareSwitchLine"));
+    texts->addWidget(switchLine_);
+    switchRow->addLayout(texts, 1);
+    switch_ = new PillSwitch(cloud_ui::green(), QColor(0xD5, 0xD8, 0xD4));
+    switch_->setObjectName(QStringLiteral("shareSwitch"));
+    connect(switch_, &QAbstractButton::clicked, this, [this] {
+        const bool wanted = !shared();
+        switch_->setChecked(shared());  // the switch follows the answer, not the click
+        toolkit::startDetached(apply(wanted ? QStringLiteral("link") : QStringLiteral("private")), "share switch");
+    });
+    switchRow->addWidget(switch_);
+    spinner_ = new Spinner(20);
+    switchRow->addWidget(spinner_);
+    layout->addLayout(switchRow);
+
+    layout->addWidget(cloud_ui::label(QStringLiteral("备注（选填）"), 13, cloud_ui::textColor(), QFont::DemiBold));
+    auto *explain = cloud_ui::label(QStringLiteral("分享后，看到这局的人都能看到这段话"), 12, cloud_ui::greyText());
+    explain->setWordWrap(true);
+    layout->addWidget(explain);
+    note_ = new QPlainTextEdit(record_.note.value_or(QString()));
+    note_->setObjectName(QStringLiteral("shareNote"));
+    note_->setFixedHeight(QFontMetrics(note_->font()).lineSpacing() * 2 + 16);
+    note_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid #d8ddd8; border-radius: 8px; padding: 2px 6px; }"
+                                        "QPlainTextEdit:disabled { background: #f3f4f2; color: #a0a6a0; }"));
+    connect(note_, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = note_->toPlainText();
+        if (text.size() > kNoteLimit) {
+            QTextCursor cursor = note_->textCursor();
+            note_->setPlainText(text.left(kNoteLimit));
+            cursor.setPosition(kNoteLimit);
+            note_->setTextCursor(cursor);
+        }
+        noteCount_->setText(QStringLiteral("%1/%2").arg(note_->toPlainText().size()).arg(kNoteLimit));
+    });
+    layout->addWidget(note_);
+    noteCount_ = cloud_ui::label(QStringLiteral("%1/%2").arg(note_->toPlainText().size()).arg(kNoteLimit), 11, cloud_ui::greyText());
+    layout->addWidget(noteCount_, 0, Qt::AlignRight);
+
+    linkBox_ = new QWidget;
+    auto *linkColumn = new QVBoxLayout(linkBox_);
+    linkColumn->setContentsMargins(0, 0, 0, 0);
+    linkColumn->setSpacing(6);
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("shareLinkBox"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#shareLinkBox { background: rgba(27,110,79,0.07); border-radius: 8px; }"));
+    auto *boxRow = new QHBoxLayout(box);
+    boxRow->setContentsMargins(10, 6, 6, 6);
+    link_ = cloud_ui::label(QString(), 12, cloud_ui::textColor());
+    link_->setObjectName(QStringLiteral("shareLink"));
+    link_->setWordWrap(true);
+    link_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    boxRow->addWidget(link_, 1);
+    auto *copy = cloud_ui::textButton(QStringLiteral("复制"));
+    copy->setObjectName(QStringLiteral("shareCopy"));
+    connect(copy, &QPushButton::clicked, this, [this] {
+        if (const std::optional<QString> url = shareUrl()) {
+            QGuiApplication::clipboard()->setText(*url);
+            showAppToast(QStringLiteral("链接已复制"), AppToastKind::info);
+        }
+    });
+    boxRow->addWidget(copy);
+    linkColumn->addWidget(box);
+    auto *warning = cloud_ui::label(QStringLiteral("关掉后这个链接立刻失效；重新开启会生成新链接，旧的不再恢复"), 11, cloud_ui::greyText());
+    warning->setWordWrap(true);
+    linkColumn->addWidget(warning);
+    layout->addWidget(linkBox_);
+    layout->addStretch(1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *done = cloud_ui::textButton(QStringLiteral("完成"));
+    done->setObjectName(QStringLiteral("shareDone"));
+    connect(done, &QPushButton::clicked, this, [this] { toolkit::startDetached(finish(), "share dialog"); });
+    buttons->addWidget(done);
+    layout->addLayout(buttons);
+    refresh();
+}
+
+std::optional<QString> GameShareDialog::shareUrl() const
+{
+    if (!token_)
+        return std::nullopt;
+    return AppConfig::siteUrl() + QStringLiteral("/g/") + *token_;
+}
+
+void GameShareDialog::refresh()
+{
+    switch_->setChecked(shared());
+    switch_->setVisible(!busy_);
+    spinner_->setVisible(busy_);
+    switchLine_->setText(shared() ? QStringLiteral("拿到链接的人能看这局，不需要登录") : QStringLiteral("仅自己可见。别人拿到链接也打不开"));
+    note_->setEnabled(shared());
+    linkBox_->setVisible(shareUrl().has_value());
+    if (const std::optional<QString> url = shareUrl()) {
+        // At most two lines, cut with an ellipsis.
+        const QFontMetrics metrics(link_->font());
+        link_->setText(metrics.elidedText(*url, Qt::ElideRight, std::max(120, link_->width()) * 2 - 20));
+        link_->setToolTip(*url);
+    }
+}
+
+QCoro::Task<> GameShareDialog::apply(QString visibility)
+{
+    if (busy_)
+        co_return;
+    QPointer<GameShareDialog> self(this);
+    busy_ = true;
+    refresh();
+    std::optional<QString> failure;
+    std::optional<QString> token;
+    const QString note = note_->toPlainText().trimmed();
+    try {
+        token = co_await GameRecordService::instance().setVisibility(record_.id, visibility, note);
+    } catch (const std::exception &error) {
+        failure = failureText(error);
+    }
+    if (!self)
+        co_return;
+    busy_ = false;
+    if (failure) {
+        showAppToast(*failure, AppToastKind::error);
+    } else {
+        visibility_ = visibility;
+        token_ = token;
+        changed_ = true;
+        sentNote_ = note;
+        if (onChanged)
+            onChanged();
+    }
+    refresh();
+}
+
+QCoro::Task<> GameShareDialog::finish()
+{
+    if (busy_)
+        co_return;
+    QPointer<GameShareDialog> self(this);
+    if (shared() && note_->toPlainText().trimmed() != sentNote_) {
+        co_await apply(visibility_);
+        if (!self || note_->toPlainText().trimmed() != sentNote_)
+            co_return;  // not saved: the toast says why and the typed note stays
+    }
+    cloud_ui::closeDialog(this, changed_);
+}
+
+QCoro::Task<bool> showGameShareDialog(QWidget *context, GameRecordSummary record)
+{
+    toolkit::RootNavigator *navigator = toolkit::RootNavigator::of(context);
+    if (!navigator)
+        co_return false;
+    auto *dialog = new GameShareDialog(std::move(record));
+    // A change counts however the dialog closed (a click beside it too): the history must reload.
+    auto changed = std::make_shared<bool>(false);
+    dialog->onChanged = [changed] { *changed = true; };
+    co_await navigator->push(dialog);
+    co_return *changed;
+}

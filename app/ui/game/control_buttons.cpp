@@ -1,0 +1,164 @@
+#include "ui/game/control_buttons.h"
+
+#include "ui/kit/theme.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr QRgb kGreen = 0xFF1B6E4F;
+constexpr QRgb kRed = 0xFFC62828;
+constexpr QRgb kGrey = 0xFFB0ABA2;
+constexpr QRgb kDark = 0xFF2B2A27;
+
+}  // namespace
+
+CardButton::CardButton(Icon icon, Style style, QWidget *parent) : QAbstractButton(parent), icon_(icon), style_(style)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setMinimumHeight(38);
+    // A button's default policy keeps it at its size hint; these may shrink to their minimum so
+    // that two side by side fit the 240-px left column.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void CardButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool on = isEnabled();
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor fill = Qt::white;
+    QColor border = QColor::fromRgba(kGreen);
+    QColor ink = QColor::fromRgba(kGreen);
+    if (style_ == Style::primary) {
+        fill = on ? QColor::fromRgba(kGreen) : QColor::fromRgba(0xFFD6D2CA);
+        border = fill;
+        ink = on ? QColor(Qt::white) : QColor::fromRgba(0xFF8F8A80);
+    } else if (style_ == Style::danger) {
+        border = on ? QColor::fromRgba(0xFFF0B4B4) : QColor::fromRgba(0xFFE2DED6);
+        ink = on ? QColor::fromRgba(kRed) : QColor::fromRgba(kGrey);
+    } else if (!on) {
+        border = QColor::fromRgba(0xFFE2DED6);
+        ink = QColor::fromRgba(kGrey);
+    }
+    if (on && underMouse() && style_ != Style::primary)
+        fill = QColor::fromRgba(0xFFF3F8F5);
+    if (isDown())
+        fill = fill.darker(108);
+    QPainterPath path;
+    path.addRoundedRect(box, 9, 9);
+    p.fillPath(path, fill);
+    p.setPen(QPen(border, 1.2));
+    p.drawPath(path);
+
+    const QFont f = theme::font(font(), 13.5, QFont::Bold);
+    const double textWidth = QFontMetricsF(f).horizontalAdvance(text());
+    const double iconSide = 16;
+    const double total = iconSide + 6 + textWidth;
+    const double left = std::max(6.0, (width() - total) / 2);
+    paintIcon(p, icon_, QRectF(left, (height() - iconSide) / 2, iconSide, iconSide), ink);
+    p.setFont(f);
+    p.setPen(ink);
+    p.drawText(QRectF(left + iconSide + 6, 0, width() - left - iconSide - 6, height()), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(f).elidedText(text(), Qt::ElideRight, width() - left - iconSide - 10));
+}
+
+RailButton::RailButton(Icon icon, bool danger, QWidget *parent) : QAbstractButton(parent), icon_(icon), danger_(danger)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void RailButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool on = isEnabled();
+    if (on && (underMouse() || isDown())) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(3, 2, -3, -2), 8, 8);
+        p.fillPath(path, QColor::fromRgba(isDown() ? 0x221B6E4F : 0x121B6E4F));
+    }
+    const QColor iconColor = !on ? QColor::fromRgba(kGrey) : danger_ ? QColor::fromRgba(kRed) : QColor::fromRgba(kGreen);
+    const QColor captionColor = on ? QColor::fromRgba(kDark) : QColor::fromRgba(kGrey);
+    const double iconSide = 20;
+    const QFont f = theme::font(font(), 11, QFont::Medium);
+    const double captionHeight = QFontMetricsF(f).height();
+    const double top = (height() - iconSide - 3 - captionHeight) / 2;
+    paintIcon(p, icon_, QRectF((width() - iconSide) / 2, top, iconSide, iconSide), iconColor);
+    p.setFont(f);
+    p.setPen(captionColor);
+    p.drawText(QRectF(0, top + iconSide + 3, width(), captionHeight), Qt::AlignHCenter | Qt::AlignTop,
+               QFontMetricsF(f).elidedText(text(), Qt::ElideRight, width() - 2));
+}
+
+StatusChip::StatusChip(Icon icon, const QString &label, QWidget *parent) : QAbstractButton(parent), icon_(icon)
+{
+    setText(label);
+    setToolTip(label);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void StatusChip::setCompact(bool compact)
+{
+    if (compact_ == compact)
+        return;
+    compact_ = compact;
+    updateGeometry();
+    update();
+}
+
+QSize StatusChip::sizeHint() const
+{
+    if (compact_)
+        return {30, 26};
+    const QFont f = theme::font(font(), 12, QFont::Bold);
+    return {int(std::ceil(QFontMetricsF(f).horizontalAdvance(text()))) + 38, 26};
+}
+
+void StatusChip::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath pill;
+    pill.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0, height() / 2.0);
+    p.fillPath(pill, QColor::fromRgba(underMouse() ? 0x2A1B6E4F : 0x1A1B6E4F));
+    const QColor green = QColor::fromRgba(kGreen);
+    const double iconSide = 15;
+    const double left = compact_ ? (width() - iconSide) / 2 : 10;
+    paintIcon(p, icon_, QRectF(left, (height() - iconSide) / 2, iconSide, iconSide), green);
+    if (!compact_) {
+        p.setFont(theme::font(font(), 12, QFont::Bold));
+        p.setPen(green);
+        p.drawText(QRectF(left + iconSide + 5, 0, width() - left - iconSide - 5, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   text());
+    }
+}
+
+IconButton::IconButton(Icon icon, const QString &tooltip, int side, QWidget *parent)
+    : QAbstractButton(parent), icon_(icon), side_(side)
+{
+    setToolTip(tooltip);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(side, side);
+}
+
+void IconButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (filled_ || underMouse()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, filled_ ? 235 : 120));
+        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+    const double inner = side_ * 0.6;
+    paintIcon(p, icon_, QRectF((width() - inner) / 2, (height() - inner) / 2, inner, inner),
+              isEnabled() ? QColor::fromRgba(0xFF3D4A43) : QColor::fromRgba(kGrey));
+}

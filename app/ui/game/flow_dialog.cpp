@@ -1,0 +1,108 @@
+#include "ui/game/flow_dialog.h"
+
+#include "toolkit/root_navigator.h"
+#include "ui/kit/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString hex(QRgb rgb)
+{
+    return QStringLiteral("#%1").arg(rgb & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+}
+
+QString buttonSheet(FlowDialog::ButtonStyle style)
+{
+    switch (style) {
+    case FlowDialog::ButtonStyle::text:
+        return QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 8px 14px; }"
+                              "QPushButton:hover { background: #EEF5F1; border-radius: 8px; }"
+                              "QPushButton:disabled { color: #B0B0B0; }")
+            .arg(hex(theme::kSeed));
+    case FlowDialog::ButtonStyle::filledGreen:
+        return QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 8px;"
+                              " padding: 8px 18px; font-weight: 600; }"
+                              "QPushButton:disabled { background: #BFCFC7; }")
+            .arg(hex(theme::kSeed));
+    case FlowDialog::ButtonStyle::filledRed:
+        return QStringLiteral("QPushButton { color: white; background: #D32F2F; border: none; border-radius: 8px;"
+                              " padding: 8px 18px; font-weight: 600; }");
+    }
+    return {};
+}
+
+}  // namespace
+
+FlowDialog::FlowDialog(const QString &title, std::optional<ShellIcon> icon, int width, QWidget *parent)
+    : QWidget(parent), width_(width)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 20, 16);
+    column->setSpacing(14);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(10);
+    if (icon) {
+        auto *mark = new QLabel(this);
+        mark->setPixmap(shellIcon(*icon, QColor::fromRgba(theme::kSeed), 26).pixmap(26, 26));
+        titleRow->addWidget(mark);
+    }
+    auto *heading = new QLabel(title, this);
+    heading->setObjectName(QStringLiteral("dialogTitle"));
+    heading->setFont(theme::font(font(), 19, QFont::Bold));
+    heading->setWordWrap(true);
+    titleRow->addWidget(heading, 1);
+    column->addLayout(titleRow);
+    content_ = new QVBoxLayout;
+    content_->setSpacing(8);
+    column->addLayout(content_);
+    column->addStretch(1);
+    buttons_ = new QHBoxLayout;
+    buttons_->setSpacing(8);
+    buttons_->addStretch(1);
+    column->addLayout(buttons_);
+}
+
+QLabel *FlowDialog::addText(const QString &text, qreal pixelSize, bool bold)
+{
+    auto *label = new QLabel(text, this);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(theme::font(font(), pixelSize, bold ? QFont::Bold : QFont::Normal));
+    content_->addWidget(label);
+    return label;
+}
+
+QPushButton *FlowDialog::addButton(const QString &text, ButtonStyle style, const QVariant &value, const QString &name)
+{
+    auto *button = new QPushButton(text, this);
+    button->setObjectName(name);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(buttonSheet(style));
+    connect(button, &QPushButton::clicked, this, [this, value] {
+        if (toolkit::RootNavigator *navigator = toolkit::RootNavigator::of(this))
+            navigator->popRoute(this, value);
+    });
+    buttons_->addWidget(button);
+    return button;
+}
+
+QSize FlowDialog::sizeHint() const
+{
+    const int height = layout() ? layout()->heightForWidth(width_) : -1;
+    return {width_, height > 0 ? height : QWidget::sizeHint().height()};
+}
+
+QCoro::Task<QVariant> FlowDialog::run(QWidget *screen, FlowDialog *dialog)
+{
+    toolkit::RootNavigator *navigator = screen ? toolkit::RootNavigator::of(screen) : nullptr;
+    if (!navigator) {
+        delete dialog;
+        co_return QVariant();
+    }
+    co_return co_await navigator->push(dialog);
+}

@@ -1,0 +1,507 @@
+#include "ui/game/game_layout_area.h"
+
+#include "ui/board/board_toolbars.h"
+#include "ui/board/board_view.h"
+#include "ui/game/control_buttons.h"
+#include "ui/game/control_panels.h"
+#include "ui/game/side_panels.h"
+#include "ui/game/status_panels.h"
+#include "ui/kit/theme.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// A widget that only paints a colour (the drawer's scrim, the tap catcher).
+class Plain : public QWidget {
+public:
+    Plain(QColor color, QWidget *parent) : QWidget(parent), color_(color) {}
+    std::function<void()> onTap;
+    void setColor(QColor color)
+    {
+        color_ = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (color_.alpha())
+            QPainter(this).fillRect(rect(), color_);
+    }
+    void mousePressEvent(QMouseEvent *e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (onTap)
+            onTap();
+        e->accept();
+    }
+
+private:
+    QColor color_;
+};
+
+// The drawer's body: the page colour with rounded top corners and a shadow while open.
+class Drawer : public QWidget {
+public:
+    using QWidget::QWidget;
+    bool open = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor page = QColor::fromRgba(theme::kPageBackground);
+        if (!open) {
+            p.fillRect(rect(), page);
+            p.fillRect(QRect(0, 0, width(), 1), QColor::fromRgba(0xFFE0D8C8));
+            return;
+        }
+        for (int i = 1; i <= 4; ++i)
+            p.fillRect(QRect(0, i - 1, width(), 1), QColor(0, 0, 0, 8));
+        QPainterPath body;
+        body.addRoundedRect(QRectF(0, 2, width(), height() + 20), 16, 16);
+        p.fillPath(body, page);
+    }
+};
+
+class DrawerHandle : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(0xFFC9C1B1));
+        p.drawRoundedRect(QRectF(width() / 2.0 - 18, 5, 36, 4), 2, 2);
+    }
+};
+
+class FocusPill : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 150));
+        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    }
+};
+
+}  // namespace
+
+GameLayoutArea::GameLayoutArea(const ScreenActions &actions, QWidget *parent) : QWidget(parent), actions_(actions)
+{
+    setObjectName(QStringLiteral("layoutArea"));
+
+    board_ = new BoardView(this);
+    board_->onTap = [this](QPointF at, QSizeF canvas) {
+        if (actions_.tapBoard)
+            actions_.tapBoard(at, canvas);
+    };
+    board_->onConfirm = [this] {
+        if (actions_.commitPending)
+            actions_.commitPending();
+    };
+    info_ = new BoardInfoBar(this);
+
+    leftScroll_ = new QScrollArea(this);
+    leftScroll_->setObjectName(QStringLiteral("leftColumn"));
+    leftScroll_->setFrameShape(QFrame::NoFrame);
+    leftScroll_->setWidgetResizable(true);
+    leftScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *leftContent = new QWidget;
+    leftContent->setObjectName(QStringLiteral("leftColumnContent"));
+    leftContent->setAutoFillBackground(false);
+    auto *leftColumn = new QVBoxLayout(leftContent);
+    leftColumn->setContentsMargins(12, 8, 6, 12);
+    leftColumn->setSpacing(10);
+    statusCard_ = new StatusCard(actions_, [this] {
+        flags_.leftRail = !flags_.leftRail;
+        relayout();
+    });
+    leftColumn->addWidget(statusCard_);
+    controlCard_ = new ControlCard(actions_);
+    leftColumn->addWidget(controlCard_);
+    leftSlot_ = new QVBoxLayout;
+    leftColumn->addLayout(leftSlot_);
+    leftColumn->addStretch(1);
+    leftScroll_->setWidget(leftContent);
+    leftScroll_->viewport()->setAutoFillBackground(false);
+    leftContent->setStyleSheet(QStringLiteral("#leftColumnContent { background: transparent; }"));
+
+    leftRail_ = new LeftRail(actions_, [this] {
+        flags_.leftRail = !flags_.leftRail;
+        relayout();
+    }, this);
+
+    right_ = new RightColumn([this] {
+        flags_.rightCollapsed = true;
+        relayout();
+    }, this);
+    rightRail_ = new RightRail([this] {
+        flags_.rightCollapsed = false;
+        relayout();
+    }, this);
+
+    portraitStatus_ = new PortraitStatusBar(actions_, [this] { collapseAiPanel(); }, this);
+    actionBar_ = new PortraitActionBar(actions_, this);
+
+    auto *scrim = new Plain(QColor(0, 0, 0, 0), this);
+    scrim->setObjectName(QStringLiteral("drawerScrim"));
+    scrim->setAttribute(Qt::WA_TransparentForMouseEvents);
+    scrim_ = scrim;
+    auto *catcher = new Plain(QColor(0, 0, 0, 0), this);
+    catcher->setObjectName(QStringLiteral("drawerTapCatcher"));
+    catcher->onTap = [this] {
+        if (model_.variationShown && actions_.stopVariation)
+            actions_.stopVariation();
+        else
+            collapseAiPanel();
+    };
+    tapCatcher_ = catcher;
+
+    auto *drawer = new Drawer(this);
+    drawer->setObjectName(QStringLiteral("aiDrawer"));
+    drawer_ = drawer;
+    auto *drawerColumn = new QVBoxLayout(drawer_);
+    drawerColumn->setContentsMargins(0, 0, 0, 0);
+    drawerColumn->setSpacing(0);
+    auto *handleRow = new QHBoxLayout;
+    drawerHandle_ = new DrawerHandle(drawer_);
+    drawerHandle_->setObjectName(QStringLiteral("drawerHandle"));
+    drawerHandle_->setFixedHeight(14);
+    drawerHandle_->setCursor(Qt::SizeVerCursor);
+    drawerHandle_->installEventFilter(this);
+    handleRow->addWidget(drawerHandle_, 1);
+    drawerClose_ = new IconButton(Icon::close, QStringLiteral("收起"), 24, drawer_);
+    drawerClose_->setObjectName(QStringLiteral("drawerCloseButton"));
+    connect(drawerClose_, &QAbstractButton::clicked, this, [this] { collapseAiPanel(); });
+    handleRow->addWidget(drawerClose_);
+    handleRow->setContentsMargins(0, 0, 10, 0);
+    drawerColumn->addLayout(handleRow);
+
+    focusPill_ = new FocusPill(this);
+    focusPill_->setObjectName(QStringLiteral("focusStatusPill"));
+    auto *pillRow = new QHBoxLayout(focusPill_);
+    pillRow->setContentsMargins(12, 6, 14, 6);
+    pillRow->setSpacing(8);
+    focusMark_ = new TurnMark(12, focusPill_);
+    pillRow->addWidget(focusMark_);
+    focusText_ = new QLabel(focusPill_);
+    focusText_->setObjectName(QStringLiteral("focusStatusText"));
+    focusText_->setFont(theme::font(font(), 13, QFont::DemiBold));
+    focusText_->setStyleSheet(QStringLiteral("color: #2B2A27;"));
+    pillRow->addWidget(focusText_);
+    focusExit_ = new IconButton(Icon::exitFullscreen, QStringLiteral("退出专注模式（Esc）"), 34, this);
+    focusExit_->setObjectName(QStringLiteral("focusExitButton"));
+    focusExit_->setFilled(true);
+    connect(focusExit_, &QAbstractButton::clicked, this, [this] {
+        if (leaveFocusMode)
+            leaveFocusMode();
+    });
+    hideAll();
+}
+
+void GameLayoutArea::refresh(const ScreenModel &model)
+{
+    model_ = model;
+    BoardPainter painter(model.board);
+    board_->setPainter(std::move(painter));
+    board_->setConfirmVisible(model.confirmVisible);
+    board_->setLoadingMove(model.loadingRecommendedAt);
+    info_->refresh(model);
+    const bool compactChips = window()->width() < 560;
+    statusCard_->refresh(model, compactChips);
+    controlCard_->refresh(model);
+    portraitStatus_->refresh(model, compactChips);
+    actionBar_->refresh(model);
+    focusMark_->refresh(model.aiThinking, false, model.blackToPlay, true);
+    focusText_->setText(focusPillText(model.title, model.aiThinking));
+    relayout();
+}
+
+void GameLayoutArea::setStateBars(StateBars *strip, StateBars *stack)
+{
+    stateStrip_ = strip;
+    stateStack_ = stack;
+    relayout();
+}
+
+void GameLayoutArea::setStudyPortraitPanel(QWidget *panel)
+{
+    studyPortrait_ = panel;
+    relayout();
+}
+
+void GameLayoutArea::hideAll()
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{info_, leftScroll_, leftRail_, right_, rightRail_, portraitStatus_,
+                                                       actionBar_, scrim_, tapCatcher_, drawer_, focusPill_, focusExit_,
+                                                       stateStrip_, stateStack_, studyPortrait_})
+        if (w)
+            w->hide();
+}
+
+void GameLayoutArea::resizeEvent(QResizeEvent *)
+{
+    relayout();
+}
+
+void GameLayoutArea::relayout()
+{
+    const auto next = layout::chooseArrangement(width(), height(), flags_.focusMode);
+    const bool turned = next != arrangement_;
+    arrangement_ = next;
+    if (turned && onArrangementChanged)
+        onArrangementChanged(next);
+    hideAll();
+    switch (arrangement_) {
+    case layout::Arrangement::focus: layoutFocus(); break;
+    case layout::Arrangement::landscape: layoutLandscape(); break;
+    case layout::Arrangement::portrait: layoutPortrait(); break;
+    }
+}
+
+void GameLayoutArea::layoutFocus()
+{
+    const double top = 8;
+    focusPill_->adjustSize();
+    focusPill_->move(16, int(top));
+    focusPill_->show();
+    focusExit_->move(width() - 16 - focusExit_->width(), int(top + (focusPill_->height() - focusExit_->height()) / 2));
+    focusExit_->show();
+    int boardTop = int(top + std::max(focusPill_->height(), focusExit_->height()));
+    if (stateStack_ && stateStack_->any()) {
+        // The board view's column: 8 px of padding, then each toolbar followed by 8 px.
+        const int stackH = stateStack_->stackHeight();
+        stateStack_->setGeometry(4, boardTop + 8, width() - 8, stackH);
+        stateStack_->show();
+        stateStack_->raise();
+        boardTop += stackH;
+    }
+    board_->setAlignCentre(false);
+    board_->setGeometry(0, boardTop, width(), height() - boardTop);
+}
+
+void GameLayoutArea::layoutLandscape()
+{
+    const auto c = layout::landscapeColumns({double(width()), double(height()), model_.commands.studyMode,
+                                             model_.commands.reviewing, flags_.leftRail, flags_.rightCollapsed});
+    const int H = height();
+    const int L = int(c.left);
+    const int R = int(c.right);
+    if (L > 0) {
+        QWidget *left = c.rail ? static_cast<QWidget *>(leftRail_) : leftScroll_;
+        if (c.rail)
+            leftRail_->refresh(model_, c.railToggle);
+        left->setGeometry(0, 0, L, H);
+        left->show();
+        if (!c.rail && onFullLeftColumn)
+            onFullLeftColumn();
+    }
+    const int centreWidth = width() - L - R;
+    const auto centre = layout::centerColumn(centreWidth, H);
+    const int infoHeight = centre.infoBar ? 38 : 0;
+    board_->setAlignCentre(false);
+    // The board view's own padding (8 above, 12 below) sits inside its area.
+    const int boardArea = std::min(H - infoHeight, int(centre.board) + 20);
+    board_->setGeometry(L, 0, centreWidth, centre.infoBar ? boardArea : H);
+    if (centre.infoBar) {
+        info_->setGeometry(L, boardArea, centreWidth, 38);
+        info_->show();
+    }
+    QWidget *rightSide = flags_.rightCollapsed ? static_cast<QWidget *>(rightRail_) : right_;
+    if (right_->parentWidget() != this)
+        right_->setParent(this);
+    right_->refresh(model_.analysing, model_.analyseProgress, c.collapsible, false,
+                   model_.commands.studyMode && !model_.commands.reviewing);
+    // A board toolbar sits in a 56-px strip under the right column's panel, its bottom level with
+    // the board's; none in study mode outside review (the study panel has the same controls).
+    const bool strip = stateStrip_ && stateStrip_->any() && !flags_.rightCollapsed
+                       && !(model_.commands.studyMode && !model_.commands.reviewing);
+    const int stripTop = H - int(c.barLift) - 56;
+    rightSide->setGeometry(width() - R, 0, R, strip ? std::max(0, stripTop) : H);
+    rightSide->show();
+    rightSide->raise();
+    if (strip) {
+        stateStrip_->setBarBackground(false);
+        stateStrip_->setBottomPad(0);
+        stateStrip_->setGeometry(width() - R, stripTop, R, 56);
+        stateStrip_->show();
+        stateStrip_->raise();
+    }
+}
+
+void GameLayoutArea::layoutPortrait()
+{
+    if (studyPortrait_ && model_.commands.studyMode && !model_.commands.reviewing) {
+        layoutStudyPortrait();
+        return;
+    }
+    const double W = width();
+    const double H = height();
+    const auto p = layout::portraitLayout({W, H, bottomInset, keyboardInset, flags_.drawerRatio});
+    flags_.drawerMax = p.drawerMax;
+    flags_.pageHeight = H;
+    const double statusH = layout::kPortraitStatusBar;
+    const int statusW = int(p.statusWidth);
+    portraitStatus_->setGeometry(int((W - statusW) / 2), 0, statusW, int(statusH));
+    portraitStatus_->show();
+
+    const bool showActions = !model_.commands.reviewing || model_.stateBar;
+    const double bottomBlock = layout::kDrawerPeek + (showActions ? p.actionBar : 0);
+    const double areaH = std::max(0.0, H - statusH - bottomBlock);
+    // The board box of side b, centred in the area and clipped when the area is shorter.
+    const double boxH = std::min(areaH, p.board);
+    board_->setAlignCentre(true);
+    board_->setGeometry(int((W - p.board) / 2), int(statusH + (areaH - boxH) / 2), int(p.board), int(boxH));
+
+    const bool open = p.open || keyboardInset > 0;
+    if (open) {
+        scrim_->setGeometry(0, int(statusH), int(W), int(areaH));
+        static_cast<Plain *>(scrim_)->setColor(QColor(0, 0, 0, int(0.28 * 255)));
+        scrim_->show();
+        scrim_->raise();
+    }
+    if (showActions && stateStrip_ && stateStrip_->any()) {
+        // A board toolbar takes the action bar's place.
+        stateStrip_->setBarBackground(true);
+        stateStrip_->setBottomPad(bottomInset / 2);
+        stateStrip_->setGeometry(0, int(H - p.actionBar), int(W), int(p.actionBar));
+        stateStrip_->show();
+        stateStrip_->raise();
+    } else if (showActions) {
+        actionBar_->setGeometry(0, int(H - p.actionBar), int(W), int(p.actionBar));
+        actionBar_->show();
+    }
+    const double drawerTop = H - p.drawerBottom - p.drawerHeight;
+    if (open && !model_.boardWantsTaps) {
+        tapCatcher_->setGeometry(0, int(statusH), int(W), int(std::max(0.0, drawerTop - statusH)));
+        tapCatcher_->show();
+        tapCatcher_->raise();
+    }
+    static_cast<Drawer *>(drawer_)->open = open;
+    drawerClose_->setVisible(open);
+    if (right_->parentWidget() != drawer_) {
+        right_->setParent(drawer_);
+        static_cast<QVBoxLayout *>(drawer_->layout())->addWidget(right_, 1);
+    }
+    right_->refresh(model_.analysing, model_.analyseProgress, false, true);
+    right_->show();
+    drawer_->setGeometry(0, int(drawerTop), int(W), int(p.drawerHeight));
+    drawer_->show();
+    drawer_->raise();
+}
+
+void GameLayoutArea::layoutStudyPortrait()
+{
+    // The board (centred, its toolbar under it), then the study panel in two columns.
+    const double W = width();
+    const double H = height();
+    const double box = std::max(0.0, std::min(W - 8, H - 300));
+    const int boardH = int(box) + 20;  // the board view's padding: 8 above, 12 below
+    board_->setAlignCentre(true);
+    board_->setGeometry(0, 0, int(W), boardH);
+    int y = boardH;
+    if (stateStrip_ && stateStrip_->any()) {
+        stateStrip_->setBarBackground(false);
+        stateStrip_->setBottomPad(0);
+        stateStrip_->setGeometry(0, y - 8, int(W), 56);
+        stateStrip_->show();
+        stateStrip_->raise();
+        y += 48;
+    }
+    studyPortrait_->setGeometry(16, y + 4, std::max(0, int(W) - 32), std::max(0, int(H) - y - 4 - int(bottomInset) - 12));
+    studyPortrait_->show();
+}
+
+void GameLayoutArea::collapseAiPanel()
+{
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+    if (flags_.drawerRatio != 0) {
+        flags_.drawerRatio = 0;
+        relayout();
+    }
+}
+
+void GameLayoutArea::expandAiPanel()
+{
+    if (!isVisible() || flags_.drawerRatio > 0)
+        return;
+    flags_.drawerRatio = layout::drawerOpenFraction(flags_.drawerMax, flags_.pageHeight);
+    relayout();
+}
+
+void GameLayoutArea::dragDrawer(double dy)
+{
+    const double page = window()->height() > 0 ? window()->height() : 1;
+    flags_.drawerRatio = layout::dragDrawer(flags_.drawerRatio, dy, page, flags_.drawerMax);
+    relayout();
+}
+
+void GameLayoutArea::releaseDrawer(double velocity)
+{
+    const double target = layout::settleDrawer(flags_.drawerRatio, velocity, flags_.drawerMax);
+    if (target != flags_.drawerRatio) {
+        flags_.drawerRatio = target;
+        relayout();
+    }
+}
+
+bool GameLayoutArea::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (watched != drawerHandle_
+        || (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
+        return QWidget::eventFilter(watched, event);
+    auto *mouse = static_cast<QMouseEvent *>(event);  // only mouse events get here
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    switch (type) {
+    case QEvent::MouseButtonPress:
+        dragStartY_ = lastDragY_ = mouse->globalPosition().y();
+        lastDragTime_ = now;
+        dragVelocity_ = 0;
+        return true;
+    case QEvent::MouseMove: {
+        const double y = mouse->globalPosition().y();
+        if (now > lastDragTime_)
+            dragVelocity_ = (y - lastDragY_) * 1000.0 / double(now - lastDragTime_);
+        dragDrawer(y - lastDragY_);
+        lastDragY_ = y;
+        lastDragTime_ = now;
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        const double y = mouse->globalPosition().y();
+        if (std::abs(y - dragStartY_) < 4) {  // a tap: open a shut drawer, shut an open one
+            flags_.drawerRatio = flags_.drawerRatio > 0 ? 0 : layout::drawerOpenFraction(flags_.drawerMax, flags_.pageHeight);
+            relayout();
+        } else {
+            releaseDrawer(now - lastDragTime_ > 100 ? 0 : dragVelocity_);
+        }
+        return true;
+    }
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}

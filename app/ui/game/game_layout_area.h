@@ -1,0 +1,121 @@
+#pragma once
+// The game screen's layout area under the header and the banner: focus mode, the landscape row
+// (left column or rail, the board with its info bar, right column or rail) or the portrait column
+// (status bar, board, AI drawer, action bar). Widgets are made once; each refresh sets texts,
+// enabled states and geometry, so a focused text field in a panel keeps its focus.
+
+#include "ui/game/screen_layout.h"
+#include "ui/game/screen_model.h"
+
+#include <QWidget>
+
+class BoardView;
+class BoardInfoBar;
+class ControlCard;
+class IconButton;
+class LeftRail;
+class PortraitActionBar;
+class PortraitStatusBar;
+class QLabel;
+class QScrollArea;
+class RightColumn;
+class RightRail;
+class StateBars;
+class StatusCard;
+class TurnMark;
+class QVBoxLayout;
+
+class GameLayoutArea : public QWidget {
+    Q_OBJECT
+public:
+    // The screen's own layout state; it lives as long as the screen and is not stored.
+    struct Flags {
+        bool focusMode = false;
+        bool leftRail = false;
+        bool rightCollapsed = false;
+        double drawerRatio = 0;
+        double drawerMax = 0.6;  // written by every portrait pass
+        double pageHeight = 0;   // likewise
+    };
+
+    GameLayoutArea(const ScreenActions &actions, QWidget *parent = nullptr);
+
+    void refresh(const ScreenModel &model);
+    Flags &flags() { return flags_; }
+    const Flags &flags() const { return flags_; }
+    layout::Arrangement arrangement() const { return arrangement_; }
+    // Lays the widgets out again after a flag changed.
+    void relayout();
+
+    // The AI panel: shut the portrait drawer, or open it to its usual fraction.
+    void collapseAiPanel();
+    void expandAiPanel();
+
+    // The board toolbars: the strip (under the right column, or in place of the portrait action
+    // bar) and focus mode's stack above the board.
+    void setStateBars(StateBars *strip, StateBars *stack);
+    // Study mode's panel under the board in portrait (its two-column form).
+    void setStudyPortraitPanel(QWidget *panel);
+    ControlCard *controlCard() const { return controlCard_; }
+
+    BoardView *boardView() const { return board_; }
+    RightColumn *rightColumn() const { return right_; }
+    // The left column's place for the opponent card, under the control card.
+    QVBoxLayout *leftColumnSlot() const { return leftSlot_; }
+    // Screen metrics a platform may report; zero here.
+    double bottomInset = 0;
+    double keyboardInset = 0;
+
+    // Called when the arrangement's shape (landscape/portrait) turns, for the zoom reset.
+    std::function<void(layout::Arrangement)> onArrangementChanged;
+    std::function<void()> leaveFocusMode;
+    // Called by every landscape pass that shows the full left column (not the rail).
+    std::function<void()> onFullLeftColumn;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void layoutFocus();
+    void layoutLandscape();
+    void layoutPortrait();
+    void layoutStudyPortrait();
+    void hideAll();
+    void dragDrawer(double dy);
+    void releaseDrawer(double velocity);
+
+    ScreenModel model_;
+    ScreenActions actions_;
+    Flags flags_;
+    layout::Arrangement arrangement_ = layout::Arrangement::landscape;
+
+    BoardView *board_;
+    BoardInfoBar *info_;
+    QScrollArea *leftScroll_;
+    StatusCard *statusCard_;
+    ControlCard *controlCard_;
+    QVBoxLayout *leftSlot_;
+    LeftRail *leftRail_;
+    RightColumn *right_;
+    RightRail *rightRail_;
+    PortraitStatusBar *portraitStatus_;
+    PortraitActionBar *actionBar_;
+    QWidget *scrim_;
+    QWidget *tapCatcher_;
+    QWidget *drawer_;
+    QWidget *drawerHandle_;
+    IconButton *drawerClose_;
+    QWidget *focusPill_;
+    TurnMark *focusMark_;
+    QLabel *focusText_;
+    IconButton *focusExit_;
+    StateBars *stateStrip_ = nullptr;
+    StateBars *stateStack_ = nullptr;
+    QWidget *studyPortrait_ = nullptr;
+
+    double dragStartY_ = 0;
+    double lastDragY_ = 0;
+    qint64 lastDragTime_ = 0;
+    double dragVelocity_ = 0;
+};

@@ -1,0 +1,254 @@
+// The game screen's actions along a game: the resign confirmation, the AI judgement, the result
+// dialog at the end, entering review, and opening and saving SGF files.
+
+#include "ui/game/game_page.h"
+
+#include "services/account/auth_service.h"
+#include "services/device/device_service.h"
+#include "toolkit/root_navigator.h"
+#include "toolkit/tasks.h"
+#include "ui/kit/app_toast.h"
+#include "ui/game/flow_dialog.h"
+#include "ui/game/game_flow_rules.h"
+#include "ui/game/sgf_files.h"
+#include "ui/kit/theme.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+void report(const QString &event)
+{
+    toolkit::startDetached(DeviceService::instance().reportEvent(event), "使用统计");
+}
+
+QString errorText(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+// The result dialog's light green box that invites a sign-in.
+QWidget *signInBox(FlowDialog *dialog)
+{
+    auto *box = new QWidget(dialog);
+    box->setObjectName(QStringLiteral("resultSignInBox"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#resultSignInBox { background: #EAF5EE; border-radius: 10px; }"));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 10, 10, 10);
+    row->setSpacing(10);
+    auto *icon = new QLabel(box);
+    icon->setPixmap(shellIcon(ShellIcon::cloudUpload, QColor::fromRgba(theme::kSeed), 22).pixmap(22, 22));
+    row->addWidget(icon);
+    auto *text = new QLabel(QStringLiteral("登录后这盘棋会自动存入云端对局历史"), box);
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+    auto *go = new QPushButton(QStringLiteral("去登录"), box);
+    go->setObjectName(QStringLiteral("resultSignIn"));
+    go->setCursor(Qt::PointingHandCursor);
+    go->setStyleSheet(QStringLiteral("QPushButton { color: #%1; background: white; border: 1px solid #%1;"
+                                     " border-radius: 8px; padding: 5px 12px; }"
+                                     "QPushButton:disabled { color: #B0B0B0; border-color: #D0D0D0; }")
+                          .arg(theme::kSeed & 0xFFFFFF, 6, 16, QLatin1Char('0')));
+    QObject::connect(go, &QPushButton::clicked, dialog, [dialog] {
+        if (auto *navigator = toolkit::RootNavigator::of(dialog))
+            navigator->popRoute(dialog, QStringLiteral("login"));
+    });
+    row->addWidget(go);
+    return box;
+}
+
+}  // namespace
+
+void GamePage::confirmResign()
+{
+    auto run = [](QPointer<GamePage> self) -> QCoro::Task<> {
+        auto *dialog = new FlowDialog(QStringLiteral("确认认输？"));
+        dialog->setObjectName(QStringLiteral("resignDialog"));
+        dialog->addText(QStringLiteral("认输后本局立即结束，判对方获胜。"));
+        dialog->addButton(QStringLiteral("再想想"), FlowDialog::ButtonStyle::text, false, QStringLiteral("resignCancel"));
+        dialog->addButton(QStringLiteral("认输"), FlowDialog::ButtonStyle::filledRed, true, QStringLiteral("resignConfirm"));
+        const QVariant answer = co_await FlowDialog::run(self, dialog);
+        if (self && answer.toBool())
+            self->c_->resign();
+    };
+    toolkit::startDetached(run(this), "认输确认");
+}
+
+void GamePage::runJudge()
+{
+    auto run = [](QPointer<GamePage> self) -> QCoro::Task<> {
+        co_await self->c_->requestJudge();
+        if (!self || !self->isVisible())
+            co_return;
+        GameController *c = self->c_;
+        if (!c->judgeResult) {
+            if (c->errorMessage)
+                showAppToast(*c->errorMessage, AppToastKind::error, std::chrono::milliseconds(1600));
+            co_return;
+        }
+        const BoardEval judged = *c->judgeResult;
+        if (gameflow::judgementDecisive(judged.blackWinrate)) {
+            auto *dialog = new FlowDialog(QStringLiteral("AI 判定结果"), ShellIcon::trophy);
+            dialog->setObjectName(QStringLiteral("judgeDialog"));
+            dialog->addText(gameflow::judgementHeadline(judged), 20, true)->setObjectName(QStringLiteral("judgeHeadline"));
+            dialog->addText(gameflow::judgementWinrateLine(judged), 13)->setStyleSheet(QStringLiteral("color: #6B6B6B;"));
+            dialog->addText(QStringLiteral("棋盘上已标出双方归属。接受即按此结果结束本局；若还有官子或死活没下完，可以继续下完再判。"));
+            dialog->addButton(QStringLiteral("继续下棋"), FlowDialog::ButtonStyle::text, false, QStringLiteral("judgeContinue"));
+            dialog->addButton(QStringLiteral("接受结果，结束本局"), FlowDialog::ButtonStyle::filledGreen, true,
+                              QStringLiteral("judgeAccept"));
+            const QVariant answer = co_await FlowDialog::run(self, dialog);
+            if (!self || !self->isVisible())
+                co_return;
+            if (answer.toBool())
+                self->c_->acceptJudge();
+            else
+                self->c_->dismissJudge();
+            co_return;
+        }
+        c->dismissJudge();
+        if (!self->isVisible())
+            co_return;
+        auto *dialog = new FlowDialog(QStringLiteral("胜负未定"));
+        dialog->setObjectName(QStringLiteral("undecidedDialog"));
+        dialog->addText(gameflow::undecidedText(judged))->setObjectName(QStringLiteral("undecidedText"));
+        dialog->addButton(QStringLiteral("继续下棋"), FlowDialog::ButtonStyle::filledGreen, true, QStringLiteral("undecidedOk"));
+        co_await FlowDialog::run(self, dialog);
+    };
+    toolkit::startDetached(run(this), "AI 判定");
+}
+
+void GamePage::showResult()
+{
+    auto run = [](QPointer<GamePage> self) -> QCoro::Task<> {
+        GameController *c = self->c_;
+        report(QStringLiteral("game_over"));
+        const std::shared_ptr<GoGame> ended = c->game;
+        if (!c->resignedColor && !c->judgeResult) {
+            toast(QStringLiteral("正在用 AI 数子…"));
+            try {
+                co_await c->ensureFinalScore();
+            } catch (const std::exception &error) {
+                // Without the engine's count the area count stands.
+                qDebug().noquote() << "终局数子失败（已忽略）：" + errorText(error);
+            }
+            if (!self || !self->isVisible())
+                co_return;
+            // Only for the game that ended, and only while it is still over.
+            if (self->c_->game != ended || !self->c_->isOver())
+                co_return;
+        }
+        toolkit::startDetached(self->uploadGameRecord(true), "上传棋谱");
+        const QString detail = gameflow::resultDetail(c->resignedColor.has_value(), c->judgeResult, c->score());
+
+        auto *dialog = new FlowDialog(QStringLiteral("终局"), ShellIcon::trophy);
+        dialog->setObjectName(QStringLiteral("resultDialog"));
+        dialog->addText(c->resultText(), 17, true)->setObjectName(QStringLiteral("resultText"));
+        dialog->content()->addSpacing(6);
+        dialog->addText(detail, 14)->setObjectName(QStringLiteral("resultDetail"));
+        if (!AuthService::instance().isLoggedIn()) {
+            dialog->content()->addSpacing(6);
+            dialog->content()->addWidget(signInBox(dialog));
+        }
+        dialog->addButton(QStringLiteral("关闭"), FlowDialog::ButtonStyle::text, QStringLiteral("close"),
+                          QStringLiteral("resultClose"));
+        dialog->addButton(QStringLiteral("复盘讲解"), FlowDialog::ButtonStyle::text, QStringLiteral("review"),
+                          QStringLiteral("resultReview"));
+        dialog->addButton(QStringLiteral("再来一局"), FlowDialog::ButtonStyle::filledGreen, QStringLiteral("again"),
+                          QStringLiteral("resultAgain"));
+        const QString answer = (co_await FlowDialog::run(self, dialog)).toString();
+        if (!self)
+            co_return;
+        if (answer == QLatin1String("login"))
+            self->openLogin(QStringLiteral("登录后对局自动保存到云端，换设备也能找回"));
+        else if (answer == QLatin1String("review"))
+            self->runReview();
+        else if (answer == QLatin1String("again")) {
+            report(QStringLiteral("game_start"));
+            toolkit::startDetached(self->c_->newGame(), "再来一局");
+        }
+    };
+    toolkit::startDetached(run(this), "终局");
+}
+
+void GamePage::latchResult()
+{
+    if (!c_->isOver()) {
+        resultLatched_ = false;
+        return;
+    }
+    if (resultLatched_)
+        return;
+    resultLatched_ = true;
+    QTimer::singleShot(0, this, [this] { showResult(); });
+}
+
+void GamePage::runReview()
+{
+    auto run = [](QPointer<GamePage> self) -> QCoro::Task<> {
+        report(QStringLiteral("review_enter"));
+        co_await self->c_->enterReview();
+        if (!self || !self->isVisible())
+            co_return;
+        if (!self->c_->reviewing && self->c_->errorMessage)
+            showAppToast(*self->c_->errorMessage, AppToastKind::error, std::chrono::milliseconds(1600));
+        else
+            self->uploadReviewSummary();
+    };
+    toolkit::startDetached(run(this), "复盘");
+}
+
+void GamePage::openGame()
+{
+    auto run = [](QPointer<GamePage> self) -> QCoro::Task<> {
+        const std::optional<QString> path = co_await self->files_.openDialog();
+        if (!path || !self)
+            co_return;
+        try {
+            const QString text = sgffiles::readGameFile(*path);
+            co_await self->c_->importSgf(text);
+            if (self && self->isVisible())
+                toast(QStringLiteral("已载入棋谱"), int(AppToastKind::success));
+        } catch (const std::exception &error) {
+            if (self && self->isVisible())
+                toast(QStringLiteral("打开失败：") + errorText(error), int(AppToastKind::error));
+        }
+    };
+    toolkit::startDetached(run(this), "打开棋谱");
+}
+
+void GamePage::saveGame()
+{
+    if (c_->game->moves().empty()) {
+        toast(QStringLiteral("还没有落子，无需保存"));
+        return;
+    }
+    QString text;
+    try {
+        text = c_->exportSgf();  // the game as it is now, before the dialog
+    } catch (const std::exception &error) {
+        toast(QStringLiteral("保存失败：") + errorText(error), int(AppToastKind::error));
+        return;
+    }
+    auto run = [](QPointer<GamePage> self, QString text) -> QCoro::Task<> {
+        const std::optional<QString> path =
+            co_await self->files_.saveDialog(gameflow::saveFileName(QDateTime::currentDateTime()));
+        if (!path || !self)
+            co_return;
+        try {
+            sgffiles::writeGameFile(*path, text);
+            if (self && self->isVisible())
+                toast(QStringLiteral("已保存棋谱"), int(AppToastKind::success));
+        } catch (const std::exception &error) {
+            if (self && self->isVisible())
+                toast(QStringLiteral("保存失败：") + errorText(error), int(AppToastKind::error));
+        }
+    };
+    toolkit::startDetached(run(this, std::move(text)), "保存棋谱");
+}

@@ -1,0 +1,92 @@
+// The game screen's cloud records: the upload of a finished game, of an unfinished one before it
+// is replaced, and of the review summary; opening a record from the history for review.
+
+#include "ui/game/game_page.h"
+
+#include "services/device/device_service.h"
+#include "services/records/game_record_service.h"
+#include "toolkit/tasks.h"
+#include "ui/kit/app_toast.h"
+#include "ui/cloud/game_history_dialog.h"
+#include "ui/cloud/game_record_upload.h"
+
+void GamePage::wireRecords()
+{
+    c_->beforeGameChange = [self = QPointer<GamePage>(this)]() -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        co_await self->uploadGameRecord(false);
+        if (!self)
+            co_return;
+        self->recordId_.reset();
+        self->c_->cloudGameId.reset();
+        self->recordUploaded_ = false;
+    };
+}
+
+QCoro::Task<> GamePage::uploadGameRecord(bool finished)
+{
+    if (!record_upload::shouldUpload(*c_, finished, recordUploaded_))
+        co_return;
+    recordUploaded_ = true;  // also when the upload fails: an unfinished game is tried once
+    QPointer<GamePage> self(this);
+    const GameRecordUpload record = record_upload::gameRecord(*c_, finished, recordId_);
+    const std::optional<qint64> id = co_await GameRecordService::instance().upload(record);
+    if (self && id) {
+        recordId_ = id;
+        c_->cloudGameId = id;
+    }
+}
+
+void GamePage::uploadReviewSummary()
+{
+    if (std::optional<GameRecordUpload> summary = record_upload::reviewSummary(*c_, recordId_))
+        toolkit::startDetached([](GameRecordUpload s) -> QCoro::Task<> { co_await GameRecordService::instance().upload(s); }(*summary),
+                               "复盘摘要上传");
+}
+
+void GamePage::openHistory()
+{
+    auto run = [](QPointer<GamePage> self) -> QCoro::Task<> {
+        auto onDeleted = [self](qint64 id) {
+            if (!self || self->recordId_ != id || !self->c_->isRecord)
+                return;
+            self->recordId_.reset();
+            auto leave = [](QPointer<GamePage> page) -> QCoro::Task<> {
+                if (page && page->c_->reviewing)
+                    co_await page->c_->exitReview();
+                if (page)
+                    co_await page->c_->newGame();
+            };
+            toolkit::startDetached(leave(self), "已删除的棋谱");
+        };
+        const std::optional<GameHistoryPick> pick = co_await showGameHistoryDialog(self, onDeleted);
+        if (!pick || !self)
+            co_return;
+        std::optional<Stone> focus;
+        if (pick->humanColor == QLatin1String("black"))
+            focus = Stone::black;
+        else if (pick->humanColor == QLatin1String("white"))
+            focus = Stone::white;
+        try {
+            co_await self->c_->importSgf(pick->sgf, focus, true);
+        } catch (const std::exception &error) {
+            if (self)
+                toast(QStringLiteral("打开失败：") + QString::fromUtf8(error.what()), int(AppToastKind::error));
+            co_return;
+        }
+        if (!self)
+            co_return;
+        self->recordId_ = pick->id;
+        self->recordUploaded_ = true;
+        toolkit::startDetached(DeviceService::instance().reportEvent(QStringLiteral("review_enter")), "复盘事件");
+        co_await self->c_->enterReview();
+        if (!self)
+            co_return;
+        if (!self->c_->reviewing && self->c_->errorMessage)
+            toast(*self->c_->errorMessage, int(AppToastKind::error));
+        else
+            self->uploadReviewSummary();
+    };
+    toolkit::startDetached(run(this), "对局历史");
+}

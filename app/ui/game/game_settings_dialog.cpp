@@ -1,0 +1,85 @@
+#include "ui/game/game_settings_dialog.h"
+
+#include "controller/game_controller.h"
+#include "toolkit/root_navigator.h"
+#include "ui/game/settings_cards.h"
+#include "ui/game/settings_views.h"
+#include "ui/kit/theme.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+GameSettingsDialog::GameSettingsDialog(GameController *controller, QWidget *parent) : QWidget(parent), c_(controller)
+{
+    setObjectName(QStringLiteral("gameSettingsDialog"));
+    setMaximumWidth(360);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 14, 12, 14);
+    outer->setSpacing(10);
+
+    auto *head = new QHBoxLayout;
+    head->setSpacing(8);
+    auto *icon = new QLabel(this);
+    icon->setPixmap(shellIcon(ShellIcon::tune, QColor::fromRgba(theme::kSeed), 22).pixmap(22, 22));
+    head->addWidget(icon);
+    auto *title = new QLabel(QStringLiteral("对局设置"), this);
+    title->setFont(theme::font(font(), 17, QFont::Bold));
+    head->addWidget(title, 1);
+    auto *close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("settingsClose"));
+    close->setIcon(shellIcon(ShellIcon::close, QColor(0x60, 0x60, 0x60), 20));
+    close->setAutoRaise(true);
+    close->setCursor(Qt::PointingHandCursor);
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (auto *navigator = toolkit::RootNavigator::of(this))
+            navigator->popRoute(this);
+    });
+    head->addWidget(close);
+    outer->addLayout(head);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *body = new QWidget(scroll);
+    body->setObjectName(QStringLiteral("settingsBody"));
+    body->setStyleSheet(QStringLiteral("#settingsBody { background: white; }"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 4, 4);
+    column->setSpacing(10);
+    opponent_ = new OpponentCard(controller, body);
+    column->addWidget(opponent_);
+    confirm_ = new ToggleCard(QStringLiteral("落子需确认"), QStringLiteral("先放虚子，再点一次或按\"确认\"才落子"), body);
+    confirm_->setObjectName(QStringLiteral("confirmMoveCard"));
+    connect(confirm_, &ToggleCard::switched, this, [this](bool on) {
+        if (c_)
+            c_->setConfirmMove(on);
+    });
+    column->addWidget(confirm_);
+    auto *labelCard = new SettingsCard(body);
+    labels_ = new StoneLabelRow(controller, false, labelCard);
+    labelCard->column()->addWidget(labels_);
+    column->addWidget(labelCard);
+    column->addStretch(1);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    if (c_)
+        connect(c_, &toolkit::ChangeNotifier::changed, this, &GameSettingsDialog::refresh);
+    refresh();
+}
+
+void GameSettingsDialog::refresh()
+{
+    if (!c_)
+        return;
+    opponent_->refresh();
+    confirm_->setVisible(c_->mode == GameMode::vsAI && !c_->studyMode);
+    confirm_->setValue(c_->confirmMove);
+    labels_->refresh();
+}

@@ -1,0 +1,351 @@
+#include "ui/game/settings_cards.h"
+
+#include "services/device/device_service.h"
+#include "toolkit/tasks.h"
+#include "ui/kit/icons.h"
+#include "ui/shell/status_banner_model.h"
+#include "ui/kit/theme.h"
+#include "ui/board/tool_icons.h"
+#include "ui/kit/ui_kit.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <functional>
+
+namespace {
+
+constexpr QRgb kGreen = theme::kAccentGreen;
+constexpr QRgb kGreyText = 0xFF8A857B;
+constexpr QRgb kFaint = 0xFFB9B4AA;
+
+// A small painted mark: an icon of either set, or the human's stone.
+class Mark : public QWidget {
+public:
+    Mark(int side, std::function<void(QPainter &, const QRectF &, const Mark &)> paint, QWidget *parent)
+        : QWidget(parent), paint_(std::move(paint))
+    {
+        setFixedSize(side, side);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paint_(p, QRectF(rect()), *this);
+    }
+
+private:
+    std::function<void(QPainter &, const QRectF &, const Mark &)> paint_;
+};
+
+bool opsEnabled(const GameController &c)
+{
+    return !c.reviewing && !c.analysing && !c.studyMode;
+}
+
+QLabel *smallLabel(const QString &text, QWidget *parent, QRgb color = kGreyText, int weight = QFont::Normal, double px = 12.5)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(theme::font(label->font(), px, weight));
+    label->setStyleSheet(QStringLiteral("color: #%1;").arg(QString::number(color & 0xFFFFFF, 16).rightJustified(6, '0')));
+    return label;
+}
+
+// A wheel over the left column scrolls it; it never changes the rank or starts a new game.
+class NoWheelCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void wheelEvent(QWheelEvent *e) override { e->ignore(); }
+};
+
+QComboBox *denseDropdown(const char *name, QWidget *parent)
+{
+    auto *combo = new NoWheelCombo(parent);
+    combo->setObjectName(QString::fromLatin1(name));
+    combo->setCursor(Qt::PointingHandCursor);
+    combo->setFont(theme::font(combo->font(), 13, QFont::Bold));
+    combo->setStyleSheet(QStringLiteral(
+        "QComboBox { color: #1B6E4F; background: transparent; border: none; padding: 0; }"
+        "QComboBox:disabled { color: #B9B4AA; }"
+        "QComboBox::drop-down { border: none; width: 14px; }"
+        "QComboBox QAbstractItemView { color: #2B2A27; background: white; selection-background-color: #DDEFE5;"
+        " selection-color: #1B6E4F; }"));
+    return combo;
+}
+
+// An icon and a small grey label on the left, a 132-px control on the right.
+QWidget *settingRow(Mark *icon, const QString &label, QWidget *control, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    icon->setParent(row);
+    layout->addWidget(icon);
+    layout->addWidget(smallLabel(label, row), 1);
+    control->setFixedWidth(132);
+    layout->addWidget(control);
+    return row;
+}
+
+// The colour button: an outlined green button with a small stone and its label.
+class ColorButton : public QAbstractButton {
+public:
+    explicit ColorButton(QWidget *parent) : QAbstractButton(parent)
+    {
+        setFixedSize(132, 40);
+        setCursor(Qt::PointingHandCursor);
+    }
+    bool black = true;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor edge = QColor::fromRgba(isEnabled() ? kGreen : kFaint);
+        p.setPen(QPen(edge, 1.2));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 10, 10);
+        paintDisc(p, QPointF(18, height() / 2.0), 7, black, isEnabled() ? 1.0 : 0.5);
+        p.setPen(edge);
+        p.setFont(theme::font(font(), 13, QFont::Bold));
+        p.drawText(QRectF(30, 0, width() - 34, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+};
+
+// One segment of the stone-label selector.
+class Segment : public QAbstractButton {
+public:
+    Segment(const QString &text, bool dense, QWidget *parent) : QAbstractButton(parent), dense_(dense)
+    {
+        setText(text);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFont(theme::font(font(), dense ? 12 : 13, QFont::DemiBold));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);  // may shrink to its minimum
+    }
+    QSize sizeHint() const override
+    {
+        const int w = fontMetrics().horizontalAdvance(text()) + (dense_ ? 16 : 22);
+        return {w, dense_ ? 26 : 32};
+    }
+    // Dense segments may lose their side padding so that the row fits the 240-px left column.
+    QSize minimumSizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + (dense_ ? 2 : 6), dense_ ? 22 : 28}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (isChecked()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor::fromRgba(0xFFDDEFE5));
+            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
+        }
+        p.setPen(QColor::fromRgba(isChecked() ? kGreen : 0xFF5E5A52));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    bool dense_;
+};
+
+// The segments' outline.
+class SegmentFrame : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor::fromRgba(0xFFD8D1C3), 1));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The opponent card
+
+OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(parent), c_(c)
+{
+    setObjectName(QStringLiteral("opponentCard"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 12, 14, 14);
+    column->setSpacing(10);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(6);
+    sectionIcon_ = new Mark(18, [this](QPainter &p, const QRectF &r, const Mark &) {
+        paintIcon(p, c_->mode == GameMode::vsAI ? Icon::smartToy : Icon::people, r, QColor::fromRgba(kGreen));
+    }, this);
+    header->addWidget(sectionIcon_);
+    auto *title = smallLabel(QStringLiteral("对手与设置"), this, 0xFF2B2A27, QFont::Bold, 13.5);
+    header->addWidget(title, 1);
+    column->addLayout(header);
+
+    errorBox_ = new QWidget(this);
+    errorBox_->setObjectName(QStringLiteral("opponentError"));
+    errorBox_->setStyleSheet(QStringLiteral("#opponentError { background: #FDECEA; border-radius: 8px; }"));
+    auto *errorRow = new QHBoxLayout(errorBox_);
+    errorRow->setContentsMargins(8, 6, 8, 6);
+    errorRow->setSpacing(6);
+    errorRow->addWidget(new Mark(14, [](QPainter &p, const QRectF &r, const Mark &) {
+        paintIcon(p, Icon::error, r, QColor::fromRgba(0xFFC62828));
+    }, errorBox_), 0, Qt::AlignTop);
+    errorText_ = smallLabel(QString(), errorBox_, 0xFF8E1B1B, QFont::Normal, 12);
+    errorText_->setObjectName(QStringLiteral("opponentErrorText"));
+    errorText_->setWordWrap(true);
+    errorRow->addWidget(errorText_, 1);
+    column->addWidget(errorBox_);
+
+    rank_ = denseDropdown("rankSelector", nullptr);
+    for (const HumanRank &rank : humanRanks())
+        rank_->addItem(rank.label, rank.profile);
+    connect(rank_, &QComboBox::activated, this, [this](int index) {
+        const auto rank = humanRankByProfile(rank_->itemData(index).toString());
+        if (rank)
+            toolkit::startDetached(c_->setRank(*rank), "换段位");
+    });
+    rankRow_ = settingRow(new Mark(16, [](QPainter &p, const QRectF &r, const Mark &) {
+                              paintToolIcon(p, ToolIcon::rank, r, QColor::fromRgba(kGreyText));
+                          }, nullptr),
+                          QStringLiteral("段位"), dropdownBox(rank_, QMargins(10, 2, 6, 2)), this);
+    column->addWidget(rankRow_);
+
+    size_ = denseDropdown("sizeSelector", nullptr);
+    for (int n : {9, 13, 19})
+        size_->addItem(QStringLiteral("%1 路").arg(n), n);
+    connect(size_, &QComboBox::activated, this, [this](int index) {
+        const int n = size_->itemData(index).toInt();
+        if (n == c_->size)
+            return;
+        toolkit::startDetached(DeviceService::instance().reportEvent(QStringLiteral("game_start")), "game_start");
+        toolkit::startDetached(c_->newGame(n), "换棋盘");
+    });
+    column->addWidget(settingRow(new Mark(16, [](QPainter &p, const QRectF &r, const Mark &) {
+                                     paintToolIcon(p, ToolIcon::grid, r, QColor::fromRgba(kGreyText));
+                                 }, nullptr),
+                                 QStringLiteral("棋盘"), dropdownBox(size_, QMargins(10, 2, 6, 2)), this));
+
+    auto *color = new ColorButton(nullptr);
+    color->setObjectName(QStringLiteral("colorSelector"));
+    color->setToolTip(QStringLiteral("点击换边（会重新开局）"));
+    connect(color, &QAbstractButton::clicked, this, [this] {
+        toolkit::startDetached(c_->setHumanColor(opponent(c_->humanColor)), "换边");
+    });
+    color_ = color;
+    colorRow_ = settingRow(new Mark(16, [this](QPainter &p, const QRectF &r, const Mark &) {
+                               paintDisc(p, r.center(), r.width() * 0.36, c_->humanColor == Stone::black);
+                           }, nullptr),
+                           QStringLiteral("执子"), color, this);
+    column->addWidget(colorRow_);
+
+    connect(c_, &toolkit::ChangeNotifier::changed, this, &OpponentCard::refresh);
+    refresh();
+}
+
+void OpponentCard::refresh()
+{
+    const GameController &c = *c_;
+    const bool ops = opsEnabled(c);
+    const bool vsAiGame = c.mode == GameMode::vsAI && !c.studyMode;
+    sectionIcon_->update();
+    errorBox_->setVisible(c.errorMessage.has_value());
+    if (c.errorMessage)
+        errorText_->setText(shortError(*c.errorMessage));
+    rankRow_->setVisible(vsAiGame);
+    {
+        const QSignalBlocker quiet(rank_);
+        rank_->setCurrentIndex(rank_->findData(c.rank.profile));
+    }
+    rank_->setEnabled(ops);
+    {
+        const QSignalBlocker quiet(size_);
+        size_->setCurrentIndex(size_->findData(c.size));
+    }
+    size_->setEnabled(ops);
+    colorRow_->setVisible(vsAiGame);
+    auto *color = static_cast<ColorButton *>(color_);
+    color->black = c.humanColor == Stone::black;
+    color->setText(color->black ? QStringLiteral("执黑·我先手") : QStringLiteral("执白·AI先手"));
+    color->setEnabled(!c.aiThinking && ops);
+    color->update();
+    colorRow_->update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The stone-label selector
+
+StoneLabelRow::StoneLabelRow(GameController *c, bool dense, QWidget *parent) : QWidget(parent), c_(c)
+{
+    setObjectName(dense ? QStringLiteral("stoneLabelRowDense") : QStringLiteral("stoneLabelRow"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(dense ? 4 : 6);
+    auto *pin = new Mark(dense ? 14 : 20, [dense](QPainter &p, const QRectF &r, const Mark &) {
+        paintToolIcon(p, ToolIcon::pin, r, QColor::fromRgba(dense ? kGreyText : kGreen));
+    }, this);
+    if (dense) {
+        setToolTip(QStringLiteral("给棋盘上每颗子标第几手或坐标；AI 讲解说到 D16 时就知道是哪颗子"));
+        row->addWidget(pin);
+        row->addWidget(smallLabel(QStringLiteral("棋子标注"), this), 1);
+    } else {
+        row->addWidget(pin, 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(smallLabel(QStringLiteral("棋子标注"), this, 0xFF2B2A27, QFont::Bold, 14));
+        auto *hint = smallLabel(QStringLiteral("标手数看顺序；标坐标好对上 AI 讲解里的 D16"), this, kGreyText, QFont::Normal, 12);
+        hint->setWordWrap(true);
+        texts->addWidget(hint);
+        row->addLayout(texts, 1);
+    }
+    auto *frame = new SegmentFrame(this);
+    auto *segments = new QHBoxLayout(frame);
+    segments->setContentsMargins(2, 2, 2, 2);
+    segments->setSpacing(0);
+    group_ = new QButtonGroup(this);
+    group_->setExclusive(true);
+    const std::pair<StoneLabelMode, const char *> modes[] = {
+        {StoneLabelMode::none, "不标"}, {StoneLabelMode::moveNumber, "手数"}, {StoneLabelMode::coordinate, "坐标"}};
+    for (const auto &[mode, text] : modes) {
+        auto *segment = new Segment(QString::fromUtf8(text), dense, frame);
+        segment->setObjectName(QStringLiteral("stoneLabel_") + nameOf(mode));
+        group_->addButton(segment, int(mode));
+        segments->addWidget(segment);
+    }
+    connect(group_, &QButtonGroup::idClicked, this, [this](int id) {
+        toolkit::startDetached(c_->setStoneLabelMode(StoneLabelMode(id)), "棋子标注");
+    });
+    row->addWidget(frame, 0, Qt::AlignVCenter);
+    connect(c_, &toolkit::ChangeNotifier::changed, this, &StoneLabelRow::refresh);
+    refresh();
+}
+
+QAbstractButton *StoneLabelRow::segment(StoneLabelMode mode) const
+{
+    return group_->button(int(mode));
+}
+
+void StoneLabelRow::refresh()
+{
+    if (QAbstractButton *b = group_->button(int(c_->stoneLabelMode)); b && !b->isChecked())
+        b->setChecked(true);
+}

@@ -1,0 +1,103 @@
+#include "ui/game/settings_views.h"
+
+#include "controller/game_controller.h"
+#include "services/device/device_service.h"
+#include "toolkit/tasks.h"
+#include "ui/shell/status_banner_model.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/ui_kit.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QColor green() { return QColor::fromRgba(theme::kSeed); }
+
+QLabel *iconLabel(ShellIcon icon, const QColor &colour, int side, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(shellIcon(icon, colour, side).pixmap(side, side));
+    label->setFixedSize(side, side);
+    return label;
+}
+
+}  // namespace
+
+SettingsCard::SettingsCard(QWidget *parent) : QWidget(parent)
+{
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(14, 12, 14, 12);
+    column_->setSpacing(8);
+}
+
+void SettingsCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(1.5, 1, -1.5, -2.5);
+    // The faint shadow: two soft offsets under the card.
+    for (int i = 2; i >= 1; --i) {
+        QPainterPath shade;
+        shade.addRoundedRect(box.translated(0, i), 14, 14);
+        p.fillPath(shade, QColor(0, 0, 0, 8));
+    }
+    QPainterPath card;
+    card.addRoundedRect(box, 14, 14);
+    p.fillPath(card, Qt::white);
+    p.setPen(QPen(QColor::fromRgba(0xFFE4DDCF), 1));
+    p.drawPath(card);
+}
+
+QWidget *sectionLabel(ShellIcon icon, const QString &title, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto *mark = iconLabel(icon, green(), 18, box);
+    mark->setObjectName(QStringLiteral("sectionIcon"));
+    row->addWidget(mark);
+    auto *text = new QLabel(title, box);
+    text->setFont(theme::font(box->font(), 14, QFont::Bold));
+    row->addWidget(text, 1);
+    return box;
+}
+
+ToggleCard::ToggleCard(const QString &title, const QString &subtitle, QWidget *parent) : SettingsCard(parent)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addWidget(iconLabel(ShellIcon::touch, green(), 22, this), 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *heading = new QLabel(title, this);
+    heading->setFont(theme::font(font(), 14, QFont::Bold));
+    texts->addWidget(heading);
+    auto *line = new QLabel(subtitle, this);
+    line->setWordWrap(true);
+    line->setFont(theme::font(font(), 12));
+    line->setStyleSheet(QStringLiteral("color: #7A7A7A;"));
+    texts->addWidget(line);
+    row->addLayout(texts, 1);
+    toggle_ = new QCheckBox(this);
+    toggle_->setCursor(Qt::PointingHandCursor);
+    toggle_->setStyleSheet(QStringLiteral(
+        "QCheckBox::indicator { width: 36px; height: 20px; border-radius: 10px; background: #D6D2CA; }"
+        "QCheckBox::indicator:checked { background: #1B6E4F; }"));
+    row->addWidget(toggle_, 0, Qt::AlignVCenter);
+    column()->addLayout(row);
+    connect(toggle_, &QCheckBox::clicked, this, &ToggleCard::switched);
+}
+
+void ToggleCard::setValue(bool on)
+{
+    toggle_->setChecked(on);
+}

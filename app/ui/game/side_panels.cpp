@@ -1,0 +1,157 @@
+#include "ui/game/side_panels.h"
+
+#include "ui/game/control_buttons.h"
+#include "core/number_text.h"
+#include "ui/kit/spinner.h"
+#include "ui/kit/theme.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+RightColumn::RightColumn(std::function<void()> collapse, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("rightColumn"));
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(8, 8, 16, 12);
+    column_->setSpacing(6);
+    collapse_ = new IconButton(Icon::chevronsRight, QStringLiteral("收起讲解（棋盘更大）"), 28, this);
+    collapse_->setObjectName(QStringLiteral("rightCollapseButton"));
+    connect(collapse_, &QAbstractButton::clicked, this, [collapse] { collapse(); });
+    column_->addWidget(collapse_, 0, Qt::AlignRight);
+
+    progress_ = new QWidget(this);
+    progress_->setObjectName(QStringLiteral("reviewLoadingPanel"));
+    progress_->setAttribute(Qt::WA_StyledBackground);
+    progress_->setStyleSheet(QStringLiteral("#reviewLoadingPanel { background: white; border-radius: 14px; }"));
+    auto *inner = new QVBoxLayout(progress_);
+    inner->setAlignment(Qt::AlignCenter);
+    inner->setSpacing(12);
+    inner->addWidget(new Spinner(28, progress_), 0, Qt::AlignHCenter);
+    progressText_ = new QLabel(progress_);
+    progressText_->setObjectName(QStringLiteral("reviewLoadingText"));
+    progressText_->setFont(theme::font(font(), 14, QFont::DemiBold));
+    progressText_->setAlignment(Qt::AlignCenter);
+    inner->addWidget(progressText_);
+    auto *hint = new QLabel(QStringLiteral("手数越多耗时越长，分析完自动进入复盘"), progress_);
+    hint->setFont(theme::font(font(), 12));
+    hint->setStyleSheet(QStringLiteral("color: #8A857B;"));
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    inner->addWidget(hint);
+    column_->addWidget(progress_, 1);
+    progress_->hide();
+
+    slot_ = new QVBoxLayout;
+    slot_->setContentsMargins(0, 0, 0, 0);
+    column_->addLayout(slot_, 1);
+}
+
+void RightColumn::setStudyPanel(QWidget *panel)
+{
+    study_ = panel;
+    column_->addWidget(panel, 1);
+    panel->hide();
+}
+
+void RightColumn::refresh(bool analysing, double progress, bool collapsible, bool inDrawer, bool study)
+{
+    // Study mode's panel comes first (not in the drawer); then the analysis progress; then the slot.
+    study = study && study_ && !inDrawer;
+    if (study_)
+        study_->setVisible(study);
+    collapse_->setVisible(collapsible && !inDrawer && !study);
+    progress_->setVisible(analysing && !study);
+    if (analysing)
+        progressText_->setText(QStringLiteral("正在逐手分析对局 ") + QString::fromStdString(fixedText(progress * 100, 0)) + u'%');
+    // The slot's panels stack: the last one put in (the review over the chat) is the one shown.
+    for (int i = 0; i < slot_->count(); ++i)
+        if (QWidget *w = slot_->itemAt(i)->widget())
+            w->setVisible(!analysing && !study && i == slot_->count() - 1);
+    if (inDrawer)
+        column_->setContentsMargins(12, 0, 12, 2);
+    else
+        column_->setContentsMargins(8, 8, 16, 12);
+}
+
+RightRail::RightRail(std::function<void()> expand, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("rightRail"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 8, 0, 8);
+    column->setSpacing(10);
+    auto *button = new IconButton(Icon::chevronsLeft, QStringLiteral("展开 AI 讲解"), 30, this);
+    button->setObjectName(QStringLiteral("rightExpandButton"));
+    connect(button, &QAbstractButton::clicked, this, [expand] { expand(); });
+    column->addWidget(button, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+}
+
+void RightRail::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(QRect(0, 0, 1, height()), QColor::fromRgba(0xFFE0D8C8));
+    const QColor green = QColor::fromRgba(0xFF1B6E4F);
+    paintIcon(p, Icon::chat, QRectF((width() - 20) / 2.0, 52, 20, 20), green);
+    p.setFont(theme::font(font(), 13, QFont::Bold));
+    p.setPen(green);
+    double y = 82;
+    for (const QString &ch : {QStringLiteral("A"), QStringLiteral("I"), QStringLiteral("讲"), QStringLiteral("解")}) {
+        p.drawText(QRectF(0, y, width(), 20), Qt::AlignHCenter | Qt::AlignVCenter, ch);
+        y += 20;
+    }
+}
+
+BoardInfoBar::BoardInfoBar(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("boardInfoBar"));
+    setFixedHeight(38);
+}
+
+void BoardInfoBar::refresh(const ScreenModel &m)
+{
+    setup_ = m.setupMode;
+    black_ = m.blackToPlay;
+    text_ = m.setupMode ? QStringLiteral("摆棋中 · 点棋盘放子") : turnText(m.blackToPlay, m.moves);
+    grey_ = !m.setupMode && m.capturedByBlack + m.capturedByWhite > 0
+                ? QStringLiteral("黑提 %1 · 白提 %2").arg(m.capturedByBlack).arg(m.capturedByWhite)
+                : QString();
+    update();
+}
+
+void BoardInfoBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFont f = theme::font(font(), 13, QFont::Medium);
+    const QFontMetricsF metrics(f);
+    const QString sep = QStringLiteral("   ·   ");
+    const double disc = setup_ ? 0 : 12 + 8;
+    double total = disc + metrics.horizontalAdvance(text_);
+    if (!grey_.isEmpty())
+        total += metrics.horizontalAdvance(sep + grey_);
+    // Centred, scaled down to fit.
+    const double scale = total > width() - 8 ? (width() - 8) / total : 1.0;
+    p.translate(width() / 2.0, height() / 2.0);
+    p.scale(scale, scale);
+    double x = -total / 2;
+    if (!setup_) {
+        p.setPen(black_ ? Qt::NoPen : QPen(QColor::fromRgba(0xFF9A958B), 1));
+        p.setBrush(black_ ? QColor::fromRgba(0xFF1A1A1A) : QColor(Qt::white));
+        p.drawEllipse(QRectF(x, -6, 12, 12));
+        x += disc;
+    }
+    p.setFont(f);
+    p.setPen(QColor::fromRgba(0xFF4A463F));
+    const double w = metrics.horizontalAdvance(text_);
+    p.drawText(QRectF(x, -metrics.height() / 2, w + 2, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
+    if (!grey_.isEmpty()) {
+        p.setPen(QColor::fromRgba(0xFF9A958B));
+        p.drawText(QRectF(x + w, -metrics.height() / 2, metrics.horizontalAdvance(sep + grey_) + 2, metrics.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, sep + grey_);
+    }
+}

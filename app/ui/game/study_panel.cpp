@@ -1,0 +1,322 @@
+#include "ui/game/study_panel.h"
+
+#include "core/go_game.h"
+#include "ui/game/game_commands.h"
+#include "ui/kit/theme.h"
+#include "toolkit/tasks.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr QRgb kGreen = theme::kAccentGreen;
+constexpr QRgb kFaint = 0xFFC4BFB5;
+constexpr QRgb kLightGrey = 0xFFD6D2CA;
+
+class Disc : public QWidget {
+public:
+    explicit Disc(QWidget *parent) : QWidget(parent) { setFixedSize(14, 14); }
+    bool black = true;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        paintDisc(p, QRectF(rect()).center(), 6, black);
+    }
+};
+
+class Rule : public QWidget {
+public:
+    explicit Rule(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
+    bool lit = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), QColor::fromRgba(lit ? 0x661B6E4F : 0xFFE4DDCF));
+    }
+};
+
+QLabel *label(const QString &text, QWidget *parent, double px, int weight, const char *color)
+{
+    auto *l = new QLabel(text, parent);
+    l->setFont(theme::font(l->font(), px, weight));
+    l->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(color)));
+    return l;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The panel button
+
+PanelButton::PanelButton(const QString &label, Leading leading, bool compact, QWidget *parent)
+    : QAbstractButton(parent), leading_(leading), compact_(compact)
+{
+    setText(label);
+    setCursor(Qt::PointingHandCursor);
+    setFont(theme::font(font(), compact ? 13 : 14, QFont::DemiBold));
+}
+
+void PanelButton::setHighlighted(bool on)
+{
+    if (highlighted_ != on) {
+        highlighted_ = on;
+        update();
+    }
+}
+
+void PanelButton::setRinged(bool on)
+{
+    if (ringed_ != on) {
+        ringed_ = on;
+        update();
+    }
+}
+
+QSize PanelButton::sizeHint() const
+{
+    const int icon = compact_ ? 16 : 18;
+    return {fontMetrics().horizontalAdvance(text()) + icon + (compact_ ? 22 : 30), compact_ ? 34 : 40};
+}
+
+QSize PanelButton::minimumSizeHint() const
+{
+    return {compact_ ? 44 : 56, sizeHint().height()};
+}
+
+void PanelButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool on = isEnabled();
+    const QRectF body = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor fg;
+    if (highlighted_) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(on ? kGreen : kLightGrey));
+        fg = Qt::white;
+    } else {
+        fg = QColor::fromRgba(on ? kGreen : kFaint);
+        p.setPen(QPen(on ? QColor::fromRgba(0x991B6E4F) : QColor::fromRgba(0xFFE4DFD5), 1));
+        p.setBrush(Qt::white);
+    }
+    p.drawRoundedRect(body, 9, 9);
+
+    const double icon = compact_ ? 16 : 18;
+    const double gap = compact_ ? 5 : 7;
+    const QFontMetrics fm(font());
+    const double room = width() - 12;
+    const QString shown = fm.elidedText(text(), Qt::ElideRight, int(std::max(0.0, room - icon - gap)));
+    const double content = icon + gap + fm.horizontalAdvance(shown);
+    const double x = std::max(6.0, (width() - content) / 2);
+    const QRectF iconBox(x, (height() - icon) / 2, icon, icon);
+    if (const auto *stone = std::get_if<Stone>(&leading_)) {
+        const QPointF c = iconBox.center();
+        if (ringed_) {
+            p.setPen(QPen(highlighted_ && on ? QColor(255, 255, 255, 200) : QColor::fromRgba(0x661B6E4F), 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(c, icon * 0.42, icon * 0.42);
+        }
+        paintDisc(p, c, icon * 0.3, *stone == Stone::black, on ? 1.0 : 0.45);
+    } else if (const auto *i = std::get_if<Icon>(&leading_)) {
+        paintIcon(p, *i, iconBox, fg);
+    } else {
+        paintToolIcon(p, std::get<ToolIcon>(leading_), iconBox, fg);
+    }
+    p.setPen(fg);
+    p.drawText(QRectF(x + icon + gap, 0, width() - x - icon - gap, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The panel
+
+StudyPanel::StudyPanel(GameController *c, std::function<void()> finishSetup, bool twoColumn, QWidget *parent)
+    : QWidget(parent), c_(c)
+{
+    setObjectName(twoColumn ? QStringLiteral("studyPanelTwoColumn") : QStringLiteral("studyPanel"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("studyPanelContent"));
+    content->setStyleSheet(QStringLiteral("#studyPanelContent { background: transparent; }"));
+    scroll->setWidget(content);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(2, 2, 2, 2);
+    column->setSpacing(8);
+
+    // Title.
+    auto *title = new QHBoxLayout;
+    title->setSpacing(6);
+    auto *school = new QLabel(content);
+    school->setFixedSize(20, 20);
+    {
+        QPixmap pix(40, 40);
+        pix.setDevicePixelRatio(2);
+        pix.fill(Qt::transparent);
+        QPainter p(&pix);
+        paintIcon(p, Icon::school, QRectF(0, 0, 20, 20), QColor::fromRgba(kGreen));
+        p.end();
+        school->setPixmap(pix);
+    }
+    title->addWidget(school);
+    title->addWidget(label(QStringLiteral("做题模式"), content, 15, QFont::Bold, "#2B2A27"), 1);
+    column->addLayout(title);
+
+    // Status block of fixed height, so that the panel does not jump between states.
+    auto *status = new QWidget(content);
+    status->setFixedHeight(52);
+    auto *statusColumn = new QVBoxLayout(status);
+    statusColumn->setContentsMargins(0, 4, 0, 4);
+    statusColumn->setSpacing(4);
+    auto *turnRow = new QHBoxLayout;
+    turnRow->setSpacing(6);
+    auto *disc = new Disc(status);
+    turnDisc_ = disc;
+    turnRow->addWidget(disc);
+    status_ = label(QString(), status, 14, QFont::DemiBold, "#2B2A27");
+    status_->setObjectName(QStringLiteral("studyStatus"));
+    turnRow->addWidget(status_, 1);
+    statusColumn->addLayout(turnRow);
+    capturesRow_ = new QWidget(status);
+    auto *capturesLine = new QHBoxLayout(capturesRow_);
+    capturesLine->setContentsMargins(0, 0, 0, 0);
+    capturesLine->setSpacing(8);
+    capturesLine->addWidget(label(QStringLiteral("提子"), capturesRow_, 12, QFont::Normal, "#8A857B"));
+    captures_ = label(QString(), capturesRow_, 13, QFont::Medium, "#3A3832");
+    captures_->setObjectName(QStringLiteral("studyCaptures"));
+    capturesLine->addWidget(captures_, 1);
+    statusColumn->addWidget(capturesRow_);
+    statusColumn->addStretch(1);
+    column->addWidget(status);
+
+    // Buttons.
+    auto make = [&](Key key, const char *name, const QString &text, PanelButton::Leading leading,
+                    std::function<void()> action) {
+        auto *b = new PanelButton(text, leading, true, content);
+        b->setObjectName(QStringLiteral("study_") + QLatin1String(name));
+        connect(b, &QAbstractButton::clicked, this, std::move(action));
+        buttons_[key] = b;
+    };
+    make(Key::black, "black", QStringLiteral("黑子"), Stone::black, [c] { c->setSetupBrush(Stone::black); });
+    make(Key::white, "white", QStringLiteral("白子"), Stone::white, [c] { c->setSetupBrush(Stone::white); });
+    make(Key::eraser, "eraser", QStringLiteral("擦掉"), ToolIcon::backspace, [c] { c->setSetupBrush(Stone::empty); });
+    make(Key::undoSetup, "undoSetup", QStringLiteral("撤回"), Icon::undo, [c] { c->undoSetup(); });
+    make(Key::clear, "clear", QStringLiteral("清空"), ToolIcon::sweep, [c] { c->clearSetupBoard(); });
+    make(Key::done, "done", QStringLiteral("摆好了"), Icon::check, std::move(finishSetup));
+    make(Key::undo, "undo", QStringLiteral("悔棋"), Icon::undo, [c] { toolkit::startDetached(c->undo(), "悔棋"); });
+    make(Key::restart, "restart", QStringLiteral("重来"), Icon::refresh, [c] { c->restartProblem(); });
+    make(Key::next, "next", QStringLiteral("换一题"), ToolIcon::grid, [c] { c->studyNextProblem(); });
+
+    auto heading = [&](const QString &text, QLabel *&word, QWidget *&rule) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(8);
+        word = label(text, content, 12.5, QFont::Bold, "#8A857B");
+        row->addWidget(word);
+        auto *line = new Rule(content);
+        rule = line;
+        row->addWidget(line, 1, Qt::AlignVCenter);
+        return row;
+    };
+    auto rowOf = [&](std::initializer_list<Key> keys) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(6);
+        for (Key k : keys)
+            row->addWidget(buttons_[k], 1);
+        return row;
+    };
+    auto *setupGroup = new QVBoxLayout;
+    setupGroup->setSpacing(6);
+    setupGroup->addLayout(heading(QStringLiteral("摆棋"), setupHeading_, setupRule_));
+    auto *playGroup = new QVBoxLayout;
+    playGroup->setSpacing(6);
+    playGroup->addLayout(heading(QStringLiteral("走棋"), playHeading_, playRule_));
+    if (!twoColumn) {
+        setupGroup->addLayout(rowOf({Key::black, Key::white, Key::eraser}));
+        setupGroup->addLayout(rowOf({Key::undoSetup, Key::clear}));
+        setupGroup->addLayout(rowOf({Key::done}));
+        playGroup->addLayout(rowOf({Key::undo}));
+        playGroup->addLayout(rowOf({Key::restart, Key::next}));
+        column->addLayout(setupGroup);
+        column->addSpacing(12 - column->spacing());
+        column->addLayout(playGroup);
+    } else {
+        setupGroup->addLayout(rowOf({Key::black, Key::white}));
+        setupGroup->addLayout(rowOf({Key::eraser, Key::undoSetup}));
+        setupGroup->addLayout(rowOf({Key::clear, Key::done}));
+        playGroup->addLayout(rowOf({Key::undo}));
+        playGroup->addLayout(rowOf({Key::restart}));
+        playGroup->addLayout(rowOf({Key::next}));
+        auto *columns = new QHBoxLayout;
+        columns->setSpacing(14);
+        columns->addLayout(setupGroup, 1);
+        playGroup->addStretch(1);
+        columns->addLayout(playGroup, 1);
+        column->addLayout(columns);
+    }
+    column->addStretch(1);
+    refresh();
+}
+
+QString StudyPanel::statusText() const
+{
+    return status_->text();
+}
+
+QString StudyPanel::capturesText() const
+{
+    return captures_->text();
+}
+
+void StudyPanel::refresh()
+{
+    const GameController &c = *c_;
+    const bool setup = c.setupMode;
+    const bool blackToPlay = c.game->toPlay() != Stone::white;
+    const int moves = int(c.game->moves().size());
+    turnDisc_->setVisible(!setup);
+    static_cast<Disc *>(turnDisc_)->black = blackToPlay;
+    turnDisc_->update();
+    status_->setText(setup ? QStringLiteral("摆棋中 · 点棋盘放子") : turnText(blackToPlay, moves));
+    capturesRow_->setVisible(!setup);
+    captures_->setText(QStringLiteral("黑 %1 · 白 %2").arg(c.capturedByBlack).arg(c.capturedByWhite));
+
+    auto set = [&](Key key, bool highlighted, bool enabled) {
+        PanelButton *b = buttons_.at(key);
+        b->setHighlighted(highlighted);
+        b->setEnabled(enabled);
+    };
+    set(Key::black, setup && c.setupBrush == Stone::black, setup);
+    set(Key::white, setup && c.setupBrush == Stone::white, setup);
+    set(Key::eraser, setup && c.setupBrush == Stone::empty, setup);
+    buttons_.at(Key::black)->setRinged(setup && c.setupBrush == Stone::black);
+    buttons_.at(Key::white)->setRinged(setup && c.setupBrush == Stone::white);
+    set(Key::undoSetup, false, c.canUndoSetup());
+    set(Key::clear, false, setup);
+    set(Key::done, setup, setup);
+    set(Key::undo, !setup, !setup && c.canUndo());
+    set(Key::restart, false, !setup && moves > 0);
+    set(Key::next, false, !setup);
+
+    setupHeading_->setStyleSheet(setup ? QStringLiteral("color: #1B6E4F;") : QStringLiteral("color: #B9B4AA;"));
+    playHeading_->setStyleSheet(!setup ? QStringLiteral("color: #1B6E4F;") : QStringLiteral("color: #B9B4AA;"));
+    static_cast<Rule *>(setupRule_)->lit = setup;
+    static_cast<Rule *>(playRule_)->lit = !setup;
+    setupRule_->update();
+    playRule_->update();
+}

@@ -1,0 +1,63 @@
+#include "ui/kit/theme.h"
+
+namespace theme {
+
+QColor tone(QRgb seed, int toneValue, qreal chroma)
+{
+    const QColor base = QColor::fromRgba(seed).toHsl();
+    const qreal lightness = qBound(0, toneValue, 100) / 100.0;
+    return QColor::fromHslF(qMax<float>(0, base.hslHueF()), qBound<qreal>(0, base.hslSaturationF() * chroma, 1), lightness);
+}
+
+QFont font(const QFont &base, qreal pixelSize, int weight)
+{
+    // Point sizes keep fractions, pixel sizes do not; the screen's logical resolution is 96 dpi.
+    QFont f = base;
+    f.setPointSizeF(pixelSize * 72.0 / 96.0);
+    f.setWeight(QFont::Weight(weight));
+    return f;
+}
+
+QPalette palette()
+{
+    // Tonal roles after the Material 3 scheme: primary at the seed's own tone, surfaces near
+    // white with a trace of the seed's hue, text at tone 10.
+    const QColor primary = tone(kSeed, 33);
+    const QColor onSurface = tone(kSeed, 10, 0.15);
+    const QColor surface = tone(kSeed, 98, 0.2);
+    const QColor surfaceHigh = tone(kSeed, 94, 0.25);
+    const QColor outline = tone(kSeed, 50, 0.1);
+
+    QPalette p;
+    p.setColor(QPalette::Window, surface);
+    p.setColor(QPalette::WindowText, onSurface);
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::AlternateBase, surfaceHigh);
+    p.setColor(QPalette::Text, onSurface);
+    p.setColor(QPalette::Button, surfaceHigh);
+    p.setColor(QPalette::ButtonText, primary);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Highlight, primary);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, primary);
+    p.setColor(QPalette::LinkVisited, tone(kSeed, 25));
+    p.setColor(QPalette::ToolTipBase, onSurface);
+    p.setColor(QPalette::ToolTipText, surface);
+    p.setColor(QPalette::PlaceholderText, outline);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        QColor faded = onSurface;
+        faded.setAlphaF(0.38f);
+        p.setColor(QPalette::Disabled, role, faded);
+    }
+    return p;
+}
+
+QLinearGradient brandGradient(const QRectF &rect)
+{
+    QLinearGradient gradient(rect.topLeft(), rect.bottomRight());
+    gradient.setColorAt(0, QColor::fromRgba(kSeed));
+    gradient.setColorAt(1, QColor::fromRgba(kAccentGreen));
+    return gradient;
+}
+
+}  // namespace theme

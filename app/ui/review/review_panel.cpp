@@ -1,0 +1,601 @@
+#include "ui/review/review_panel.h"
+
+#include "coach/review_rules.h"
+#include "controller/game_controller.h"
+#include "core/number_text.h"
+#include "services/speech/tts_service.h"
+#include "toolkit/tasks.h"
+#include "ui/chat/chat_widgets.h"
+#include "ui/kit/icons.h"
+#include "ui/review/review_icons.h"
+#include "ui/review/review_session.h"
+#include "ui/review/review_widgets.h"
+#include "ui/kit/theme.h"
+#include "ui/review/winrate_chart.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using review_rules::LossSeverity;
+
+const QColor kAccent = QColor::fromRgba(theme::kAccentGreen);
+const QColor kGrey = QColor::fromRgba(0xFF9E9E9E);
+const QColor kBlunder = QColor::fromRgba(0xFFD84315);
+const QColor kMistake = QColor::fromRgba(0xFFE09112);
+
+QColor severityColor(LossSeverity severity)
+{
+    return severity == LossSeverity::blunder ? kBlunder : kMistake;
+}
+
+QString percent(double fraction)
+{
+    return QString::fromStdString(fixedText(100 * fraction, 0));
+}
+
+QPixmap iconPixmap(Icon icon, QColor colour, int side)
+{
+    QPixmap pixmap(side * 2, side * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintIcon(p, icon, QRectF(0, 0, side, side), colour);
+    return pixmap;
+}
+
+QToolButton *navButton(ReviewIcon icon, const QString &tip, const char *name, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(tip);
+    b->setAutoRaise(true);
+    b->setIconSize(QSize(20, 20));
+    b->setFixedSize(32, 32);
+    b->setProperty("reviewIcon", int(icon));
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+void setNavEnabled(QToolButton *b, bool enabled)
+{
+    b->setEnabled(enabled);
+    b->setIcon(reviewIcon(ReviewIcon(b->property("reviewIcon").toInt()), enabled ? kAccent : QColor(0xC8C8C8), 20));
+}
+
+QToolButton *actionButton(ReviewIcon icon, const QString &text, const char *name, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(text);
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setFixedHeight(36);
+    b->setIconSize(QSize(18, 18));
+    b->setProperty("reviewIcon", int(icon));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: 10px;"
+                                    " font-size: 14px; font-weight: 600; padding: 0 10px; }"
+                                    "QToolButton:hover { background: %3; }"
+                                    "QToolButton:disabled { background: #EEEEEE; color: #A8A8A8; }")
+                         .arg(theme::tone(theme::kSeed, 94, 0.35).name(), kAccent.name(),
+                              theme::tone(theme::kSeed, 90, 0.4).name()));
+    return b;
+}
+
+void setActionEnabled(QToolButton *b, bool enabled)
+{
+    b->setEnabled(enabled);
+    b->setIcon(reviewIcon(ReviewIcon(b->property("reviewIcon").toInt()), enabled ? kAccent : QColor(0xA8A8A8), 18));
+}
+
+QLabel *label(const QString &text, const QString &style, QWidget *parent, const char *name = nullptr)
+{
+    auto *l = new QLabel(text, parent);
+    l->setStyleSheet(style);
+    if (name)
+        l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+}  // namespace
+
+ReviewPanel::ReviewPanel(GameController *controller, LlmService *llm, TtsService *tts, ReviewSession *session,
+                         QWidget *titleTrailing, QWidget *parent)
+    : QWidget(parent), c_(controller), llm_(llm), tts_(tts), session_(session)
+{
+    setObjectName(QStringLiteral("reviewPanel"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 10, 14, 10);
+    column->setSpacing(6);
+
+    // The header.
+    auto *header = new QHBoxLayout;
+    header->setSpacing(6);
+    auto *timeline = new QLabel(this);
+    timeline->setPixmap(iconPixmap(Icon::timeline, kAccent, 20));
+    header->addWidget(timeline);
+    header->addWidget(label(QStringLiteral("对局复盘"), QStringLiteral("color: #2B2B2B; font-size: 16px; font-weight: 700;"),
+                            this, "review_title"));
+    header->addStretch(1);
+    auto *exit = new QToolButton(this);
+    exit->setObjectName(QStringLiteral("review_exit"));
+    exit->setText(QStringLiteral("退出复盘"));
+    exit->setIcon(reviewIcon(ReviewIcon::exit, kAccent, 16));
+    exit->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    exit->setAutoRaise(true);
+    exit->setCursor(Qt::PointingHandCursor);
+    exit->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 13px; border: none; padding: 2px 4px; }")
+                            .arg(kAccent.name()));
+    connect(exit, &QToolButton::clicked, this, [this] {
+        if (c_)
+            toolkit::startDetached(c_->exitReview(), "退出复盘");
+    });
+    header->addWidget(exit);
+    if (titleTrailing)
+        header->addWidget(titleTrailing);
+    column->addLayout(header);
+
+    result_ = label({}, QStringLiteral("color: #555555; font-size: 12px; font-weight: 600;"), this, "review_result");
+    result_->setWordWrap(true);
+    column->addWidget(result_);
+
+    // Navigation.
+    auto *nav = new QHBoxLayout;
+    nav->setSpacing(2);
+    first_ = navButton(ReviewIcon::first, QStringLiteral("第一手"), "review_first", this);
+    previous_ = navButton(ReviewIcon::previous, QStringLiteral("上一手"), "review_previous", this);
+    next_ = navButton(ReviewIcon::next, QStringLiteral("下一手"), "review_next", this);
+    last_ = navButton(ReviewIcon::last, QStringLiteral("最后一手"), "review_last", this);
+    moveLabel_ = label({}, QStringLiteral("color: #2B2B2B; font-size: 14px; font-weight: 600;"), this, "review_moveLabel");
+    moveLabel_->setAlignment(Qt::AlignCenter);
+    nav->addWidget(first_);
+    nav->addWidget(previous_);
+    nav->addWidget(moveLabel_, 1);
+    nav->addWidget(next_);
+    nav->addWidget(last_);
+    column->addLayout(nav);
+    connect(first_, &QToolButton::clicked, this, [this] { if (c_) c_->reviewSeek(0); });
+    connect(previous_, &QToolButton::clicked, this, [this] { if (c_) c_->reviewStep(-1); });
+    connect(next_, &QToolButton::clicked, this, [this] { if (c_) c_->reviewStep(1); });
+    connect(last_, &QToolButton::clicked, this, [this] { if (c_) c_->reviewSeek(c_->reviewTotal()); });
+
+    slider_ = new QSlider(Qt::Horizontal, this);
+    slider_->setObjectName(QStringLiteral("review_slider"));
+    slider_->setFixedHeight(30);
+    slider_->setSingleStep(1);
+    slider_->setPageStep(10);
+    connect(slider_, &QSlider::valueChanged, this, [this](int value) {
+        if (c_)
+            c_->reviewSeek(value);
+    });
+    column->addWidget(slider_);
+
+    chart_ = new WinrateChart(this);
+    chart_->onSeek = [this](int index) {
+        if (c_)
+            c_->reviewSeek(index);
+    };
+    column->addWidget(chart_);
+
+    // The actions, or the trial strip.
+    trialStrip_ = new QWidget(this);
+    trialStrip_->setObjectName(QStringLiteral("review_trialStrip"));
+    {
+        auto *row = new QHBoxLayout(trialStrip_);
+        row->setContentsMargins(10, 6, 10, 6);
+        auto *flask = new QLabel(trialStrip_);
+        flask->setPixmap(reviewIcon(ReviewIcon::flask, QColor(0x1565C0), 18).pixmap(18, 18));
+        row->addWidget(flask, 0, Qt::AlignTop);
+        auto *text = label(QStringLiteral("试下中：在棋盘上落子推演，用「撤销 / 结束试下」收工"),
+                           QStringLiteral("color: #1565C0; font-size: 13px;"), trialStrip_);
+        text->setWordWrap(true);
+        row->addWidget(text, 1);
+        trialStrip_->setStyleSheet(QStringLiteral("#review_trialStrip { background: #E8F0FB; border-radius: 10px; }"));
+        trialStrip_->setAttribute(Qt::WA_StyledBackground);
+    }
+    column->addWidget(trialStrip_);
+    actionButtons_ = new QWidget(this);
+    {
+        auto *row = new QHBoxLayout(actionButtons_);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(10);
+        variation_ = actionButton(ReviewIcon::trend, QStringLiteral("看变化"), "review_variation", actionButtons_);
+        variationBusy_ = new QWidget(actionButtons_);
+        variationBusy_->setObjectName(QStringLiteral("review_variationBusy"));
+        variationBusy_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        variationBusy_->setFixedHeight(36);
+        variationBusy_->setAttribute(Qt::WA_StyledBackground);
+        variationBusy_->setStyleSheet(QStringLiteral("#review_variationBusy { background: #EEEEEE; border-radius: 10px; }"));
+        auto *busyRow = new QHBoxLayout(variationBusy_);
+        busyRow->setContentsMargins(10, 0, 10, 0);
+        busyRow->addStretch(1);
+        busyRow->addWidget(new ProgressRing(14, kGrey, variationBusy_));
+        busyRow->addWidget(label(QStringLiteral("看变化"), QStringLiteral("color: #A8A8A8; font-size: 14px; font-weight: 600;"),
+                                 variationBusy_));
+        busyRow->addStretch(1);
+        trial_ = actionButton(ReviewIcon::flask, QStringLiteral("试下"), "review_trial", actionButtons_);
+        row->addWidget(variation_, 1);
+        row->addWidget(variationBusy_, 1);
+        row->addWidget(trial_, 1);
+    }
+    connect(variation_, &QToolButton::clicked, this, [this] {
+        if (c_)
+            toolkit::startDetached(c_->reviewShowVariation(), "看变化");
+    });
+    connect(trial_, &QToolButton::clicked, this, [this] {
+        if (c_)
+            toolkit::startDetached(c_->reviewStartTrial(), "复盘试下");
+    });
+    column->addWidget(actionButtons_);
+    gap_ = new QWidget(this);
+    gap_->setObjectName(QStringLiteral("review_gap"));
+    column->addWidget(gap_);
+
+    // The tab row.
+    auto *tabRow = new QHBoxLayout;
+    tabRow->setSpacing(18);
+    tabComment_ = new TabChip(this);
+    tabComment_->setObjectName(QStringLiteral("review_tabComment"));
+    tabComment_->setText(QStringLiteral("本手讲解"));
+    tabMistakes_ = new TabChip(this);
+    tabMistakes_->setObjectName(QStringLiteral("review_tabMistakes"));
+    tabRow->addWidget(tabComment_);
+    tabRow->addWidget(tabMistakes_);
+    tabRow->addStretch(1);
+    column->addLayout(tabRow);
+    const auto selectTab = [this](int index) {
+        if (session_)
+            session_->mutate([this, index] { session_->bottomTab = index; });
+    };
+    connect(tabComment_, &QAbstractButton::clicked, this, [selectTab] { selectTab(0); });
+    connect(tabMistakes_, &QAbstractButton::clicked, this, [selectTab] { selectTab(1); });
+
+    tabs_ = new QStackedWidget(this);
+    tabs_->setObjectName(QStringLiteral("review_tabs"));
+    column->addWidget(tabs_, 1);
+
+    // The comment tab.
+    auto *commentScroll = new QScrollArea(tabs_);
+    commentScroll->setObjectName(QStringLiteral("review_commentScroll"));
+    commentScroll->setWidgetResizable(true);
+    commentScroll->setFrameShape(QFrame::NoFrame);
+    commentScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *commentPage = new QWidget(commentScroll);
+    commentPage->setObjectName(QStringLiteral("review_commentPage"));
+    commentPage->setStyleSheet(QStringLiteral("#review_commentPage { background: transparent; }"));
+    commentScroll->viewport()->setAutoFillBackground(false);
+    auto *comment = new QVBoxLayout(commentPage);
+    comment->setContentsMargins(0, 4, 4, 4);
+    comment->setSpacing(10);
+    hint_ = label(QStringLiteral("用上/下一手或滑块走查这盘棋。\n走到某一手，可以让 AI 老师点评。"),
+                  QStringLiteral("color: #8A8A8A; font-size: 13px;"), commentPage, "review_hint");
+    hint_->setAlignment(Qt::AlignCenter);
+    hint_->setWordWrap(true);
+    comment->addWidget(hint_);
+
+    card_ = new QWidget(commentPage);
+    card_->setObjectName(QStringLiteral("review_card"));
+    card_->setAttribute(Qt::WA_StyledBackground);
+    card_->setStyleSheet(QStringLiteral("#review_card { background: white; border: 1px solid %1; border-radius: 12px; }")
+                             .arg(theme::tone(theme::kSeed, 70, 0.6).name()));
+    {
+        auto *cardColumn = new QVBoxLayout(card_);
+        cardColumn->setContentsMargins(12, 10, 12, 8);
+        cardColumn->setSpacing(6);
+        auto *top = new QHBoxLayout;
+        top->setSpacing(6);
+        auto *stone = new StoneDot(14, card_);
+        cardStone_ = stone;
+        top->addWidget(stone);
+        cardTitle_ = label({}, QStringLiteral("color: #2B2B2B; font-size: 14px; font-weight: 600;"), card_, "review_cardTitle");
+        top->addWidget(cardTitle_);
+        cardTag_ = label({}, {}, card_, "review_cardTag");
+        top->addWidget(cardTag_);
+        top->addStretch(1);
+        cardLoss_ = label({}, QStringLiteral("color: %1; font-size: 13px; font-weight: 600;").arg(kBlunder.name()), card_,
+                          "review_cardLoss");
+        top->addWidget(cardLoss_);
+        cardColumn->addLayout(top);
+        cardLine_ = label({}, QStringLiteral("color: #444444; font-size: 13px;"), card_, "review_cardLine");
+        cardLine_->setWordWrap(true);
+        cardColumn->addWidget(cardLine_);
+        auto *bottom = new QHBoxLayout;
+        explain_ = new QToolButton(card_);
+        explain_->setObjectName(QStringLiteral("review_explain"));
+        explain_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        explain_->setAutoRaise(true);
+        explain_->setCursor(Qt::PointingHandCursor);
+        explain_->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 13px; font-weight: 600; border: none;"
+                                               " padding: 2px 2px; }"
+                                               "QToolButton:disabled { color: #A8A8A8; }")
+                                    .arg(kAccent.name()));
+        connect(explain_, &QToolButton::clicked, this, [this] { explain(); });
+        bottom->addWidget(explain_);
+        explaining_ = new ProgressRing(16, kAccent, card_);
+        explaining_->setObjectName(QStringLiteral("review_explaining"));
+        bottom->addWidget(explaining_);
+        bottom->addStretch(1);
+        cardColumn->addLayout(bottom);
+    }
+    comment->addWidget(card_);
+
+    commentBox_ = new QWidget(commentPage);
+    commentBox_->setObjectName(QStringLiteral("review_commentBox"));
+    commentBox_->setAttribute(Qt::WA_StyledBackground);
+    commentBox_->setStyleSheet(QStringLiteral("#review_commentBox { background: #F1F0EC; border-radius: 10px; }"));
+    commentBoxLayout_ = new QVBoxLayout(commentBox_);
+    commentBoxLayout_->setContentsMargins(12, 10, 12, 8);
+    commentBoxLayout_->setSpacing(6);
+    comment_ = label({}, QStringLiteral("color: #2B2B2B; font-size: 14px;"), commentBox_, "review_comment");
+    comment_->setWordWrap(true);
+    comment_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    commentBoxLayout_->addWidget(comment_);
+    comment->addWidget(commentBox_);
+    comment->addStretch(1);
+    commentScroll->setWidget(commentPage);
+    tabs_->addWidget(commentScroll);
+
+    // The bad-move tab.
+    auto *mistakesPage = new QWidget(tabs_);
+    auto *mistakes = new QVBoxLayout(mistakesPage);
+    mistakes->setContentsMargins(0, 4, 0, 0);
+    mistakes->setSpacing(8);
+    noMistakes_ = label(QStringLiteral("本局没有单手损失明显的恶手/失误，差距是多手小亏累积的"),
+                        QStringLiteral("color: #8A8A8A; font-size: 13px;"), mistakesPage, "review_noMistakes");
+    noMistakes_->setWordWrap(true);
+    mistakes->addWidget(noMistakes_);
+    mistakesHint_ = label(QStringLiteral("点一个，用「实战/AI 推荐」在棋盘上对照两种下法"),
+                          QStringLiteral("color: #8A8A8A; font-size: 12px;"), mistakesPage, "review_mistakesHint");
+    mistakesHint_->setWordWrap(true);
+    mistakes->addWidget(mistakesHint_);
+    mistakesScroll_ = new QScrollArea(mistakesPage);
+    mistakesScroll_->setObjectName(QStringLiteral("review_mistakes"));
+    mistakesScroll_->setWidgetResizable(true);
+    mistakesScroll_->setFrameShape(QFrame::NoFrame);
+    mistakesScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *rowsHolder = new QWidget(mistakesScroll_);
+    rowsHolder->setObjectName(QStringLiteral("review_mistakeRows"));
+    rowsHolder->setStyleSheet(QStringLiteral("#review_mistakeRows { background: transparent; }"));
+    mistakesScroll_->viewport()->setAutoFillBackground(false);
+    mistakeRows_ = new QVBoxLayout(rowsHolder);
+    mistakeRows_->setContentsMargins(0, 0, 4, 0);
+    mistakeRows_->setSpacing(6);
+    mistakeRows_->addStretch(1);
+    mistakesScroll_->setWidget(rowsHolder);
+    mistakes->addWidget(mistakesScroll_, 1);
+    mistakes->addStretch(0);
+    tabs_->addWidget(mistakesPage);
+
+    // While speech plays, the speaking icon pulses.
+    pulse_ = new QVariantAnimation(this);
+    pulse_->setDuration(1800);  // 900 ms each way
+    pulse_->setKeyValueAt(0, 1.0);
+    pulse_->setKeyValueAt(0.5, 0.35);
+    pulse_->setKeyValueAt(1, 1.0);
+    pulse_->setLoopCount(-1);
+
+    if (c_)
+        connect(c_, &toolkit::ChangeNotifier::changed, this, &ReviewPanel::refresh);
+    if (session_)
+        connect(session_, &toolkit::ChangeNotifier::changed, this, &ReviewPanel::refresh);
+    if (tts_) {
+        connect(&tts_->speaking(), &toolkit::ChangeNotifier::changed, this, &ReviewPanel::onSpeakingChanged);
+        onSpeakingChanged();
+    }
+    refresh();
+}
+
+ReviewPanel::~ReviewPanel() = default;
+
+void ReviewPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    refresh();
+}
+
+void ReviewPanel::onSpeakingChanged()
+{
+    if (tts_ && tts_->speaking().value())
+        pulse_->start();
+    else
+        pulse_->stop();
+    refresh();
+}
+
+void ReviewPanel::refresh()
+{
+    if (!c_ || !session_)
+        return;
+    const std::optional<QString> result = c_->reviewResultText();
+    result_->setVisible(result.has_value());
+    result_->setText(result.value_or(QString()));
+    refreshNav();
+
+    const int h = height();
+    const bool chart = h > kChartMinHeight && c_->analyses.size() >= 2;
+    chart_->setVisible(chart);
+    if (chart)
+        chart_->setPainter({.analyses = c_->analyses, .cursor = c_->reviewCursor, .focus = c_->focusColor()});
+    refreshActions();
+    gap_->setFixedHeight(h > kWideGapHeight ? 20 : 8);
+    refreshTabs();
+    refreshComment();
+    refreshBadMoves();
+}
+
+void ReviewPanel::refreshNav()
+{
+    const int n = c_->reviewTotal();
+    const int cursor = c_->reviewCursor;
+    setNavEnabled(first_, cursor > 0);
+    setNavEnabled(previous_, cursor > 0);
+    setNavEnabled(next_, cursor < n);
+    setNavEnabled(last_, cursor < n);
+    moveLabel_->setText(cursor == 0 ? QStringLiteral("开局（空盘）") : QStringLiteral("第 %1 / %2 手").arg(cursor).arg(n));
+    const QSignalBlocker quiet(slider_);
+    slider_->setRange(0, n);
+    slider_->setValue(std::clamp(cursor, 0, n));
+}
+
+void ReviewPanel::refreshActions()
+{
+    const bool trial = c_->reviewTrialActive;
+    trialStrip_->setVisible(trial);
+    actionButtons_->setVisible(!trial);
+    variation_->setVisible(!c_->reviewBusy);
+    variationBusy_->setVisible(c_->reviewBusy);
+    setActionEnabled(variation_, !c_->reviewBusy);
+    setActionEnabled(trial_, !c_->reviewBusy);
+}
+
+void ReviewPanel::refreshTabs()
+{
+    const int mistakes = int(review_rules::badMoves(c_->analyses, c_->focusColor()).size());
+    tabMistakes_->setText(mistakes >= 1 ? QStringLiteral("恶手与失误 · %1").arg(mistakes) : QStringLiteral("恶手与失误"));
+    static_cast<TabChip *>(tabComment_)->setSelected(session_->bottomTab == 0);
+    static_cast<TabChip *>(tabMistakes_)->setSelected(session_->bottomTab != 0);
+    tabs_->setCurrentIndex(session_->bottomTab != 0 ? 1 : 0);
+}
+
+void ReviewPanel::refreshComment()
+{
+    const int cursor = c_->reviewCursor;
+    const bool atMove = cursor > 0 && cursor < int(c_->analyses.size());
+    hint_->setVisible(!atMove);
+    card_->setVisible(atMove);
+    const auto found = session_->explanations.find(cursor);
+    commentBox_->setVisible(atMove && found != session_->explanations.end());
+    if (!atMove)
+        return;
+
+    const MoveAnalysis &a = c_->analyses[std::size_t(cursor)];
+    const Stone mover = a.color.value_or(Stone::black);
+    static_cast<StoneDot *>(cardStone_)->setStone(mover);
+    const QString where = a.point ? QString::fromStdString(coordLabel(*a.point, c_->size)) : QStringLiteral("停一手");
+    cardTitle_->setText(QStringLiteral("第 %1 手 · %2").arg(a.moveNumber).arg(where));
+    const std::optional<Stone> focus = c_->focusColor();
+    cardTag_->setVisible(focus.has_value());
+    if (focus) {
+        const bool mine = a.color == focus;
+        cardTag_->setText(mine ? QStringLiteral("你下的") : QStringLiteral("AI 下的"));
+        cardTag_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(mine ? kAccent.name() : kGrey.name()));
+    }
+    // The card names a severe loss whoever played it.
+    const bool severe = review_rules::lossSeverity(a.winrateLoss, a.scoreLoss) == LossSeverity::blunder;
+    cardLoss_->setVisible(severe);
+    cardLoss_->setText(QStringLiteral("损失 %1%").arg(percent(a.winrateLoss)));
+    cardLine_->setText(QStringLiteral("这手之后：黑棋胜率约 %1%，%2 领先约 %3 目")
+                           .arg(percent(a.blackWinrate), a.blackLead >= 0 ? QStringLiteral("黑棋") : QStringLiteral("白棋"),
+                                QString::fromStdString(fixedText(std::abs(a.blackLead), 1))));
+    explain_->setVisible(!session_->explaining);
+    explaining_->setVisible(session_->explaining);
+    const bool has = found != session_->explanations.end();
+    explain_->setText(has ? QStringLiteral("重新讲解") : QStringLiteral("AI 讲解这手"));
+    explain_->setEnabled(bool(llm_));
+    explain_->setIcon(reviewIcon(ReviewIcon::teach, llm_ ? kAccent : QColor(0xA8A8A8), 16));
+
+    if (!has)
+        return;
+    comment_->setText(found->second);
+    const bool speaking = tts_ && tts_->speaking().value();
+    if (tts_ && (!speak_ || speak_->speaking() != speaking || speak_->property("text").toString() != found->second)) {
+        if (speak_) {  // its own button may be the one being clicked
+            speak_->hide();
+            speak_->deleteLater();
+        }
+        const QString text = found->second;
+        QPointer<TtsService> tts = tts_;
+        speak_ = new SpeakControls(
+            speaking, pulse_,
+            [tts, text] {
+                if (tts)
+                    toolkit::startDetached(tts->speak(text), "朗读讲解");
+            },
+            [tts] {
+                if (tts)
+                    toolkit::startDetached(tts->stop(), "停止朗读");
+            },
+            commentBox_);
+        speak_->setProperty("text", text);
+        commentBoxLayout_->addWidget(speak_);
+        speak_->show();  // made after the box was shown
+    }
+}
+
+void ReviewPanel::refreshBadMoves()
+{
+    const auto bad = review_rules::badMoves(c_->analyses, c_->focusColor());
+    noMistakes_->setVisible(bad.empty() && !c_->analyses.empty());
+    mistakesHint_->setVisible(!bad.empty());
+    mistakesScroll_->setVisible(!bad.empty());
+
+    const bool busy = c_->reviewBusy || c_->reviewTrialActive;
+    const bool showing = !c_->variationMoves.empty();
+    // One line needs about 340 px of row: the stone, the number, the loss and the two buttons.
+    const bool compact = width() < 380;
+    std::vector<BadMoveRow::Look> looks;
+    std::vector<int> key;
+    for (const auto &b : bad) {
+        const MoveAnalysis &m = c_->analyses[b.index];
+        BadMoveRow::Look look;
+        look.moveNumber = m.moveNumber;
+        look.color = m.color.value_or(Stone::black);
+        look.lossLabel = review_rules::lossLabel(m.winrateLoss, m.scoreLoss);
+        look.severityColor = severityColor(b.severity);
+        look.selected = showing && m.moveNumber == c_->reviewCursor + 1;
+        look.actualLit = look.selected && c_->variationIsActual;
+        look.recommendedLit = look.selected && !c_->variationIsActual;
+        look.busy = busy;
+        look.compact = compact;
+        key.insert(key.end(), {int(b.index), m.moveNumber, int(b.severity), look.selected, look.actualLit,
+                               look.recommendedLit, busy, compact, int(std::lround(m.winrateLoss * 1e4)),
+                               int(std::lround(m.scoreLoss * 100))});
+        looks.push_back(look);
+    }
+    if (key == shownRowsKey_)
+        return;
+    shownRowsKey_ = key;
+    // A row may be the one whose button is being clicked: it goes once the click is over.
+    while (mistakeRows_->count() > 1) {
+        QLayoutItem *item = mistakeRows_->takeAt(0);
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setObjectName({});
+            for (QWidget *child : w->findChildren<QWidget *>())
+                child->setObjectName({});
+            w->deleteLater();
+        }
+        delete item;
+    }
+    for (std::size_t i = 0; i < looks.size(); ++i) {
+        const int k = looks[i].moveNumber;
+        QPointer<GameController> c = c_;
+        auto *row = new BadMoveRow(
+            looks[i],
+            [c, k] {
+                if (c)
+                    c->reviewShowActualFrom(k);
+            },
+            [c, k] {
+                if (c)
+                    toolkit::startDetached(c->reviewShowRecommendedBefore(k), "AI 推荐");
+            },
+            mistakeRows_->parentWidget());
+        mistakeRows_->insertWidget(int(i), row);
+    }
+}

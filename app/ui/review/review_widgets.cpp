@@ -1,0 +1,143 @@
+#include "ui/review/review_widgets.h"
+
+#include "ui/kit/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+namespace {
+
+const QColor kGrey = QColor::fromRgba(0xFF8A8A8A);
+
+QString demoStyle(bool lit)
+{
+    const QString accent = QColor::fromRgba(theme::kAccentGreen).name();
+    if (lit)
+        return QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1; border-radius: 12px;"
+                              " padding: 2px 10px; font-size: 12px; }"
+                              "QPushButton:disabled { background: #BDBDBD; border-color: #BDBDBD; }")
+            .arg(accent);
+    return QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1; border-radius: 12px;"
+                          " padding: 2px 10px; font-size: 12px; }"
+                          "QPushButton:disabled { color: #B0B0B0; border-color: #D0D0D0; }")
+        .arg(accent);
+}
+
+}  // namespace
+
+TabChip::TabChip(QWidget *parent) : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TabChip::setSelected(bool selected)
+{
+    if (selected_ == selected)
+        return;
+    selected_ = selected;
+    updateGeometry();
+    update();
+}
+
+QSize TabChip::sizeHint() const
+{
+    const QFont f = theme::font(font(), 14, selected_ ? QFont::Bold : QFont::Normal);
+    return {QFontMetrics(f).horizontalAdvance(text()) + 4, 30};
+}
+
+void TabChip::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QColor colour = selected_ ? QColor::fromRgba(theme::kAccentGreen) : kGrey;
+    p.setFont(theme::font(font(), 14, selected_ ? QFont::Bold : QFont::Normal));
+    p.setPen(colour);
+    p.drawText(rect().adjusted(0, 0, 0, -4), Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (selected_) {
+        const int textWidth = p.fontMetrics().horizontalAdvance(text());
+        p.fillRect(QRect(0, height() - 2, textWidth, 2), colour);
+    }
+}
+
+StoneDot::StoneDot(int side, QWidget *parent) : QWidget(parent)
+{
+    setFixedSize(side, side);
+}
+
+void StoneDot::setStone(Stone stone)
+{
+    if (stone_ == stone)
+        return;
+    stone_ = stone;
+    update();
+}
+
+void StoneDot::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF disc = QRectF(rect()).adjusted(1, 1, -1, -1);
+    p.setPen(QPen(QColor::fromRgba(0xFF333333), 1));
+    p.setBrush(stone_ == Stone::white ? QColor(Qt::white) : QColor::fromRgba(0xFF1A1A1A));
+    p.drawEllipse(disc);
+}
+
+BadMoveRow::BadMoveRow(const Look &look, std::function<void()> showActual, std::function<void()> showRecommended,
+                       QWidget *parent)
+    : QFrame(parent), look_(look)
+{
+    setObjectName(QStringLiteral("review_row_%1").arg(look.moveNumber));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 6, 8, 6);
+    row->setSpacing(look.compact ? 6 : 8);
+
+    auto *stone = new StoneDot(12, this);
+    stone->setStone(look.color);
+    row->addWidget(stone);
+    auto *texts = new QBoxLayout(look.compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    texts->setSpacing(look.compact ? 0 : 8);
+    auto *number = new QLabel(QStringLiteral("第 %1 手").arg(look.moveNumber), this);
+    number->setStyleSheet(QStringLiteral("color: #333; font-size: 13px;"));
+    texts->addWidget(number);
+    auto *loss = new QLabel(look.lossLabel, this);
+    loss->setObjectName(QStringLiteral("review_rowLoss"));
+    loss->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 600;").arg(look.severityColor.name()));
+    texts->addWidget(loss);
+    row->addLayout(texts);
+    row->addStretch(1);
+
+    actual_ = new QPushButton(QStringLiteral("实战"), this);
+    actual_->setObjectName(QStringLiteral("review_actual_%1").arg(look.moveNumber));
+    recommended_ = new QPushButton(QStringLiteral("AI 推荐"), this);
+    recommended_->setObjectName(QStringLiteral("review_recommended_%1").arg(look.moveNumber));
+    const std::pair<QPushButton *, bool> buttons[] = {{actual_, look.actualLit}, {recommended_, look.recommendedLit}};
+    for (const auto &[button, lit] : buttons) {
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(demoStyle(lit));
+        button->setEnabled(!look.busy);
+        button->setProperty("lit", lit);
+        row->addWidget(button);
+    }
+    connect(actual_, &QPushButton::clicked, this, [showActual] { showActual(); });
+    connect(recommended_, &QPushButton::clicked, this, [showRecommended] { showRecommended(); });
+}
+
+void BadMoveRow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    QColor fill = Qt::white;
+    QColor border = QColor::fromRgba(0xFFE6E1D6);
+    if (look_.selected) {
+        fill = look_.severityColor;
+        fill.setAlphaF(0.10f);
+        border = look_.severityColor;
+    }
+    p.fillPath(box, fill);
+    p.setPen(QPen(border, 1));
+    p.drawPath(box);
+}

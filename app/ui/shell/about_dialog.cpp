@@ -1,0 +1,182 @@
+#include "ui/shell/about_dialog.h"
+
+#include "services/config/app_version.h"
+#include "toolkit/licence_page.h"
+#include "toolkit/root_navigator.h"
+#include "toolkit/tasks.h"
+#include "ui/shell/support_contact_line.h"
+#include "ui/kit/theme.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadialGradient>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#ifndef QUORVEL_SITE_URL
+#define QUORVEL_SITE_URL "https://www.quorvel.invalid"
+#endif
+
+namespace {
+
+QString green() { return QStringLiteral("#%1").arg(QString::number(theme::kSeed & 0xFFFFFF, 16)); }
+
+void drawStone(QPainter &painter, QPointF centre, qreal radius, bool black)
+{
+    QRadialGradient shade(centre - QPointF(radius * 0.35, radius * 0.35), radius * 1.3);
+    shade.setColorAt(0, black ? QColor(0x55, 0x55, 0x55) : Qt::white);
+    shade.setColorAt(1, black ? QColor(0x10, 0x10, 0x10) : QColor(0xD8, 0xD8, 0xD8));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(shade);
+    painter.drawEllipse(centre, radius, radius);
+}
+
+QLabel *smallGrey(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: #808080;"));
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.88);
+    label->setFont(font);
+    return label;
+}
+
+QLabel *sectionTitle(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+QLabel *package(const QString &name, const QString &description, QWidget *parent)
+{
+    auto *label = new QLabel(QStringLiteral("<span style='color:%1'>●</span>&nbsp;<b>%2</b>&nbsp;&nbsp;"
+                                            "<span style='color:#808080'>%3</span>")
+                                 .arg(green(), name.toHtmlEscaped(), description.toHtmlEscaped()),
+                             parent);
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QPushButton *textButton(const QString &text, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 12px; }").arg(green()));
+    return button;
+}
+
+}  // namespace
+
+QPixmap quorvelLogo(int side)
+{
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap(QSize(side, side) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath square;
+    square.addRoundedRect(QRectF(0, 0, side, side), side * 0.22, side * 0.22);
+    painter.fillPath(square, theme::brandGradient(QRectF(0, 0, side, side)));
+    drawStone(painter, QPointF(side * 0.40, side * 0.40), side * 0.22, true);
+    drawStone(painter, QPointF(side * 0.62, side * 0.62), side * 0.22, false);
+    return pixmap;
+}
+
+AboutDialog::AboutDialog(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("aboutDialog"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 14);
+    layout->setSpacing(12);
+
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(12);
+    auto *logo = new QLabel(this);
+    logo->setPixmap(quorvelLogo(52));
+    titleRow->addWidget(logo, 0, Qt::AlignTop);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto *name = new QLabel(QStringLiteral("栖岚围棋 · Quorvel"), this);
+    name->setObjectName(QStringLiteral("aboutName"));
+    name->setWordWrap(true);
+    QFont nameFont = name->font();
+    nameFont.setPointSizeF(nameFont.pointSizeF() * 1.3);
+    nameFont.setBold(true);
+    name->setFont(nameFont);
+    titles->addWidget(name);
+    auto *version = smallGrey(QStringLiteral("v%1（build %2）").arg(QString::fromLatin1(app_version::kVersion)).arg(app_version::kBuild), this);
+    version->setObjectName(QStringLiteral("aboutVersion"));
+    titles->addWidget(version);
+    titleRow->addLayout(titles, 1);
+    layout->addLayout(titleRow);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(scroll);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 6, 0);
+    column->setSpacing(10);
+    column->addWidget(smallGrey(QStringLiteral("© 2026 栖岚围棋团队 保留所有权利\n栖岚围棋（Quorvel）· 围棋对弈与 AI 学习软件"), content));
+    auto *pitch = new QLabel(QStringLiteral("在家就能随时对弈、复盘、问“这一步为什么”。对弈在本机离线完成，AI 讲解走云端。"), content);
+    pitch->setWordWrap(true);
+    column->addWidget(pitch);
+    column->addWidget(sectionTitle(QStringLiteral("著作权与官网"), content));
+    column->addWidget(smallGrey(QStringLiteral("本软件由栖岚围棋团队独立开发，并享有其全部著作权。\n%1 · 网站备案号登记中").arg(QStringLiteral(QUORVEL_SITE_URL)), content));
+    column->addWidget(sectionTitle(QStringLiteral("联系我们"), content));
+    column->addWidget(new SupportContactLine(150, content));
+    column->addWidget(sectionTitle(QStringLiteral("开源组件"), content));
+    column->addWidget(package(QStringLiteral("KataGo"), QStringLiteral("围棋 AI 引擎与神经网络模型"), content));
+    column->addWidget(package(QStringLiteral("Qt"), QStringLiteral("跨平台界面框架"), content));
+    auto *more = new QLabel(QStringLiteral("以及若干开源软件包。"), content);
+    more->setContentsMargins(16, 0, 0, 0);
+    column->addWidget(more);
+    auto *licenceHint = new QLabel(QStringLiteral("📄 完整清单与许可证请点下方「查看许可」"), content);
+    licenceHint->setWordWrap(true);
+    column->addWidget(licenceHint);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    layout->addWidget(scroll, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *licences = textButton(QStringLiteral("查看许可"), this);
+    licences->setObjectName(QStringLiteral("aboutLicences"));
+    connect(licences, &QPushButton::clicked, this, [this] {
+        toolkit::startDetached(toolkit::showLicencePage(toolkit::RootNavigator::of(this)), "licence page");
+    });
+    buttons->addWidget(licences);
+    auto *close = textButton(QStringLiteral("关闭"), this);
+    close->setObjectName(QStringLiteral("aboutClose"));
+    connect(close, &QPushButton::clicked, this, [this] {
+        if (toolkit::RootNavigator *navigator = toolkit::RootNavigator::of(this))
+            navigator->popRoute(this);
+    });
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+}
+
+void showAboutQuorvel(QWidget *screen)
+{
+    toolkit::RootNavigator *navigator = toolkit::RootNavigator::of(screen);
+    if (!navigator)
+        return;
+    auto shown = [](QPointer<toolkit::RootNavigator> nav) -> QCoro::Task<> {
+        if (nav)
+            co_await nav->push(new AboutDialog());
+    };
+    toolkit::startDetached(shown(navigator), "about dialog");
+}

@@ -1,0 +1,119 @@
+#include "ui/shell/feed_updater.h"
+
+#include "app_globals.h"
+#include "services/config/app_version.h"
+#include "services/backend/public_fetch.h"
+#include "services/update/version_service.h"
+#include "toolkit/root_navigator.h"
+#include "toolkit/tasks.h"
+#include "ui/kit/app_toast.h"
+#include "ui/kit/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr qint64 kMaxFeedBytes = 1024 * 1024;
+
+QString green() { return QStringLiteral("#%1").arg(QString::number(theme::kSeed & 0xFFFFFF, 16)); }
+
+}  // namespace
+
+FeedUpdater &FeedUpdater::instance()
+{
+    static FeedUpdater updater;
+    return updater;
+}
+
+QCoro::Task<> FeedUpdater::setFeedUrl(QString url)
+{
+    feedUrl_ = std::move(url);
+    co_return;
+}
+
+QCoro::Task<> FeedUpdater::setScheduledCheckInterval(int)
+{
+    // Checks run only when the application asks: nothing is scheduled here.
+    co_return;
+}
+
+QCoro::Task<> FeedUpdater::checkForUpdates(bool inBackground)
+{
+    std::optional<AppcastItem> release;
+    try {
+        if (feedUrl_.isEmpty())
+            throw std::runtime_error("没有设置更新地址");
+        const QByteArray feed = co_await fetchPublicUrl(feedUrl_, kMaxFeedBytes);
+        release = newerRelease(parseAppcast(feed), QString::fromLatin1(app_version::kVersion), app_version::kBuild);
+    } catch (const std::exception &error) {
+        if (!inBackground)
+            showAppToast(QStringLiteral("检查更新失败：") + QString::fromUtf8(error.what()), AppToastKind::error);
+        throw;
+    }
+    if (!release) {
+        if (!inBackground)
+            showAppToast(QStringLiteral("当前已是最新版本（v%1）").arg(QString::fromLatin1(app_version::kVersion)),
+                         AppToastKind::success);
+        co_return;
+    }
+    if (toolkit::RootNavigator *navigator = rootNavigatorKey.currentState())
+        co_await navigator->push(new UpdateAvailableDialog(*release));
+}
+
+UpdateAvailableDialog::UpdateAvailableDialog(const AppcastItem &release, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("updateAvailableDialog"));
+    setMinimumWidth(380);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(10);
+    auto *title = new QLabel(QStringLiteral("发现新版本 %1").arg(release.version.isEmpty() ? QStringLiteral("（build %1）").arg(release.build) : release.version), this);
+    title->setObjectName(QStringLiteral("updateTitle"));
+    QFont font = title->font();
+    font.setPointSizeF(font.pointSizeF() * 1.2);
+    font.setBold(true);
+    title->setFont(font);
+    layout->addWidget(title);
+    auto *detail = new QLabel(QStringLiteral("当前版本 v%1。").arg(QString::fromLatin1(app_version::kVersion))
+                                  + (release.downloadPage.isEmpty() ? QString()
+                                                                    : QStringLiteral("点「前往下载」在浏览器里打开下载页面。")),
+                              this);
+    detail->setWordWrap(true);
+    detail->setStyleSheet(QStringLiteral("color: #606060;"));
+    layout->addWidget(detail);
+    if (!release.title.isEmpty() && release.title != release.version) {
+        auto *name = new QLabel(release.title, this);
+        name->setWordWrap(true);
+        layout->addWidget(name);
+    }
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *later = new QPushButton(QStringLiteral("以后再说"), this);
+    later->setObjectName(QStringLiteral("updateLater"));
+    later->setFlat(true);
+    connect(later, &QPushButton::clicked, this, [this] {
+        if (auto *navigator = toolkit::RootNavigator::of(this))
+            navigator->popRoute(this);
+    });
+    buttons->addWidget(later);
+    if (!release.downloadPage.isEmpty()) {
+        auto *download = new QPushButton(QStringLiteral("前往下载"), this);
+        download->setObjectName(QStringLiteral("updateDownload"));
+        download->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                               " border-radius: 8px; padding: 7px 18px; }")
+                                    .arg(green()));
+        const QString page = release.downloadPage;
+        connect(download, &QPushButton::clicked, this, [this, page] {
+            toolkit::startDetached(VersionService::instance().openDownload(page), "open download page");
+            if (auto *navigator = toolkit::RootNavigator::of(this))
+                navigator->popRoute(this);
+        });
+        buttons->addWidget(download);
+    }
+    layout->addLayout(buttons);
+}

@@ -1,0 +1,128 @@
+#include "ui/shell/header_widgets.h"
+
+#include "ui/kit/theme.h"
+
+#include <QPainter>
+
+namespace {
+
+QColor translucentWhite(double alpha)
+{
+    QColor c(Qt::white);
+    c.setAlphaF(float(alpha));
+    return c;
+}
+
+// `_miniStone`: a circle of the colour with a thin grey rim.
+void miniStone(QPainter &p, QPointF centre, double radius, const QColor &colour)
+{
+    p.setPen(QPen(QColor(0x9E, 0x9E, 0x9E), 0.8));
+    p.setBrush(colour);
+    p.drawEllipse(centre, radius, radius);
+}
+
+}  // namespace
+
+HeaderIconButton::HeaderIconButton(ShellIcon icon, const QString &tooltip, QWidget *parent)
+    : QAbstractButton(parent), icon_(icon)
+{
+    setToolTip(tooltip);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(sizeHint());
+}
+
+void HeaderIconButton::setIcon(ShellIcon icon)
+{
+    icon_ = icon;
+    update();
+}
+
+void HeaderIconButton::setGlyph(const QString &glyph)
+{
+    glyph_ = glyph;
+    update();
+}
+
+void HeaderIconButton::setDot(bool on)
+{
+    if (dot_ == on)
+        return;
+    dot_ = on;
+    update();
+}
+
+void HeaderIconButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    p.setPen(Qt::NoPen);
+    p.setBrush(translucentWhite(isDown() ? 0.30 : underMouse() ? 0.24 : 0.16));
+    p.drawRoundedRect(box, 9, 9);
+    const QColor ink = isEnabled() ? QColor(Qt::white) : translucentWhite(0.4);
+    if (!glyph_.isEmpty()) {
+        p.setPen(ink);
+        p.setFont(theme::font(font(), 18));
+        p.drawText(box, Qt::AlignCenter, glyph_);
+    } else {
+        paintShellIcon(p, icon_, box.adjusted(8, 8, -8, -8), ink);
+    }
+    if (dot_) {
+        p.setPen(QPen(Qt::white, 1.5));
+        p.setBrush(QColor(0xE5, 0x39, 0x35));
+        p.drawEllipse(QPointF(box.right() - 3, box.top() + 3), 4.5, 4.5);
+    }
+}
+
+ModePill::ModePill(QWidget *parent) : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(QStringLiteral("切换模式"));
+}
+
+void ModePill::setLook(ShellIcon icon, const QString &text, bool compact)
+{
+    icon_ = icon;
+    setText(text);
+    compact_ = compact;
+    setFixedSize(sizeHint());
+    update();
+}
+
+void ModePill::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        p.setOpacity(0.45);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(translucentWhite(0.35), 1));
+    p.setBrush(translucentWhite(isDown() ? 0.30 : 0.18));
+    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    const double side = 18;
+    double x = 12;
+    paintShellIcon(p, icon_, QRectF(x, (height() - side) / 2, side, side), Qt::white);
+    x += side + 6;
+    p.setPen(Qt::white);
+    p.setFont(theme::font(font(), 14, QFont::DemiBold));
+    const QRectF textBox(x, 0, width() - x - 26, height());
+    p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
+               p.fontMetrics().elidedText(text(), Qt::ElideRight, int(textBox.width())));
+    paintShellIcon(p, ShellIcon::chevronDown, QRectF(width() - 24, (height() - 16) / 2, 16, 16), Qt::white);
+}
+
+LogoMark::LogoMark(QWidget *parent) : QWidget(parent)
+{
+    setFixedSize(sizeHint());
+}
+
+void LogoMark::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(translucentWhite(0.18));
+    p.drawRoundedRect(QRectF(rect()), 9, 9);
+    miniStone(p, QPointF(14, 14), 8, QColor(0x1A, 0x1A, 0x1A));
+    miniStone(p, QPointF(22, 22), 8, QColor(0xFA, 0xFA, 0xFA));
+}

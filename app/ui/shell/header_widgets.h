@@ -1,0 +1,55 @@
+#pragma once
+// The header's small views: the translucent square icon button, the mode picker's pill and the
+// product mark.
+
+#include "ui/shell/shell_icons.h"
+
+#include <QAbstractButton>
+
+// A white icon (or a short text such as an emoji) on a translucent square; optional red dot.
+class HeaderIconButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    HeaderIconButton(ShellIcon icon, const QString &tooltip, QWidget *parent = nullptr);
+    void setIcon(ShellIcon icon);
+    // Shown in place of the icon when not empty.
+    void setGlyph(const QString &glyph);
+    void setDot(bool on);
+    bool dot() const { return dot_; }
+    QSize sizeHint() const override { return {36, 36}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    ShellIcon icon_;
+    QString glyph_;
+    bool dot_ = false;
+};
+
+// The mode picker: icon, text and chevron in a rounded translucent pill; dimmed when disabled.
+class ModePill : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit ModePill(QWidget *parent = nullptr);
+    void setLook(ShellIcon icon, const QString &text, bool compact);
+    QSize sizeHint() const override { return {compact_ ? 104 : 140, 34}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    ShellIcon icon_ = ShellIcon::robot;
+    bool compact_ = false;
+};
+
+// The product mark: a translucent square with a black and a white stone overlapping.
+class LogoMark : public QWidget {
+    Q_OBJECT
+public:
+    explicit LogoMark(QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {36, 36}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+};

@@ -1,0 +1,206 @@
+#include "ui/shell/notice_center_dialog.h"
+
+#include "services/notices/notice_service.h"
+#include "services/desktop/url_opener.h"
+#include "toolkit/root_navigator.h"
+#include "toolkit/tasks.h"
+#include "ui/cloud/cloud_dialog_parts.h"
+#include "ui/kit/qr_code_view.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *tag(const Notice &notice)
+{
+    QString text = QStringLiteral("通知");
+    QColor color = cloud_ui::green();
+    if (notice.type == QLatin1String("ad")) {
+        text = QStringLiteral("广告");
+        color = cloud_ui::greyText();
+    } else if (notice.type == QLatin1String("activity")) {
+        text = QStringLiteral("活动");
+    }
+    auto *label = cloud_ui::label(text, 11, color, QFont::DemiBold);
+    label->setObjectName(QStringLiteral("noticeTag"));
+    label->setStyleSheet(QStringLiteral("QLabel#noticeTag { border: 1px solid %1; border-radius: 4px; padding: 0 4px; }").arg(color.name()));
+    return label;
+}
+
+bool opensInBrowser(const QString &link)
+{
+    const QString scheme = QUrl(link).scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+}  // namespace
+
+NoticeCenterDialog::NoticeCenterDialog(QWidget *parent, std::chrono::milliseconds markAllAfter) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("noticeCenterDialog"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 14, 14, 12);
+    layout->setSpacing(8);
+    auto *close = cloud_ui::iconButton(CloudIcon::close, cloud_ui::greyText(), QStringLiteral("关闭"));
+    close->setObjectName(QStringLiteral("noticeClose"));
+    connect(close, &QToolButton::clicked, this, [this] { cloud_ui::closeDialog(this); });
+    QHBoxLayout *header = cloud_ui::headerRow(CloudIcon::bell, QStringLiteral("消息"), QString(), close);
+    markAll_ = cloud_ui::textButton(QStringLiteral("全部已读"));
+    markAll_->setObjectName(QStringLiteral("noticeMarkAll"));
+    connect(markAll_, &QPushButton::clicked, this, [] { toolkit::startDetached(NoticeService::instance().markAllRead(), "notices read"); });
+    header->insertWidget(header->count() - 1, markAll_);
+    layout->addLayout(header);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 4, 0);
+    list_ = new QVBoxLayout;
+    list_->setSpacing(0);
+    column->addLayout(list_);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    layout->addWidget(scroll, 1);
+
+    NoticeService &service = NoticeService::instance();
+    connect(&service.notices, &toolkit::ChangeNotifier::changed, this, &NoticeCenterDialog::rebuild);
+    connect(&service.allNotices, &toolkit::ChangeNotifier::changed, this, &NoticeCenterDialog::rebuild);
+    rebuild();
+    toolkit::startDetached(service.refreshAll(), "notice centre");
+    markAllTimer_.setSingleShot(true);
+    connect(&markAllTimer_, &QTimer::timeout, this, [] { toolkit::startDetached(NoticeService::instance().markAllRead(), "notices read"); });
+    markAllTimer_.start(markAllAfter);
+}
+
+void NoticeCenterDialog::hideEvent(QHideEvent *event)
+{
+    markAllTimer_.stop();  // closed: nothing is marked, even before the dialog is deleted
+    QWidget::hideEvent(event);
+}
+
+void NoticeCenterDialog::rebuild()
+{
+    cloud_ui::clearLayout(list_);
+    const NoticeService &service = NoticeService::instance();
+    markAll_->setVisible(!service.notices.value().isEmpty());
+    QList<Notice> unread;
+    QList<Notice> read;
+    for (const Notice &notice : mergedNotices(service.notices.value(), service.allNotices.value()))
+        (notice.read ? read : unread).append(notice);
+    if (unread.isEmpty() && read.isEmpty()) {
+        auto *empty = cloud_ui::label(QStringLiteral("没有消息"), 14, cloud_ui::greyText());
+        empty->setObjectName(QStringLiteral("noticeEmpty"));
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setMinimumHeight(300);
+        list_->addWidget(empty);
+        return;
+    }
+    for (int i = 0; i < unread.size(); ++i) {
+        if (i > 0)
+            list_->addWidget(cloud_ui::divider());
+        list_->addWidget(noticeBody(unread[i]));
+    }
+    if (read.isEmpty())
+        return;
+    auto *section = new QWidget;
+    auto *sectionRow = new QHBoxLayout(section);
+    sectionRow->setContentsMargins(0, 12, 0, 4);
+    auto *sectionLabel = cloud_ui::label(unread.isEmpty() ? QStringLiteral("读过的") : QStringLiteral("以下是读过的"), 11, cloud_ui::greyText());
+    sectionLabel->setObjectName(QStringLiteral("noticeReadSection"));
+    sectionRow->addWidget(sectionLabel);
+    sectionRow->addWidget(cloud_ui::divider(), 1, Qt::AlignVCenter);
+    list_->addWidget(section);
+    for (int i = 0; i < read.size(); ++i) {
+        if (i > 0)
+            list_->addWidget(cloud_ui::divider());
+        QWidget *body = noticeBody(read[i]);
+        auto *faded = new QGraphicsOpacityEffect(body);
+        faded->setOpacity(0.55);
+        body->setGraphicsEffect(faded);
+        list_->addWidget(body);
+    }
+}
+
+QWidget *NoticeCenterDialog::noticeBody(const Notice &notice)
+{
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("noticeBody"));
+    body->setProperty("noticeId", notice.id);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(2, 10, 2, 10);
+    column->setSpacing(6);
+    auto *first = new QHBoxLayout;
+    first->setSpacing(6);
+    if (notice.type != QLatin1String("system"))
+        first->addWidget(tag(notice));
+    auto *title = cloud_ui::label(notice.title, 14, cloud_ui::textColor(), QFont::Bold);
+    title->setWordWrap(true);
+    first->addWidget(title, 1);
+    if (notice.time)
+        first->addWidget(cloud_ui::label(QStringLiteral("%1-%2").arg(notice.time->date().month()).arg(notice.time->date().day(), 2, 10, QLatin1Char('0')),
+                                         11, cloud_ui::greyText()),
+                         0, Qt::AlignTop);
+    column->addLayout(first);
+    if (!notice.content.isEmpty()) {
+        auto *content = cloud_ui::label(notice.content, 13, cloud_ui::greyText());
+        content->setWordWrap(true);
+        column->addWidget(content);
+    }
+    if (notice.link) {
+        auto *qrRow = new QHBoxLayout;
+        qrRow->setSpacing(10);
+        auto *frame = new QWidget;
+        frame->setObjectName(QStringLiteral("noticeQrFrame"));
+        frame->setAttribute(Qt::WA_StyledBackground);
+        frame->setStyleSheet(QStringLiteral("#noticeQrFrame { background: white; border: 1px solid #e0e0dc; border-radius: 6px; }"));
+        auto *frameLayout = new QVBoxLayout(frame);
+        frameLayout->setContentsMargins(4, 4, 4, 4);
+        auto *qr = new QrCodeView(*notice.link, 76);
+        qr->setObjectName(QStringLiteral("noticeQr"));
+        frameLayout->addWidget(qr);
+        qrRow->addWidget(frame);
+        auto *hint = cloud_ui::label(QStringLiteral("用手机扫一扫，直接在手机上打开"), 12, cloud_ui::greyText());
+        hint->setWordWrap(true);
+        qrRow->addWidget(hint, 1);
+        column->addLayout(qrRow);
+    }
+    // A link that is not a web address is shown in the QR code but never opened from here.
+    const bool canOpen = notice.link && opensInBrowser(*notice.link);
+    if (canOpen || !notice.read) {
+        auto *actions = new QHBoxLayout;
+        actions->addStretch(1);
+        if (canOpen) {
+            auto *details = cloud_ui::textButton(QStringLiteral("查看详情"));
+            details->setObjectName(QStringLiteral("noticeDetails"));
+            const QString link = *notice.link;
+            connect(details, &QPushButton::clicked, body, [link] { toolkit::startDetached([](QString url) -> QCoro::Task<> { co_await openExternalUrl(url); }(link), "notice link"); });
+            actions->addWidget(details);
+        }
+        if (!notice.read) {
+            auto *gotIt = cloud_ui::textButton(QStringLiteral("知道了"));
+            gotIt->setObjectName(QStringLiteral("noticeGotIt"));
+            connect(gotIt, &QPushButton::clicked, body, [notice] { toolkit::startDetached(NoticeService::instance().markRead(notice), "notice read"); });
+            actions->addWidget(gotIt);
+        }
+        column->addLayout(actions);
+    }
+    return body;
+}
+
+QCoro::Task<> showNoticeCenterDialog(QWidget *context)
+{
+    toolkit::RootNavigator *navigator = toolkit::RootNavigator::of(context);
+    if (!navigator)
+        co_return;
+    co_await navigator->push(new NoticeCenterDialog());
+}

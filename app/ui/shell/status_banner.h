@@ -1,0 +1,46 @@
+#pragma once
+// The one-line strip under the header: icon, text (at most two lines), the product's web address
+// when the screen is idle and it fits, and for a backend notice a close button.
+
+#include "ui/shell/status_banner_model.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class StatusBanner : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusBanner(QWidget *parent = nullptr);
+
+    // Shows `look`; a notice id that differs from the last one slides the banner in.
+    void setLook(const BannerLook &look, int noticeId = -1);
+    const BannerLook &look() const { return look_; }
+    // The web address is on the banner now.
+    bool showsAddress() const;
+
+    std::function<void()> onNoticeTap;
+    std::function<void()> onNoticeClose;
+
+    QSize sizeHint() const override;
+    int heightForWidth(int width) const override;
+    bool hasHeightForWidth() const override { return true; }
+
+    // The product's web address as the banner prints it.
+    static QString address();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    double sideMargin() const { return width() >= 700 ? 20 : 8; }
+    QRectF closeRect() const;
+    QFont textFont() const;
+    QFont addressFont() const;
+    int textLines(double textWidth) const;
+
+    BannerLook look_;
+    int noticeId_ = -1;
+    double slide_ = 1;  // 0..1 of the notice's entrance
+};

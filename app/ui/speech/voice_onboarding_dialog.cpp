@@ -1,0 +1,149 @@
+#include "ui/speech/voice_onboarding_dialog.h"
+
+#include "app_globals.h"
+#include "services/device/device_service.h"
+#include "services/speech/tts_service.h"
+#include "toolkit/completer.h"
+#include "toolkit/root_navigator.h"
+#include "ui/speech/sound_icons.h"
+#include "ui/kit/theme.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+QFont textFont(int pixels, QFont::Weight weight = QFont::Normal)
+{
+    QFont f = QApplication::font();
+    f.setPixelSize(pixels);
+    f.setWeight(weight);
+    return f;
+}
+
+// "要把讲解读出来吗？" with "不用了" (false) and "开启朗读" (true).
+class AskAutoSpeakDialog : public QWidget {
+public:
+    AskAutoSpeakDialog()
+    {
+        setObjectName(QStringLiteral("askAutoSpeakDialog"));
+        setFixedWidth(360);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(24, 22, 24, 18);
+        column->setSpacing(14);
+
+        auto *titleRow = new QHBoxLayout;
+        titleRow->setSpacing(8);
+        auto *icon = new QLabel;
+        icon->setPixmap(sound_icons::speaker(theme::tone(theme::kSeed, 33)).pixmap(22, 22));
+        titleRow->addWidget(icon);
+        auto *title = new QLabel(QStringLiteral("要把讲解读出来吗？"));
+        title->setFont(textFont(17, QFont::DemiBold));
+        titleRow->addWidget(title, 1);
+        column->addLayout(titleRow);
+
+        auto *text = new QLabel(QStringLiteral("以后每次生成讲解都会自动念一遍。随时可以在「音效设置」里改。"));
+        text->setFont(textFont(14));
+        text->setWordWrap(true);
+        column->addWidget(text);
+
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch();
+        auto *no = new QPushButton(QStringLiteral("不用了"));
+        no->setObjectName(QStringLiteral("declineButton"));
+        no->setFlat(true);
+        no->setFont(textFont(14));
+        no->setCursor(Qt::PointingHandCursor);
+        auto *yes = new QPushButton(QStringLiteral("开启朗读"));
+        yes->setObjectName(QStringLiteral("acceptButton"));
+        yes->setFont(textFont(14, QFont::Medium));
+        yes->setCursor(Qt::PointingHandCursor);
+        yes->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 18px; padding: 8px 20px; }")
+                               .arg(theme::tone(theme::kSeed, 33).name()));
+        no->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 14px; }")
+                              .arg(theme::tone(theme::kSeed, 33).name()));
+        buttons->addWidget(no);
+        buttons->addWidget(yes);
+        column->addLayout(buttons);
+
+        connect(no, &QPushButton::clicked, this, [this] { close(false); });
+        connect(yes, &QPushButton::clicked, this, [this] { close(true); });
+    }
+
+private:
+    void close(bool answer)
+    {
+        if (auto *navigator = toolkit::RootNavigator::of(this))
+            navigator->popRoute(this, answer);
+    }
+};
+
+// The question being settled, shared by callers that come meanwhile.
+std::vector<toolkit::Completer<bool>> waitingForAnswer;
+bool asking = false;
+
+// Ends the settling however it ends: the callers that waited go on.
+struct AskingScope {
+    AskingScope() { asking = true; }
+    ~AskingScope()
+    {
+        asking = false;
+        for (const auto &waiter : std::exchange(waitingForAnswer, {}))
+            waiter.complete(true);
+    }
+    AskingScope(const AskingScope &) = delete;
+    AskingScope &operator=(const AskingScope &) = delete;
+};
+
+}  // namespace
+
+QCoro::Task<> maybeAskAutoSpeak(QWidget *context, TtsService *tts)
+{
+    QPointer<QWidget> view(context);
+    QPointer<TtsService> service(tts);
+    if (!service || service->autoSpeakDecided())
+        co_return;
+    if (asking) {
+        // A second explanation while the question is being settled waits for the same answer.
+        toolkit::Completer<bool> answered;
+        waitingForAnswer.push_back(answered);
+        co_await answered;
+        co_return;
+    }
+    AskingScope scope;
+    const bool fresh = co_await DeviceService::instance().isFreshInstall();
+    if (!service || service->autoSpeakDecided())
+        co_return;
+    if (!fresh) {
+        co_await service->setAutoSpeak(service->autoSpeak());
+        co_return;
+    }
+    if (!view || !view->isVisible())
+        co_return;
+    toolkit::RootNavigator *navigator = toolkit::RootNavigator::of(view);
+    if (!navigator)
+        navigator = rootNavigatorKey.currentState();
+    if (!navigator)
+        co_return;
+    toolkit::RouteOptions options;
+    options.barrierDismissible = false;
+    const QVariant answer = co_await navigator->push(new AskAutoSpeakDialog, options);
+    if (service)
+        co_await service->setAutoSpeak(answer.isValid() && answer.toBool());
+    co_await DeviceService::instance().clearFreshInstall();
+}
+
+QCoro::Task<bool> confirmBeforeAutoSpeak(QWidget *context, TtsService *tts)
+{
+    QPointer<QWidget> view(context);
+    QPointer<TtsService> service(tts);
+    co_await maybeAskAutoSpeak(context, tts);
+    co_return view && view->isVisible() && service && service->autoSpeak();
+}

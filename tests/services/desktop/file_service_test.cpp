@@ -1,0 +1,70 @@
+#include "services/desktop/file_service.h"
+#include "support/run_task.h"
+#include "toolkit/binding.h"
+#include "toolkit/method_channel.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace toolkit;
+using testsupport::runTask;
+
+namespace {
+
+class FileServiceTest : public ::testing::Test {
+protected:
+    FileServiceTest() { initBinding(HostContext{kAbiVersion, &content, &messenger}); }
+    ~FileServiceTest() override { initBinding(HostContext{kAbiVersion, nullptr, nullptr}); }
+
+    QWidget content;
+    BinaryMessenger messenger;
+    MethodChannel host{"quorvel/file", &messenger};
+};
+
+}  // namespace
+
+TEST_F(FileServiceTest, SendsTheMethodsTheHostExpects)
+{
+    std::vector<MethodCall> calls;
+    host.setMethodCallHandler([&](const MethodCall &call, const MethodResult &result) {
+        calls.push_back(call);
+        result.success(QStringLiteral("/home/a/对局.sgf"));
+    });
+    FileService files;
+    EXPECT_EQ(runTask(files.saveDialog("对局.sgf")), QString("/home/a/对局.sgf"));
+    EXPECT_EQ(runTask(files.openDialog()), QString("/home/a/对局.sgf"));
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].method, "saveDialog");
+    EXPECT_EQ(calls[0].stringArg("name"), QString("对局.sgf"));
+    EXPECT_EQ(calls[1].method, "openDialog");
+    EXPECT_TRUE(calls[1].arguments.isUndefined());
+}
+
+TEST_F(FileServiceTest, EveryFailureLooksLikeACancel)
+{
+    struct Case {
+        const char *what;
+        MethodCallHandler handler;  // empty: no handler on the channel
+    };
+    const Case cases[] = {
+        {"cancel", [](const MethodCall &, const MethodResult &r) { r.success(QCborValue(nullptr)); }},
+        {"not implemented", [](const MethodCall &, const MethodResult &r) { r.notImplemented(); }},
+        {"dropped without an answer", [](const MethodCall &, const MethodResult &) {}},
+        {"number instead of a path", [](const MethodCall &, const MethodResult &r) { r.success(42); }},
+        {"map instead of a path", [](const MethodCall &, const MethodResult &r) { r.success(QCborMap{{"path", "/x"}}); }},
+        {"empty path", [](const MethodCall &, const MethodResult &r) { r.success(QString()); }},
+        {"no handler", {}},
+    };
+    FileService files;
+    for (const Case &c : cases) {
+        host.setMethodCallHandler(c.handler);
+        EXPECT_EQ(runTask(files.saveDialog("a.sgf")), std::nullopt) << c.what;
+        EXPECT_EQ(runTask(files.openDialog()), std::nullopt) << c.what;
+    }
+
+    // An undecodable reply, and no host binding at all.
+    messenger.setMessageHandler("quorvel/file", [](const QByteArray &, BinaryReply reply) { reply(QByteArray("\xff\x00", 2)); });
+    EXPECT_EQ(runTask(files.openDialog()), std::nullopt);
+    initBinding(HostContext{kAbiVersion, nullptr, nullptr});
+    EXPECT_EQ(runTask(files.openDialog()), std::nullopt);
+}

@@ -1,0 +1,215 @@
+// The cloud record service against the stand-in backend: the offline queue across sign-in and
+// sign-out, and each request's path and answer.
+#include "services/config/app_config.h"
+#include "services/config/app_paths.h"
+#include "services/account/auth_service.h"
+#include "services/records/game_record_service.h"
+#include "services/records/pending_games.h"
+#include "services/config/private_file.h"
+#include "support/run_task.h"
+#include "support/standin_backend_client.h"
+#include "support/temp_home.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+using testsupport::runTask;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kGames = "/api/quorvel/c/games";
+
+GameRecordUpload game(int moves)
+{
+    GameRecordUpload record;
+    record.boardSize = 9;
+    record.komi = 7.5;
+    record.moveCount = moves;
+    record.humanColor = "black";
+    record.sgf = QString("(;GM[1]SZ[9]C[%1])").arg(moves);
+    return record;
+}
+
+class GameRecordServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        backend.pointApplicationHere();
+        runTask(AuthService::instance().logout());
+        userId = backend.addAccount("player@example.com", "secret1");
+    }
+    void TearDown() override { runTask(AuthService::instance().logout()); }
+
+    QStringList queued() const
+    {
+        QFile file(runTask(AppPaths::file("pending_games.jsonl")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    int uploads() const
+    {
+        int count = 0;
+        for (const auto &request : backend.log())
+            count += request.method == "POST" && request.path == kGames;
+        return count;
+    }
+    void waitForQueue(int lines)
+    {
+        for (int i = 0; i < 500 && queued().size() != lines; ++i)
+            testsupport::pumpEvents(10ms);
+    }
+    void signIn() { runTask(AuthService::instance().login("player@example.com", "secret1")); }
+
+    testsupport::TempHome home;
+    testsupport::StandinBackend backend;
+    GameRecordService &records = GameRecordService::instance();
+    qint64 userId = 0;
+};
+
+}  // namespace
+
+TEST_F(GameRecordServiceTest, RecordsPlayedSignedOutAreSentAfterSignIn)
+{
+    EXPECT_EQ(runTask(records.upload(game(30))), std::nullopt);
+    EXPECT_EQ(runTask(records.upload(game(40))), std::nullopt);
+    GameRecordUpload known = game(50);
+    known.id = 99;  // already in the cloud: nothing is queued
+    EXPECT_EQ(runTask(records.upload(known)), std::nullopt);
+    ASSERT_EQ(queued().size(), 2);
+    EXPECT_TRUE(QJsonDocument::fromJson(queued()[0].toUtf8()).object().value("_ownerId").isNull());
+    EXPECT_EQ(uploads(), 0);
+
+    signIn();  // the account service's notification starts the flush
+    waitForQueue(0);
+    EXPECT_FALSE(QFile::exists(runTask(AppPaths::file("pending_games.jsonl"))));
+    const GameRecordPage page = runTask(records.list(0));
+    ASSERT_EQ(page.items.size(), 2);
+    EXPECT_EQ(page.items[0].moveCount, 40);  // newest first
+    for (const auto &request : backend.log())
+        if (request.method == "POST" && request.path == kGames)
+            EXPECT_FALSE(request.json().contains("_ownerId"));
+}
+
+TEST_F(GameRecordServiceTest, ASignOutAnswerMidFlushKeepsTheRestAndARecordQueuedMeanwhileSurvives)
+{
+    for (int moves : {10, 20, 30})
+        runTask(records.upload(game(moves)));
+    // The first upload is slow, the second signs the user out.
+    backend.script("POST", kGames, QJsonObject{{"status", 200}, {"delayMs", 400}, {"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"id", 1}}}}}});
+    backend.script("POST", kGames, QJsonObject{{"status", 401}, {"json", QJsonObject{{"message", "登录已过期"}}}});
+    signIn();
+    testsupport::pumpEvents(100ms);
+    runTask(records.upload(game(99)));  // still signed in: sent directly (answered by the 401)
+    EXPECT_FALSE(AuthService::instance().isLoggedIn());
+    runTask(records.upload(game(77)));  // signed out now: queued while the flush still runs
+    waitForQueue(3);
+    const QStringList left = queued();
+    ASSERT_EQ(left.size(), 3);
+    EXPECT_TRUE(left[0].contains("C[20]"));
+    EXPECT_TRUE(left[1].contains("C[30]"));
+    EXPECT_TRUE(left[2].contains("C[77]"));
+}
+
+TEST_F(GameRecordServiceTest, AnotherAccountsRecordsAndBrokenLinesAreHandledApart)
+{
+    {
+        QFile file(runTask(AppPaths::file("pending_games.jsonl")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"boardSize\":9,\"komi\":7.5,\"moveCount\":3,\"_ownerId\":1}\n"
+                   "not json\n\n"
+                   "{\"boardSize\":9,\"komi\":7.5,\"moveCount\":4,\"_ownerId\":null}\n");
+    }
+    signIn();
+    waitForQueue(1);
+    EXPECT_EQ(queued(), QStringList{"{\"boardSize\":9,\"komi\":7.5,\"moveCount\":3,\"_ownerId\":1}"});
+    EXPECT_EQ(uploads(), 1);
+}
+
+TEST_F(GameRecordServiceTest, HistoryShareAndStatistics)
+{
+    signIn();
+    GameRecordUpload won = game(120);
+    won.humanWon = true;
+    const auto id = runTask(records.upload(won));
+    ASSERT_TRUE(id.has_value());
+    EXPECT_EQ(runTask(records.detailSgf(*id)), won.sgf);
+
+    backend.clearLog();
+    const auto token = runTask(records.setVisibility(*id, "link", "好棋 一局"));
+    ASSERT_TRUE(token.has_value());
+    EXPECT_EQ(backend.log().last().rawPath, QString("%1/%2/visibility").arg(kGames).arg(*id));
+    EXPECT_EQ(backend.log().last().query, "visibility=link&note=好棋+一局");  // a space travels as "+"
+    EXPECT_EQ(runTask(records.list(0)).items[0].shareToken, token);
+
+    const GrowthStats stats = runTask(records.stats());
+    EXPECT_EQ(stats.total, 1);
+    EXPECT_EQ(stats.wins, 1);
+    ASSERT_EQ(stats.series.size(), 1);
+
+    runTask(records.deleteRecord(*id));
+    EXPECT_TRUE(runTask(records.list(0)).items.isEmpty());
+    try {
+        runTask(records.detailSgf(*id));
+        ADD_FAILURE() << "a deleted record still answers";
+    } catch (const AuthException &error) {
+        EXPECT_EQ(error.message(), "棋谱不存在");
+    }
+}
+
+TEST_F(GameRecordServiceTest, ARefusedConnectionReadsAsANetworkError)
+{
+    signIn();
+    QFile config(runTask(AppPaths::file("config.json")));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    config.write(QString("{\"backend_url\":\"http://127.0.0.1:%1\"}").arg(testsupport::closedPort()).toUtf8());
+    config.close();
+    AppConfig::resetForTesting();
+    try {
+        runTask(records.list(0));
+        ADD_FAILURE() << "no failure";
+    } catch (const AuthException &error) {
+        EXPECT_TRUE(error.message().startsWith("网络错误，请检查网络后重试：")) << error.message().toStdString();
+    }
+    backend.pointApplicationHere();
+}
+
+// A process killed while it rewrites the queue leaves the old or the new file whole, never half
+// of one: the writer below runs as a child of the test that follows and is killed mid-write.
+TEST(OfflineQueueFile, AWriterKilledMidWriteLeavesAReadableQueue)
+{
+    const QByteArray target = qgetenv("QUORVEL_QUEUE_WRITER");
+    if (!target.isEmpty()) {
+        QStringList lines;
+        for (int i = 0; i < pending_games::kMaxLines; ++i)
+            lines.append(QString(R"({"boardSize":19,"komi":7.5,"moveCount":%1,"sgf":"%2","_ownerId":null})").arg(i).arg(QString(4000, 'x')));
+        for (int round = 0;; ++round) {
+            lines = pending_games::appended(lines, lines.first());
+            private_file::write(QString::fromLocal8Bit(target), pending_games::content(lines));
+        }
+    }
+    testsupport::TempHome home;
+    const QString path = home.root() + "/pending_games.jsonl";
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QProcess writer;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QUORVEL_QUEUE_WRITER", path);
+        writer.setProcessEnvironment(environment);
+        writer.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=OfflineQueueFile.*"});
+        ASSERT_TRUE(writer.waitForStarted());
+        ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(path); }));
+        testsupport::pumpEvents(std::chrono::milliseconds(20 + 37 * attempt));
+        writer.kill();  // SIGKILL: no clean-up runs
+        writer.waitForFinished();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QStringList lines = pending_games::lines(file.readAll());
+        ASSERT_EQ(lines.size(), pending_games::kMaxLines);
+        for (const QString &line : lines)
+            EXPECT_TRUE(QJsonDocument::fromJson(line.toUtf8()).isObject());
+    }
+}

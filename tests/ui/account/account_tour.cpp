@@ -1,0 +1,150 @@
+// Pictures of the account dialogs as a player sees them, in a real window (run under Xvfb with the
+// xcb platform) against the stand-in backend: the login dialog in each mode and both QR views,
+// the profile dialog wide and narrow, the birthday picker's three views, and the bind, password
+// and deletion dialogs. Usage: account_tour OUTDIR (tools/screenshot.sh --account OUTDIR).
+// Runs in a scratch HOME so that nothing of the user's is read or written.
+
+#include "app_globals.h"
+#include "services/account/auth_service.h"
+#include "support/run_task.h"
+#include "support/standin_backend_client.h"
+#include "support/temp_home.h"
+#include "toolkit/root_navigator.h"
+#include "toolkit/tasks.h"
+#include "ui/account/bind_account_dialog.h"
+#include "ui/account/birthday_picker.h"
+#include "ui/account/change_password_dialog.h"
+#include "ui/account/delete_account_dialog.h"
+#include "ui/account/login_dialog.h"
+#include "ui/account/profile_dialog.h"
+#include "ui/account/qr_poller.h"
+#include "ui/kit/theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTabBar>
+
+#include <cstdio>
+
+using testsupport::pumpEvents;
+using testsupport::waitFor;
+
+namespace {
+
+QDir out;
+toolkit::RootNavigator *navigator = nullptr;
+
+void shoot(const char *name, int settleMs = 500)
+{
+    pumpEvents(std::chrono::milliseconds(settleMs));
+    const QString path = out.filePath(QString::fromLatin1(name) + ".png");
+    navigator->grab().save(path);
+    std::printf("%s\n", qPrintable(path));
+}
+
+template <typename T>
+T *top()
+{
+    return qobject_cast<T *>(navigator->topRoute());
+}
+
+void closeAll()
+{
+    while (navigator->routeCount() > 0)
+        navigator->pop();
+    pumpEvents(std::chrono::milliseconds(100));
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: account_tour OUTDIR\n");
+        return 2;
+    }
+    testsupport::TempHome home;
+    QApplication app(argc, argv);
+    out = QDir(QString::fromLocal8Bit(argv[1]));
+    QDir().mkpath(out.path());
+    testsupport::StandinBackend backend;
+    backend.pointApplicationHere();
+
+    toolkit::RootNavigator window(&rootNavigatorKey);
+    navigator = &window;
+    auto *page = new QWidget;
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(theme::kPageBackground));
+    page->setPalette(palette);
+    window.setHome(page);
+    window.resize(1000, 720);
+    window.setWindowTitle(QStringLiteral("Quorvel account tour"));
+    window.show();
+    std::vector<QCoro::Task<bool>> keep;
+
+    // --- login ---
+    keep.push_back(showLoginDialog(page, QStringLiteral("登录后即可使用 AI 功能")));
+    waitFor([] { return top<LoginDialog>() != nullptr; });
+    LoginDialog *login = top<LoginDialog>();
+    shoot("login_password");
+    login->findChild<QTabBar *>("loginTabs")->setCurrentIndex(1);
+    login->findChild<QLineEdit *>("loginAccount")->setText("13800000000");
+    toolkit::startDetached(login->sendCode(), "tour");
+    waitFor([&] { return login->countdown() > 0; });
+    shoot("login_code");
+    login->switchMode();
+    login->findChild<QLineEdit *>("loginPassword")->setText("12345");
+    toolkit::startDetached(login->submit(), "tour");
+    waitFor([&] { return login->error().has_value(); });
+    shoot("login_register_error");
+    login->switchMode();
+    toolkit::startDetached(login->startQrLogin(QStringLiteral("alipay")), "tour");
+    waitFor([&] { return login->qrSession().has_value(); });
+    shoot("login_qr_alipay");
+    backend.authorizeQr(login->qrSession()->state, {}, QStringLiteral("expired"));
+    login->findChild<QrPoller *>()->tick();
+    waitFor([&] { return login->expired(); });
+    shoot("login_qr_alipay_expired");
+    login->exitQrView();
+    toolkit::startDetached(login->startQrLogin(QStringLiteral("wechat")), "tour");
+    waitFor([&] { return login->qrSession().has_value(); });
+    shoot("login_qr_wechat", 3000);
+    closeAll();
+
+    // --- profile, signed in ---
+    backend.addAccount("13800000000", "secret1",
+                       {{"nickname", "小棋手"}, {"gender", "female"}, {"birthday", "2016-04-12"},
+                        {"avatar", QString::fromUcs4(U"\U0001F43C")},
+                        {"identities", QJsonArray{QJsonObject{{"provider", "wechat"}, {"extNickname", "小熊猫"}}}}});
+    testsupport::runTask(AuthService::instance().login("13800000000", "secret1"));
+    keep.push_back(showProfileDialog(page, [](QByteArray, QString) -> QCoro::Task<QString> { co_return QString(); }));
+    waitFor([] { return top<ProfileDialog>() && top<ProfileDialog>()->identities().has_value(); });
+    shoot("profile_wide");
+    window.resize(620, 860);
+    shoot("profile_narrow", 800);
+    window.resize(1000, 720);
+    pumpEvents(std::chrono::milliseconds(300));
+
+    toolkit::startDetached(top<ProfileDialog>()->pickBirthday(), "tour");
+    waitFor([] { return top<BirthdayPickerDialog>() != nullptr; });
+    shoot("birthday_day");
+    top<BirthdayPickerDialog>()->act([](BirthdayPickerModel &m) { m.showView(BirthdayPickerModel::View::year); });
+    shoot("birthday_year");
+    top<BirthdayPickerDialog>()->act([](BirthdayPickerModel &m) { m.pickYear(QDate::currentDate().year()); });
+    shoot("birthday_month");
+    closeAll();
+
+    // --- the small dialogs ---
+    keep.push_back(showBindAccountDialog(page));
+    shoot("bind_account");
+    closeAll();
+    keep.push_back(showChangePasswordDialog(page));
+    shoot("change_password");
+    closeAll();
+    keep.push_back(showDeleteAccountDialog(page));
+    shoot("delete_account");
+    closeAll();
+    return 0;
+}

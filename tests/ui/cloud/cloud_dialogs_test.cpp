@@ -1,0 +1,346 @@
+// The cloud dialogs driven offscreen against the stand-in backend: the history (paging, opening
+// for review, deleting, sharing), the growth report (loading, error, retry), the notice centre and
+// the feedback dialog with a pasted image.
+
+#include "app_globals.h"
+#include "services/account/auth_service.h"
+#include "services/records/game_record_service.h"
+#include "services/notices/notice_service.h"
+#include "support/run_task.h"
+#include "support/standin_backend_client.h"
+#include "support/temp_home.h"
+#include "toolkit/overlay.h"
+#include "toolkit/root_navigator.h"
+#include "toolkit/tasks.h"
+#include "ui/shell/feedback_dialog.h"
+#include "ui/cloud/game_history_dialog.h"
+#include "ui/cloud/game_share_dialog.h"
+#include "ui/cloud/growth_charts.h"
+#include "ui/cloud/growth_report_dialog.h"
+#include "ui/shell/notice_center_dialog.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QJsonArray>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+
+using testsupport::runTask;
+using testsupport::waitFor;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kGames = "/api/quorvel/c/games";
+
+struct CloudDialogs : ::testing::Test {
+    CloudDialogs()
+    {
+        backend.pointApplicationHere();
+        runTask(AuthService::instance().logout());
+        backend.addAccount("player@example.com", "secret1");
+        navigator.resize(1000, 760);
+        navigator.setHome(new QWidget);
+        navigator.show();
+    }
+    ~CloudDialogs() override
+    {
+        while (navigator.pop()) {
+        }
+        runTask(AuthService::instance().logout());
+        NoticeService::instance().resetForTesting();
+    }
+
+    void signIn() { runTask(AuthService::instance().login("player@example.com", "secret1")); }
+    qint64 upload(int moves, std::optional<bool> won = std::nullopt)
+    {
+        GameRecordUpload record;
+        record.boardSize = 19;
+        record.moveCount = moves;
+        record.humanColor = moves % 2 ? "white" : "black";
+        record.aiRankLabel = "业余3段";
+        record.humanWon = won;
+        record.sgf = QString("(;GM[1]SZ[19]C[%1])").arg(moves);
+        return *runTask(GameRecordService::instance().upload(record));
+    }
+    template <typename T>
+    T *top() const { return qobject_cast<T *>(navigator.topRoute()); }
+    template <typename T>
+    T *named(const char *name) const { return navigator.topRoute() ? navigator.topRoute()->findChild<T *>(name) : nullptr; }
+    QString toastText() const
+    {
+        for (QWidget *entry : navigator.overlay()->entries())
+            if (entry->objectName() == "appToast" && entry->isVisible())
+                return entry->property("message").toString();
+        return {};
+    }
+    int requests(const QString &method, const QString &path) const
+    {
+        int count = 0;
+        for (const auto &request : backend.log())
+            count += request.method == method && request.path == path;
+        return count;
+    }
+    void click(QAbstractButton *button)
+    {
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    testsupport::TempHome home;
+    testsupport::StandinBackend backend;
+    toolkit::RootNavigator navigator{&rootNavigatorKey};
+};
+
+}  // namespace
+
+TEST_F(CloudDialogs, HistoryPagesOpensAndDeletesWithoutSkippingARecord)
+{
+    signIn();
+    for (int moves = 100; moves < 122; ++moves)  // 22 records: two pages, newest first
+        upload(moves);
+    std::optional<GameHistoryPick> pick;
+    QList<qint64> deleted;
+    bool done = false;
+    toolkit::startDetached([](QWidget *at, std::optional<GameHistoryPick> &out, QList<qint64> &gone, bool &finished) -> QCoro::Task<> {
+        out = co_await showGameHistoryDialog(at, [&gone](qint64 id) { gone.append(id); });
+        finished = true;
+    }(navigator.home(), pick, deleted, done), "test");
+    ASSERT_TRUE(waitFor([&] { return top<GameHistoryDialog>() && !top<GameHistoryDialog>()->loading(); }));
+    auto *history = top<GameHistoryDialog>();
+    EXPECT_EQ(history->items().size(), 20);
+    EXPECT_EQ(history->items().first().moveCount, 121);
+
+    // Delete the newest record after confirming: the backend's pages move up by one.
+    const qint64 newest = history->items().first().id;
+    click(history->findChildren<QAbstractButton *>("historyDelete").first());
+    ASSERT_TRUE(waitFor([&] { return named<QPushButton>("confirmOk") != nullptr; }));
+    click(named<QPushButton>("confirmOk"));
+    ASSERT_TRUE(waitFor([&] { return history->items().size() == 19; }));
+    EXPECT_EQ(deleted, QList<qint64>{newest});
+    EXPECT_TRUE(waitFor([&] { return toastText() == "已删除"; }));
+
+    // "加载更多" twice quickly: one request. The deletion moved record 101 onto page 0; asking for
+    // page 1 would skip it, so it comes first, and page 1 (record 100) after it.
+    backend.clearLog();
+    auto *more = history->findChild<QPushButton *>("historyMore");
+    ASSERT_NE(more, nullptr);
+    click(more);
+    click(more);
+    ASSERT_TRUE(waitFor([&] { return history->items().size() == 20; }));
+    testsupport::pumpEvents(100ms);
+    EXPECT_EQ(requests("GET", kGames), 1);
+    EXPECT_EQ(history->items().last().moveCount, 101);
+    ASSERT_TRUE(more->isVisible());
+    click(more);
+    ASSERT_TRUE(waitFor([&] { return history->items().size() == 21; }));
+    EXPECT_EQ(history->items().last().moveCount, 100);
+    EXPECT_FALSE(more->isVisible());
+
+    // A tap on a row opens it for review.
+    const auto target = history->items()[2];
+    QTest::mouseClick(history->findChildren<GameHistoryTile *>()[2], Qt::LeftButton, {}, QPoint(120, 10));
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(pick.has_value());
+    EXPECT_EQ(pick->id, target.id);
+    EXPECT_EQ(pick->sgf, QString("(;GM[1]SZ[19]C[%1])").arg(*target.moveCount));
+    EXPECT_EQ(pick->humanColor, target.humanColor);
+}
+
+TEST_F(CloudDialogs, HistoryWithoutSignInAsksForALoginFirstAndAnExpiredOneClosesIt)
+{
+    // No sign-in dialog is registered and nobody is signed in: nothing opens.
+    std::optional<GameHistoryPick> pick = runTask(showGameHistoryDialog(navigator.home(), {}));
+    EXPECT_FALSE(pick);
+    EXPECT_EQ(navigator.routeCount(), 0);
+
+    signIn();
+    backend.script("GET", kGames, {{"status", 401}, {"json", QJsonObject{{"message", "过期"}}}});
+    toolkit::startDetached([](QWidget *at) -> QCoro::Task<> { co_await showGameHistoryDialog(at, {}); }(navigator.home()), "test");
+    ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
+    EXPECT_FALSE(AuthService::instance().isLoggedIn());
+}
+
+TEST_F(CloudDialogs, ShareSwitchesTheLinkOnAndOffAndKeepsAnEditedNote)
+{
+    signIn();
+    const qint64 id = upload(80, true);
+    const GameRecordSummary record = runTask(GameRecordService::instance().list(0)).items.first();
+    std::optional<bool> changed;
+    toolkit::startDetached([](QWidget *at, GameRecordSummary r, std::optional<bool> &out) -> QCoro::Task<> {
+        out = co_await showGameShareDialog(at, r);
+    }(navigator.home(), record, changed), "test");
+    ASSERT_TRUE(waitFor([&] { return top<GameShareDialog>() != nullptr; }));
+    auto *share = top<GameShareDialog>();
+    EXPECT_FALSE(share->shared());
+    EXPECT_FALSE(named<QPlainTextEdit>("shareNote")->isEnabled());
+
+    click(named<QAbstractButton>("shareSwitch"));
+    ASSERT_TRUE(waitFor([&] { return share->shared(); }));
+    const QString firstLink = *share->shareUrl();
+    EXPECT_TRUE(firstLink.contains("/g/"));
+    EXPECT_EQ(named<QLabel>("shareSwitchLine")->text(), "拿到链接的人能看这局，不需要登录");
+
+    click(named<QAbstractButton>("shareSwitch"));  // off: the link goes
+    ASSERT_TRUE(waitFor([&] { return !share->shared(); }));
+    EXPECT_EQ(backend.log().last().query, "visibility=private&note=");
+
+    click(named<QAbstractButton>("shareSwitch"));  // on again
+    ASSERT_TRUE(waitFor([&] { return share->shared(); }));
+    named<QPlainTextEdit>("shareNote")->setPlainText("  妙手 在此  ");
+    backend.clearLog();
+    click(named<QPushButton>("shareDone"));  // the edited note is saved before closing
+    ASSERT_TRUE(waitFor([&] { return changed.has_value(); }));
+    EXPECT_TRUE(*changed);
+    ASSERT_EQ(backend.log().size(), 1);
+    EXPECT_EQ(backend.log().last().query, "visibility=link&note=妙手+在此");  // trimmed, a space as "+"
+    EXPECT_EQ(runTask(GameRecordService::instance().list(0)).items.first().note, "妙手 在此");
+    (void)id;
+}
+
+TEST_F(CloudDialogs, ShareChangeIsReportedWhenClosedBesideTheDialog)
+{
+    signIn();
+    upload(60);
+    const GameRecordSummary record = runTask(GameRecordService::instance().list(0)).items.first();
+    std::optional<bool> changed;
+    toolkit::startDetached([](QWidget *at, GameRecordSummary r, std::optional<bool> &out) -> QCoro::Task<> {
+        out = co_await showGameShareDialog(at, r);
+    }(navigator.home(), record, changed), "test");
+    ASSERT_TRUE(waitFor([&] { return top<GameShareDialog>() != nullptr; }));
+    click(named<QAbstractButton>("shareSwitch"));
+    ASSERT_TRUE(waitFor([&] { return top<GameShareDialog>()->shared(); }));
+    navigator.pop();
+    ASSERT_TRUE(waitFor([&] { return changed.has_value(); }));
+    EXPECT_TRUE(*changed);
+}
+
+TEST_F(CloudDialogs, GrowthReportLoadsShowsAnErrorAndRetries)
+{
+    signIn();
+    upload(100, true);
+    upload(101, false);
+    backend.script("GET", kGames + "/stats", {{"status", 500}, {"json", QJsonObject{{"message", "统计服务暂不可用"}}}});
+    toolkit::startDetached(showGrowthReportDialog(navigator.home()), "test");
+    ASSERT_TRUE(waitFor([&] { return top<GrowthReportDialog>() && !top<GrowthReportDialog>()->loading(); }));
+    auto *report = top<GrowthReportDialog>();
+    EXPECT_EQ(report->error(), "统计服务暂不可用");
+    EXPECT_EQ(named<QLabel>("growthError")->text(), "统计服务暂不可用");
+
+    click(named<QPushButton>("growthRetry"));
+    ASSERT_TRUE(waitFor([&] { return !report->loading() && !report->error(); }));
+    QStringList figures;
+    for (QLabel *value : report->findChildren<QLabel *>("growthStatValue"))
+        figures << value->text();
+    EXPECT_EQ(figures, (QStringList{"2", "1", "50%"}));
+    EXPECT_EQ(report->findChildren<TrendChart *>().size(), 2);
+    EXPECT_EQ(report->findChildren<WeeklyBarChart *>().size(), 1);
+}
+
+TEST_F(CloudDialogs, GrowthReportWithoutGamesOnlyExplains)
+{
+    signIn();
+    const QJsonObject data{{"total", 0}, {"series", QJsonArray{QJsonObject{{"date", "2026-03-02"}, {"games", 1}}}}};
+    backend.script("GET", kGames + "/stats", {{"json", QJsonObject{{"status", 200}, {"data", data}}}});
+    toolkit::startDetached(showGrowthReportDialog(navigator.home()), "test");
+    ASSERT_TRUE(waitFor([&] { return top<GrowthReportDialog>() && !top<GrowthReportDialog>()->loading(); }));
+    EXPECT_NE(named<QLabel>("growthEmpty"), nullptr);
+    EXPECT_TRUE(top<GrowthReportDialog>()->findChildren<TrendChart *>().isEmpty());
+}
+
+TEST_F(CloudDialogs, NoticeCentreListsUnreadFirstAndMarksAllReadAfterItsDelay)
+{
+    for (int id : {1, 2})
+        backend.control("POST", "notice", QJsonObject{{"id", id}, {"title", QString("通知 %1").arg(id)}, {"link", id == 1 ? "https://a.example/1" : "mailto:x@example.com"}});
+    NoticeService &service = NoticeService::instance();
+    runTask(service.refresh());
+    runTask(service.markRead(service.notices.value().first()));  // 1 is read now
+    runTask(service.refreshAll());
+    ASSERT_EQ(service.allNotices.value().size(), 2);
+    // The centre's own fetch of the full list fails, so no late answer can cross the marking.
+    backend.script("GET", "/api/quorvel/c/notices", {{"status", 500}, {"json", QJsonObject{}}});
+    auto *centre = new NoticeCenterDialog(nullptr, 300ms);
+    toolkit::startDetached([](toolkit::RootNavigator *nav, QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre), "test");
+    ASSERT_TRUE(waitFor([&] { return centre->findChildren<QWidget *>("noticeBody").size() == 2; }));
+    const auto bodies = centre->findChildren<QWidget *>("noticeBody");
+    QList<int> order;
+    for (QWidget *body : bodies)
+        order.append(body->property("noticeId").toInt());
+    EXPECT_EQ(order, (QList<int>{2, 1}));
+    EXPECT_EQ(centre->findChild<QLabel *>("noticeReadSection")->text(), "以下是读过的");
+    // A mail link is shown as a code but not opened from here.
+    EXPECT_EQ(centre->findChildren<QPushButton *>("noticeDetails").size(), 1);
+
+    ASSERT_TRUE(waitFor([&] { return service.notices.value().isEmpty(); }));
+    EXPECT_TRUE(waitFor([&] { return requests("POST", "/api/quorvel/c/notices/2/read") == 1; }));
+    EXPECT_TRUE(waitFor([&] { return centre->findChild<QLabel *>("noticeReadSection") && centre->findChild<QLabel *>("noticeReadSection")->text() == "读过的"; }));
+}
+
+TEST_F(CloudDialogs, NoticeCentreClosedSoonerMarksNothing)
+{
+    backend.control("POST", "notice", QJsonObject{{"id", 5}, {"title", "通知"}});
+    runTask(NoticeService::instance().refresh());
+    auto *centre = new NoticeCenterDialog(nullptr, 400ms);
+    toolkit::startDetached([](toolkit::RootNavigator *nav, QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre), "test");
+    ASSERT_EQ(navigator.topRoute(), centre);
+    navigator.pop();  // before its timer could run
+    testsupport::pumpEvents(600ms);
+    EXPECT_EQ(NoticeService::instance().notices.value().size(), 1);
+    EXPECT_EQ(requests("POST", "/api/quorvel/c/notices/5/read"), 0);
+}
+
+TEST_F(CloudDialogs, FeedbackWithAPastedImageIsSentAndCannotBeClosedWhileSending)
+{
+    toolkit::startDetached(showFeedbackDialog(navigator.home()), "test");
+    ASSERT_TRUE(waitFor([&] { return top<FeedbackDialog>() != nullptr; }));
+    auto *dialog = top<FeedbackDialog>();
+
+    click(named<QPushButton>("feedbackSubmit"));  // nothing typed
+    ASSERT_TRUE(waitFor([&] { return dialog->error().has_value(); }));
+    EXPECT_EQ(*dialog->error(), "请填写反馈内容");
+    EXPECT_EQ(requests("POST", "/api/quorvel/feedback"), 0);
+
+    dialog->editor()->setPlainText("棋盘卡住了");
+    QImage shot(40, 30, QImage::Format_RGB32);
+    shot.fill(Qt::red);
+    QMimeData clipboard;
+    clipboard.setImageData(shot);
+    backend.script("POST", "/api/quorvel/feedback/image",
+                   {{"delayMs", 300}, {"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"url", "/files/x.png"}}}}}});
+    QTextCursor end = dialog->editor()->textCursor();
+    end.movePosition(QTextCursor::End);
+    dialog->editor()->setTextCursor(end);
+    toolkit::startDetached(dialog->paste(&clipboard), "test");
+    ASSERT_TRUE(dialog->busy());
+    // A click beside the dialog and Escape while it uploads change nothing.
+    QWidget *barrier = dialog->parentWidget()->parentWidget();
+    QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(3, 3));
+    QTest::keyClick(barrier, Qt::Key_Escape);
+    EXPECT_EQ(top<FeedbackDialog>(), dialog) << "the dialog closed while busy";
+    EXPECT_FALSE(named<QPushButton>("feedbackCancel")->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return !dialog->busy(); }));
+    const QString html = dialog->editor()->document()->toHtml();
+    EXPECT_TRUE(html.contains(backend.baseUrl() + "/api/files/x.png"));
+    const auto upload = backend.log().last();
+    EXPECT_TRUE(upload.rawBody.contains("filename=\"paste.png\"\r\nContent-Type: image/png\r\n\r\n\x89PNG"));
+
+    named<QLineEdit>("feedbackContact")->setText("  qq 123  ");
+    click(named<QPushButton>("feedbackSubmit"));
+    ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
+    QJsonObject sent;
+    for (const auto &request : backend.log())
+        if (request.path == "/api/quorvel/feedback")
+            sent = request.json();
+    EXPECT_EQ(sent.value("type"), "bug");
+    EXPECT_EQ(sent.value("contact"), "qq 123");
+    const QString content = sent.value("content").toString();
+    EXPECT_TRUE(content.startsWith("<p>棋盘卡住了<img src=\"" + backend.baseUrl() + "/api/files/x.png\"/></p>")) << content.toStdString();
+    EXPECT_TRUE(content.contains("诊断信息（用户已同意附带）"));
+    EXPECT_TRUE(waitFor([&] { return toastText() == "反馈已提交，谢谢"; }));
+}

@@ -1,0 +1,161 @@
+// Pictures of the cloud dialogs as a player sees them, over a real window (run under Xvfb with
+// the xcb platform) against the stand-in backend: the history, the share dialog, the growth
+// report with 90 days of data, the notice centre and the feedback dialog with text and a picture.
+// Usage: cloud_tour OUTDIR. Runs in a scratch HOME.
+
+#include "app_globals.h"
+#include "services/account/auth_service.h"
+#include "services/records/game_record_service.h"
+#include "services/notices/notice_service.h"
+#include "support/run_task.h"
+#include "support/standin_backend_client.h"
+#include "support/temp_home.h"
+#include "toolkit/root_navigator.h"
+#include "toolkit/tasks.h"
+#include "ui/shell/feedback_dialog.h"
+#include "ui/cloud/game_history_dialog.h"
+#include "ui/cloud/game_share_dialog.h"
+#include "ui/cloud/growth_report_dialog.h"
+#include "ui/shell/notice_center_dialog.h"
+#include "ui/kit/theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QPainter>
+
+#include <chrono>
+#include <cstdio>
+
+using namespace std::chrono_literals;
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: cloud_tour OUTDIR\n");
+        return 2;
+    }
+    testsupport::TempHome home;
+    QApplication app(argc, argv);
+    app.setPalette(theme::palette());
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    QDir().mkpath(out.path());
+
+    testsupport::StandinBackend backend;
+    backend.pointApplicationHere();
+    backend.addAccount("player@example.com", "secret1");
+    testsupport::runTask(AuthService::instance().login("player@example.com", "secret1"));
+
+    // Records with the variety the rows show.
+    const char *ranks[] = {"业余3段", "业余1段", "职业初段", "业余5段", "业余2段（让子）很长的名字也要截断"};
+    for (int i = 0; i < 9; ++i) {
+        GameRecordUpload record;
+        record.boardSize = i % 3 == 0 ? 9 : 19;
+        record.moveCount = 60 + 17 * i;
+        record.humanColor = i % 2 ? QString("white") : QString("black");
+        if (i != 4)
+            record.aiRankLabel = QString::fromUtf8(ranks[i % 5]);
+        if (i != 3)
+            record.humanWon = i % 3 != 1;
+        if (i % 2 == 0) {
+            record.blunderCount = i / 2;
+            record.mistakeCount = i / 2 + i % 4;
+        }
+        record.sgf = "(;GM[1]SZ[19])";
+        const auto id = testsupport::runTask(GameRecordService::instance().upload(record));
+        if (i == 7 && id)
+            testsupport::runTask(GameRecordService::instance().setVisibility(*id, "link", "看看这盘的中盘"));
+    }
+
+    QMainWindow window;
+    auto *navigator = new toolkit::RootNavigator(&rootNavigatorKey);
+    auto *page = new QWidget;
+    page->setAutoFillBackground(true);
+    QPalette background = page->palette();
+    background.setColor(QPalette::Window, QColor::fromRgba(theme::kPageBackground));
+    page->setPalette(background);
+    navigator->setHome(page);
+    window.setCentralWidget(navigator);
+    window.resize(1100, 780);
+    window.show();
+
+    auto shot = [&](const char *name) {
+        testsupport::pumpEvents(600ms);
+        const QString path = out.filePath(QString::fromLatin1(name) + ".png");
+        window.grab().save(path);
+        std::printf("%s\n", qPrintable(path));
+    };
+    auto closeAll = [&] {
+        while (navigator->pop()) {
+        }
+        testsupport::pumpEvents(100ms);
+    };
+
+    toolkit::startDetached([](QWidget *at) -> QCoro::Task<> { co_await showGameHistoryDialog(at, {}); }(page), "tour");
+    testsupport::waitFor([&] { auto *h = qobject_cast<GameHistoryDialog *>(navigator->topRoute()); return h && !h->loading(); });
+    shot("1-history");
+    const GameRecordSummary shared = testsupport::runTask(GameRecordService::instance().list(0)).items[1];
+    toolkit::startDetached([](QWidget *at, GameRecordSummary r) -> QCoro::Task<> { co_await showGameShareDialog(at, r); }(page, shared), "tour");
+    shot("2-share");
+    closeAll();
+
+    // Ninety days of play for the report.
+    QJsonArray series;
+    const QDate start = QDate::currentDate().addDays(-88);
+    for (int d = 0; d < 89; d += 1 + d % 3) {
+        const int games = 1 + (d * 7) % 4;
+        QJsonObject day{{"date", start.addDays(d).toString(Qt::ISODate)}, {"games", games}, {"wins", (games * (30 + d / 2)) / 90}};
+        if (d % 2 == 0)
+            day.insert("avgBlunders", 3.2 - d / 40.0 + (d % 5) * 0.3);
+        series.append(day);
+    }
+    int total = 0;
+    int wins = 0;
+    for (const auto &day : series) {
+        total += day.toObject().value("games").toInt();
+        wins += day.toObject().value("wins").toInt();
+    }
+    const QJsonObject stats{{"total", total}, {"wins", wins}, {"winRate", double(wins) / total}, {"series", series}};
+    backend.script("GET", "/api/quorvel/c/games/stats", {{"json", QJsonObject{{"status", 200}, {"data", stats}}}});
+    toolkit::startDetached(showGrowthReportDialog(page), "tour");
+    testsupport::waitFor([&] { auto *g = qobject_cast<GrowthReportDialog *>(navigator->topRoute()); return g && !g->loading(); });
+    shot("3-growth");
+    closeAll();
+
+    backend.control("POST", "notice", QJsonObject{{"id", 1}, {"title", "新版本上线：复盘讲解更清楚了"}, {"content", "复盘时 AI 会指出每一步的得失，欢迎试用。"}, {"time", "2026-03-05T10:00:00+08:00"}});
+    backend.control("POST", "notice", QJsonObject{{"id", 2}, {"title", "春季线上围棋赛报名开始"}, {"content", "三月底前报名，业余段位均可参加。"}, {"type", "activity"}, {"link", "https://www.quorvel.invalid/spring"}, {"time", "2026-03-12T09:30:00+08:00"}});
+    backend.control("POST", "notice", QJsonObject{{"id", 3}, {"title", "会员限时八折"}, {"type", "ad"}, {"time", "2026-02-20T09:30:00+08:00"}});
+    NoticeService &notices = NoticeService::instance();
+    testsupport::runTask(notices.refresh());
+    testsupport::runTask(notices.markRead(notices.notices.value().last()));
+    toolkit::startDetached([](toolkit::RootNavigator *nav) -> QCoro::Task<> { co_await nav->push(new NoticeCenterDialog(nullptr, 60s)); }(navigator), "tour");
+    testsupport::waitFor([&] { return notices.allNotices.value().size() == 3; });
+    shot("4-notices");
+    closeAll();
+
+    toolkit::startDetached(showFeedbackDialog(page), "tour");
+    testsupport::waitFor([&] { return qobject_cast<FeedbackDialog *>(navigator->topRoute()) != nullptr; });
+    auto *feedback = qobject_cast<FeedbackDialog *>(navigator->topRoute());
+    feedback->editor()->setHtml("<p><b>AI 不应手</b>：下到第 120 手时 AI 一直在思考。</p><ul><li>19 路，业余3段</li><li>自由模式切回对弈后出现</li></ul>");
+    QTextCursor end = feedback->editor()->textCursor();
+    end.movePosition(QTextCursor::End);
+    feedback->editor()->setTextCursor(end);
+    QImage picture(240, 140, QImage::Format_RGB32);
+    picture.fill(QColor(0xE8, 0xC8, 0x7A));
+    {
+        QPainter p(&picture);
+        p.setPen(QPen(Qt::black, 1));
+        for (int i = 0; i < 9; ++i) {
+            p.drawLine(20 + i * 25, 10, 20 + i * 25, 130);
+            p.drawLine(20, 10 + i * 15, 220, 10 + i * 15);
+        }
+    }
+    QMimeData clipboard;
+    clipboard.setImageData(picture);
+    testsupport::runTask(feedback->paste(&clipboard));
+    shot("5-feedback");
+    closeAll();
+    return 0;
+}

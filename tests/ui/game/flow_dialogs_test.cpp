@@ -1,0 +1,586 @@
+// The game-flow dialogs and SGF files driven through the root navigator, offscreen, with the real
+// page and controller over the in-process test engine: resign -> confirm -> result, the AI
+// judgement's two dialogs, the result after two passes, opening and saving files through a fake
+// file channel.
+
+#include "app_globals.h"
+#include "services/config/app_config.h"
+#include "services/account/auth_service.h"
+#include "services/config/app_paths.h"
+#include "services/config/private_file.h"
+#include "services/update/updater_service.h"
+#include "standin_backend_client.h"
+#include "support/page_teardown.h"
+#include "support/run_task.h"
+#include "support/temp_home.h"
+#include "test_engine.h"
+#include "toolkit/binding.h"
+#include "toolkit/method_channel.h"
+#include "toolkit/root_navigator.h"
+#include "toolkit/tasks.h"
+#include "ui/game/flow_dialog.h"
+#include "ui/shell/feed_updater.h"
+#include "ui/game/game_page.h"
+#include "ui/game/game_layout_area.h"
+#include "ui/shell/header_bar.h"
+#include "ui/game/sgf_files.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using testsupport::runTask;
+using testsupport::waitFor;
+
+namespace {
+
+// The test engine with a scripted evaluation, so the judgement can be made decisive or not.
+class JudgedEngine : public GoEngine {
+public:
+    JudgedEngine(std::unique_ptr<GoEngine> inner, std::shared_ptr<std::optional<BoardEval>> eval)
+        : inner_(std::move(inner)), eval_(std::move(eval))
+    {
+    }
+    QCoro::Task<> start() override { return inner_->start(); }
+    QCoro::Task<> stop() override { return inner_->stop(); }
+    EngineStatus status() const override { return inner_->status(); }
+    QCoro::Task<> newGame(int s, double k) override { return inner_->newGame(s, k); }
+    QCoro::Task<> setPosition(std::vector<PlacedStone> s) override { return inner_->setPosition(std::move(s)); }
+    QCoro::Task<> playMove(Stone c, std::optional<Point> p) override { return inner_->playMove(c, p); }
+    QCoro::Task<> undo(int n) override { return inner_->undo(n); }
+    QCoro::Task<EngineMove> genMove(Stone c) override { return inner_->genMove(c); }
+    QCoro::Task<std::optional<BoardEval>> evaluate(bool own, std::optional<Stone> t) override
+    {
+        std::optional<BoardEval> real = co_await inner_->evaluate(own, t);
+        if (real && *eval_) {
+            real->blackWinrate = (*eval_)->blackWinrate;
+            real->blackLead = (*eval_)->blackLead;
+        }
+        co_return real;
+    }
+    QCoro::Task<std::optional<PositionAnalysis>> analyzeDeep(int n, Stone t, bool th) override { return inner_->analyzeDeep(n, t, th); }
+    QCoro::Task<std::vector<MoveSuggestion>> suggestMoves(int n, Stone t, bool th) override { return inner_->suggestMoves(n, t, th); }
+    QCoro::Task<std::optional<double>> finalScore() override { return inner_->finalScore(); }
+    QCoro::Task<> setRank(HumanRank r) override { return inner_->setRank(std::move(r)); }
+    QCoro::Task<bool> lowPowerMode() override { return inner_->lowPowerMode(); }
+    void cancelAnalysis() override { inner_->cancelAnalysis(); }
+    void resumeAnalysis() override { inner_->resumeAnalysis(); }
+
+private:
+    std::unique_ptr<GoEngine> inner_;
+    std::shared_ptr<std::optional<BoardEval>> eval_;
+};
+
+QByteArray standinFeed(const char *version, int build)
+{
+    return QStringLiteral("<?xml version=\"1.0\"?><rss version=\"2.0\" "
+                          "xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel>"
+                          "<item><title>%1</title><link>https://www.example.com/download</link>"
+                          "<sparkle:shortVersionString>%1</sparkle:shortVersionString>"
+                          "<sparkle:version>%2</sparkle:version></item></channel></rss>")
+        .arg(QLatin1String(version))
+        .arg(build)
+        .toUtf8();
+}
+
+class GameFlowTest : public ::testing::Test {
+protected:
+    GameFlowTest()
+    {
+        // Telemetry goes to a loopback port that refuses at once.
+        private_file::write(runTask(AppPaths::file("config.json")), R"({"backend_url": "http://127.0.0.1:9"})");
+        AppConfig::resetForTesting();
+        runTask(AppConfig::load());
+        toolkit::initBinding(toolkit::HostContext{toolkit::kAbiVersion, &content, &messenger});
+        auto base = hub.factory();
+        page = new GamePage(nullptr, [base, eval = eval]() -> QCoro::Task<std::unique_ptr<GoEngine>> {
+            co_return std::make_unique<JudgedEngine>(co_await base(), eval);
+        });
+        navigator.setHome(page);
+        navigator.resize(1360, 820);
+        navigator.show();
+        EXPECT_TRUE(waitFor([&] { return c()->engineReady() && !c()->engineStartingNotice; }));
+    }
+    ~GameFlowTest() override
+    {
+        EXPECT_TRUE(testsupport::closeAllPages(navigator));
+        toolkit::initBinding(toolkit::HostContext{toolkit::kAbiVersion, nullptr, nullptr});
+    }
+
+    GameController *c() const { return page->controller(); }
+    template <typename T = QWidget>
+    T *inTop(const char *name) const
+    {
+        QWidget *top = navigator.topRoute();
+        return top ? top->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+    }
+    // Waits for the dialog of that name to be the top route.
+    bool dialogShown(const char *name)
+    {
+        return waitFor([&] { return navigator.topRoute() && navigator.topRoute()->objectName() == name; },
+                       std::chrono::seconds(10));
+    }
+    void press(const char *button)
+    {
+        auto *b = inTop<QPushButton>(button);
+        ASSERT_NE(b, nullptr) << button;
+        ASSERT_TRUE(b->isEnabled()) << button;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    QString label(const char *name) const
+    {
+        auto *l = inTop<QLabel>(name);
+        return l ? l->text() : QString();
+    }
+    void clearToasts()
+    {
+        for (QWidget *entry : navigator.overlay()->entries())
+            if (entry->objectName() == "appToast")
+                navigator.overlay()->remove(entry);
+    }
+    // The message of the toast on screen, once one shows.
+    QString toastText()
+    {
+        QString text;
+        waitFor([&] {
+            for (QWidget *entry : navigator.overlay()->entries())
+                if (entry->objectName() == "appToast")
+                    text = entry->property("message").toString();
+            return !text.isEmpty();
+        }, std::chrono::seconds(5));
+        return text;
+    }
+    void play(Point p)
+    {
+        ASSERT_TRUE(runTask(c()->humanPlay(p)));
+        ASSERT_TRUE(waitFor([&] { return !c()->aiThinking; }));
+    }
+    void scriptEval(double winrate, double lead)
+    {
+        BoardEval e;
+        e.blackWinrate = winrate;
+        e.blackLead = lead;
+        *eval = e;
+    }
+
+    testsupport::TempHome home;
+    QWidget content;
+    toolkit::BinaryMessenger messenger;
+    toolkit::MethodChannel fileHost{"quorvel/file", &messenger};
+    testsupport::TestEngineHub hub;
+    std::shared_ptr<std::optional<BoardEval>> eval = std::make_shared<std::optional<BoardEval>>();
+    toolkit::RootNavigator navigator{&rootNavigatorKey};
+    GamePage *page = nullptr;
+};
+
+}  // namespace
+
+TEST_F(GameFlowTest, ResignAfterConfirmationThenTheResultAndANewGame)
+{
+    play({3, 3});
+    page->confirmResign();
+    ASSERT_TRUE(dialogShown("resignDialog"));
+    press("resignCancel");
+    testsupport::pumpEvents(std::chrono::milliseconds(30));
+    EXPECT_FALSE(c()->resignedColor);
+    EXPECT_EQ(navigator.routeCount(), 0);
+
+    page->confirmResign();
+    ASSERT_TRUE(dialogShown("resignDialog"));
+    press("resignConfirm");
+    EXPECT_EQ(c()->resignedColor, Stone::black);
+    // The result opens after the frame, once, without counting.
+    ASSERT_TRUE(dialogShown("resultDialog"));
+    EXPECT_EQ(label("resultText"), c()->resultText());
+    EXPECT_EQ(label("resultDetail"), "认输结束");
+    // Nobody is signed in: the invitation shows; its button opens the sign-in in place of the result.
+    ASSERT_NE(inTop("resultSignInBox"), nullptr);
+    EXPECT_EQ(navigator.routeCount(), 1);
+    press("resultSignIn");
+    ASSERT_TRUE(dialogShown("loginDialog"));
+    EXPECT_EQ(navigator.routeCount(), 1);
+    navigator.popRoute(navigator.topRoute(), false);
+    page->showResult();
+    ASSERT_TRUE(dialogShown("resultDialog"));
+    press("resultAgain");
+    ASSERT_TRUE(waitFor([&] { return !c()->isOver() && c()->game->moves().empty(); }));
+    testsupport::pumpEvents(std::chrono::milliseconds(30));
+    EXPECT_EQ(navigator.routeCount(), 0);
+}
+
+TEST_F(GameFlowTest, JudgementDialogsFollowTheWinRate)
+{
+    play({3, 3});
+    struct Row {
+        const char *name;
+        double winrate, lead;
+        const char *dialog;
+        const char *headline;
+        const char *button;  // null: dismissed by a tap beside it
+        bool over;
+    };
+    const Row rows[] = {
+        {"undecided, white leads", 0.30, -2.5, "undecidedDialog", "", "undecidedOk", false},
+        {"decisive at 0.85, continue", 0.85, 6.25, "judgeDialog", "黑棋 领先约 6.3 目", "judgeContinue", false},
+        {"decisive, dismissed", 0.10, -9, "judgeDialog", "白棋 领先约 9.0 目", nullptr, false},
+        {"decisive at 0.15, accepted", 0.15, -7, "judgeDialog", "白棋 领先约 7.0 目", "judgeAccept", true},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        scriptEval(r.winrate, r.lead);
+        page->runJudge();
+        ASSERT_TRUE(dialogShown(r.dialog));
+        if (std::string(r.dialog) == "undecidedDialog") {
+            EXPECT_FALSE(c()->judgeResult);  // dropped at once
+            EXPECT_TRUE(label("undecidedText").contains("目前 白棋 略优（领先约 2.5 目、胜率 70%）"));
+        } else {
+            EXPECT_EQ(label("judgeHeadline"), r.headline);
+        }
+        if (r.button)
+            press(r.button);
+        else
+            navigator.pop();
+        ASSERT_TRUE(waitFor([&] { return navigator.topRoute() == nullptr || navigator.topRoute()->objectName() == "resultDialog"; }));
+        EXPECT_EQ(c()->isOver(), r.over);
+        if (!r.over)
+            EXPECT_FALSE(c()->judgeResult);
+    }
+    // The accepted judgement ends the game; the result shows the AI's count.
+    ASSERT_TRUE(dialogShown("resultDialog"));
+    EXPECT_EQ(label("resultDetail"), "AI 数子 · 黑棋胜率 15%");
+}
+
+TEST_F(GameFlowTest, TwoPassesCountFirstThenTheResultAgainOnRequestAndReview)
+{
+    runTask(c()->setMode(GameMode::freePlay));
+    play({3, 3});
+    runTask(c()->pass());
+    runTask(c()->pass());
+    ASSERT_TRUE(c()->isOver());
+    EXPECT_EQ(toastText(), "正在用 AI 数子…");
+    ASSERT_TRUE(dialogShown("resultDialog"));
+    EXPECT_TRUE(label("resultDetail").startsWith("AI 数子 · 黑棋胜率 ")) << label("resultDetail").toStdString();
+    press("resultClose");
+    testsupport::pumpEvents(std::chrono::milliseconds(30));
+    EXPECT_EQ(navigator.routeCount(), 0);
+    // "查看结果" opens it again; "复盘讲解" enters review.
+    page->showResult();
+    ASSERT_TRUE(dialogShown("resultDialog"));
+    press("resultReview");
+    EXPECT_TRUE(waitFor([&] { return c()->reviewing; }));
+}
+
+TEST_F(GameFlowTest, OpenReadsOtherProgramsFilesAndRefusesWhatIsNoGame)
+{
+    QTemporaryDir dir;
+    const QString other = dir.filePath("other.sgf");
+    {
+        // Another program's file: a byte-order mark, comments, a variation, unknown properties.
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xEF\xBB\xBF(;GM[1]FF[3]CA[UTF-8]AP[Other:2.0]SZ[9]KM[6.5]PB[\xE7\x94\xB2]C[hello]"
+                "\n;B[cc]C[first];W[gg](;B[cg];W[gc])(;B[ee]))");
+    }
+    const QString garbage = dir.filePath("notes.sgf");
+    {
+        QFile f(garbage);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("just some notes, no game here");
+    }
+    const QString huge = dir.filePath("huge.sgf");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(sgffiles::kMaxGameFileBytes + 1));
+    }
+    QString answer;
+    fileHost.setMethodCallHandler([&](const toolkit::MethodCall &call, const toolkit::MethodResult &result) {
+        EXPECT_EQ(call.method, "openDialog");
+        result.success(answer.isEmpty() ? QCborValue(nullptr) : QCborValue(answer));
+    });
+
+    play({4, 4});
+    const auto before = c()->game->moves();
+    for (const QString &bad : {garbage, huge, dir.filePath("missing.sgf")}) {
+        SCOPED_TRACE(bad.toStdString());
+        answer = bad;
+        clearToasts();
+        page->openGame();
+        EXPECT_TRUE(toastText().startsWith("打开失败：")) << toastText().toStdString();
+        EXPECT_EQ(c()->game->moves(), before);
+        EXPECT_FALSE(c()->isRecord);
+    }
+    answer.clear();  // a cancelled chooser does nothing
+    page->openGame();
+    testsupport::pumpEvents(std::chrono::milliseconds(50));
+    EXPECT_EQ(c()->game->moves(), before);
+
+    answer = other;
+    page->openGame();
+    ASSERT_TRUE(waitFor([&] { return c()->isRecord; }));
+    EXPECT_EQ(c()->size, 9);
+    EXPECT_EQ(c()->komi, 6.5);
+    ASSERT_EQ(c()->game->moves().size(), 4u);  // the main line only: the first variation
+    EXPECT_EQ(c()->game->moves()[2].point, (Point{2, 6}));
+    EXPECT_EQ(c()->game->moves()[3].point, (Point{6, 2}));
+}
+
+TEST_F(GameFlowTest, SaveWritesTheWholeFileOrNothing)
+{
+    page->saveGame();
+    EXPECT_EQ(toastText(), "还没有落子，无需保存");
+
+    QTemporaryDir dir;
+    QString chosen;
+    QString suggested;
+    fileHost.setMethodCallHandler([&](const toolkit::MethodCall &call, const toolkit::MethodResult &result) {
+        suggested = call.stringArg("name").value_or(QString());
+        result.success(QCborValue(chosen));
+    });
+    play({2, 2});
+    chosen = dir.filePath("mine.sgf");
+    page->saveGame();
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(chosen); }));
+    EXPECT_TRUE(suggested.startsWith("对局_") && suggested.endsWith(".sgf"));
+    EXPECT_FALSE(suggested.contains(':') || suggested.contains(' '));
+    QFile saved(chosen);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()), c()->exportSgf());
+
+    // A folder that does not exist: an error, and no file is left behind.
+    chosen = dir.filePath("gone/mine.sgf");
+    clearToasts();
+    page->saveGame();
+    EXPECT_TRUE(toastText().startsWith("保存失败："));
+    EXPECT_FALSE(QFile::exists(chosen));
+}
+
+TEST_F(GameFlowTest, SettingsReachTheControllerAndCloseWhenTheLeftColumnShows)
+{
+    navigator.resize(1100, 720);  // the left rail: settings live in the dialog
+    testsupport::pumpEvents(std::chrono::milliseconds(30));
+    play({3, 3});
+    page->showGameSettings();
+    ASSERT_TRUE(dialogShown("gameSettingsDialog"));
+    auto *rank = inTop<QComboBox>("rankSelector");
+    auto *size = inTop<QComboBox>("sizeSelector");
+    auto *colour = inTop<QAbstractButton>("colorSelector");
+    ASSERT_TRUE(rank && size && colour);
+    EXPECT_EQ(rank->currentText(), "业余3段");
+    EXPECT_EQ(colour->text(), "执黑·我先手");
+    EXPECT_TRUE(inTop("confirmMoveCard")->isVisibleTo(navigator.topRoute()));
+
+    // A rank keeps the game and its moves.
+    rank->setCurrentIndex(rank->findText("业余5段"));
+    emit rank->activated(rank->currentIndex());
+    ASSERT_TRUE(waitFor([&] { return c()->rank.profile == "rank_5d"; }));
+    EXPECT_EQ(c()->game->moves().size(), 2u);
+
+    // The size in use starts nothing; another size starts a new game of that size.
+    const auto game = c()->game;
+    emit size->activated(size->findData(19));
+    testsupport::pumpEvents(std::chrono::milliseconds(30));
+    EXPECT_EQ(c()->game, game);
+    emit size->activated(size->findData(9));
+    ASSERT_TRUE(waitFor([&] { return c()->size == 9 && c()->game->moves().empty(); }));
+    EXPECT_EQ(size->currentText(), "9 路");
+
+    // The labels and the confirmation switch.
+    QTest::mouseClick(inTop<QAbstractButton>("stoneLabel_coordinate"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return c()->stoneLabelMode == StoneLabelMode::coordinate; }));
+    inTop("confirmMoveCard")->findChild<QCheckBox *>()->click();
+    EXPECT_TRUE(c()->confirmMove);
+
+    // Free play: the board size alone.
+    runTask(c()->setMode(GameMode::freePlay));
+    testsupport::pumpEvents(std::chrono::milliseconds(30));
+    EXPECT_FALSE(rank->isVisibleTo(navigator.topRoute()));
+    EXPECT_FALSE(colour->isVisibleTo(navigator.topRoute()));
+    EXPECT_TRUE(size->isVisibleTo(navigator.topRoute()));
+    EXPECT_FALSE(inTop("confirmMoveCard")->isVisibleTo(navigator.topRoute()));
+
+    // Wide enough for the full left column: the dialog goes after that frame.
+    navigator.resize(1360, 820);
+    EXPECT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }, std::chrono::seconds(5)));
+}
+
+namespace {
+
+// The application's feed updater, pointed at the stand-in backend's feed instead of the built-in one.
+class StandinUpdater : public AppUpdater {
+public:
+    QString feed;
+    QStringList configured;
+    QCoro::Task<> setFeedUrl(QString url) override
+    {
+        configured << url;
+        co_return;
+    }
+    QCoro::Task<> setScheduledCheckInterval(int) override { co_return; }
+    QCoro::Task<> checkForUpdates(bool inBackground) override
+    {
+        co_await FeedUpdater::instance().setFeedUrl(feed);
+        co_await FeedUpdater::instance().checkForUpdates(inBackground);
+    }
+};
+
+}  // namespace
+
+TEST_F(GameFlowTest, ManualUpdateCheckFromTheAboutMenuAgainstTheFeed)
+{
+    testsupport::StandinBackend backend;
+    backend.pointApplicationHere();
+    StandinUpdater updater;
+    updater.feed = backend.baseUrl() + "/api/quorvel/version/appcast.xml?platform=macos";
+    UpdaterService::resetForTesting();
+    UpdaterService::setUpdater(&updater);
+    auto checkFromMenu = [&] {
+        QTest::mouseClick(page->headerBar()->findChild<QAbstractButton *>("headerAbout"), Qt::LeftButton);
+        QMenu *menu = page->headerBar()->openMenu();
+        ASSERT_NE(menu, nullptr);
+        const QList<QAction *> entries = menu->actions();
+        ASSERT_EQ(entries.size(), 2);
+        EXPECT_EQ(entries[0]->text(), "关于栖岚围棋");
+        EXPECT_EQ(entries[1]->text(), "检查更新");
+        entries[1]->trigger();
+        menu->close();
+    };
+
+    checkFromMenu();
+    EXPECT_EQ(toastText(), "当前已是最新版本（v1.2.2）");
+    EXPECT_EQ(updater.configured, QStringList{UpdaterService::feedUrl()});
+
+    backend.script("GET", "/api/quorvel/version/appcast.xml",
+                   QJsonObject{{"status", 200},
+                               {"contentType", "application/xml"},
+                               {"body", QString::fromUtf8(standinFeed("1.3.0", 140))}});
+    clearToasts();
+    checkFromMenu();
+    ASSERT_TRUE(dialogShown("updateAvailableDialog"));
+    EXPECT_EQ(inTop<QLabel>("updateTitle")->text(), "发现新版本 1.3.0");
+    navigator.pop();
+
+    // A feed that cannot be read is told to the user, and nothing else happens.
+    backend.script("GET", "/api/quorvel/version/appcast.xml", QJsonObject{{"status", 200}, {"body", "<rss><channel><item>"}});
+    clearToasts();
+    checkFromMenu();
+    EXPECT_TRUE(toastText().startsWith("检查更新失败："));
+    testsupport::pumpEvents(std::chrono::milliseconds(50));
+    EXPECT_EQ(navigator.routeCount(), 0);
+    UpdaterService::setUpdater(nullptr);
+}
+
+TEST_F(GameFlowTest, TheAccountButtonSignsInAndItsMenuReachesTheAccountDialogs)
+{
+    testsupport::StandinBackend backend;
+    backend.pointApplicationHere();
+    backend.addAccount("13800000000", "secret");
+    HeaderBar *header = page->headerBar();
+    auto *account = header->findChild<QAbstractButton *>("headerAccount");
+    ASSERT_TRUE(account->isEnabled());
+    EXPECT_EQ(account->toolTip(), "登录");
+    QTest::mouseClick(account, Qt::LeftButton);
+    ASSERT_TRUE(dialogShown("loginDialog"));
+    navigator.popRoute(navigator.topRoute(), false);
+
+    runTask(AuthService::instance().login("13800000000", "secret"));
+    ASSERT_TRUE(waitFor([&] { return account->toolTip() != "登录"; }));
+    auto entry = [&](const char *text) {
+        QTest::mouseClick(account, Qt::LeftButton);
+        QMenu *menu = header->openMenu();
+        ASSERT_NE(menu, nullptr);
+        QAction *found = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text().contains(QString::fromUtf8(text)))
+                found = a;
+        ASSERT_NE(found, nullptr) << text;
+        found->trigger();
+        menu->close();
+    };
+    entry("密码");  // "修改密码" or "设置密码", as the account has one or not
+    ASSERT_TRUE(dialogShown("changePasswordDialog"));
+    navigator.popRoute(navigator.topRoute(), false);
+    entry("注销账号");
+    ASSERT_TRUE(dialogShown("deleteAccountDialog"));
+    navigator.popRoute(navigator.topRoute(), false);
+    entry("退出登录");
+    ASSERT_TRUE(waitFor([&] { return account->toolTip() == "登录"; }));
+}
+
+TEST_F(GameFlowTest, HeaderFollowsTheWidthAndTheModePickerSwitchesModes)
+{
+    HeaderBar *header = page->headerBar();
+    auto shown = [&](const char *name) {
+        auto *w = header->findChild<QWidget *>(QString::fromLatin1(name));
+        return w && w->isVisibleTo(header);
+    };
+    auto moreTexts = [&] {
+        QTest::mouseClick(header->findChild<QAbstractButton *>("headerMore"), Qt::LeftButton);
+        QStringList texts;
+        if (QMenu *menu = header->openMenu()) {
+            for (QAction *a : menu->actions())
+                texts << a->text();
+            menu->close();
+        }
+        return texts;
+    };
+    navigator.resize(900, 800);
+    ASSERT_TRUE(waitFor([&] { return header->width() == 900; }));
+    for (const char *name : {"headerHistory", "headerOpen", "headerSave", "headerFeedback", "headerAbout", "headerFocus", "headerSound"})
+        EXPECT_TRUE(shown(name)) << name;
+    EXPECT_FALSE(shown("headerMore"));
+    navigator.resize(700, 800);
+    ASSERT_TRUE(waitFor([&] { return header->width() == 700; }));
+    EXPECT_TRUE(shown("headerFocus") && shown("headerSound") && shown("headerMore"));
+    EXPECT_FALSE(shown("headerHistory") || shown("headerShortTitle"));
+    EXPECT_EQ(moreTexts(), (QStringList{"对局历史", "打开棋谱", "保存棋谱", "意见反馈", "关于栖岚围棋", "检查更新"}));
+    navigator.resize(699, 800);
+    ASSERT_TRUE(waitFor([&] { return header->width() == 699; }));
+    EXPECT_FALSE(shown("headerFocus") || shown("headerSound"));
+    EXPECT_TRUE(shown("headerShortTitle"));
+    EXPECT_EQ(moreTexts().mid(0, 2), (QStringList{"专注模式（只看棋盘）", "声音与朗读"}));
+    navigator.resize(1360, 820);
+    ASSERT_TRUE(waitFor([&] { return header->width() == 1360; }));
+
+    // The picker: dimmed while the AI thinks; a choice switches the mode.
+    auto *picker = header->findChild<QAbstractButton *>("mode-picker");
+    auto choose = [&](const char *label) {
+        QTest::mouseClick(picker, Qt::LeftButton);
+        QMenu *menu = header->openMenu();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->objectName(), "modeMenu");
+        for (QAction *a : menu->actions())
+            if (a->text() == QString::fromUtf8(label))
+                a->trigger();
+        menu->close();
+    };
+    EXPECT_EQ(picker->text(), "AI 对弈");
+    hub.holdGenMove = true;
+    toolkit::startDetached(c()->setHumanColor(Stone::white), "换边");  // the AI opens and thinks
+    ASSERT_TRUE(waitFor([&] { return c()->aiThinking; }));
+    EXPECT_FALSE(picker->isEnabled());
+    hub.holdGenMove = false;
+    hub.current()->releaseHeld();
+    ASSERT_TRUE(waitFor([&] { return !c()->aiThinking; }));
+    EXPECT_TRUE(picker->isEnabled());
+
+    choose("自由模式");
+    ASSERT_TRUE(waitFor([&] { return c()->mode == GameMode::freePlay; }));
+    EXPECT_EQ(picker->text(), "自由模式");
+
+    page->layoutArea()->flags().rightCollapsed = true;
+    choose("做题模式");
+    ASSERT_TRUE(waitFor([&] { return c()->studyMode; }));
+    EXPECT_FALSE(page->layoutArea()->flags().rightCollapsed);
+    c()->enterSetup();
+    ASSERT_TRUE(c()->setupMode);
+    choose("AI 对弈");
+    ASSERT_TRUE(waitFor([&] { return c()->mode == GameMode::vsAI && !c()->studyMode; }));
+    EXPECT_FALSE(c()->setupMode);
+}

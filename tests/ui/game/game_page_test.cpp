@@ -1,0 +1,276 @@
+// The game page driven as a user would, offscreen, with the real controller and the stand-in
+// engine program: start, play and the AI's answer, passes to the end, the arrangements of the
+// layout, focus mode, and the engine processes ended with the page.
+
+#include "app_globals.h"
+#include "engine/engine_bootstrap.h"
+#include "engine_sandbox.h"
+#include "services/config/app_config.h"
+#include "services/config/app_paths.h"
+#include "services/config/private_file.h"
+#include "services/speech/tts_service.h"
+#include "support/page_teardown.h"
+#include "support/run_task.h"
+#include "support/sound_host.h"
+#include "toolkit/root_navigator.h"
+#include "toolkit/tasks.h"
+#include "ui/board/board_view.h"
+#include "ui/chat/chat_panel.h"
+#include "ui/game/control_buttons.h"
+#include "ui/game/control_panels.h"
+#include "ui/game/game_layout_area.h"
+#include "ui/game/game_page.h"
+#include "ui/shell/status_banner.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool waitUntil(const std::function<bool()> &done, int ms = 30000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+class GamePageTest : public ::testing::Test {
+protected:
+    ~GamePageTest() override { EXPECT_TRUE(testsupport::closeAllPages(navigator)); }
+    void start(QSize size = {1360, 780})
+    {
+        box.layRuntime();
+        // Telemetry goes to a loopback port that refuses at once.
+        private_file::write(testsupport::runTask(AppPaths::file("config.json")), R"({"backend_url": "http://127.0.0.1:9"})");
+        AppConfig::resetForTesting();
+        testsupport::runTask(AppConfig::load());
+        box.setEnv("QUORVEL_FAKE_KATAGO_SEED", "3");
+        page = new GamePage(nullptr, [this]() { return createBundledEngine(box.places()); });
+        navigator.setHome(page);
+        navigator.resize(size);
+        navigator.show();
+        ASSERT_TRUE(waitUntil([&] { return c()->engineReady(); })) << "the engine did not start";
+        ASSERT_TRUE(waitUntil([&] { return !c()->engineStartingNotice; }));
+    }
+    GameController *c() const { return page->controller(); }
+    template <typename T = QWidget>
+    T *find(const char *name) const
+    {
+        return page->findChild<T *>(QString::fromLatin1(name));
+    }
+    bool shown(const char *name) const
+    {
+        QWidget *w = find(name);
+        return w && w->isVisibleTo(page);
+    }
+    // A click on an intersection of the board, where the player sees it.
+    void tapPoint(Point p)
+    {
+        BoardView *view = page->layoutArea()->boardView();
+        const QRectF canvas = view->canvasRect();
+        const auto g = BoardPainter::geometry(canvas.size(), c()->size);
+        // Whatever lies on top at that spot takes the click, as under a real pointer.
+        const QPoint onPage = view->mapTo(page, view->toView(g.origin + g.at(p.x, p.y)).toPoint());
+        QWidget *target = page->childAt(onPage);
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(page, onPage));
+    }
+    void click(const char *name)
+    {
+        auto *button = find<QAbstractButton>(name);
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_TRUE(button->isEnabled()) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    bool enabled(const char *name) const { return find(name) && find(name)->isEnabled(); }
+    QString text(const char *name) const
+    {
+        if (auto *b = find<QAbstractButton>(name))
+            return b->text();
+        if (auto *l = find<QLabel>(name))
+            return l->text();
+        return {};
+    }
+
+    EngineSandbox box;
+    toolkit::RootNavigator navigator{&rootNavigatorKey};
+    GamePage *page = nullptr;
+};
+
+}  // namespace
+
+TEST_F(GamePageTest, PlayAMoveAndTheAiAnswers)
+{
+    start();
+    EXPECT_EQ(page->banner()->look().text, "业余3段 · 你执黑 · 先手");
+    EXPECT_EQ(text("statusTitle"), "轮到黑棋 · 第 1 手");
+    // Nothing played yet: pass only, and a new game.
+    EXPECT_TRUE(enabled("card_pass"));
+    EXPECT_TRUE(enabled("card_newGame"));
+    for (const char *name : {"card_judge", "card_resign", "card_review", "card_undo"})
+        EXPECT_FALSE(enabled(name)) << name;
+
+    tapPoint({3, 15});
+    ASSERT_TRUE(waitUntil([&] { return c()->game->moves().size() == 2 && !c()->aiThinking; }));
+    EXPECT_EQ(c()->game->board().stoneAt(3, 15), Stone::black);
+    EXPECT_EQ(c()->lastMove, c()->game->moves()[1].point);
+    EXPECT_EQ(text("statusTitle"), "轮到黑棋 · 第 3 手");
+    EXPECT_TRUE(enabled("card_undo"));
+    EXPECT_EQ(page->layoutArea()->boardView()->painter().input().board, &c()->game->board());
+
+    // An occupied point is refused with a toast and changes nothing.
+    tapPoint({3, 15});
+    EXPECT_TRUE(waitUntil([&] { return c()->toastMessage.has_value(); }, 5000));
+    EXPECT_EQ(c()->game->moves().size(), 2u);
+
+    // Undo takes back both moves.
+    click("card_undo");
+    ASSERT_TRUE(waitUntil([&] { return c()->game->moves().empty(); }));
+    EXPECT_EQ(text("statusTitle"), "轮到黑棋 · 第 1 手");
+}
+
+TEST_F(GamePageTest, MoveConfirmationShowsAGhostAndTheButton)
+{
+    start();
+    auto *confirm = find<QCheckBox>("confirmMoveSwitch");
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm, Qt::LeftButton, {}, QPoint(10, confirm->height() / 2));
+    ASSERT_TRUE(c()->confirmMove);
+    tapPoint({15, 3});
+    ASSERT_TRUE(waitUntil([&] { return c()->pendingMove.has_value(); }, 5000));
+    EXPECT_TRUE(shown("confirmMoveButton"));
+    EXPECT_EQ(page->layoutArea()->boardView()->painter().input().pendingPoint, (Point{15, 3}));
+    EXPECT_TRUE(c()->game->moves().empty());
+    tapPoint({16, 3});  // another point moves the ghost
+    ASSERT_TRUE(waitUntil([&] { return c()->pendingMove == Point{16, 3}; }, 5000));
+    click("confirmMoveButton");
+    ASSERT_TRUE(waitUntil([&] { return c()->game->moves().size() == 2 && !c()->aiThinking; }));
+    EXPECT_EQ(c()->game->board().stoneAt(16, 3), Stone::black);
+    EXPECT_FALSE(shown("confirmMoveButton"));
+}
+
+TEST_F(GamePageTest, PassesEndTheGame)
+{
+    box.setEnv("QUORVEL_FAKE_KATAGO_GENMOVE", "pass");
+    start();
+    tapPoint({9, 9});
+    ASSERT_TRUE(waitUntil([&] { return c()->game->moves().size() == 2 && !c()->aiThinking; }));
+    EXPECT_FALSE(c()->aiPassedNotice);  // the page showed its toast and cleared the notice
+    click("card_pass");
+    ASSERT_TRUE(waitUntil([&] { return c()->isOver(); }));
+    EXPECT_EQ(text("statusTitle"), "对局结束");
+    EXPECT_TRUE(shown("showResultButton"));
+    EXPECT_EQ(text("card_newGame"), "再来一局");
+    for (const char *name : {"card_pass", "card_judge", "card_resign"})
+        EXPECT_FALSE(enabled(name)) << name;
+    click("card_newGame");
+    ASSERT_TRUE(waitUntil([&] { return !c()->isOver() && c()->game->moves().empty(); }));
+    EXPECT_EQ(text("card_newGame"), "重新开始");
+}
+
+TEST_F(GamePageTest, ArrangementsFollowTheWindow)
+{
+    start();
+    GameLayoutArea *area = page->layoutArea();
+    struct Case {
+        QSize size;
+        layout::Arrangement arrangement;
+        std::vector<const char *> shown, hidden;
+    };
+    const Case cases[] = {
+        {{1360, 820}, layout::Arrangement::landscape, {"leftColumn", "rightColumn", "statusBanner"}, {"leftRail", "portraitActionBar"}},
+        {{1100, 720}, layout::Arrangement::landscape, {"leftRail", "rightColumn"}, {"leftColumn", "railExpandToggle"}},
+        {{900, 1000}, layout::Arrangement::portrait, {"portraitStatusBar", "portraitActionBar", "aiDrawer"}, {"leftColumn", "leftRail"}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.size.width());
+        navigator.resize(k.size);
+        ASSERT_TRUE(waitUntil([&] { return page->size().width() == k.size.width(); }, 5000));
+        EXPECT_EQ(area->arrangement(), k.arrangement);
+        for (const char *name : k.shown)
+            EXPECT_TRUE(shown(name)) << name;
+        for (const char *name : k.hidden)
+            EXPECT_FALSE(shown(name)) << name;
+        // The board is square, inside the layout area, and a tap on its corner point is that point.
+        const QRectF box = area->boardView()->boxRect();
+        EXPECT_NEAR(box.width(), box.height(), 0.5);
+        EXPECT_GT(box.width(), 400);
+    }
+    // In portrait a tap on the drawer's handle opens it, and a tap on the board then shuts it
+    // instead of playing.
+    QWidget *handle = find("drawerHandle");
+    QTest::mouseClick(handle, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(area->flags().drawerRatio, 0.45);
+    tapPoint({3, 3});
+    EXPECT_EQ(area->flags().drawerRatio, 0);
+    EXPECT_TRUE(c()->game->moves().empty());
+
+    // The user collapses the left column to the rail and back.
+    navigator.resize(1360, 820);
+    ASSERT_TRUE(waitUntil([&] { return area->arrangement() == layout::Arrangement::landscape; }, 5000));
+    click("railToggle");
+    EXPECT_TRUE(shown("leftRail"));
+    EXPECT_TRUE(shown("railExpandToggle"));
+    click("railExpandToggle");
+    EXPECT_TRUE(shown("leftColumn"));
+}
+
+TEST_F(GamePageTest, FocusModeAndEscape)
+{
+    start();
+    page->setFocusMode(true);
+    EXPECT_EQ(page->layoutArea()->arrangement(), layout::Arrangement::focus);
+    EXPECT_FALSE(shown("statusBanner"));
+    EXPECT_TRUE(shown("focusStatusPill"));
+    EXPECT_EQ(text("focusStatusText"), "轮到黑棋 · 第 1 手");
+    EXPECT_FALSE(shown("leftColumn"));
+    QTest::keyClick(page, Qt::Key_Escape);
+    EXPECT_FALSE(page->focusMode());
+    EXPECT_TRUE(shown("statusBanner"));
+    QTest::keyClick(page, Qt::Key_Escape);  // does nothing outside focus mode
+    EXPECT_FALSE(page->focusMode());
+    page->setFocusMode(true);
+    click("focusExitButton");
+    EXPECT_FALSE(page->focusMode());
+}
+
+TEST_F(GamePageTest, ReadingAloudShowsTheStopChipUntilStoppedOrANewGame)
+{
+    testsupport::SoundHost host;
+    host.holdSayText = true;
+    start();
+    TtsService *tts = page->tts();
+    EXPECT_EQ(page->chatPanel()->ttsService(), tts);
+    EXPECT_NE(find("micButton"), nullptr);  // beside the question box
+    testsupport::runTask(tts->setSource(VoiceSource::local));
+    const auto speakAndWait = [&] {
+        host.calls.clear();
+        toolkit::startDetached(tts->speak("黑棋这一手很厚实。"), "test");
+        return waitUntil([&] { return host.sayPending() && shown("chipStopSpeech"); }, 5000);
+    };
+
+    ASSERT_TRUE(speakAndWait());
+    click("chipStopSpeech");
+    EXPECT_TRUE(waitUntil([&] { return !shown("chipStopSpeech"); }, 5000));
+    EXPECT_FALSE(tts->speaking().value());
+    EXPECT_TRUE(waitUntil([&] { return host.callsOf("stopSpeak").size() == 1 && !host.sayPending(); }, 5000));
+
+    ASSERT_TRUE(speakAndWait());
+    testsupport::runTask(c()->newGame());
+    EXPECT_TRUE(waitUntil([&] { return !shown("chipStopSpeech"); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !host.callsOf("stopSpeak").empty() && !host.sayPending(); }, 5000));
+}
+
+TEST_F(GamePageTest, DisposalEndsTheEngineProcesses)
+{
+    start();
+    EXPECT_GE(liveEngineChildren(), 1);
+    delete page;
+    page = nullptr;
+    EXPECT_TRUE(waitUntil([] { return liveEngineChildren() == 0; }, 15000));
+}

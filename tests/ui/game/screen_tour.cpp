@@ -1,0 +1,172 @@
+// Pictures of the game screen as a player sees it: the application's frame in a real window
+// (run under Xvfb with the xcb platform), driven through a short game with the bundled stand-in
+// engine, saved at the window sizes that matter. Usage: screen_tour OUTDIR
+// Runs in a scratch HOME so that nothing of the user's is read or written.
+
+#include "app_globals.h"
+#include "support/app_tour.h"
+#include "support/run_task.h"
+#include "support/temp_home.h"
+#include "toolkit/binary_messenger.h"
+#include "toolkit/root_navigator.h"
+#include "toolkit/tasks.h"
+#include "ui/board/board_toolbars.h"
+#include "ui/board/board_view.h"
+#include "ui/game/game_layout_area.h"
+#include "ui/game/game_page.h"
+#include "ui/review/review_session.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+
+#include <chrono>
+#include <cstdio>
+
+using namespace std::chrono_literals;
+using testsupport::waitFor;
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: screen_tour OUTDIR\n");
+        return 2;
+    }
+    testsupport::TempHome home;
+    QApplication app(argc, argv);
+    testsupport::AppTour tour(argv[1]);
+    toolkit::BinaryMessenger messenger;  // nobody answers: no sounds, no file dialogs
+    GamePage *page = tour.start(&messenger);
+    if (!page)
+        return 1;
+    GameController *c = page->controller();
+    auto shot = [&](const char *name) { tour.shot(name, nullptr, 400ms); };
+    auto resize = [&](int w, int h) { tour.resize(w, h); };
+    auto tap = [&](Point p) {
+        BoardView *view = page->layoutArea()->boardView();
+        const QRectF canvas = view->canvasRect();
+        const auto g = BoardPainter::geometry(canvas.size(), c->size);
+        const QPoint at = view->mapTo(page, view->toView(g.origin + g.at(p.x, p.y)).toPoint());
+        QWidget *target = page->childAt(at);
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(page, at));
+    };
+    auto play = [&](Point p) {
+        const auto before = c->game->moves().size();
+        tap(p);
+        waitFor([&] { return c->game->moves().size() >= before + 2 && !c->aiThinking; });
+    };
+
+    waitFor([&] { return c->engineReady() && !c->engineStartingNotice; });
+    shot("1-start-1360x820");
+    for (Point p : {Point{15, 3}, Point{3, 15}, Point{16, 15}, Point{2, 3}, Point{9, 9}, Point{13, 16}})
+        play(p);
+    shot("2-moves-1360x820");
+    resize(1100, 720);
+    shot("3-rail-1100x720");
+    resize(900, 1000);
+    shot("4-portrait-900x1000");
+    page->layoutArea()->expandAiPanel();
+    shot("5-portrait-drawer-900x1000");
+    page->layoutArea()->collapseAiPanel();
+    resize(1360, 820);
+    page->setFocusMode(true);
+    shot("6-focus-1360x820");
+    page->setFocusMode(false);
+    c->setConfirmMove(true);
+    tap({4, 4});
+    shot("7-confirm-1360x820");
+    toolkit::startDetached(c->commitPending(), "tour");
+    waitFor([&] { return !c->pendingMove && !c->aiThinking; });
+    c->setConfirmMove(false);
+
+    // The board toolbars: trial play, a variation, set-up and its dialog, study mode, review trial.
+    auto click = [&](const char *name) {
+        auto *strip = page->findChild<StateBars *>("stateBarStrip");
+        if (auto *button = strip->findChild<QAbstractButton *>(QString::fromLatin1(name)))
+            QTest::mouseClick(button, Qt::LeftButton);
+    };
+    toolkit::startDetached(c->setStoneLabelMode(StoneLabelMode::coordinate), "tour");
+    toolkit::startDetached(c->startTrial({10, 12}), "tour");
+    waitFor([&] { return c->trialActive && !c->aiThinking; });
+    shot("8-trial-labels-1360x820");
+    toolkit::startDetached(c->exitTrial(), "tour");
+    waitFor([&] { return !c->trialActive; });
+    toolkit::startDetached(c->setStoneLabelMode(StoneLabelMode::none), "tour");
+    c->startVariation({{10, 12}, {11, 12}, {10, 11}, {11, 10}, {12, 11}}, c->game->toPlay(), QStringLiteral("变化"), false, 3);
+    shot("9-variation-1360x820");
+    page->setFocusMode(true);
+    shot("10-focus-variation-1360x820");
+    page->setFocusMode(false);
+    c->stopVariation();
+    c->enterSetup();
+    for (Point p : {Point{5, 5}, Point{6, 6}})
+        tap(p);
+    click("setupWhite");
+    for (Point p : {Point{6, 5}, Point{5, 6}})
+        tap(p);
+    shot("11-setup-1360x820");
+    resize(900, 1000);
+    shot("12-setup-portrait-900x1000");
+    resize(1360, 820);
+    click("setupDone");
+    shot("13-setup-done-dialog-1360x820");
+    rootNavigatorKey.currentState()->pop();
+    c->cancelSetup();
+    toolkit::startDetached(c->enterStudy(), "tour");
+    waitFor([&] { return c->studyMode; });
+    for (Point p : {Point{3, 3}, Point{4, 3}})
+        tap(p);
+    shot("14-study-1360x820");
+    resize(900, 1000);
+    shot("15-study-portrait-900x1000");
+    resize(1360, 820);
+    c->cancelSetup();  // study mode is left from solving, as the mode picker does
+    toolkit::startDetached(c->setMode(GameMode::freePlay), "tour");
+    waitFor([&] { return !c->studyMode; });
+    for (Point p : {Point{15, 3}, Point{3, 15}, Point{16, 15}, Point{2, 3}}) {
+        const auto before = c->game->moves().size();
+        tap(p);
+        waitFor([&] { return c->game->moves().size() > before; });
+    }
+    toolkit::startDetached(c->enterReview(), "tour");
+    waitFor([&] { return c->reviewing && !c->analysing; }, 60s);
+    toolkit::startDetached(c->reviewStartTrial(), "tour");
+    waitFor([&] { return c->reviewTrialActive && !c->reviewBusy; });
+    tap({9, 9});
+    waitFor([&] { return !c->reviewBusy && c->reviewTrialMoves().size() == 1; });
+    shot("16-review-trial-1360x820");
+    toolkit::startDetached(c->reviewExitTrial(), "tour");
+    waitFor([&] { return !c->reviewTrialActive && !c->reviewBusy; });
+    toolkit::startDetached(c->exitReview(), "tour");
+    waitFor([&] { return !c->reviewing; });
+
+    // The review of a finished 19x19 record, the user playing Black.
+    c->setConfirmMove(false);
+    const QString record = QStringLiteral(
+        "(;GM[1]FF[4]SZ[19]KM[7.5]PB[我]PW[AI]RE[W+R]"
+        ";B[pd];W[dp];B[pp];W[dd];B[fc];W[cf];B[jd];W[qj];B[nq];W[qf];B[cn];W[fq];B[kq];W[ci];B[ec];W[de]"
+        ";B[qc];W[oc];B[pc];W[od];B[nc];W[ob];B[qb];W[rc];B[jq];W[ho];B[mp];W[on];B[lo];W[kn];B[qm];W[pm]"
+        ";B[ql];W[pl];B[rn];W[rm];B[qo];W[ro];B[mc];W[ld];B[me];W[gd];B[nf];W[hg];B[eh];W[dj];B[lj];W[jk]"
+        ";B[mh];W[ol];B[ok];W[nk];B[pk];W[nj];B[fo];W[hn];B[ck];W[bk];B[dm];W[cm])");
+    toolkit::startDetached(c->importSgf(record, Stone::black), "打开棋谱");
+    waitFor([&] { return c->isRecord && c->game->moves().size() == 60; });
+    toolkit::startDetached(c->enterReview(), "复盘");
+    waitFor([&] { return c->reviewing; }, 180s);
+    c->reviewSeek(37);
+    shot("17-review-1360x820");
+    // How a comment reads once the coach has answered (no backend here: the text is put in).
+    page->reviewSession()->mutate([&] {
+        page->reviewSession()->explanations[37] = QStringLiteral(
+            "这手 R5 在右下角补强，本身不坏，但此时上边黑棋还有断点没补，白棋一旦先手切断，"
+            "上边一块就要做活，损失比右下角的收益大得多。下次遇到类似局面，先看看自己哪块棋最薄。");
+    });
+    shot("17b-review-comment-1360x820");
+    page->reviewSession()->mutate([&] { page->reviewSession()->bottomTab = 1; });
+    shot("18-review-mistakes-1360x820");
+    resize(1100, 720);
+    shot("19-review-1100x720");
+    resize(900, 1000);
+    page->layoutArea()->expandAiPanel();
+    shot("20-review-portrait-900x1000");
+    return 0;
+}

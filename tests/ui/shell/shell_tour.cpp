@@ -1,0 +1,164 @@
+// Pictures of the header, its menus and the game-flow dialogs as a player sees them: the
+// application's frame in a real window (run under Xvfb with the xcb platform) with the bundled
+// stand-in engine. Usage: shell_tour OUTDIR (tools/screenshot.sh --shell OUTDIR). Runs in a scratch
+// HOME so that nothing of the user's is read or written.
+
+#include "app_globals.h"
+#include "services/config/app_config.h"
+#include "services/account/auth_service.h"
+#include "support/app_tour.h"
+#include "support/run_task.h"
+#include "support/standin_backend_client.h"
+#include "support/temp_home.h"
+#include "toolkit/binary_messenger.h"
+#include "toolkit/root_navigator.h"
+#include "toolkit/tasks.h"
+#include "ui/game/game_page.h"
+#include "ui/shell/header_bar.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QScreen>
+#include <QTest>
+
+#include <chrono>
+#include <cstdio>
+
+using namespace std::chrono_literals;
+using testsupport::pumpEvents;
+
+namespace {
+
+// Waits as the tours always have (20 s unless said otherwise).
+template <typename Condition>
+bool waitUntil(Condition condition, int ms = 20000)
+{
+    return testsupport::waitFor(condition, std::chrono::milliseconds(ms));
+}
+
+void settle(int ms = 500)
+{
+    pumpEvents(std::chrono::milliseconds(ms));
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: shell_tour OUTDIR\n");
+        return 2;
+    }
+    testsupport::TempHome home;
+    QDir(home.home()).mkpath(".quorvel");
+    QFile config(home.home() + "/.quorvel/config.json");
+    if (config.open(QIODevice::WriteOnly))
+        config.write(R"({"backend_url": "http://127.0.0.1:9"})");
+    config.close();
+    QApplication app(argc, argv);
+    bool configLoaded = false;
+    toolkit::startDetached([](bool *done) -> QCoro::Task<> {
+        co_await AppConfig::load();
+        *done = true;
+    }(&configLoaded), "config");
+    waitUntil([&] { return configLoaded; }, 5000);
+    testsupport::AppTour tour(argv[1]);
+    toolkit::BinaryMessenger messenger;
+    GamePage *page = tour.start(&messenger);
+    if (!page)
+        return 1;
+    QMainWindow &window = tour.window();
+    window.move(0, 0);
+    toolkit::RootNavigator *navigator = rootNavigatorKey.currentState();
+    GameController *c = page->controller();
+    HeaderBar *header = page->headerBar();
+    // The whole screen, so that popup menus are in the picture.
+    auto shot = [&](const char *name) {
+        settle();
+        const QRect frame = window.frameGeometry();
+        tour.save(name, QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width() + 40,
+                                                                     frame.height() + 40));
+    };
+    auto resize = [&](int w, int h) {
+        tour.resize(w, h);
+        settle(200);
+    };
+    auto click = [&](const char *name) {
+        if (auto *b = header->findChild<QAbstractButton *>(QString::fromLatin1(name)))
+            QTest::mouseClick(b, Qt::LeftButton);
+    };
+    auto closeMenu = [&] {
+        if (QMenu *menu = header->openMenu())
+            menu->close();
+        settle(150);
+    };
+    auto pop = [&] {
+        navigator->pop();
+        settle(150);
+    };
+
+    waitUntil([&] { return c->engineReady() && !c->engineStartingNotice; });
+    shot("01-header-1360");
+    click("mode-picker");
+    shot("02-mode-menu");
+    closeMenu();
+    click("headerAbout");
+    shot("03-about-menu");
+    closeMenu();
+    resize(860, 760);
+    shot("04-header-860");
+    click("headerMore");
+    shot("05-more-menu-860");
+    closeMenu();
+    resize(640, 900);
+    shot("06-header-640");
+    click("headerMore");
+    shot("07-more-menu-640");
+    closeMenu();
+    resize(1100, 720);
+    page->showGameSettings();
+    shot("08-settings-1100");
+    pop();
+    resize(1360, 820);
+    shot("09-left-column-settings");
+
+    for (Point p : {Point{15, 3}, Point{3, 15}}) {
+        const auto before = c->game->moves().size();
+        toolkit::startDetached([](GameController *c, Point p) -> QCoro::Task<> { co_await c->humanPlay(p); }(c, p), "tour");
+        waitUntil([&] { return c->game->moves().size() >= before + 2 && !c->aiThinking; });
+    }
+    page->confirmResign();
+    shot("10-resign");
+    pop();
+    page->runJudge();
+    waitUntil([&] { return navigator->routeCount() > 0; }, 20000);
+    shot("11-judge");
+    pop();
+    page->confirmResign();
+    settle(200);
+    if (auto *confirm = navigator->topRoute()->findChild<QAbstractButton *>("resignConfirm"))
+        QTest::mouseClick(confirm, Qt::LeftButton);
+    waitUntil([&] { return navigator->topRoute() && navigator->topRoute()->objectName() == "resultDialog"; });
+    shot("12-result");
+    pop();
+
+    // Signed in (against the stand-in backend): the avatar on the account button, and its menu.
+    testsupport::StandinBackend backend;
+    backend.pointApplicationHere();
+    backend.addAccount("13800000000", "secret1", {{"nickname", "小棋手"}, {"avatar", QString::fromUcs4(U"\U0001F43C")}});
+    bool signedIn = false;
+    toolkit::startDetached([](bool *done) -> QCoro::Task<> {
+        co_await AuthService::instance().login(QStringLiteral("13800000000"), QStringLiteral("secret1"));
+        co_await AuthService::instance().refreshMe();
+        *done = true;
+    }(&signedIn), "tour");
+    waitUntil([&] { return signedIn; }, 10000);
+    shot("13-header-signed-in");
+    click("headerAccount");
+    shot("14-account-menu");
+    closeMenu();
+    return 0;
+}
