@@ -3,10 +3,13 @@
 # layer's folder (build/layers/engine/engine -> app/engine), so "engine/go_engine.h" resolves only
 # for targets that link the engine layer.
 
-# Gives `target` the include root `name` whose entry `name` links to `folder`, with `scope`.
+# Gives `target` the include root `name` whose entry `name` links to `folder`, with `scope`. A name
+# may be a path ("ui/kit"): its root then holds that path alone (build/layers/ui-kit/ui/kit).
 function(quorvel_include_root target scope name folder)
-  set(root ${CMAKE_BINARY_DIR}/layers/${name})
-  file(MAKE_DIRECTORY ${root})
+  string(REPLACE "/" "-" key ${name})
+  set(root ${CMAKE_BINARY_DIR}/layers/${key})
+  get_filename_component(parent ${root}/${name} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
   file(CREATE_LINK ${folder} ${root}/${name} SYMBOLIC)
   target_include_directories(${target} ${scope} ${root})
 endfunction()
@@ -16,22 +19,31 @@ set(QUORVEL_QT_PCH <QByteArray> <QList> <QObject> <QPointer> <QString> <QStringL
   <QCoro/QCoroTask>)
 set(QUORVEL_WIDGETS_PCH ${QUORVEL_QT_PCH} <QPainter> <QWidget>)
 
-# quorvel_layer(<target> <folder under app/> [LINKS libs...] [PCH headers...] [EXTRA_SOURCES files...])
-# An object library of the sources of the folder and its subfolders (GLOBbed, so new files join it by
-# themselves), linked PUBLIC to the layers below and the libraries it may use. A folder without sources (or not there
-# yet) gives an interface library, so an empty layer never breaks the build.
+# quorvel_layer(<target> <folder under app/> [LINKS libs...] [PCH headers...] [EXTRA_SOURCES files...]
+#               [EXCLUDE subfolders...])
+# An object library of the sources of the folder and its subfolders (GLOBbed, so new files join it
+# by themselves), linked PUBLIC to the layers below and the libraries it may use. A folder without
+# sources (or not there yet) gives an interface library, so an empty layer never breaks the build.
+# An EXCLUDEd subfolder belongs to a target of its own.
 function(quorvel_layer target folder)
-  cmake_parse_arguments(L "" "" "LINKS;PCH;EXTRA_SOURCES" ${ARGN})
+  cmake_parse_arguments(L "" "" "LINKS;PCH;EXTRA_SOURCES;EXCLUDE" ${ARGN})
   set(dir ${PROJECT_SOURCE_DIR}/app/${folder})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(sub ${L_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${dir}/${sub}/")
+  endforeach()
   list(APPEND sources ${L_EXTRA_SOURCES})
   if(sources)
     file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${dir}/*.h)
+    foreach(sub ${L_EXCLUDE})
+      list(FILTER headers EXCLUDE REGEX "^${dir}/${sub}/")
+    endforeach()
     add_library(${target} OBJECT ${sources} ${headers})
     # Automatic moc runs again only when a list file of the folder changes (or a file it already
     # knows), so a new header would go unnoticed: the list of files is written as a list file,
     # rewritten only when it changes, and read here.
-    set(listing ${CMAKE_BINARY_DIR}/layers/${folder}.files.cmake)
+    string(REPLACE "/" "-" key ${folder})
+    set(listing ${CMAKE_BINARY_DIR}/layers/${key}.files.cmake)
     string(REPLACE ";" "\n# " listed "${sources};${headers}")
     file(CONFIGURE OUTPUT ${listing} CONTENT "# ${listed}\n")
     include(${listing})

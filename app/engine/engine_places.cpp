@@ -1,12 +1,11 @@
 #include "engine/engine_places.h"
 
+#include "toolkit/user_folders.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
 
@@ -22,28 +21,9 @@ QStringList perPrefix(const QStringList &prefixes, const QString &suffix)
 
 EnginePlaces EnginePlaces::system()
 {
-    return {QCoreApplication::applicationDirPath(), userHome(),
+    return {QCoreApplication::applicationDirPath(), toolkit::userHome(),
             QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
             {QStringLiteral("/home/linuxbrew/.linuxbrew"), QStringLiteral("/usr/local")}};
-}
-
-QString userHome()
-{
-    const QString home = qEnvironmentVariable("HOME");
-    if (!home.isEmpty())
-        return home;
-    // Without HOME the folder would land at the root of the file system; the account knows better.
-    if (const passwd *account = getpwuid(getuid()); account && account->pw_dir && *account->pw_dir)
-        return QString::fromLocal8Bit(account->pw_dir);
-    return QString();
-}
-
-bool makePrivateFolder(const QString &path)
-{
-    if (!QDir().mkpath(path))
-        return false;
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return true;
 }
 
 QString EnginePlaces::runtimeFolder() const

@@ -22,12 +22,6 @@ struct EnginePlaces {
     QStringList shareFolders() const;
 };
 
-// HOME, or the account's home folder when HOME is unset or empty (the data folder uses it too).
-QString userHome();
-
-// Creates a folder with its missing parents and makes it private to the user (mode 0700);
-// whether it exists afterwards.
-bool makePrivateFolder(const QString &path);
 
 // An absolute path without "." and ".." parts and without empty parts.
 QString normalizePath(const QString &path);

@@ -2,7 +2,8 @@
 
 #include "engine/engine_launch.h"
 #include "engine/engine_places.h"
-#include "engine/signal_wait.h"
+#include "toolkit/signal_wait.h"
+#include "toolkit/user_folders.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDateTime>
@@ -204,7 +205,7 @@ QCoro::Task<> KataGoProcess::start(QString executable, QStringList arguments)
     // Running once launched; back to NotRunning when the launch failed. (A process that ends at once
     // changes its state twice in one turn of the event loop.)
     while (process->state() == QProcess::Starting)
-        co_await engineio::nextSignal(process, &QProcess::stateChanged);
+        co_await toolkit::nextSignal(process, &QProcess::stateChanged);
     if (process->state() != QProcess::Running && process->error() == QProcess::FailedToStart) {
         if (process == process_) {
             process_ = nullptr;
@@ -507,14 +508,14 @@ QCoro::Task<std::optional<QString>> KataGoProcess::runAnalyze(QString command, i
     budgetClock.start();
     const QDeadlineTimer budget(budgetMs);
     while (!searchOver(*run) && !budget.hasExpired())
-        co_await engineio::nextSignal(this, &KataGoProcess::searchWake, milliseconds(budget.remainingTime()));
+        co_await toolkit::nextSignal(this, &KataGoProcess::searchWake, milliseconds(budget.remainingTime()));
     const qint64 waited = budgetClock.elapsed();
     if (!run->lastInfo && !searchOver(*run)) {
         QElapsedTimer graceClock;
         graceClock.start();
         const QDeadlineTimer grace(timings_.grace.count());
         while (!run->lastInfo && !searchOver(*run) && !grace.hasExpired())
-            co_await engineio::nextSignal(this, &KataGoProcess::searchWake, milliseconds(grace.remainingTime()));
+            co_await toolkit::nextSignal(this, &KataGoProcess::searchWake, milliseconds(grace.remainingTime()));
         if (run->processGone)
             co_return run->lastInfo;
         logLine(QStringLiteral("   analyze 宽限 %1ms 后%2")
@@ -551,7 +552,7 @@ void KataGoProcess::releaseSearchTurn()
 void KataGoProcess::openTranscript()
 {
     log_.reset();
-    makePrivateFolder(QFileInfo(logPath_).absolutePath());
+    toolkit::makePrivateFolder(QFileInfo(logPath_).absolutePath());
     auto file = std::make_unique<QFile>(logPath_);
     if (file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         // Everything said to the engine is the user's own business.

@@ -2,6 +2,7 @@
 #include "engine/local_katago_engine.h"
 
 #include "engine/engine_config.h"
+#include "toolkit/user_folders.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,7 +69,7 @@ void writeTextFile(const QString &path, const QString &text)
 void makeFolder(const QString &path)
 {
     // The engine's folders hold its logs and transcripts: private to the user.
-    if (!makePrivateFolder(path))
+    if (!toolkit::makePrivateFolder(path))
         throw GoEngineException(fileError(QStringLiteral("Creation failed"), path,
                                           QStringLiteral("cannot create folder")));
 }

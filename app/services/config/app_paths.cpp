@@ -1,6 +1,6 @@
 #include "services/config/app_paths.h"
 
-#include "engine/engine_places.h"
+#include "toolkit/user_folders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,7 +33,7 @@ void createPrivateFolder(const QString &path)
 
 QString AppPaths::homeFolder()
 {
-    return userHome();
+    return toolkit::userHome();
 }
 
 QCoro::Task<QString> AppPaths::dataDir()

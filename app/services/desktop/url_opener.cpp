@@ -1,6 +1,6 @@
 #include "services/desktop/url_opener.h"
 
-#include "engine/signal_wait.h"
+#include "toolkit/signal_wait.h"
 
 #include <QDebug>
 #include <QProcess>
@@ -48,12 +48,12 @@ QCoro::Task<bool> runOpener(QString url)
     // Running once launched; back to NotRunning when the launch failed.
     // (A process that ends at once changes its state twice in one turn of the event loop.)
     while (process.state() == QProcess::Starting)
-        co_await engineio::nextSignal(&process, &QProcess::stateChanged);
+        co_await toolkit::nextSignal(&process, &QProcess::stateChanged);
     if (process.state() != QProcess::Running) {
         qDebug().noquote() << "openExternalUrl 失败（已忽略）：" << process.errorString();
         co_return false;
     }
-    const bool finished = co_await engineio::nextSignal(&process, &QProcess::finished, std::chrono::milliseconds(kOpenerLimitMs));
+    const bool finished = co_await toolkit::nextSignal(&process, &QProcess::finished, std::chrono::milliseconds(kOpenerLimitMs));
     if (!finished) {
         process.kill();
         process.waitForFinished(1000);

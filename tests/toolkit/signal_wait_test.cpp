@@ -1,8 +1,8 @@
 // Waiting for a signal with a time limit: one resumption per wait, never inside the emission, and
 // emissions that come twice before the event loop turns never reach a wait that has moved on.
 
-#include "engine/signal_wait.h"
-#include "run_task.h"
+#include "toolkit/signal_wait.h"
+#include "support/run_task.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -32,7 +32,7 @@ TEST(SignalWait, EmissionsBeforeTheResumptionWakeTheWaitOnceAndNeverTheNextWait)
     auto waiter = [&]() -> QCoro::Task<> {
         for (int i = 0; i < 2; ++i) {
             waiting = true;
-            const bool signalled = co_await engineio::nextSignal(&sender, &QObject::objectNameChanged, 200ms);
+            const bool signalled = co_await toolkit::nextSignal(&sender, &QObject::objectNameChanged, 200ms);
             waiting = false;
             outcomes.push_back(signalled);
         }
@@ -54,7 +54,7 @@ TEST(SignalWait, AnswersWhetherTheSignalCameOrTheLimitPassed)
 {
     QObject sender;
     auto wait = [&](std::chrono::milliseconds limit) -> QCoro::Task<bool> {
-        co_return co_await engineio::nextSignal(&sender, &QObject::objectNameChanged, limit);
+        co_return co_await toolkit::nextSignal(&sender, &QObject::objectNameChanged, limit);
     };
     EXPECT_FALSE(testsupport::runTask(wait(10ms)));
 

@@ -1,5 +1,5 @@
 #pragma once
-// `co_await engineio::nextSignal(sender, &Sender::signal, limit)` sleeps until the sender emits the
+// `co_await toolkit::nextSignal(sender, &Sender::signal, limit)` sleeps until the sender emits the
 // signal or the time limit passes, and answers whether the signal came. The waiter is resumed
 // exactly once, through the event loop, so it never runs inside the emitting code. Emissions after
 // the first (before or after the resumption) are ignored: nothing queued for this wait can reach
@@ -14,7 +14,7 @@
 #include <coroutine>
 #include <memory>
 
-namespace engineio {
+namespace toolkit {
 
 namespace detail {
 
@@ -84,4 +84,4 @@ auto nextSignal(Sender *sender, Signal signal, std::chrono::milliseconds limit =
     return Awaiter{QPointer<Sender>(sender), signal, limit};
 }
 
-}  // namespace engineio
+}  // namespace toolkit
