@@ -2,7 +2,7 @@
 # Installs what the build needs, builds, and runs every test headless.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-"$ROOT/tools/setup.sh"
+"$ROOT/tools/setup.sh" -DQUORVEL_WERROR=ON
 export QT_QPA_PLATFORM=offscreen
 # Tests never reach the machine's own speech daemon (no audio device here: it would hang).
 export SPEECHD_ADDRESS=unix_socket:/nonexistent/speechd.sock

@@ -36,7 +36,6 @@ std::vector<Point> plannedGame(int moves)
         std::shuffle(candidates.begin(), candidates.end(), rng);
         bool played = false;
         for (const Point &p : candidates) {
-            GoBoard trial = game.board();
             bool eye = true;
             for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
                 const int ax = p.x + dx, ay = p.y + dy;

@@ -24,7 +24,7 @@ WinrateChartPainter game300()
     WinrateChartPainter painter;
     painter.focus = Stone::black;
     double rate = 0.5;
-    painter.analyses.push_back({.moveNumber = 0, .blackWinrate = rate});
+    painter.analyses.push_back(MoveAnalysis{.moveNumber = 0, .color = {}, .point = {}, .blackWinrate = rate});
     for (int i = 1; i <= 300; ++i) {
         const Stone mover = i % 2 == 1 ? Stone::black : Stone::white;
         double next = std::clamp(rate + step(random) + (i % 37 == 0 ? (mover == Stone::black ? -0.2 : 0.2) : 0), 0.0, 1.0);

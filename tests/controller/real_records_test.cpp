@@ -68,8 +68,9 @@ TEST_F(RealRecords, EveryRecordImportsAndRoundTrips)
         EXPECT_EQ(c->game->setup(), game->setup());
         EXPECT_EQ(c->game->board(), game->board());
         EXPECT_EQ(c->komi, game->komi());
-        if (record.result)
+        if (record.result) {
             EXPECT_EQ(c->recordResult, QString::fromStdString(*record.result)); // the record's own result
+        }
     }
     std::cout << files.size() << " records, " << withRefusedMoves << " with moves the board refuses\n";
 }

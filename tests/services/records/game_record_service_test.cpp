@@ -90,9 +90,11 @@ TEST_F(GameRecordServiceTest, RecordsPlayedSignedOutAreSentAfterSignIn)
     const GameRecordPage page = runTask(records.list(0));
     ASSERT_EQ(page.items.size(), 2);
     EXPECT_EQ(page.items[0].moveCount, 40);  // newest first
-    for (const auto &request : backend.log())
-        if (request.method == "POST" && request.path == kGames)
+    for (const auto &request : backend.log()) {
+        if (request.method == "POST" && request.path == kGames) {
             EXPECT_FALSE(request.json().contains("_ownerId"));
+        }
+    }
 }
 
 TEST_F(GameRecordServiceTest, ASignOutAnswerMidFlushKeepsTheRestAndARecordQueuedMeanwhileSurvives)

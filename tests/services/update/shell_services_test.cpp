@@ -101,8 +101,9 @@ TEST(WhatsNew, DecidesWhichNotesToShow)
     for (const Case &c : cases) {
         const auto notes = WhatsNew::decide(c.lastSeen, c.fresh);
         EXPECT_EQ(notes.has_value(), c.shows) << c.lastSeen.value_or("(none)").toStdString();
-        if (notes)
+        if (notes) {
             EXPECT_EQ(*notes, current);  // only the newest version's notes, never several
+        }
     }
 }
 

@@ -60,7 +60,7 @@ TEST(RecordUpload, AResignationDecidesWhoWon)
     c.resignedColor = Stone::white;
     EXPECT_EQ(record_upload::humanWon(c), false);
     c.resignedColor.reset();
-    c.judgeResult = BoardEval{0.5, 0.0};  // a lead of exactly 0 is White's
+    c.judgeResult = BoardEval{.blackWinrate = 0.5, .blackLead = 0.0, .ownership = {}};  // a lead of exactly 0 is White's
     EXPECT_EQ(record_upload::humanWon(c), true);
 }
 

@@ -248,8 +248,9 @@ TEST_F(GameFlowTest, JudgementDialogsFollowTheWinRate)
             navigator.pop();
         ASSERT_TRUE(waitFor([&] { return navigator.topRoute() == nullptr || navigator.topRoute()->objectName() == "resultDialog"; }));
         EXPECT_EQ(c()->isOver(), r.over);
-        if (!r.over)
+        if (!r.over) {
             EXPECT_FALSE(c()->judgeResult);
+        }
     }
     // The accepted judgement ends the game; the result shows the AI's count.
     ASSERT_TRUE(dialogShown("resultDialog"));
