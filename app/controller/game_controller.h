@@ -440,8 +440,8 @@ private:
     void clearGameMarks();
 
     // Engine driving internals.
-    // Runs a foreground engine job. Name a job that captures anything by value in a local and
-    // pass it with std::move: g++ 12 destroys a lambda temporary inside a co_await twice.
+    // Runs a foreground engine job. A job that captures a value with a destructor is a named
+    // local passed with std::move (see "Temporaries in co_await expressions" in CONTRIBUTING.md).
     template <typename F>
     auto withEngine(F job) -> decltype(job());
     QCoro::Task<bool> ensureEngine(bool silent = false);

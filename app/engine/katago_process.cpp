@@ -502,8 +502,7 @@ QCoro::Task<std::optional<QString>> KataGoProcess::runAnalyze(QString command, i
                 .arg(timings_.grace.count()));
     write(command);
 
-    // Each wait sleeps until its deadline or until something it waits for happens. (Plain loops:
-    // no temporaries with destructors inside the awaited expressions.)
+    // Each wait sleeps until its deadline or until something it waits for happens.
     QElapsedTimer budgetClock;
     budgetClock.start();
     const QDeadlineTimer budget(budgetMs);

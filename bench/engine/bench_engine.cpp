@@ -72,8 +72,11 @@ void ChannelCommands(benchmark::State &state)
                           {QStringLiteral("gtp"), QStringLiteral("-model"), model, QStringLiteral("-config"), config}));
     const int batch = 200;
     auto sendBatch = [&]() -> QCoro::Task<int> {
-        for (int i = 0; i < batch; ++i)
-            co_await channel.send(i % 2 ? QStringLiteral("protocol_version") : QStringLiteral("komi 7.5"));
+        for (int i = 0; i < batch; ++i) {
+            // Named before the co_await: see "Temporaries in co_await expressions" in CONTRIBUTING.md.
+            const QString command = i % 2 ? QStringLiteral("protocol_version") : QStringLiteral("komi 7.5");
+            co_await channel.send(command);
+        }
         co_return batch;
     };
     std::int64_t commands = 0;

@@ -189,8 +189,7 @@ QCoro::Task<> GameResumeStore::drain()
 
 QCoro::Task<> GameResumeStore::save(ResumableGame game)
 {
-    // Steps are named before the co_await: g++ 12 destroys a lambda temporary inside a co_await
-    // expression twice.
+    // Named before the co_await: see "Temporaries in co_await expressions" in CONTRIBUTING.md.
     std::function<void(const QString &)> step = [game](const QString &dir) {
         try {
             const QString path = pathFor(dir, game.ownerId);

@@ -289,7 +289,9 @@ QCoro::Task<> TtsService::setAutoSpeak(bool on)
     if (!on)
         co_await stop();
     try {
-        co_await writeTtsPref(TtsPrefFile::autoSpeak, on ? QStringLiteral("1") : QStringLiteral("0"));
+        // Named before the co_await: see "Temporaries in co_await expressions" in CONTRIBUTING.md.
+        const QString value = on ? QStringLiteral("1") : QStringLiteral("0");
+        co_await writeTtsPref(TtsPrefFile::autoSpeak, value);
     } catch (const std::exception &error) {
         qDebug().noquote() << "TtsService：自动朗读开关落盘失败：" + QString::fromUtf8(error.what());
     }

@@ -105,8 +105,6 @@ QCoro::Task<> BindAccountDialog::sendCode()
     sending_ = true;
     error_.reset();
     refresh();
-    // Arguments of an awaited call are named locals: the compiler mishandles temporaries with
-    // destructors inside a co_await expression.
     const std::function<void(std::optional<QString>)> done = [this](std::optional<QString> failure) {
         error_ = std::move(failure);
         sending_ = false;

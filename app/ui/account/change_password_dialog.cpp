@@ -95,7 +95,7 @@ QCoro::Task<> ChangePasswordDialog::submit()
         account_rules::checkPasswordChange(hasPassword_, oldPassword, newPassword, repeat_->text());
     if (!failure) {
         try {
-            // Arguments are made before the co_await (g++ 12 mishandles temporaries of a ?: there).
+            // Named before the co_await: see "Temporaries in co_await expressions" in CONTRIBUTING.md.
             std::optional<QString> old;
             if (hasPassword_)
                 old = oldPassword;

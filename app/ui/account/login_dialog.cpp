@@ -325,8 +325,6 @@ QCoro::Task<> LoginDialog::sendCode()
     sending_ = true;
     setError(std::nullopt);
     refresh();
-    // Arguments of an awaited call are named locals: the compiler mishandles temporaries with
-    // destructors inside a co_await expression.
     const std::function<void(std::optional<QString>)> done = [this](std::optional<QString> failure) {
         setError(std::move(failure));
         sending_ = false;

@@ -644,7 +644,6 @@ QCoro::Task<> ChatPanel::sendSteps()
             release();
             co_return;
         }
-        // A named callback: temporaries inside a co_await expression are not safe with this compiler.
         const LlmDelta pump = [&](const QString &piece) {
             if (!session || session->generation != generation)
                 return;

@@ -79,8 +79,7 @@ QCoro::Task<> ChatPanel::streamIntoCard(QPointer<ChatPanel> self, QPointer<ChatS
                                         std::shared_ptr<Card> card, Ask ask)
 {
     auto buffer = std::make_shared<QString>();
-    // Arguments of an awaited call are named locals: the compiler mishandles temporaries with
-    // destructors inside a co_await expression (they end twice).
+    // Named before the co_await: see "Temporaries in co_await expressions" in CONTRIBUTING.md.
     const LlmDelta onDelta = [=](const QString &piece) {
         *buffer += piece;
         if (session && session->generation == generation)

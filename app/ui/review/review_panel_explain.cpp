@@ -85,7 +85,7 @@ QCoro::Task<> ReviewPanel::explainMove()
         if (!session)
             co_return;
         auto buffer = std::make_shared<QString>();
-        // A named callback moved in: g++ 12 destroys a lambda temporary inside a co_await twice.
+        // Named before the co_await: see "Temporaries in co_await expressions" in CONTRIBUTING.md.
         LlmDelta onDelta = [self, session, buffer, c](const QString &piece) {
             buffer->append(piece);
             // The growing text shows only while the panel is there; the final reply is kept anyway.
