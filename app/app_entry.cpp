@@ -1,6 +1,9 @@
 // The App library's entry point, run once by the host after its window exists.
 
 #include "quorvel_app.h"
+#include "services/config/app_paths.h"
+#include "services/config/instance_lock.h"
+#include "services/config/private_file.h"
 #include "services/update/updater_service.h"
 #include "ui/shell/feed_updater.h"
 #include "toolkit/binding.h"
@@ -8,6 +11,9 @@
 #include "toolkit/licence_registry.h"
 
 #include <QDebug>
+#include <QMessageBox>
+
+#include <memory>
 
 namespace {
 
@@ -40,6 +46,28 @@ void registerNativeLicenses()
     toolkit::LicenceRegistry::instance().addLicence([] { return QList{kataGoLicence(), kataGoNetworkNotice()}; });
 }
 
+// Held for the life of the process. False when another running program has the data folder.
+bool takeDataFolder()
+{
+    static std::unique_ptr<InstanceLock> lock;
+    if (lock)
+        return true;
+    QString folder;
+    try {
+        folder = AppPaths::dataDirNow();
+    } catch (const DataFolderError &error) {
+        qWarning().noquote() << QString::fromUtf8(error.what());  // each service reports it again
+        return true;
+    }
+    auto taken = std::make_unique<InstanceLock>(folder);
+    if (!taken->held())
+        return false;
+    lock = std::move(taken);
+    // With the folder ours alone, no write is under way: what a kill left behind can go.
+    private_file::removeLeftoverTemporaries(folder);
+    return true;
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int quorvel_app_main(toolkit::HostContext *context)
@@ -47,6 +75,12 @@ extern "C" __attribute__((visibility("default"))) int quorvel_app_main(toolkit::
     if (!context || context->abiVersion != toolkit::kAbiVersion || !context->content) {
         qWarning() << "quorvel_app_main: unusable host context";
         return 1;
+    }
+    if (!takeDataFolder()) {
+        qWarning().noquote() << QStringLiteral("栖岚围棋已在运行：同一数据文件夹只能打开一个程序");
+        QMessageBox::information(context->content, QStringLiteral("栖岚围棋"),
+                                 QStringLiteral("栖岚围棋已经在运行，请切换到已打开的窗口。"));
+        return 2;
     }
     toolkit::initBinding(*context);
     registerNativeLicenses();

@@ -45,9 +45,14 @@ QCoro::Task<std::optional<QStringList>> run(QFileDialog *dialog)
 
 }  // namespace
 
+bool isSgfPath(const QString &path)
+{
+    return path.endsWith(QStringLiteral(".sgf"), Qt::CaseInsensitive);
+}
+
 QString withSgfSuffix(const QString &path)
 {
-    return path.endsWith(QStringLiteral(".sgf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".sgf");
+    return isSgfPath(path) ? path : path + QStringLiteral(".sgf");
 }
 
 QtDialogBackend::QtDialogBackend(QWidget *window) : window_(window) {}
@@ -71,7 +76,7 @@ QCoro::Task<std::optional<QString>> QtDialogBackend::chooseOpenFile()
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     const auto files = co_await run(dialog);
-    if (!files)
+    if (!files || !isSgfPath(files->first()))
         co_return std::nullopt;
     co_return files->first();
 }

@@ -13,6 +13,9 @@ inline const QString kSgfNameFilter = QStringLiteral("SGF 棋谱 (*.sgf)");
 
 // The chosen save name with ".sgf" added when it does not end with it (in any letter case).
 QString withSgfSuffix(const QString &path);
+// Whether a path names an SGF file by its suffix (in any letter case): the open panel's filter
+// only lists such files, and a name typed past it is refused too.
+bool isSgfPath(const QString &path);
 
 class QtDialogBackend : public DialogBackend {
 public:

@@ -5,13 +5,13 @@
 #include "controller/game_controller.h"
 
 #include "controller/game_texts.h"
+#include "services/config/private_file.h"
 #include "services/config/app_paths.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
 #include <QDebug>
 #include <QFile>
-#include <QSaveFile>
 
 bool GameController::isOver() const
 {
@@ -564,12 +564,7 @@ QCoro::Task<> GameController::setStoneLabelMode(StoneLabelMode next)
     try {
         QString name = QStringLiteral("stone_labels");
         const QString path = co_await AppPaths::file(std::move(name));
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            throw std::runtime_error(file.errorString().toStdString());
-        file.write(nameOf(next).toUtf8());
-        if (!file.commit())
-            throw std::runtime_error(file.errorString().toStdString());
+        private_file::write(path, nameOf(next).toUtf8());
     } catch (const std::exception &error) {
         qDebug().noquote() << QStringLiteral("棋子标注偏好落盘失败：") + QString::fromUtf8(error.what());
     }
@@ -583,10 +578,10 @@ QCoro::Task<> GameController::loadStoneLabelMode()
         const QString path = co_await AppPaths::file(std::move(name));
         if (!self)
             co_return;
-        QFile file(path);
-        if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        const std::optional<QByteArray> content = private_file::read(path, private_file::kSmallFile);
+        if (!content)
             co_return;
-        stoneLabelMode = gametexts::stoneLabelModeFromText(QString::fromUtf8(file.readAll()));
+        stoneLabelMode = gametexts::stoneLabelModeFromText(QString::fromUtf8(*content));
         notifyListeners();
     } catch (...) {
         // An unreadable preference leaves the labels off.

@@ -125,6 +125,8 @@ std::optional<QString> unplayableRecordReason(const SgfGame &record)
             .arg(record.size)
             .arg(minBoardSize)
             .arg(maxBoardSize);
+    if (record.moves.size() > kMaxRecordMoves)
+        return QStringLiteral("棋谱太长（%1 手，最多 %2 手），无法打开").arg(record.moves.size()).arg(kMaxRecordMoves);
     return std::nullopt;
 }
 

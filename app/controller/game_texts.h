@@ -39,8 +39,12 @@ std::vector<LabelMark> coordinateLabels(const GoBoard &board, const std::unorder
 std::vector<LabelMark> moveNumberLabels(const GoBoard &board, const std::vector<Move> &moves, std::size_t count,
                                         const std::unordered_set<Point> &exclude);
 
-// Why a record cannot become a game here, or none: board sizes outside 2..19 and boards with two
-// different sides.
+// The most moves a record may hold: far beyond any game played, far below what would lock the
+// screen and the engines for minutes.
+inline constexpr size_t kMaxRecordMoves = 3000;
+
+// Why a record cannot become a game here, or none: board sizes outside 2..19, boards with two
+// different sides, more than kMaxRecordMoves moves.
 std::optional<QString> unplayableRecordReason(const SgfGame &record);
 
 // A game built from a record: set-up stones on the board (off-board ones skipped) committed with

@@ -119,6 +119,17 @@ TEST(GameTexts, UnplayableRecords)
     };
     for (const auto &[text, playable] : cases)
         EXPECT_EQ(!unplayableRecordReason(parseSgf(text)).has_value(), playable) << text;
+
+    // A million passes fit in a few megabytes of SGF; such a record is no game.
+    auto passes = [](size_t count) {
+        std::string sgf = "(;SZ[9]";
+        for (size_t i = 0; i < count; ++i)
+            sgf += i % 2 ? ";W[]" : ";B[]";
+        return parseSgf(sgf + ")");
+    };
+    EXPECT_FALSE(unplayableRecordReason(passes(kMaxRecordMoves)).has_value());
+    EXPECT_EQ(unplayableRecordReason(passes(kMaxRecordMoves + 1)), QString("棋谱太长（3001 手，最多 3000 手），无法打开"));
+    EXPECT_TRUE(unplayableRecordReason(passes(1000000)).has_value());
 }
 
 TEST(GameTexts, ReplayKeepsRecordedColoursAndSkipsWhatTheBoardRefuses)

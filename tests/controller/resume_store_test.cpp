@@ -11,6 +11,10 @@
 #include <QProcess>
 #include <QThread>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include "toolkit/tasks.h"
 
 namespace {
@@ -318,4 +322,45 @@ TEST(ResumeStoreOrder, TheFileReflectsTheLastCall)
     toolkit::startDetached(store.clear(std::nullopt), "test");
     toolkit::startDetached(store.save(g), "test");
     EXPECT_TRUE(testsupport::runTask(store.load(std::nullopt)));
+}
+
+TEST(ResumeStoreFullDisk, AFailedSaveKeepsTheLastGoodGameAndSaysSo)
+{
+    testsupport::TempHome home;
+    GameResumeStore &store = GameResumeStore::instance();
+    ResumableGame kept;
+    kept.sgf = "(;B[aa])";
+    testsupport::runTask(store.save(kept));
+    ASSERT_FALSE(store.savesFailing.value());
+    int told = 0;
+    QObject context;
+    QObject::connect(&store.savesFailing, &toolkit::ChangeNotifier::changed, &context, [&] { told += store.savesFailing.value(); });
+
+    ResumableGame longer = kept;
+    longer.sgf = "(;B[aa]" + QString(";W[bb];B[cc]").repeated(200) + ")";
+    {
+        // The file size limit fails the write part-way, as a full disk does.
+        rlimit previous{};
+        getrlimit(RLIMIT_FSIZE, &previous);
+        auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit full = previous;
+        full.rlim_cur = 64;
+        setrlimit(RLIMIT_FSIZE, &full);
+        testsupport::runTask(store.save(longer));
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, handler);
+    }
+    EXPECT_TRUE(store.savesFailing.value());
+    EXPECT_EQ(told, 1);
+    const auto record = testsupport::runTask(store.load(std::nullopt));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->sgf, kept.sgf);
+    EXPECT_EQ(QDir(home.home() + "/.quorvel").entryList(QDir::Files), QStringList{"resume_game.json"});
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(dataFile(home, "resume_game.json")).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);  // private, like every file of the folder
+
+    testsupport::runTask(store.save(longer));
+    EXPECT_FALSE(store.savesFailing.value());
+    EXPECT_EQ(testsupport::runTask(store.load(std::nullopt))->sgf, longer.sgf);
 }

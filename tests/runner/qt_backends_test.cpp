@@ -39,6 +39,15 @@ TEST(SgfSuffix, IsAddedWhenTheNameLacksIt)
         EXPECT_EQ(runner::withSgfSuffix(chosen), expected);
 }
 
+TEST(SgfSuffix, OnlySgfFilesCanBeOpened)
+{
+    const std::pair<QString, bool> cases[] = {
+        {"/d/a.sgf", true}, {"/d/A.SGF", true}, {"/d/a.sgf.txt", false}, {"/d/a.txt", false}, {"/d/sgf", false}, {"/etc/passwd", false},
+    };
+    for (const auto &[chosen, openable] : cases)
+        EXPECT_EQ(runner::isSgfPath(chosen), openable) << chosen.toStdString();
+}
+
 TEST(SpeechRate, MapsTheNormalPaceToQtsNormal)
 {
     const std::pair<double, double> cases[] = {{0.5, 0.0}, {0.0, -1.0}, {1.0, 1.0}, {0.75, 0.5}, {2.0, 1.0}, {-3.0, -1.0}};

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -118,8 +119,10 @@ QCoro::Task<> AuthService::init()
 {
     try {
         const auto saved = private_file::readTrimmed(co_await AppPaths::file(QStringLiteral("token")));
-        if (saved)
+        if (saved && isHeaderSafeToken(*saved))
             token_ = saved;
+        else if (saved)
+            qWarning().noquote() << QStringLiteral("AuthService.init：保存的 token 含有不允许的字符，已忽略");
     } catch (const std::exception &error) {
         printFailure("AuthService.init 读取 token 失败：", error);
     }
@@ -144,7 +147,14 @@ QCoro::Task<> AuthService::writeToken(QString token)
     } catch (const std::exception &error) {
         printFailure("AuthService 写 token 失败：", error);
     }
-    notifyListeners();
+}
+
+bool AuthService::isHeaderSafeToken(const QString &token)
+{
+    // Printable ASCII without spaces: nothing in it can end the header line or start another.
+    if (token.isEmpty() || token.size() > 4096)
+        return false;
+    return std::all_of(token.begin(), token.end(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
 }
 
 QCoro::Task<> AuthService::rememberUserId()
@@ -167,16 +177,22 @@ QCoro::Task<bool> AuthService::signIn(const QJsonObject &data)
     if (!jsonIsNone(token) && !token.isString())
         throw malformedReply();
     const QJsonValue id = data.value(QLatin1String("userId"));
-    if (!jsonIsNone(id) && (!id.isDouble() || !std::isfinite(id.toDouble())))
+    // Beyond 2^53 a double no longer holds every whole number; far beyond, the cast is undefined.
+    if (!jsonIsNone(id) && (!id.isDouble() || !std::isfinite(id.toDouble()) || std::fabs(id.toDouble()) > 9.0e15))
         throw malformedReply();
     const std::optional<QString> nickname = optionalText(data, "nickname");
     if (token.toString().isEmpty())
         co_return false;
+    if (!isHeaderSafeToken(token.toString()))
+        throw malformedReply();
 
     co_await writeToken(token.toString());
     userId_ = jsonIsNone(id) ? std::nullopt : std::optional<qint64>(qint64(std::trunc(id.toDouble())));
     co_await rememberUserId();
     nickname_ = nickname;
+    // Listeners (the offline queue's upload among them) hear of the sign-in once the user's id
+    // is in place, never with the previous user's.
+    notifyListeners();
     co_return true;
 }
 
@@ -221,6 +237,10 @@ QCoro::Task<QrSession> AuthService::createQr(QString path, QJsonObject body, QSt
     const QJsonValue content = data.value(QLatin1String("qrContent"));
     if (!state.isString() || state.toString().isEmpty() || !content.isString() || content.toString().isEmpty())
         throw AuthException(failureText);
+    // The state becomes a path segment of the token-carrying poll: "." or ".." would move it to
+    // another path (dot segments are removed however they are encoded).
+    if (state.toString() == QLatin1String(".") || state.toString() == QLatin1String(".."))
+        throw malformedReply();
     co_return QrSession{state.toString(), content.toString()};
 }
 

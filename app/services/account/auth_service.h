@@ -93,6 +93,10 @@ public:
     // envelope's message, data.message, or "请求失败（" + status + "）".
     static QJsonValue parseEnvelope(int httpStatus, const QString &body);
 
+    // Whether a token may travel in a header: printable ASCII without spaces, not empty, not huge.
+    // A token from a sign-in answer or from the file that fails is refused.
+    static bool isHeaderSafeToken(const QString &token);
+
 private:
     AuthService() = default;
 
@@ -102,6 +106,7 @@ private:
     // The end of every sign-in: checks the answer whole, then stores token and user id.
     // Answers false, storing nothing, when the answer holds no token.
     QCoro::Task<bool> signIn(const QJsonObject &data);
+    // Stores the token; the caller notifies the listeners.
     QCoro::Task<> writeToken(QString token);
     QCoro::Task<> rememberUserId();
     QCoro::Task<QrSession> createQr(QString path, QJsonObject body, QString failureText);

@@ -91,6 +91,16 @@ TransportError failureOf(QNetworkReply::NetworkError error, const QString &qtTex
     return TransportError(Kind::protocol, Phase::none, QStringLiteral("服务器的回应无法识别（HTTP 协议错误）"));
 }
 
+TransportError bodyTooLarge()
+{
+    return TransportError(TransportError::Kind::protocol, TransportError::Phase::none, QStringLiteral("服务器的回应过大"));
+}
+
+TransportError lineTooLong()
+{
+    return TransportError(TransportError::Kind::protocol, TransportError::Phase::none, QStringLiteral("服务器发送的一行过长"));
+}
+
 TransportError timeoutOf(TransportError::Phase phase)
 {
     using Kind = TransportError::Kind;
@@ -113,7 +123,8 @@ TransportError timeoutOf(TransportError::Phase phase)
 // waits in wait() and is woken, through the event loop, after every step.
 class ReplyWatcher : public QObject {
 public:
-    ReplyWatcher(QNetworkReply *reply, const Limits &limits) : reply_(reply), limits_(limits)
+    ReplyWatcher(QNetworkReply *reply, const Limits &limits, qint64 maxBody)
+        : reply_(reply), limits_(limits), maxBody_(maxBody)
     {
         for (QTimer *timer : {&connectTimer_, &headTimer_, &idleTimer_, &wholeTimer_})
             timer->setSingleShot(true);
@@ -169,6 +180,9 @@ public:
     bool finished() const { return finished_; }
     std::optional<TransportError::Phase> timedOut() const { return timedOut_; }
     bool abortedByCaller() const { return abortedByCaller_; }
+    bool tooLarge() const { return tooLarge_; }
+    // How far the buffer has been searched for a line end without finding one.
+    qsizetype &scanned() { return scanned_; }
     QNetworkReply::NetworkError error() const { return error_; }
     const QString &errorText() const { return errorText_; }
     const QList<std::pair<QByteArray, QByteArray>> &headers() const { return headers_; }
@@ -228,6 +242,11 @@ private:
             return;
         status_ = code.toInt();
         headers_ = reply_->rawHeaderPairs();
+        // A body announced larger than the cap is refused before it is read.
+        bool known = false;
+        const qint64 announced = reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && announced > maxBody_)
+            refuseBody();
         sent_ = true;
         connectTimer_.stop();
         headTimer_.stop();
@@ -244,7 +263,7 @@ private:
     void onData()
     {
         readHead();
-        buffer_ += reply_->readAll();
+        take();
         if (limits_.idle && hasHead())
             idleTimer_.start(*limits_.idle);
         changed();
@@ -253,7 +272,7 @@ private:
     void onFinished()
     {
         readHead();
-        buffer_ += reply_->readAll();
+        take();
         finished_ = true;
         error_ = reply_->error();
         errorText_ = reply_->errorString();
@@ -262,8 +281,34 @@ private:
         changed();
     }
 
+    // Moves what has arrived into the buffer, within the cap on the whole body.
+    void take()
+    {
+        if (!reply_ || tooLarge_)
+            return;
+        const QByteArray piece = reply_->readAll();
+        received_ += piece.size();
+        if (received_ > maxBody_) {
+            refuseBody();
+            return;
+        }
+        buffer_ += piece;
+    }
+
+    void refuseBody()
+    {
+        tooLarge_ = true;
+        buffer_.clear();
+        if (reply_ && !reply_->isFinished())
+            reply_->abort();
+    }
+
     QNetworkReply *reply_;
     Limits limits_;
+    qint64 maxBody_;
+    qint64 received_ = 0;
+    qsizetype scanned_ = 0;
+    bool tooLarge_ = false;
     QTimer connectTimer_, headTimer_, idleTimer_, wholeTimer_;
     bool sent_ = false;
     bool finished_ = false;
@@ -411,13 +456,15 @@ QCoro::Task<std::unique_ptr<ResponseStream>> ResponseStream::open(Request reques
 
     QNetworkReply *reply = networkManager().sendCustomRequest(outgoing, request.method, request.body);
     auto state = std::make_unique<State>();
-    state->watcher = new ReplyWatcher(reply, applyCaps(request.limits));
+    state->watcher = new ReplyWatcher(reply, applyCaps(request.limits), request.maxBody);
     std::unique_ptr<ResponseStream> stream(new ResponseStream(std::move(state)));
 
     ReplyWatcher *watcher = stream->state_->watcher;
     while (!watcher->hasHead() && !watcher->finished())
         co_await watcher->wait();
     if (!watcher->hasHead()) {
+        if (watcher->tooLarge())
+            throw bodyTooLarge();
         if (watcher->timedOut())
             throw timeoutOf(*watcher->timedOut());
         throw failureOf(watcher->error(), watcher->errorText());
@@ -459,6 +506,8 @@ namespace {
 // After the body's end: whether the exchange broke off, and how to tell it.
 void throwIfBroken(ReplyWatcher &watcher)
 {
+    if (watcher.tooLarge())
+        throw bodyTooLarge();
     if (watcher.abortedByCaller())
         return;
     if (watcher.timedOut())
@@ -472,24 +521,35 @@ void throwIfBroken(ReplyWatcher &watcher)
 
 }  // namespace
 
-QCoro::Task<std::optional<QByteArray>> ResponseStream::nextLine()
+QCoro::Task<std::optional<QByteArray>> ResponseStream::nextLine(qsizetype maxLine)
 {
     ReplyWatcher *watcher = state_->watcher;
     for (;;) {
         QByteArray &buffer = watcher->buffer();
-        const qsizetype end = buffer.indexOf('\n');
+        qsizetype &scanned = watcher->scanned();
+        // Only the bytes that came since the last look: a long line is searched once, not per piece.
+        const qsizetype end = buffer.indexOf('\n', scanned);
         if (end >= 0) {
             QByteArray line = buffer.left(end);
             buffer.remove(0, end + 1);
+            scanned = 0;
             if (line.endsWith('\r'))
                 line.chop(1);
+            if (line.size() > maxLine)
+                throw lineTooLong();
             co_return line;
+        }
+        scanned = buffer.size();
+        if (buffer.size() > maxLine) {
+            abort();
+            throw lineTooLong();
         }
         if (watcher->finished()) {
             throwIfBroken(*watcher);
             if (buffer.isEmpty())
                 co_return std::nullopt;
             QByteArray rest = std::exchange(buffer, QByteArray());
+            scanned = 0;
             co_return rest;
         }
         co_await waitForMore();

@@ -52,6 +52,12 @@ struct Limits {
 
 enum class TokenUse { attach, omit };
 
+// What an answer body may hold unless the endpoint says otherwise: far above any JSON answer the
+// backend gives, far below what would hurt the program.
+inline constexpr qint64 kDefaultMaxBody = 2 * 1024 * 1024;
+// The longest line a streamed answer may send.
+inline constexpr qsizetype kDefaultMaxLine = 256 * 1024;
+
 struct Request {
     QByteArray method = "GET";
     // Begins with "/api/..."; may hold a query. Callers percent-encode what they put in it
@@ -63,6 +69,8 @@ struct Request {
     QList<std::pair<QByteArray, QByteArray>> headers;
     TokenUse token = TokenUse::attach;
     Limits limits;
+    // A longer body (announced or received) fails with TransportError (Kind::protocol).
+    qint64 maxBody = kDefaultMaxBody;
 
     // A POST with the JSON text of `body`, as UTF-8, and Content-Type "application/json".
     static Request postJson(QString path, const QJsonDocument &body, Limits limits = {});
@@ -132,8 +140,9 @@ public:
     QList<std::pair<QByteArray, QByteArray>> headers() const;
 
     // The next line without its "\n" (and a "\r" before it), a last line without a line end, or
-    // none at the end of the body. Throws TransportError (idle or whole limit, broken stream).
-    QCoro::Task<std::optional<QByteArray>> nextLine();
+    // none at the end of the body. Throws TransportError (idle or whole limit, broken stream, a
+    // line longer than maxLine, the body beyond the request's maxBody).
+    QCoro::Task<std::optional<QByteArray>> nextLine(qsizetype maxLine = kDefaultMaxLine);
     // The rest of the body.
     QCoro::Task<QByteArray> readAll();
 

@@ -1,6 +1,7 @@
 #include "services/config/app_config.h"
 
 #include "services/config/app_paths.h"
+#include "services/config/private_file.h"
 
 #include <QDebug>
 #include <QFile>
@@ -32,12 +33,9 @@ QCoro::Task<> AppConfig::load()
         co_return;
     try {
         const QString path = co_await AppPaths::file(QStringLiteral("config.json"));
-        QFile file(path);
-        if (file.exists()) {
-            if (!file.open(QIODevice::ReadOnly))
-                throw std::runtime_error(file.errorString().toStdString());
+        if (const auto content = private_file::read(path, private_file::kDocumentFile)) {
             QJsonParseError error;
-            const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+            const QJsonDocument doc = QJsonDocument::fromJson(*content, &error);
             if (error.error != QJsonParseError::NoError)
                 throw std::runtime_error(error.errorString().toStdString());
             if (!doc.isObject())

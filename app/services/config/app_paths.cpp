@@ -36,15 +36,21 @@ QString AppPaths::homeFolder()
     return toolkit::userHome();
 }
 
-QCoro::Task<QString> AppPaths::dataDir()
+QString AppPaths::dataDirNow()
 {
-    // A copy: QCoro 0.8 moves from a non-const lvalue given to co_return.
     const QString home = homeFolder();
     if (cachedDataDir && cachedDataDir->first == home)
-        co_return QString(cachedDataDir->second);
+        return cachedDataDir->second;
     const QString path = home + QStringLiteral("/.quorvel");
     createPrivateFolder(path);
     cachedDataDir = std::make_pair(home, path);
+    return path;
+}
+
+QCoro::Task<QString> AppPaths::dataDir()
+{
+    // A copy: QCoro 0.8 moves from a non-const lvalue given to co_return.
+    const QString path = dataDirNow();
     co_return path;
 }
 

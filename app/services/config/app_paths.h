@@ -18,6 +18,8 @@ public:
 
     // Created with mode 0700 on first use and cached; a failure throws DataFolderError and caches nothing.
     static QCoro::Task<QString> dataDir();
+    // dataDir() for callers that cannot wait (the start, before the event loop runs).
+    static QString dataDirNow();
     // The data folder + "/" + name; the file is neither created nor checked.
     static QCoro::Task<QString> file(QString name);
 

@@ -103,6 +103,9 @@ QCoro::Task<QString> LlmService::stream(QJsonArray messages, int maxTokens, LlmD
     request.limits.connect = 15s;
     request.limits.head = 120s;
     request.limits.idle = 45s;
+    // An answer that keeps streaming ends here; far beyond any answer of maxTokens.
+    request.limits.whole = 600s;
+    request.maxBody = 4 * 1024 * 1024;
 
     std::unique_ptr<backend::ResponseStream> response;
     try {

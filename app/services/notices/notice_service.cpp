@@ -21,6 +21,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kStoreFile = "notice_banner_shows";
+// A silent or endless server ends the request like any other backend call.
+const backend::Limits kNoticeLimits{10s, 20s, 20s, 60s};
 
 QString deviceQuery(const char *separator)
 {
@@ -58,8 +60,8 @@ QCoro::Task<std::optional<QList<Notice>>> NoticeService::fetch(bool includeRead)
     path += QStringLiteral("platform=%1&build=%2").arg(QString::fromLatin1(app_version::kPlatform)).arg(app_version::kBuild);
     path += deviceQuery("&");
     try {
-        backend::Request request = backend::Request::get(path);
-        request.limits.connect = 10s;
+        backend::Request request = backend::Request::get(path, kNoticeLimits);
+        request.maxBody = 1024 * 1024;  // a list of short notices
         const backend::Response response = co_await backend::send(std::move(request));
         co_return noticesFromAnswer(response.status, response.body);
     } catch (const std::exception &) {
@@ -108,9 +110,9 @@ QCoro::Task<toolkit::FifoLock::Guard> NoticeService::lockStore()
     if (!storeLoaded_) {
         storeLoaded_ = true;  // read once per process, whatever happens
         try {
-            QFile file(co_await AppPaths::file(QString::fromLatin1(kStoreFile)));
-            if (file.exists() && file.open(QIODevice::ReadOnly))
-                store_ = BannerStore::parse(file.readAll());
+            const QString path = co_await AppPaths::file(QString::fromLatin1(kStoreFile));
+            if (const auto content = private_file::read(path, private_file::kDocumentFile))
+                store_ = BannerStore::parse(*content);
         } catch (const std::exception &) {
         }
     }
@@ -160,7 +162,8 @@ QCoro::Task<> NoticeService::postRead(int id)
         backend::Request request;
         request.method = "POST";
         request.path = QStringLiteral("/api/quorvel/c/notices/%1/read").arg(id) + deviceQuery("?");
-        request.limits.connect = 10s;
+        request.limits = kNoticeLimits;
+        request.maxBody = 64 * 1024;  // an acknowledgement
         co_await backend::send(std::move(request));
     } catch (const std::exception &) {
     }

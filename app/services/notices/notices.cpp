@@ -9,11 +9,11 @@
 
 std::optional<Notice> Notice::fromJson(const QJsonObject &json)
 {
-    const QJsonValue id = json.value(QLatin1String("id"));
-    if (!id.isDouble())
+    const std::optional<int> id = jsonWhole<int>(json.value(QLatin1String("id")));
+    if (!id)
         return std::nullopt;
     Notice notice;
-    notice.id = int(id.toDouble());
+    notice.id = *id;
     auto text = [&](const char *key, const QString &fallback) {
         const QJsonValue value = json.value(QLatin1String(key));
         return jsonIsNone(value) ? fallback : jsonTextForm(value);
@@ -95,9 +95,10 @@ BannerStore BannerStore::parse(const QByteArray &content)
     else if (handled.isUndefined())
         counts = root;  // the older form: the whole object maps ids to counts
     for (auto it = counts.begin(); it != counts.end(); ++it) {
-        if (!it.value().isDouble())
+        const std::optional<int> count = jsonWhole<int>(it.value());
+        if (!count)
             break;  // a count that is not a number ends the reading; what came before stays
-        store.shows.append({it.key(), int(it.value().toDouble())});
+        store.shows.append({it.key(), *count});
     }
     if (handled.isArray())
         for (const QJsonValue &id : handled.toArray())

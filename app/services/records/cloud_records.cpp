@@ -1,5 +1,7 @@
 #include "services/records/cloud_records.h"
 
+#include "services/backend/json_text.h"
+
 #include "services/config/app_version.h"
 
 #include "services/backend/api_exceptions.h"
@@ -22,9 +24,10 @@ std::optional<int> optionalInt(const QJsonObject &json, const char *key)
     const QJsonValue value = json.value(QLatin1String(key));
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
-    if (!value.isDouble())
+    const std::optional<int> number = jsonWhole<int>(value);
+    if (!number)
         wrongType(key);
-    return int(value.toDouble());
+    return number;
 }
 
 std::optional<QString> optionalString(const QJsonObject &json, const char *key)
@@ -87,10 +90,10 @@ std::optional<QDateTime> parseRecordTime(const QString &text)
 GameRecordSummary GameRecordSummary::fromJson(const QJsonObject &json)
 {
     GameRecordSummary record;
-    const QJsonValue id = json.value(QLatin1String("id"));
-    if (!id.isDouble())
+    const std::optional<qint64> id = jsonWhole<qint64>(json.value(QLatin1String("id")));
+    if (!id)
         throw std::runtime_error("记录没有数字 id");
-    record.id = qint64(id.toDouble());
+    record.id = *id;
     record.boardSize = optionalInt(json, "boardSize").value_or(19);
     record.humanColor = optionalString(json, "humanColor");
     record.aiRankLabel = optionalString(json, "aiRankLabel");

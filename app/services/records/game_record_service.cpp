@@ -5,6 +5,7 @@
 #include "services/config/app_paths.h"
 #include "services/account/auth_service.h"
 #include "services/backend/backend_request.h"
+#include "services/backend/json_text.h"
 #include "services/records/pending_games.h"
 #include "services/config/private_file.h"
 #include "toolkit/tasks.h"
@@ -23,12 +24,16 @@ constexpr auto kGamesPath = "/api/quorvel/c/games";
 
 QByteArray readWhole(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("无法读取 " + path + "：" + file.errorString()).toStdString());
-    return file.readAll();
+    return private_file::read(path, private_file::kDocumentFile).value_or(QByteArray());
+}
+
+// The queue must survive a power cut: a game in it exists nowhere else.
+void writeQueue(const QString &path, const QStringList &lines)
+{
+    if (lines.isEmpty())
+        private_file::remove(path);
+    else
+        private_file::write(path, pending_games::content(lines), private_file::Durability::synced);
 }
 
 }  // namespace
@@ -54,7 +59,9 @@ QCoro::Task<std::optional<QJsonObject>> GameRecordService::request(QByteArray me
     backend::Request request;
     request.method = method;
     request.path = path;
-    request.limits.connect = 15000ms;
+    // A server that accepts and then stays silent must not hold an upload (and every later flush)
+    // for ever.
+    request.limits = backend::Limits{15s, 30s, 30s, 120s};
     if (body) {
         request.body = QJsonDocument(*body).toJson(QJsonDocument::Compact);
         request.contentType = "application/json";
@@ -74,8 +81,9 @@ QCoro::Task<std::optional<qint64>> GameRecordService::upload(GameRecordUpload re
     if (AuthService::instance().isLoggedIn()) {
         try {
             const std::optional<QJsonObject> data = co_await request("POST", QString::fromLatin1(kGamesPath), json);
-            if (data && data->value(QLatin1String("id")).isDouble())
-                co_return qint64(data->value(QLatin1String("id")).toDouble());
+            if (data)
+                if (const std::optional<qint64> id = jsonWhole<qint64>(data->value(QLatin1String("id"))))
+                    co_return *id;
         } catch (const std::exception &error) {
             qDebug().noquote() << "GameRecordService.upload 失败（静默）：" + failureText(error);
         }
@@ -100,7 +108,7 @@ QCoro::Task<> GameRecordService::savePending(QJsonObject record)
         record.insert(QStringLiteral("_ownerId"), owner ? QJsonValue(double(*owner)) : QJsonValue(QJsonValue::Null));
         const QString line = QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
         const QStringList lines = pending_games::appended(pending_games::lines(readWhole(path)), line);
-        private_file::write(path, pending_games::content(lines));
+        writeQueue(path, lines);
         qDebug().noquote() << QStringLiteral("GameRecordService: 未登录，对局已暂存（%1 局待补传）").arg(lines.size());
     } catch (const std::exception &error) {
         qDebug().noquote() << "GameRecordService._savePending 失败（静默）：" + failureText(error);
@@ -133,7 +141,12 @@ QCoro::Task<> GameRecordService::flushOnce()
         if (lines.isEmpty())
             co_return;
         const std::optional<qint64> userId = AuthService::instance().userId();
-        QStringList taken;  // sent, or not a record at all
+        // Each line leaves the file as soon as it is dealt with: a kill between two uploads must not
+        // send the accepted ones again on the next run.
+        auto drop = [this, path](QString line) -> QCoro::Task<> {
+            const auto guard = co_await fileLock_.acquire();
+            writeQueue(path, pending_games::without(pending_games::lines(readWhole(path)), {line}));
+        };
         int sent = 0;
         int others = 0;
         for (const QString &line : lines) {
@@ -141,37 +154,29 @@ QCoro::Task<> GameRecordService::flushOnce()
                 break;  // signed out meanwhile: the rest waits for the next sign-in
             const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8());
             if (!document.isObject()) {
-                taken.append(line);
+                co_await drop(line);
                 continue;
             }
             QJsonObject record = document.object();
             const QJsonValue ownerValue = record.take(QStringLiteral("_ownerId"));
-            const std::optional<qint64> owner = ownerValue.isDouble() ? std::optional<qint64>(qint64(ownerValue.toDouble()))
-                                                                      : std::nullopt;
-            if (owner && owner != userId) {
+            const std::optional<qint64> owner = jsonWhole<qint64>(ownerValue);
+            // An owner id beyond any id is nobody's: not this user's either.
+            if ((owner && owner != userId) || (ownerValue.isDouble() && !owner)) {
                 ++others;
                 continue;
             }
             try {
                 co_await request("POST", QString::fromLatin1(kGamesPath), record);
-                taken.append(line);
                 ++sent;
             } catch (const AuthRequiredException &) {
                 break;  // the answer signed the user out: keep this record and the rest
             } catch (const std::exception &) {
-                // kept for the next flush
+                continue;  // kept for the next flush
             }
+            co_await drop(line);
         }
         if (others > 0)
             qDebug().noquote() << QStringLiteral("GameRecordService: %1 局属于别的账号，跳过不补传").arg(others);
-        if (!taken.isEmpty()) {
-            const auto guard = co_await fileLock_.acquire();
-            const QStringList remaining = pending_games::without(pending_games::lines(readWhole(path)), taken);
-            if (remaining.isEmpty())
-                private_file::remove(path);
-            else
-                private_file::write(path, pending_games::content(remaining));
-        }
         if (sent > 0)
             qDebug().noquote() << QStringLiteral("GameRecordService: 已补传未登录期间的 %1 局").arg(sent);
     } catch (const std::exception &error) {

@@ -1,6 +1,7 @@
 #include "services/records/game_resume_store.h"
 
 #include "services/config/app_paths.h"
+#include "services/config/private_file.h"
 #include "toolkit/completer.h"
 #include "toolkit/tasks.h"
 
@@ -9,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <climits>
@@ -121,13 +121,11 @@ QString GameResumeStore::pathFor(const QString &dataDir, std::optional<qint64> o
 
 std::optional<ResumableGame> GameResumeStore::readAt(const QString &path)
 {
-    if (!QFile::exists(path))
-        return std::nullopt;
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(file.errorString().toStdString());
-        const QByteArray bytes = file.readAll().trimmed();
+        const std::optional<QByteArray> content = private_file::read(path, private_file::kDocumentFile);
+        if (!content)
+            return std::nullopt;
+        const QByteArray bytes = content->trimmed();
         if (bytes.isEmpty())
             return std::nullopt;
         QJsonParseError error;
@@ -145,9 +143,11 @@ std::optional<ResumableGame> GameResumeStore::readAt(const QString &path)
 
 void GameResumeStore::deleteAt(const QString &path)
 {
-    QFile file(path);
-    if (file.exists() && !file.remove())
-        qDebug().noquote() << QStringLiteral("GameResumeStore.clear 失败（%1）：%2").arg(path, file.errorString());
+    try {
+        private_file::remove(path);
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("GameResumeStore.clear 失败（%1）：%2").arg(path, QString::fromUtf8(error.what()));
+    }
 }
 
 QCoro::Task<> GameResumeStore::enqueue(std::function<void(const QString &)> op, bool quiet)
@@ -190,19 +190,18 @@ QCoro::Task<> GameResumeStore::drain()
 QCoro::Task<> GameResumeStore::save(ResumableGame game)
 {
     // Named before the co_await: see "Temporaries in co_await expressions" in CONTRIBUTING.md.
-    std::function<void(const QString &)> step = [game](const QString &dir) {
+    std::function<void(const QString &)> step = [this, game](const QString &dir) {
         try {
-            const QString path = pathFor(dir, game.ownerId);
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly))
-                throw std::runtime_error(file.errorString().toStdString());
-            file.write(QJsonDocument(resumeformat::toJson(game)).toJson(QJsonDocument::Compact));
-            if (!file.commit())
-                throw std::runtime_error(file.errorString().toStdString());
+            // The old file stays when the write fails (a full disk): the last good state is kept.
+            private_file::write(pathFor(dir, game.ownerId),
+                                QJsonDocument(resumeformat::toJson(game)).toJson(QJsonDocument::Compact),
+                                private_file::Durability::synced);
+            savesFailing.setValue(false);
             // A game begun without an account now belongs to the user.
             if (game.ownerId)
                 deleteAt(pathFor(dir, std::nullopt));
         } catch (const std::exception &error) {
+            savesFailing.setValue(true);
             qDebug().noquote() << QStringLiteral("GameResumeStore.save 失败：") + QString::fromUtf8(error.what());
         }
     };

@@ -5,6 +5,7 @@
 // run one after another in call order, so the file always reflects the last call.
 
 #include "core/go_game.h"
+#include "toolkit/observable.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -51,6 +52,10 @@ public:
 
     // The game has at least one move and is not over.
     static bool worthSaving(const GoGame &game, bool over);
+
+    // True from a save that failed (a full disk) until a save succeeds: the file holds an older
+    // state of the game, or none.
+    toolkit::ObservableValue<bool> savesFailing{false};
 
 private:
     GameResumeStore() = default;

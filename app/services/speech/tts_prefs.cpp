@@ -42,10 +42,8 @@ namespace {
 QCoro::Task<std::optional<QString>> readPref(TtsPrefFile which)
 {
     try {
-        QFile file(co_await AppPaths::file(fileName(which)));
-        if (!file.open(QIODevice::ReadOnly))
-            co_return std::nullopt;
-        co_return QString::fromUtf8(file.readAll()).trimmed();
+        const QString path = co_await AppPaths::file(fileName(which));
+        co_return private_file::readTrimmed(path);
     } catch (...) {
         co_return std::nullopt;
     }

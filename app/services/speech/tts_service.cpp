@@ -16,8 +16,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QDeadlineTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -152,7 +154,17 @@ QCoro::Task<> TtsService::playPath(QString path)
     playWaiter_ = waiter;
     playTimer_ = new QTimer(this);
     playTimer_->setSingleShot(true);
-    connect(playTimer_, &QTimer::timeout, this, [this] { releasePlayWaiter(); });
+    // A coarse timer may fire up to 5 % early, and the next piece would cut the clip's end: a
+    // precise timer, and a deadline that sends an early wake back to wait for the rest.
+    playTimer_->setTimerType(Qt::PreciseTimer);
+    const QDeadlineTimer clipEnd(lengthMs + clipGapMs_, Qt::PreciseTimer);
+    connect(playTimer_, &QTimer::timeout, this, [this, clipEnd] {
+        if (!clipEnd.hasExpired() && playTimer_) {
+            playTimer_->start(std::max<qint64>(1, clipEnd.remainingTime()));
+            return;
+        }
+        releasePlayWaiter();
+    });
     playTimer_->start(lengthMs + clipGapMs_);
     co_await waiter;
 }

@@ -78,6 +78,9 @@ QFont font(int pixels, int weight)
 QLabel *label(const QString &text, int pixels, QColor color, int weight)
 {
     auto *l = new QLabel(text);
+    // Nicknames, identities and the backend's error messages pass through here: never rendered as
+    // rich text (which would load images and files they name).
+    l->setTextFormat(Qt::PlainText);
     l->setFont(font(pixels, weight));
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, color);

@@ -1,23 +1,13 @@
 #include "ui/account/avatar_widget.h"
 
+#include "services/backend/public_fetch.h"
 #include "services/config/app_config.h"
-#include "toolkit/app_scoped.h"
+#include "toolkit/tasks.h"
 #include "ui/account/avatar_rules.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
-
-namespace {
-
-QNetworkAccessManager &network()
-{
-    return toolkit::appScoped([] { return new QNetworkAccessManager; });
-}
-
-}  // namespace
+#include <QPointer>
 
 AvatarView::AvatarView(std::optional<QString> value, Fallback fallback, int size, QColor background,
                        std::optional<qreal> borderRadius, QWidget *parent)
@@ -28,11 +18,7 @@ AvatarView::AvatarView(std::optional<QString> value, Fallback fallback, int size
     setValue(std::move(value));
 }
 
-AvatarView::~AvatarView()
-{
-    if (reply_)
-        reply_->abort();
-}
+AvatarView::~AvatarView() = default;
 
 void AvatarView::setValue(std::optional<QString> value)
 {
@@ -49,30 +35,21 @@ void AvatarView::setFallback(Fallback fallback)
 
 void AvatarView::load()
 {
-    if (reply_) {
-        reply_->abort();
-        reply_ = nullptr;
-    }
+    ++generation_;
     image_ = QImage();
     address_ = avatar_rules::isImageAvatar(value_) ? avatar_rules::imageUrl(*value_, AppConfig::backendUrl()) : QString();
     if (address_.isEmpty())
         return;
-    QNetworkRequest request{QUrl(address_)};
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply *reply = network().get(request);
-    reply_ = reply;
-    const QString address = address_;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, address] {
-        reply->deleteLater();
-        if (reply != reply_ || address != address_)
-            return;
-        reply_ = nullptr;
-        QImage image;
-        if (reply->error() == QNetworkReply::NoError && image.loadFromData(reply->readAll())) {
-            image_ = image;
-            update();
-        }
-    });
+    // The public fetch's size and time limits: an avatar address answering without end must not
+    // take the memory with it.
+    auto fetch = [](QPointer<AvatarView> self, quint64 generation, QString address) -> QCoro::Task<> {
+        const std::optional<QImage> image = co_await fetchNetworkImage(address);
+        if (!self || self->generation_ != generation || !image)
+            co_return;
+        self->image_ = *image;
+        self->update();
+    };
+    toolkit::startDetached(fetch(this, generation_, address_), "头像");
 }
 
 void AvatarView::paintEvent(QPaintEvent *)

@@ -10,8 +10,6 @@
 #include <functional>
 #include <optional>
 
-class QNetworkReply;
-
 class AvatarView : public QWidget {
     Q_OBJECT
 public:
@@ -42,7 +40,8 @@ private:
     std::optional<qreal> borderRadius_;
     QString address_;
     QImage image_;
-    QPointer<QNetworkReply> reply_;
+    // Counts the loads: an image that arrives for an older value is dropped.
+    quint64 generation_ = 0;
 };
 
 // The function form the screen uses.

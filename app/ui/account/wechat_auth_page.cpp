@@ -3,6 +3,7 @@
 #include "services/desktop/url_opener.h"
 
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace wechat_auth {
 
@@ -37,7 +38,7 @@ QString wrapperHtml(const QString &iframeUrl)
                           "</head>\n"
                           "<body>\n"
                           "<iframe src=\"") +
-           iframeUrl +
+           iframeUrl.toHtmlEscaped() +
            QStringLiteral("\" scrolling=\"no\"></iframe>\n"
                           "</body>\n"
                           "</html>\n");
@@ -64,13 +65,46 @@ ViewSize viewSizeFor(int windowWidth)
     return {QSize(std::min(windowWidth - 72, 320), 400), true};
 }
 
-Navigation classify(const QString &url)
+namespace {
+
+bool isWebPage(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+}
+
+bool sameSite(const QUrl &a, const QUrl &b)
+{
+    return isWebPage(a) && isWebPage(b) && a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(-1) == b.port(-1);
+}
+
+bool isWechatSignInPage(const QUrl &url)
+{
+    const QString host = url.host().toLower();
+    return isWebPage(url) && url.scheme().toLower() == QLatin1String("https") &&
+           (host == QLatin1String("weixin.qq.com") || host.endsWith(QLatin1String(".weixin.qq.com")));
+}
+
+}  // namespace
+
+Navigation classify(const QString &url, const QString &authUrl)
 {
     if (isProviderAppLink(url))
         return Navigation::handToSystem;
-    if (url.contains(QLatin1String("/quorvel/auth/oauth/callback/")))
-        return Navigation::completing;
-    return Navigation::allow;
+    const QUrl target(url);
+    const QUrl auth(authUrl);
+    if (target.scheme().toLower() == QLatin1String("data") && url.startsWith(QLatin1String("data:text/html"), Qt::CaseInsensitive))
+        return Navigation::allow;  // the wrapper page itself, loaded as content
+    if (url == QLatin1String("about:blank"))
+        return Navigation::allow;
+    const QString redirect = QUrlQuery(auth).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded);
+    const QUrl callbackSite = redirect.isEmpty() ? auth : QUrl(redirect);
+    if (target.path().contains(QLatin1String("/quorvel/auth/oauth/callback/")))
+        return sameSite(target, callbackSite) ? Navigation::completing : Navigation::refuse;
+    if (sameSite(target, auth) || isWechatSignInPage(target))
+        return Navigation::allow;
+    return Navigation::refuse;
 }
 
 }  // namespace wechat_auth

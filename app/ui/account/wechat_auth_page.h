@@ -8,7 +8,8 @@
 
 namespace wechat_auth {
 
-// The whole HTML document: a UTF-8 head with the filling style and one iframe of `iframeUrl`.
+// The whole HTML document: a UTF-8 head with the filling style and one iframe of `iframeUrl`
+// (escaped for the attribute: the address comes from a backend answer).
 QString wrapperHtml(const QString &iframeUrl);
 
 // The authorisation address without "#wechat_redirect", asking for the embedded form of the page
@@ -25,8 +26,11 @@ ViewSize viewSizeFor(int windowWidth);
 enum class Navigation {
     handToSystem,  // WeChat's own app link: open it outside, stay on the page
     completing,    // the backend's callback: the sign-in is being completed
-    allow,
+    allow,         // the page itself, the authorisation page's site, WeChat's sign-in pages
+    refuse,        // anywhere else
 };
-Navigation classify(const QString &url);
+// What to do with a navigation of the page that signs in at `authUrl`. The callback counts only on
+// the site of the address's redirect_uri (else of the address itself).
+Navigation classify(const QString &url, const QString &authUrl);
 
 }  // namespace wechat_auth

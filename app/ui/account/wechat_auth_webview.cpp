@@ -191,7 +191,7 @@ void WechatAuthWebView::onLoadTimeout()
 
 bool WechatAuthWebView::onNavigation(const QString &url)
 {
-    switch (wechat_auth::classify(url)) {
+    switch (wechat_auth::classify(url, authUrl_)) {
     case wechat_auth::Navigation::handToSystem:
         toolkit::startDetached([](QString link) -> QCoro::Task<> { co_await openProviderAppLink(link); }(url),
                                "WeChat app link");
@@ -204,6 +204,8 @@ bool WechatAuthWebView::onNavigation(const QString &url)
         return true;
     case wechat_auth::Navigation::allow:
         break;
+    case wechat_auth::Navigation::refuse:
+        return false;
     }
     return true;
 }

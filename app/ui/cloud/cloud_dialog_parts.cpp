@@ -39,6 +39,8 @@ QLabel *label(const QString &text, int pixels, QColor color, int weight, QWidget
 
 void styleLabel(QLabel *l, int pixels, QColor color, int weight)
 {
+    // Notices, history notes and the backend's messages pass through here: plain text only.
+    l->setTextFormat(Qt::PlainText);
     l->setFont(theme::font(QApplication::font(), pixels, weight));
     QPalette palette = l->palette();
     palette.setColor(QPalette::WindowText, color);

@@ -70,6 +70,7 @@ FlowDialog::FlowDialog(const QString &title, std::optional<ShellIcon> icon, int 
 QLabel *FlowDialog::addText(const QString &text, qreal pixelSize, bool bold)
 {
     auto *label = new QLabel(text, this);
+    label->setTextFormat(Qt::PlainText);  // may carry an error message from outside
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setFont(theme::font(font(), pixelSize, bold ? QFont::Bold : QFont::Normal));

@@ -5,6 +5,7 @@
 
 #include "services/device/device_service.h"
 #include "services/records/game_record_service.h"
+#include "services/records/game_resume_store.h"
 #include "toolkit/tasks.h"
 #include "ui/kit/app_toast.h"
 #include "ui/cloud/game_history_dialog.h"
@@ -12,12 +13,22 @@
 
 void GamePage::wireRecords()
 {
+    // A save of the unfinished game that fails (a full disk) keeps the older file: the player is
+    // told once, when it starts failing.
+    toolkit::ObservableValue<bool> &savesFailing = GameResumeStore::instance().savesFailing;
+    connect(&savesFailing, &toolkit::ChangeNotifier::changed, this, [this, &savesFailing] {
+        if (savesFailing.value())
+            toast(QStringLiteral("磁盘写入失败：未完成的对局没能保存，退出后可能无法继续"), int(AppToastKind::error));
+    });
     c_->beforeGameChange = [self = QPointer<GamePage>(this)]() -> QCoro::Task<> {
         if (!self)
             co_return;
-        co_await self->uploadGameRecord(false);
-        if (!self)
-            co_return;
+        // The game being left goes up in the background: the next game never waits for the network.
+        if (record_upload::shouldUpload(*self->c_, false, self->recordUploaded_)) {
+            GameRecordUpload record = record_upload::gameRecord(*self->c_, false, self->recordId_);
+            auto upload = [](GameRecordUpload left) -> QCoro::Task<> { co_await GameRecordService::instance().upload(std::move(left)); };
+            toolkit::startDetached(upload(std::move(record)), "离开的对局上传");
+        }
         self->recordId_.reset();
         self->c_->cloudGameId.reset();
         self->recordUploaded_ = false;

@@ -88,6 +88,7 @@ UpdateAvailableDialog::UpdateAvailableDialog(const AppcastItem &release, QWidget
     layout->addWidget(detail);
     if (!release.title.isEmpty() && release.title != release.version) {
         auto *name = new QLabel(release.title, this);
+        name->setTextFormat(Qt::PlainText);  // from the feed
         name->setWordWrap(true);
         layout->addWidget(name);
     }

@@ -54,6 +54,7 @@ void SupportContactLine::display(const SupportInfo &info)
     icon->setStyleSheet(QStringLiteral("color: %1;").arg(green()));
     rowLayout->addWidget(icon);
     auto *id = new QLabel(info.wechat, row);
+    id->setTextFormat(Qt::PlainText);  // from the backend
     id->setObjectName(QStringLiteral("supportWechat"));
     id->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont bold = id->font();
@@ -69,6 +70,7 @@ void SupportContactLine::display(const SupportInfo &info)
     rowLayout->addWidget(copy);
     if (!info.hours.isEmpty()) {
         auto *hours = new QLabel(info.hours, row);
+        hours->setTextFormat(Qt::PlainText);
         hours->setObjectName(QStringLiteral("supportHours"));
         hours->setWordWrap(true);
         hours->setStyleSheet(QStringLiteral("color: #808080;"));

@@ -184,10 +184,11 @@ TEST_F(AuthServiceTest, PasswordSignInStoresTokenThenUserIdAndNotifiesOnce)
     ASSERT_TRUE(auth.isLoggedIn());
     EXPECT_EQ(auth.userId(), id);
     EXPECT_EQ(auth.nickname(), QString("老王"));
-    // One notification, when the token is stored and the user id is not yet.
+    // One notification, once token and user id are both in place: a listener (the offline
+    // queue's upload) never sees the token with the previous user's id.
     ASSERT_EQ(listener.count, 1);
     EXPECT_EQ(listener.tokens[0], auth.token());
-    EXPECT_EQ(listener.userIds[0], std::nullopt);
+    EXPECT_EQ(listener.userIds[0], id);
 
     EXPECT_EQ(readFile(dataFile("token")), auth.token()->toUtf8());
     EXPECT_EQ(readFile(dataFile("auth_uid")), QByteArray::number(id));
@@ -242,6 +243,11 @@ TEST_F(AuthServiceTest, QrAnswersWithoutWhatTheyNeedFailCleanly)
     EXPECT_EQ(failureOf(auth.createQrLogin("wechat")), "创建登录二维码失败");
     backend.script("POST", kAuth + "identities/qr", {{"json", QJsonObject{{"status", 200}}}});
     EXPECT_EQ(failureOf(auth.createBindQr("wechat")), "创建绑定二维码失败");
+    // A state of dots would send the poll, token and all, to the parent path.
+    for (const char *dots : {".", ".."}) {
+        backend.script("POST", kAuth + "qr", {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"state", dots}, {"qrContent", "q"}}}}}});
+        EXPECT_EQ(failureOf(auth.createQrLogin("wechat")), "服务器的回应格式不正确") << dots;
+    }
 
     // A state from the backend stays inside its path segment.
     backend.clearLog();
@@ -264,6 +270,9 @@ TEST_F(AuthServiceTest, MalformedSignInAnswersLeaveTheUserSignedOut)
         {"token of another type", {{"token", 12345}, {"userId", 5}}, "服务器的回应格式不正确"},
         {"user id as a text", {{"token", "t"}, {"userId", "5"}}, "服务器的回应格式不正确"},
         {"nickname of another type", {{"token", "t"}, {"userId", 5}, {"nickname", QJsonArray{1}}}, "服务器的回应格式不正确"},
+        {"token with a line break", {{"token", "t\r\nX-Injected: 1"}, {"userId", 5}}, "服务器的回应格式不正确"},
+        {"token with a space", {{"token", "t 1"}, {"userId", 5}}, "服务器的回应格式不正确"},
+        {"user id beyond a whole number", {{"token", "t"}, {"userId", 1e300}}, "服务器的回应格式不正确"},
     };
     Listener listener;
     for (const Case &c : cases) {
@@ -301,6 +310,7 @@ TEST_F(AuthServiceTest, InitRestoresTheSavedSession)
         {"tok-1", "abc", QString("tok-1"), std::nullopt},
         {"tok-1", nullptr, QString("tok-1"), std::nullopt},
         {"   ", "42", std::nullopt, std::nullopt},  // blank token: signed out, auth_uid not read
+        {"tok-1\r\nX-Injected: 1", "42", std::nullopt, std::nullopt},  // would add a header
         {nullptr, "42", std::nullopt, std::nullopt},
     };
     for (const Case &c : cases) {

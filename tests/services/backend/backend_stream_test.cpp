@@ -137,3 +137,41 @@ TEST_F(BackendStreamTest, KeepsNoCookiesAndSendsTheTokenOnlyWhenHeldAndWanted)
     EXPECT_EQ(log[3].header("x-auth-token"), *AuthService::instance().token());
     EXPECT_FALSE(log[4].hasHeader("x-auth-token"));
 }
+
+TEST_F(BackendStreamTest, BodiesAndLinesBeyondTheirCapsAreRefused)
+{
+    auto capped = [](qint64 maxBody) {
+        backend::Request request = backend::Request::get(kPath);
+        request.maxBody = maxBody;
+        return request;
+    };
+    // Announced by its length, or arriving in pieces with no length: refused either way.
+    backend.script("GET", kPath, {{"body", QString(5000, 'a')}});
+    EXPECT_EQ(transportFailure(backend::send(capped(1000))).message(), "服务器的回应过大");
+    QJsonArray pieces;
+    for (int i = 0; i < 10; ++i)
+        pieces.append(QString(500, 'b'));
+    backend.script("GET", kPath, {{"chunks", pieces}});
+    const TransportError piecewise = transportFailure(backend::send(capped(2000)));
+    EXPECT_EQ(piecewise.kind(), TransportError::Kind::protocol);
+    EXPECT_EQ(piecewise.message(), "服务器的回应过大");
+    backend.script("GET", kPath, {{"body", QString(1000, 'c')}});
+    EXPECT_EQ(runTask(backend::send(capped(1000))).body.size(), 1000);
+    // Every request has a cap, whether its client sets one or not.
+    backend.script("GET", kPath, {{"body", QString(backend::kDefaultMaxBody + 1, 'd')}});
+    EXPECT_EQ(transportFailure(backend::send(backend::Request::get(kPath))).message(), "服务器的回应过大");
+
+    // A line that never ends is cut at the line cap, not read for ever.
+    auto linesUpTo = [](qsizetype maxLine) -> QCoro::Task<QList<QByteArray>> {
+        backend::Request request = backend::Request::get(kPath);
+        std::unique_ptr<backend::ResponseStream> stream = co_await backend::ResponseStream::open(std::move(request));
+        QList<QByteArray> lines;
+        while (std::optional<QByteArray> line = co_await stream->nextLine(maxLine))
+            lines.append(*line);
+        co_return lines;
+    };
+    backend.script("GET", kPath, {{"chunks", QJsonArray{"short\n", QString(400, 'e'), QString(400, 'e'), QString(400, 'e')}}});
+    EXPECT_EQ(transportFailure(linesUpTo(1000)).message(), "服务器发送的一行过长");
+    backend.script("GET", kPath, {{"chunks", QJsonArray{"one\n" + QString(600, 'f'), QString(400, 'f') + "\nthree"}}});
+    EXPECT_EQ(runTask(linesUpTo(1000)), (QList<QByteArray>{"one", QByteArray(1000, 'f'), "three"}));
+}

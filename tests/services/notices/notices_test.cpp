@@ -33,7 +33,10 @@ TEST(NoticeAnswer, ReadsRowsAndDropsWhatIsNotANotice)
         {"id":12.0,"title":"标题","showInBanner":true,"link":"https://a.example/x","time":"2026-03-05T10:00:00Z"},
         {"id":"13","title":"文字 id"},
         7,
-        {"id":14,"title":null,"content":5,"type":null,"showInBanner":"true","read":1,"link":"","time":"昨天"}
+        {"id":14,"title":null,"content":5,"type":null,"showInBanner":"true","read":1,"link":"","time":"昨天"},
+        {"id":1e300,"title":"超出范围"},
+        {"id":-3e10,"title":"超出范围"},
+        {"id":2147483648,"title":"超出范围"}
     ]}})");
     ASSERT_TRUE(notices);
     ASSERT_EQ(ids(*notices), (QList<int>{12, 14}));

@@ -117,6 +117,23 @@ TEST_F(GameRecordServiceTest, ASignOutAnswerMidFlushKeepsTheRestAndARecordQueued
     EXPECT_TRUE(left[2].contains("C[77]"));
 }
 
+TEST_F(GameRecordServiceTest, EachAcceptedRecordLeavesTheQueueBeforeTheNextUpload)
+{
+    for (int moves : {10, 20, 30})
+        runTask(records.upload(game(moves)));
+    // The second upload is slow: a kill while it runs must find the first one gone from the file.
+    backend.script("POST", kGames, QJsonObject{{"status", 200}, {"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"id", 1}}}}}});
+    backend.script("POST", kGames, QJsonObject{{"status", 200}, {"delayMs", 1500}, {"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"id", 2}}}}}});
+    signIn();
+    ASSERT_TRUE(testsupport::waitFor([&] { return uploads() == 2; }));
+    const QStringList during = queued();
+    ASSERT_EQ(during.size(), 2);
+    EXPECT_TRUE(during[0].contains("C[20]"));
+    EXPECT_TRUE(during[1].contains("C[30]"));
+    waitForQueue(0);
+    EXPECT_EQ(uploads(), 3);
+}
+
 TEST_F(GameRecordServiceTest, AnotherAccountsRecordsAndBrokenLinesAreHandledApart)
 {
     {

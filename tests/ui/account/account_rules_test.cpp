@@ -266,7 +266,7 @@ TEST(WechatAuthPage, WrapperSizeAndNavigationRules)
               "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<style>\n"
               "html,body{height:100%;margin:0;padding:0;overflow:hidden;background:#fff}\n"
               "iframe{display:block;border:0;width:100%;height:100%}\n</style>\n</head>\n<body>\n"
-              "<iframe src=\"https://x.test/a?b=1&c=2\" scrolling=\"no\"></iframe>\n</body>\n</html>\n");
+              "<iframe src=\"https://x.test/a?b=1&amp;c=2\" scrolling=\"no\"></iframe>\n</body>\n</html>\n");
 
     struct SizeCase {
         int window;
@@ -281,12 +281,51 @@ TEST(WechatAuthPage, WrapperSizeAndNavigationRules)
     }
 
     using wechat_auth::Navigation;
-    EXPECT_EQ(wechat_auth::classify("weixin://dl/business/?t=abc"), Navigation::handToSystem);
-    EXPECT_EQ(wechat_auth::classify("https://api.test/api/quorvel/auth/oauth/callback/wechat?code=1"),
-              Navigation::completing);
-    EXPECT_EQ(wechat_auth::classify("https://open.weixin.qq.com/connect/qrconnect"), Navigation::allow);
-    EXPECT_EQ(wechat_auth::classify(""), Navigation::allow);
-    EXPECT_EQ(wechat_auth::classify("file:///etc/passwd"), Navigation::allow);  // barred by the view's settings
+}
+
+TEST(WechatAuthPage, AddressFromTheBackendCannotBreakOutOfTheAttribute)
+{
+    const QString html = wechat_auth::wrapperHtml("https://x.test/a\"><script>alert(1)</script><i a=\"&b");
+    EXPECT_FALSE(html.contains("<script>"));
+    EXPECT_TRUE(html.contains("<iframe src=\"https://x.test/a&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;&lt;i a=&quot;&amp;b\" "
+                              "scrolling=\"no\"></iframe>"));
+}
+
+TEST(WechatAuthPage, NavigationStaysOnTheSignInPages)
+{
+    using wechat_auth::Navigation;
+    const QString wechat = "https://open.weixin.qq.com/connect/qrconnect?appid=a&redirect_uri="
+                           "https%3A%2F%2Fapi.test%2Fapi%2Fquorvel%2Fauth%2Foauth%2Fcallback%2Fwechat&state=s#wechat_redirect";
+    const QString standin = "http://127.0.0.1:8080/standin/qr/qr1-ab";
+    struct Case {
+        QString url;
+        QString auth;
+        Navigation expected;
+    };
+    const Case cases[] = {
+        {"weixin://dl/business/?t=abc", wechat, Navigation::handToSystem},
+        {"https://api.test/api/quorvel/auth/oauth/callback/wechat?code=1", wechat, Navigation::completing},
+        {"https://open.weixin.qq.com/connect/qrconnect?appid=a", wechat, Navigation::allow},
+        {"https://lp.open.weixin.qq.com/connect/l/qrconnect", wechat, Navigation::allow},
+        {"data:text/html;charset=UTF-8,%3C!DOCTYPE", wechat, Navigation::allow},
+        {"about:blank", wechat, Navigation::allow},
+        {"http://127.0.0.1:8080/standin/qr/qr1-ab?x=1", standin, Navigation::allow},
+        {"http://127.0.0.1:8080/api/quorvel/auth/oauth/callback/wechat?code=1", standin, Navigation::completing},
+        // the callback path on a site that is not the redirect's
+        {"https://evil.test/api/quorvel/auth/oauth/callback/wechat", wechat, Navigation::refuse},
+        {"http://api.test/api/quorvel/auth/oauth/callback/wechat", wechat, Navigation::refuse},
+        // elsewhere: plain http to the provider, look-alike hosts, local files, other schemes
+        {"http://open.weixin.qq.com/connect/qrconnect", wechat, Navigation::refuse},
+        {"https://weixin.qq.com.evil.test/", wechat, Navigation::refuse},
+        {"https://evil.test/", wechat, Navigation::refuse},
+        {"file:///etc/passwd", wechat, Navigation::refuse},
+        {"javascript:alert(1)", wechat, Navigation::refuse},
+        {"data:text/plain,hi", wechat, Navigation::refuse},
+        {"http://127.0.0.1:9999/standin/qr/qr1-ab", standin, Navigation::refuse},
+        {"", wechat, Navigation::refuse},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(wechat_auth::classify(c.url, c.auth), c.expected) << c.url.toStdString();
 }
 
 TEST(AvatarRules, ValuesAndTheirForms)

@@ -282,6 +282,26 @@ TEST_F(CloudDialogs, NoticeCentreListsUnreadFirstAndMarksAllReadAfterItsDelay)
     EXPECT_TRUE(waitFor([&] { return centre->findChild<QLabel *>("noticeReadSection") && centre->findChild<QLabel *>("noticeReadSection")->text() == "读过的"; }));
 }
 
+TEST_F(CloudDialogs, NoticeTextsFromTheBackendAreShownAsPlainText)
+{
+    const QString content = "<img src=\"/dev/zero\"><b>粗体</b>";
+    backend.control("POST", "notice", QJsonObject{{"id", 7}, {"title", "<i>标题</i>"}, {"content", content}});
+    runTask(NoticeService::instance().refresh());
+    backend.script("GET", "/api/quorvel/c/notices", {{"status", 500}, {"json", QJsonObject{}}});
+    auto *centre = new NoticeCenterDialog(nullptr, 60s);
+    toolkit::startDetached([](toolkit::RootNavigator *nav, QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre), "test");
+    ASSERT_TRUE(waitFor([&] { return centre->findChildren<QWidget *>("noticeBody").size() == 1; }));
+    int shown = 0;
+    for (QLabel *label : centre->findChildren<QLabel *>()) {
+        if (label->text() != content && label->text() != "<i>标题</i>")
+            continue;
+        ++shown;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    }
+    EXPECT_EQ(shown, 2);
+    navigator.pop();
+}
+
 TEST_F(CloudDialogs, NoticeCentreClosedSoonerMarksNothing)
 {
     backend.control("POST", "notice", QJsonObject{{"id", 5}, {"title", "通知"}});
