@@ -124,7 +124,7 @@ TEST_F(BackgroundTest, AFailingJobLeavesTheWholeGameInTheEngineAndTheLoopGoesOn)
     EXPECT_TRUE(c->bgFacts.empty());
     EXPECT_TRUE(c->bgQueue.empty()); // a failed number is not retried
     checkEngineInStep();
-    EXPECT_EQ(c->engineSyncedMoves, 2);
+    EXPECT_EQ(c->engineBelief().syncedMoves(), 2);
 }
 
 TEST_F(BackgroundTest, NumbersThatNoLongerFitTheGameAreSkipped)

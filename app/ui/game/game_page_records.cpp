@@ -19,7 +19,7 @@ void GamePage::wireRecords()
         if (!self)
             co_return;
         self->recordId_.reset();
-        self->c_->cloudGameId.reset();
+        self->c_->setCloudGameId(std::nullopt);
         self->recordUploaded_ = false;
     };
 }
@@ -34,7 +34,7 @@ QCoro::Task<> GamePage::uploadGameRecord(bool finished)
     const std::optional<qint64> id = co_await GameRecordService::instance().upload(record);
     if (self && id) {
         recordId_ = id;
-        c_->cloudGameId = id;
+        c_->setCloudGameId(id);
     }
 }
 
