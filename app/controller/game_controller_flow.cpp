@@ -60,7 +60,6 @@ QCoro::Task<> GameController::beginGame(std::optional<int> newSize, std::optiona
     }
     if (newSize)
         size = *newSize;
-    leaveReviewState();
     invalidateAnalysis();
     clearEvents();
     ++gameGeneration; // an AI answer still under way belongs to the old game

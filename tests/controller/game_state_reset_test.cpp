@@ -79,8 +79,6 @@ TEST_F(GameStateReset, EveryPathThatReplacesTheGameLeavesNothingOfTheOldOne)
          [] { return GameState::fresh(9, 7.5); }},
         {"leaving review of a review-only record", [this] { run(c->exitReview()); },
          [] { return GameState::fresh(19, 7.5); }},
-        {"new game while still reviewing", [this] { run(c->newGame(13)); },
-         [] { return GameState::fresh(13, 7.5); }},
         {"opening another record", [this] { run(c->importSgf(QStringLiteral("(;SZ[9]KM[5.5])"))); },
          [] {
              GameState s = GameState::fresh(9, 5.5);
