@@ -34,7 +34,7 @@ TEST_F(RequestsTest, AJudgementRunsOnceAtATimeAndNotOnAFinishedGame)
 
     c->resign();
     hub.log.clear();
-    c->judgeResult.reset();
+    testsupport::arrangeGame(*c).judgeResult.reset();
     run(c->requestJudge());
     EXPECT_TRUE(hub.log.isEmpty());
     EXPECT_FALSE(c->judgeResult);
