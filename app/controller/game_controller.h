@@ -1,7 +1,9 @@
 #pragma once
 // GameController: the observable model behind the game screen. It holds the current game and every
 // piece of state the screen and the coach show, performs every operation of the game flow and is
-// the only client of the engine. Views read its fields directly and rebuild on changed().
+// the only client of the engine. Views read its fields and rebuild on changed(); the game's own
+// state, the review's and the engine belief are value groups (controller_state.h) that only the
+// controller writes: each reset of one is one assignment of a fresh value.
 //
 // One class over several .cpp files, one concern each:
 //   game_controller_model.cpp    construction, disposal, hooks, seams
@@ -17,6 +19,7 @@
 // that the game it began on is still the current one (gameGeneration).
 
 #include "coach/move_facts_result.h"
+#include "controller/controller_state.h"
 #include "controller/game_types.h"
 #include "controller/shared_result.h"
 #include "toolkit/fifo_lock.h"
@@ -52,27 +55,6 @@ public:
     // Builds (does not start) the one engine. The default builds the bundled KataGo engine.
     using EngineFactory = std::function<QCoro::Task<std::unique_ptr<GoEngine>>()>;
 
-    // The saved game of one mode. Holds the game object itself, not a copy.
-    struct GameSnapshot {
-        std::shared_ptr<GoGame> game;
-        Stone humanColor = Stone::black;
-        std::optional<Point> lastMove;
-        std::optional<Stone> resignedColor;
-        std::optional<BoardEval> judgeResult;
-        bool judgeAccepted = false;
-        int capturedByWhite = 0;
-        int capturedByBlack = 0;
-        std::optional<BoardEval> positionEval;
-        std::optional<Point> pendingMove;
-        std::vector<MoveSuggestion> suggestions;
-        std::vector<PinnedSuggestion> pinnedSuggestions;
-        std::optional<int> pinnedKey;
-        std::optional<qint64> cloudGameId;
-        bool isRecord = false;
-        bool reviewOnly = false;
-        std::optional<QString> recordResult;
-    };
-
     explicit GameController(EngineFactory engineFactory = {}, QObject *parent = nullptr);
     ~GameController() override;
 
@@ -90,26 +72,38 @@ public:
     std::function<void(const QString &event, const QVariantMap &payload)> reportEvent;
     std::function<void(const QString &kind, int visits, qint64 durationMs)> reportPerf;
 
+    // The grouped state, read-only outside the controller.
+    const GameState &gameState() const { return state_; }
+    const ReviewState &reviewState() const { return review_; }
+    const EngineBelief &engineBelief() const { return belief_; }
+
+private:
+    GameState state_;
+    ReviewState review_;
+    EngineBelief belief_;
+
+public:
     // ---------------------------------------------------------------------------------------
     // Fields (the whole model, in declaration order). Views read them; only the controller
-    // writes them.
+    // writes them. The game's and the review's own state are read-only views of the groups
+    // above.
     // ---------------------------------------------------------------------------------------
     int size = 19;
     double komi = 7.5;
     GameMode mode = GameMode::vsAI;
-    Stone humanColor = Stone::black;
+    const Stone &humanColor = state_.humanColor;
     HumanRank rank = defaultHumanRank();
-    std::shared_ptr<GoGame> game;
+    const std::shared_ptr<GoGame> &game = state_.game;
     std::shared_ptr<GoEngine> engine;
     bool aiThinking = false;
     bool engineStartingNotice = false;
     bool engineFirstRunNotice = false;
-    std::optional<Stone> resignedColor;
+    const std::optional<Stone> &resignedColor = state_.resignedColor;
     bool aiPassedNotice = false;
     std::optional<QString> errorMessage;
-    std::optional<Point> lastMove;
-    int capturedByWhite = 0;
-    int capturedByBlack = 0;
+    const std::optional<Point> &lastMove = state_.lastMove;
+    const int &capturedByWhite = state_.capturedByWhite;
+    const int &capturedByBlack = state_.capturedByBlack;
     std::optional<QString> toastMessage;
 
     // Hooks: a stone was placed (never for a pass); the game is about to be replaced (awaited);
@@ -117,13 +111,13 @@ public:
     std::function<void()> onStonePlaced;
 
     bool confirmMove = false;
-    std::optional<Point> pendingMove;
-    std::optional<BoardEval> positionEval;
-    std::optional<BoardEval> judgeResult;
-    std::vector<MoveSuggestion> suggestions;
+    const std::optional<Point> &pendingMove = state_.pendingMove;
+    const std::optional<BoardEval> &positionEval = state_.positionEval;
+    const std::optional<BoardEval> &judgeResult = state_.judgeResult;
+    const std::vector<MoveSuggestion> &suggestions = state_.suggestions;
     bool suggesting = false;
-    std::vector<PinnedSuggestion> pinnedSuggestions;
-    std::optional<int> pinnedKey;
+    const std::vector<PinnedSuggestion> &pinnedSuggestions = state_.pinnedSuggestions;
+    const std::optional<int> &pinnedKey = state_.pinnedKey;
 
     // Variation shown on the board.
     std::vector<Point> variationMoves;
@@ -137,18 +131,15 @@ public:
     int trialStart = 0;
 
     // Review.
-    bool reviewing = false;
-    int reviewCursor = 0;
+    const bool &reviewing = review_.reviewing;
+    const int &reviewCursor = review_.cursor;
     bool reviewBusy = false;
-    std::vector<Move> reviewMoves;
-    std::shared_ptr<GoGame> reviewGame;
-    int engineReviewPos = -1;
-    int engineSyncedMoves = -1;
-    int engineSyncedEpoch = -1;
-    std::map<int, std::vector<VariationCandidate>> reviewCandidates;
-    bool reviewTrialActive = false;
-    int reviewTrialStart = 0;
-    int selectedCandidate = 0;
+    const std::vector<Move> &reviewMoves = review_.moves;
+    const std::shared_ptr<GoGame> &reviewGame = review_.board;
+    const std::map<int, std::vector<VariationCandidate>> &reviewCandidates = review_.candidates;
+    const bool &reviewTrialActive = review_.trialActive;
+    const int &reviewTrialStart = review_.trialStart;
+    const int &selectedCandidate = review_.selectedCandidate;
     std::optional<Point> variationReplacedPoint;
     bool variationIsActual = false;
     int variationOffset = 0;
@@ -159,8 +150,9 @@ public:
     std::vector<MoveAnalysis> analyses;
     bool analysing = false;
     double analyseProgress = 0;
-    bool judgeAccepted = false;
-    std::map<GameMode, GameSnapshot> modeSnapshots;
+    const bool &judgeAccepted = state_.judgeAccepted;
+    // The game each mode left when the other was chosen.
+    std::map<GameMode, GameState> modeSnapshots;
 
     // Set-up and study.
     bool setupMode = false;
@@ -173,12 +165,12 @@ public:
     std::function<QCoro::Task<>()> beforeGameChange;
     std::function<void()> afterNewGame;
 
-    std::optional<qint64> cloudGameId;
+    const std::optional<qint64> &cloudGameId = state_.cloudGameId;
     bool restoring = false;
-    bool isRecord = false;
-    std::optional<Stone> reviewFocus;
-    std::optional<QString> recordResult;
-    bool reviewOnly = false;
+    const bool &isRecord = state_.isRecord;
+    const std::optional<Stone> &reviewFocus = state_.reviewFocus;
+    const std::optional<QString> &recordResult = state_.recordResult;
+    const bool &reviewOnly = state_.reviewOnly;
     StoneLabelMode stoneLabelMode = StoneLabelMode::none;
     std::optional<PositionAnalysis> deepAnalysisCache;
     qint64 deepAnalysisKey = 0;
@@ -192,7 +184,7 @@ public:
     int engineBusy = 0;
     std::map<QString, MoveFactsResult> bgFacts;
     bool bgEnabled = false;
-    std::map<int, QString> reviewFactsCache;
+    const std::map<int, QString> &reviewFactsCache = review_.factsCache;
 
     // Live review and whole-game analysis.
     std::vector<MoveAnalysis> liveAnalyses;
@@ -224,6 +216,8 @@ public:
     bool canUndo() const;
 
     QCoro::Task<> newGame(std::optional<int> size = std::nullopt);
+    // The cloud record the current game is saved as (none: not saved yet).
+    void setCloudGameId(std::optional<qint64> id);
     QCoro::Task<> setMode(GameMode mode);
     QCoro::Task<> setHumanColor(Stone color);
     QCoro::Task<> setRank(HumanRank rank);
@@ -299,7 +293,7 @@ public:
 
     // Computes the coach's facts of move n: the engine holds the position before move n when it
     // is called and the position after it when it ends; `cancelled` answers whether to cut the
-    // work short. The controller installs moveFactsCoreFull; background analysis runs only while
+    // work short. The controller installs moveFactsOnEngine; background analysis runs only while
     // a source is installed.
     // (Arguments by reference: they live in the caller's frame for the whole call.)
     using MoveFactsSource = std::function<QCoro::Task<std::optional<MoveFactsResult>>(
@@ -405,9 +399,9 @@ public:
     // Facts of move n of `moves`. The caller holds the engine lease and the engine holds the
     // position before move n; move n is played on the engine whatever the outcome (not for a
     // pass). `cancelled` is asked between the analysis and the evaluation.
-    QCoro::Task<std::optional<MoveFactsResult>> moveFactsCoreFull(std::vector<Move> moves, int n,
+    QCoro::Task<std::optional<MoveFactsResult>> moveFactsOnEngine(std::vector<Move> moves, int n,
                                                                   std::function<bool()> cancelled = {});
-    QCoro::Task<std::optional<QString>> moveFactsCore(std::vector<Move> moves, int n);
+    QCoro::Task<std::optional<QString>> moveFactsText(std::vector<Move> moves, int n);
     // Facts of move n of the reviewed record, for the review panel's comment: cached per move,
     // taken from the background facts when the record is the game itself, else computed with the
     // engine brought to the position before the move. None outside review or for a pass.
@@ -426,18 +420,19 @@ private:
     friend struct GameControllerTestAccess;
 
     // Game flow internals.
+    // A new game of the given size (else the present one) with the human playing `human` (else
+    // the present colour), after the game it replaces has been handed over.
+    QCoro::Task<> beginGame(std::optional<int> size, std::optional<Stone> human);
     // In vsAI with the AI to move and nothing running: its turn is due.
     bool aiDue() const;
     void recordMove(Stone color, Point point, int capturedCount);
     void logEvent(QString text);
     void clearEvents();
     void recomputeCaptured();
-    void rebuildGameFrom(const SgfGame &record);
-    void blankGame();
-    GameSnapshot snapshot() const;
-    void restore(const GameSnapshot &snap);
-    void replaceGame(std::shared_ptr<GoGame> next);
-    void clearGameMarks();
+    // Leaves review and its variation; the review's own state starts afresh.
+    void leaveReviewState();
+    // Puts `next` in place of the current game's state: the one way the game is replaced.
+    void replaceState(GameState next);
 
     // Engine driving internals.
     // Runs a foreground engine job. A job that captures a value with a destructor is a named
@@ -449,13 +444,14 @@ private:
     void reportEngineReady(QElapsedTimer stopwatch);
     QCoro::Task<bool> ensureEngineSynced();
     QCoro::Task<> resyncEngine();
-    // The caller holds the engine lease.
-    QCoro::Task<> resyncEngineRaw();
+    // The whole game played again on the engine from an empty board; the caller holds the lease.
+    QCoro::Task<> replayGameOnEngine();
     // After a failed quiet sequence (the caller holds the lease): the engine back on the game's
     // position; when that fails too, the next engine request starts over from a full replay.
     QCoro::Task<> resyncAfterFailure();
     QCoro::Task<> aiTurn();
-    QCoro::Task<> aiTurnOnce(std::shared_ptr<GoGame> turnGame, int generation);
+    // One attempt at the AI's move on `turnGame` (aiTurn retries once after an engine crash).
+    QCoro::Task<> playOneAiMove(std::shared_ptr<GoGame> turnGame, int generation);
     static bool isEngineDead(const std::exception_ptr &failure);
     QCoro::Task<bool> restartEngineAfterCrash();
     void sendPerf(const QString &kind, int visits, QElapsedTimer stopwatch);
@@ -464,7 +460,8 @@ private:
     void stopNoticeTimers();
 
     // Unfinished game internals.
-    QCoro::Task<bool> restoreUnfinishedInner();
+    // Reads the stored game and puts it in place (restoreUnfinished guards against a second run).
+    QCoro::Task<bool> loadUnfinishedGame();
 
     // Seams of the analysis and background work (their own files hold the real behaviour).
     void invalidateAnalysis();
@@ -482,7 +479,8 @@ private:
     bool bgConditionsHold() const;
     bool bgCanRun() const;
     QCoro::Task<> bgLoop();
-    QCoro::Task<> bgLoopSteps();
+    // Works through the queue while the background may run (bgLoop keeps the completion signal).
+    QCoro::Task<> runBackgroundQueue();
     QCoro::Task<> bgAnalyzeMove(int n);
     // The engine, under the lease, now holds `held` of `heldGame` (at `epoch`): the counters
     // claim the main game only when that is still what it is.
@@ -491,17 +489,19 @@ private:
     void engineMovesAway();
 
     // Whole-game analysis and live review.
-    QCoro::Task<std::optional<std::vector<MoveAnalysis>>> liveReviewLeased(std::chrono::milliseconds budget);
+    // The caller holds the engine lease.
+    QCoro::Task<std::optional<std::vector<MoveAnalysis>>> updateLiveReviewOnEngine(std::chrono::milliseconds budget);
     QCoro::Task<std::optional<std::vector<MoveAnalysis>>> liveReviewUpdate(std::chrono::milliseconds budget);
     // One whole-game run after it has waited for the previous one; answers whether it stored.
     QCoro::Task<bool> analyzeGameRun(int token);
-    QCoro::Task<std::vector<Point>> commitSetupSteps(Stone side);
+    // The set-up board becomes the start of a new game (commitSetup refuses a second call).
+    QCoro::Task<std::vector<Point>> placeSetupPosition(Stone side);
     QString analysesSig_;
 
     // Review.
     const std::vector<Move> &reviewLine() const;
     // The caller holds the engine lease.
-    QCoro::Task<> syncEngineToMoveLeased(int n);
+    QCoro::Task<> bringEngineToReviewMove(int n);
     void showCandidate(int i, bool autoPlay, int initialStep);
     void startVariationTimer();
     void variationTick();
@@ -519,8 +519,8 @@ private:
     bool stillAt(const RequestOrigin &origin) const;
     void rememberDeep(const PositionAnalysis &analysis, const RequestOrigin &origin);
     // The caller holds the engine lease.
-    QCoro::Task<bool> ensureEngineSyncedLeased();
-    QCoro::Task<std::optional<BoardEval>> quietEvaluateLeased();
+    QCoro::Task<bool> catchEngineUp();
+    QCoro::Task<std::optional<BoardEval>> evaluateHeldPosition();
     // Around each request's job (in place of withEngine, whose by-value job and guard object
     // the compiler in use mishandles in coroutines).
     QCoro::Task<bool> beginForeground();

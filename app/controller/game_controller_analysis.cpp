@@ -51,7 +51,7 @@ QCoro::Task<> GameController::analyzeGame()
     if (failure && current)
         errorMessage = QStringLiteral("复盘分析失败：") + gametexts::failureText(failure);
     if (!stored)
-        engineSyncedMoves = -1;
+        belief_.gameUnknown();
     if (current) {
         analysing = false;
         notifyListeners();
@@ -116,8 +116,8 @@ QCoro::Task<bool> GameController::analyzeGameRun(int token)
     analysesSig_ = analysismath::moveSig(moves);
     // The engine holds the analysed game, which is the main game unless it moved on meanwhile.
     markEngineHolds(runGame, moves, epoch);
-    if (engineSyncedMoves != int(game->moves().size()))
-        co_await resyncEngineRaw();
+    if (!belief_.holdsGame(*game))
+        co_await replayGameOnEngine();
     co_return true;
 }
 
@@ -128,8 +128,7 @@ void GameController::invalidateAnalysis()
     analyses.clear();
     analysesSig_.clear();
     analysing = false;
-    engineSyncedMoves = -1;
-    engineSyncedEpoch = -1;
+    belief_.gameUnknown();
     // The live review compares moves only; a replacing game with the same opening but another
     // size, komi or set-up would otherwise inherit entries that are not its own.
     liveAnalyses.clear();
@@ -183,15 +182,15 @@ QCoro::Task<std::optional<std::vector<MoveAnalysis>>> GameController::liveReview
     auto lease = co_await engineLease_.acquire();
     if (!self)
         co_return std::nullopt;
-    co_return co_await liveReviewLeased(budget);
+    co_return co_await updateLiveReviewOnEngine(budget);
 }
 
-QCoro::Task<std::optional<std::vector<MoveAnalysis>>> GameController::liveReviewLeased(std::chrono::milliseconds budget)
+QCoro::Task<std::optional<std::vector<MoveAnalysis>>> GameController::updateLiveReviewOnEngine(std::chrono::milliseconds budget)
 {
     QPointer<GameController> self(this);
     std::exception_ptr failure;
     try {
-        if (!co_await ensureEngineSyncedLeased())
+        if (!co_await catchEngineUp())
             co_return std::nullopt;
         if (!self)
             co_return std::nullopt;
@@ -248,7 +247,7 @@ QCoro::Task<std::optional<std::vector<MoveAnalysis>>> GameController::liveReview
     if (!self)
         co_return std::nullopt;
     qDebug().noquote() << QStringLiteral("整局回顾失败：") + gametexts::failureText(failure);
-    co_await resyncEngineRaw();
+    co_await replayGameOnEngine();
     co_return std::nullopt;
 }
 

@@ -39,7 +39,7 @@ void GameController::enqueueBackground(int n)
 
 bool GameController::bgConditionsHold() const
 {
-    return engineReady() && moveFacts && !reviewing && !analysing && !aiThinking && !suggesting && !positionBusy
+    return engineReady() && moveFacts && !review_.reviewing && !analysing && !aiThinking && !suggesting && !positionBusy
            && !liveReviewBusy && !bgPreempting && engineBusy == 0;
 }
 
@@ -67,7 +67,7 @@ QCoro::Task<> GameController::bgLoop()
 {
     QPointer<GameController> self(this);
     try {
-        co_await bgLoopSteps();
+        co_await runBackgroundQueue();
     } catch (...) {
     }
     // The loop clears its running flag on every way out.
@@ -75,7 +75,7 @@ QCoro::Task<> GameController::bgLoop()
         bgRunning = false;
 }
 
-QCoro::Task<> GameController::bgLoopSteps()
+QCoro::Task<> GameController::runBackgroundQueue()
 {
     QPointer<GameController> self(this);
     while (!bgQueue.empty() && bgEnabled) {
@@ -125,7 +125,7 @@ QCoro::Task<> GameController::bgLoopSteps()
                 qDebug().noquote() << QStringLiteral("后台分析第 %1 手失败").arg(n);
             }
             try {
-                co_await resyncEngineRaw();
+                co_await replayGameOnEngine();
             } catch (...) {
                 recovered = false;
             }
@@ -154,8 +154,8 @@ QCoro::Task<> GameController::bgAnalyzeMove(int n)
     if (n < 1 || n > m || !moves[std::size_t(n) - 1].point)
         co_return;
 
-    if (engineSyncedMoves != m || engineSyncedEpoch != epoch) {
-        co_await resyncEngineRaw();
+    if (!belief_.holdsGameAt(m, epoch)) {
+        co_await replayGameOnEngine();
         if (!self)
             co_return;
     }
@@ -205,16 +205,17 @@ void GameController::markEngineHolds(const std::shared_ptr<GoGame> &heldGame, co
     const bool agrees = !setupMode && game == heldGame && game->positionEpoch() == epoch && moves.size() >= held.size()
                         && std::equal(held.begin(), held.end(), moves.begin(),
                                       [](const Move &a, const Move &b) { return analysismath::sameMove(a, b); });
-    engineSyncedMoves = agrees ? int(held.size()) : -1;
-    engineSyncedEpoch = agrees ? epoch : -1;
-    engineReviewPos = -1;
+    if (agrees)
+        belief_.gameHeld(int(held.size()), epoch);
+    else
+        belief_.gameUnknown();
+    belief_.reviewUnknown();
 }
 
 void GameController::engineMovesAway()
 {
     // Marked before the engine is moved, so that a failure half-way leaves nothing claimed.
-    engineSyncedMoves = -1;
-    engineReviewPos = -1;
+    belief_.allUnknown();
 }
 
 QCoro::Task<> GameController::preemptBackground()

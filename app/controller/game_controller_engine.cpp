@@ -87,8 +87,7 @@ QCoro::Task<bool> GameController::startEngine()
 {
     QPointer<GameController> self(this);
     errorMessage.reset();
-    engineSyncedMoves = -1;
-    engineReviewPos = -1;
+    belief_.allUnknown();
     QElapsedTimer stopwatch;
     stopwatch.start();
     std::shared_ptr<GoEngine> started;
@@ -182,7 +181,7 @@ QCoro::Task<bool> GameController::ensureEngineSynced()
         if (!self || !ok)
             co_return false;
     }
-    if (engineSyncedMoves != int(game->moves().size()) || engineSyncedEpoch != game->positionEpoch()) {
+    if (!belief_.holdsGame(*game)) {
         co_await resyncEngine();
         if (!self)
             co_return false;
@@ -199,10 +198,10 @@ QCoro::Task<> GameController::resyncEngine()
     auto lease = co_await engineLease_.acquire();
     if (!self)
         co_return;
-    co_await resyncEngineRaw();
+    co_await replayGameOnEngine();
 }
 
-QCoro::Task<> GameController::resyncEngineRaw()
+QCoro::Task<> GameController::replayGameOnEngine()
 {
     if (!engineReady())
         co_return;
@@ -214,8 +213,7 @@ QCoro::Task<> GameController::resyncEngineRaw()
     // Read together before the first wait: a set-up committed meanwhile changes both.
     const std::vector<PlacedStone> setup = g->setup();
     const std::vector<Move> moves = g->moves();
-    engineSyncedMoves = -1;
-    engineReviewPos = -1; // the review position the engine held is gone too
+    belief_.allUnknown(); // the review position the engine held is gone too
     co_await e->newGame(g->size(), g->komi());
     if (!self)
         co_return;
@@ -267,7 +265,7 @@ QCoro::Task<> GameController::aiTurn()
         std::exception_ptr failure;
         try {
             std::shared_ptr<GoGame> g = turnGame;
-            co_await aiTurnOnce(std::move(g), generation);
+            co_await playOneAiMove(std::move(g), generation);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -293,7 +291,7 @@ QCoro::Task<> GameController::aiTurn()
         } else {
             errorMessage = QStringLiteral("AI 走子失败：") + gametexts::failureText(failure);
         }
-        engineSyncedMoves = -1;
+        belief_.gameUnknown();
         break;
     }
 
@@ -314,7 +312,7 @@ QCoro::Task<> GameController::aiTurn()
         co_await aiTurn();
 }
 
-QCoro::Task<> GameController::aiTurnOnce(std::shared_ptr<GoGame> turnGame, int generation)
+QCoro::Task<> GameController::playOneAiMove(std::shared_ptr<GoGame> turnGame, int generation)
 {
     QPointer<GameController> self(this);
     const auto stillCurrent = [&] {
@@ -329,14 +327,14 @@ QCoro::Task<> GameController::aiTurnOnce(std::shared_ptr<GoGame> turnGame, int g
     co_await warmLiveReview();
     if (!stillCurrent()) {
         if (self)
-            engineSyncedMoves = -1;
+            belief_.gameUnknown();
         co_return;
     }
 
     auto lease = co_await engineLease_.acquire();
     if (!stillCurrent()) {
         if (self)
-            engineSyncedMoves = -1;
+            belief_.gameUnknown();
         co_return;
     }
     if (!engineReady()) {
@@ -347,14 +345,14 @@ QCoro::Task<> GameController::aiTurnOnce(std::shared_ptr<GoGame> turnGame, int g
     }
     const auto e = engine;
     const int moveCount = int(game->moves().size());
-    if (engineSyncedMoves < 0 || engineSyncedMoves > moveCount || engineSyncedEpoch != game->positionEpoch()) {
-        co_await resyncEngineRaw();
+    if (!belief_.holdsGamePrefix(moveCount, game->positionEpoch())) {
+        co_await replayGameOnEngine();
         if (!self)
             co_return;
     } else {
         const std::vector<Move> moves = game->moves(); // a copy: the game may change meanwhile
         const int epoch = game->positionEpoch();
-        const int from = engineSyncedMoves;
+        const int from = belief_.syncedMoves();
         engineMovesAway(); // out of step until every missing move is in
         for (int i = from; i < moveCount; ++i) {
             co_await e->playMove(moves[std::size_t(i)].color, moves[std::size_t(i)].point);
@@ -363,36 +361,35 @@ QCoro::Task<> GameController::aiTurnOnce(std::shared_ptr<GoGame> turnGame, int g
         }
         markEngineHolds(turnGame, moves, epoch);
     }
-    if (!stillCurrent() || engineSyncedMoves != int(game->moves().size())) {
+    if (!stillCurrent() || belief_.syncedMoves() != int(game->moves().size())) {
         if (self)
-            engineSyncedMoves = -1;
+            belief_.gameUnknown();
         co_return;
     }
 
     const Stone color = game->toPlay();
     QElapsedTimer stopwatch;
     stopwatch.start();
-    engineSyncedMoves = -1; // the engine plays its own move into its position
-    engineReviewPos = -1;
+    belief_.allUnknown(); // the engine plays its own move into its position
     const EngineMove answer = co_await e->genMove(color);
     if (!self)
         co_return;
     sendPerf(QStringLiteral("move"), visitsMove, stopwatch);
 
     if (!stillCurrent() || e != engine) {
-        engineSyncedMoves = -1; // the answer belongs to a game that is gone
+        belief_.gameUnknown(); // the answer belongs to a game that is gone
         co_return;
     }
     bool inStep = true;
     if (answer.resign) {
-        resignedColor = color;
+        state_.resignedColor = color;
         inStep = false; // the engine was told nothing of a resignation; replay if play goes on
         persistResume();
     } else if (!answer.point) {
         game->pass(color);
-        lastMove.reset();
-        if (!judgeAccepted)
-            judgeResult.reset();
+        state_.lastMove.reset();
+        if (!state_.judgeAccepted)
+            state_.judgeResult.reset();
         if (game->consecutivePasses() < 2)
             aiPassedNotice = true;
         persistResume();
@@ -408,8 +405,7 @@ QCoro::Task<> GameController::aiTurnOnce(std::shared_ptr<GoGame> turnGame, int g
         }
     }
     if (inStep) {
-        engineSyncedMoves = int(game->moves().size());
-        engineSyncedEpoch = game->positionEpoch();
+        belief_.gameHeld(int(game->moves().size()), game->positionEpoch());
     }
     lease.release();
     if (inStep)
@@ -427,8 +423,7 @@ QCoro::Task<bool> GameController::restartEngineAfterCrash()
         if (!self)
             co_return false;
     }
-    engineSyncedMoves = -1;
-    engineReviewPos = -1;
+    belief_.allUnknown();
     // The restart joins a start already under way, so two engines never run at once.
     const bool ok = co_await ensureEngine(true);
     if (!self || !ok)
@@ -437,7 +432,7 @@ QCoro::Task<bool> GameController::restartEngineAfterCrash()
         auto lease = co_await engineLease_.acquire();
         if (!self)
             co_return false;
-        co_await resyncEngineRaw();
+        co_await replayGameOnEngine();
     } catch (const std::exception &error) {
         qDebug().noquote() << QStringLiteral("崩溃重启后重放失败：") + QString::fromUtf8(error.what());
         co_return false;

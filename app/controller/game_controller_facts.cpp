@@ -25,7 +25,7 @@ QString errorText(const std::exception &error)
 QCoro::Task<> GameController::resyncAfterFailure()
 {
     try {
-        co_await resyncEngineRaw();
+        co_await replayGameOnEngine();
     } catch (const std::exception &) {
         // The next engine request starts over from a full replay.
     }
@@ -33,8 +33,8 @@ QCoro::Task<> GameController::resyncAfterFailure()
 
 std::optional<Stone> GameController::focusColor() const
 {
-    if (isRecord)
-        return reviewFocus;
+    if (state_.isRecord)
+        return state_.reviewFocus;
     if (mode == GameMode::vsAI)
         return humanColor;
     return std::nullopt;
@@ -51,7 +51,7 @@ std::optional<QString> GameController::evalFacts() const
     const std::optional<PositionAnalysis> deep = deepAnalysis();
     const std::optional<std::vector<double>> &ownership =
         deep && deep->eval.ownership ? deep->eval.ownership
-                                     : (positionEval ? positionEval->ownership : std::optional<std::vector<double>>());
+                                     : (state_.positionEval ? state_.positionEval->ownership : std::optional<std::vector<double>>());
     if (!ownership)
         return std::nullopt;
     return FactSheets::evalFacts(*ownership, game->board(), size, deep, game->toPlay(), int(game->moves().size()) + 1);
@@ -118,7 +118,7 @@ QString GameController::liveReviewFacts(const std::vector<MoveAnalysis> &analyse
     return FactSheets::reviewFacts(analyses, int(game->moves().size()), focusColor(), size);
 }
 
-QCoro::Task<std::optional<MoveFactsResult>> GameController::moveFactsCoreFull(std::vector<Move> moves, int n,
+QCoro::Task<std::optional<MoveFactsResult>> GameController::moveFactsOnEngine(std::vector<Move> moves, int n,
                                                                              std::function<bool()> cancelled)
 {
     if (n < 1 || n > int(moves.size()) || !engine)
@@ -174,9 +174,9 @@ QCoro::Task<std::optional<MoveFactsResult>> GameController::moveFactsCoreFull(st
     co_return MoveFactsResult{text, root.ownership, eval ? eval->ownership : std::nullopt};
 }
 
-QCoro::Task<std::optional<QString>> GameController::moveFactsCore(std::vector<Move> moves, int n)
+QCoro::Task<std::optional<QString>> GameController::moveFactsText(std::vector<Move> moves, int n)
 {
-    const std::optional<MoveFactsResult> facts = co_await moveFactsCoreFull(std::move(moves), n);
+    const std::optional<MoveFactsResult> facts = co_await moveFactsOnEngine(std::move(moves), n);
     co_return facts ? std::optional<QString>(facts->text) : std::nullopt;
 }
 
@@ -206,15 +206,15 @@ QCoro::Task<std::optional<QString>> GameController::worstMoveFacts(std::vector<M
         std::optional<QString> facts;
         bool failed = false;
         try {
-            if (engineSyncedMoves != int(moves.size()) || engineSyncedEpoch != g->positionEpoch())
-                co_await resyncEngineRaw();
+            if (!belief_.holdsGameAt(int(moves.size()), g->positionEpoch()))
+                co_await replayGameOnEngine();
             const auto e = engine; // the engine outlives a controller destroyed meanwhile
             engineMovesAway(); // the engine leaves the game's position until the replay
             co_await e->undo(int(moves.size()) - d + 1);
             if (self)
-                facts = co_await moveFactsCore(moves, d);
+                facts = co_await moveFactsText(moves, d);
             if (self)
-                co_await resyncEngineRaw();
+                co_await replayGameOnEngine();
         } catch (const std::exception &error) {
             qDebug().noquote() << QStringLiteral("失误详情分析失败：") + errorText(error);
             failed = true;
@@ -276,8 +276,8 @@ QCoro::Task<std::optional<QString>> GameController::whatIfFacts(Point asked, std
         bool failed = false;
         try {
             const auto g = game;
-            if (engineSyncedMoves != int(g->moves().size()) || engineSyncedEpoch != g->positionEpoch())
-                co_await resyncEngineRaw();
+            if (!belief_.holdsGame(*g))
+                co_await replayGameOnEngine();
             const std::vector<Move> held = g->moves();
             const int epoch = g->positionEpoch();
             const auto e = engine;
@@ -343,7 +343,7 @@ QString GameController::situationBrief() const
     s.rankLabel = rank.label;
     s.humanColor = humanColor;
     s.isOver = isOver();
-    s.resignedColor = resignedColor;
+    s.resignedColor = state_.resignedColor;
     s.endedByPasses = game->consecutivePasses() >= 2;
     if (s.isOver && !s.resignedColor && !s.endedByPasses)
         s.resultText = resultText();
@@ -381,18 +381,18 @@ bool GameController::isLocalProblem() const
 
 QCoro::Task<std::optional<QString>> GameController::reviewMoveFacts(int n)
 {
-    if (!reviewing || reviewBusy || reviewTrialActive || n < 1 || n > int(reviewMoves.size()))
+    if (!review_.reviewing || reviewBusy || review_.trialActive || n < 1 || n > int(review_.moves.size()))
         co_return std::nullopt;
-    if (const auto it = reviewFactsCache.find(n); it != reviewFactsCache.end())
+    if (const auto it = review_.factsCache.find(n); it != review_.factsCache.end())
         co_return it->second;
-    if (!reviewMoves[std::size_t(n - 1)].point)
+    if (!review_.moves[std::size_t(n - 1)].point)
         co_return std::nullopt;
     const QString event = QStringLiteral("在复盘里听了第 ") + QString::number(n) + QStringLiteral(" 手的讲解");
-    const std::vector<Move> moves = reviewMoves;
+    const std::vector<Move> moves = review_.moves;
     if (const std::optional<MoveFactsResult> live = liveFactsAt(n);
         live && analysismath::moveSig(std::span<const Move>(moves).first(std::size_t(n)))
                     == analysismath::moveSig(std::span<const Move>(game->moves()).first(std::size_t(n)))) {
-        reviewFactsCache[n] = live->text;
+        review_.factsCache[n] = live->text;
         logEvent(event);
         co_return live->text;
     }
@@ -409,11 +409,11 @@ QCoro::Task<std::optional<QString>> GameController::reviewMoveFacts(int n)
             co_await preemptBackground();
             auto lease = co_await engineLease_.acquire();
             if (self && engineReady()) {
-                co_await syncEngineToMoveLeased(n - 1);
+                co_await bringEngineToReviewMove(n - 1);
                 if (self) {
-                    facts = co_await moveFactsCore(moves, n);
+                    facts = co_await moveFactsText(moves, n);
                     if (self)
-                        engineReviewPos = n;
+                        belief_.reviewHeld(n);
                 }
             }
         }
@@ -421,12 +421,12 @@ QCoro::Task<std::optional<QString>> GameController::reviewMoveFacts(int n)
         qDebug().noquote() << QStringLiteral("复盘事实分析失败：") + errorText(error);
         facts.reset();
         if (self)
-            engineReviewPos = -1; // where the engine stopped is unknown: the next sync starts over
+            belief_.reviewUnknown(); // where the engine stopped is unknown: the next sync starts over
     }
     if (!self)
         co_return std::nullopt;
     if (facts) {
-        reviewFactsCache[n] = *facts;
+        review_.factsCache[n] = *facts;
         logEvent(event);
     }
     reviewBusy = false;

@@ -5,18 +5,16 @@
 #include "controller/game_controller.h"
 
 #include "controller/game_texts.h"
-#include "services/config/private_file.h"
-#include "services/config/app_paths.h"
+#include "services/config/preference_file.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
 #include <QDebug>
-#include <QFile>
 
 bool GameController::isOver() const
 {
-    return game->consecutivePasses() >= 2 || resignedColor.has_value() || judgeAccepted
-           || (isRecord && recordResult.has_value());
+    return game->consecutivePasses() >= 2 || state_.resignedColor.has_value() || state_.judgeAccepted
+           || (state_.isRecord && state_.recordResult.has_value());
 }
 
 bool GameController::isHumanTurn() const
@@ -26,10 +24,10 @@ bool GameController::isHumanTurn() const
 
 bool GameController::canUndo() const
 {
-    return game->canUndo() && !aiThinking && !(isRecord && recordResult.has_value());
+    return game->canUndo() && !aiThinking && !(state_.isRecord && state_.recordResult.has_value());
 }
 
-void GameController::replaceGame(std::shared_ptr<GoGame> next)
+void GameController::replaceState(GameState next)
 {
     // A set-up under way edits the board of the game being replaced: a game that arrives meanwhile
     // (a new game, a loaded record or the other mode's game that was still waiting) cancels it first,
@@ -37,30 +35,24 @@ void GameController::replaceGame(std::shared_ptr<GoGame> next)
     // backup never lands on the new one.
     if (setupMode)
         cancelSetup();
-    game = std::move(next);
+    state_ = std::move(next);
+    size = game->size();
+    komi = game->komi();
     ++gameGeneration;
     // The engine holds none of the new game until it is replayed there: counts kept from the old
     // game would pass for it as soon as its move count and epoch happen to match.
-    engineSyncedMoves = -1;
-    engineSyncedEpoch = -1;
-}
-
-void GameController::clearGameMarks()
-{
-    lastMove.reset();
-    resignedColor.reset();
-    judgeResult.reset();
-    positionEval.reset();
-    pendingMove.reset();
-    judgeAccepted = false;
-    pinnedSuggestions.clear();
-    suggestions.clear();
-    pinnedKey.reset();
+    belief_.gameUnknown();
 }
 
 QCoro::Task<> GameController::newGame(std::optional<int> newSize)
 {
+    return beginGame(newSize, std::nullopt);
+}
+
+QCoro::Task<> GameController::beginGame(std::optional<int> newSize, std::optional<Stone> human)
+{
     QPointer<GameController> self(this);
+    // The game about to be replaced is handed over (saved, uploaded) as it was played.
     if (beforeGameChange) {
         co_await beforeGameChange();
         if (!self)
@@ -68,9 +60,6 @@ QCoro::Task<> GameController::newGame(std::optional<int> newSize)
     }
     if (newSize)
         size = *newSize;
-    isRecord = false;
-    reviewOnly = false;
-    recordResult.reset();
     invalidateAnalysis();
     clearEvents();
     ++gameGeneration; // an AI answer still under way belongs to the old game
@@ -78,11 +67,8 @@ QCoro::Task<> GameController::newGame(std::optional<int> newSize)
     if (!self)
         co_return;
     komi = 7.5;
-    replaceGame(std::make_shared<GoGame>(size, komi));
-    clearGameMarks();
+    replaceState(GameState::fresh(size, komi, human.value_or(humanColor)));
     aiThinking = false;
-    capturedByBlack = 0;
-    capturedByWhite = 0;
     persistResume();
     if (afterNewGame)
         afterNewGame();
@@ -96,8 +82,8 @@ QCoro::Task<> GameController::newGame(std::optional<int> newSize)
         if (!self)
             co_return;
         if (generation == gameGeneration && engineReady()) {
-            engineSyncedMoves = -1; // out of step until the engine confirms
-            engineReviewPos = -1;
+            belief_.gameUnknown(); // out of step until the engine confirms
+            belief_.reviewUnknown();
             auto e = engine;
             const auto fresh = game;
             const int epoch = fresh->positionEpoch(); // a set-up begun meanwhile changes it
@@ -108,10 +94,15 @@ QCoro::Task<> GameController::newGame(std::optional<int> newSize)
                 markEngineHolds(fresh, {}, epoch);
         }
     } else {
-        engineSyncedMoves = -1;
+        belief_.gameUnknown();
     }
     if (generation == gameGeneration && aiDue())
         co_await aiTurn();
+}
+
+void GameController::setCloudGameId(std::optional<qint64> id)
+{
+    state_.cloudGameId = id;
 }
 
 bool GameController::aiDue() const
@@ -126,10 +117,10 @@ QCoro::Task<> GameController::setMode(GameMode next)
     studyMode = false;
     if (!(next != mode || wasStudy) || setupMode)
         co_return;
-    if (reviewing) {
+    if (review_.reviewing) {
         co_await exitReview();
         // Still reviewing: a review request runs, and leaving is refused until it ends.
-        if (!self || reviewing)
+        if (!self || review_.reviewing)
             co_return;
     }
     if (next == GameMode::vsAI) {
@@ -145,14 +136,12 @@ QCoro::Task<> GameController::setMode(GameMode next)
     if (setupMode)
         cancelSetup();
     if (!wasStudy)
-        modeSnapshots[mode] = snapshot();
+        modeSnapshots[mode] = state_;
     if (auto it = modeSnapshots.find(next); it != modeSnapshots.end())
-        restore(it->second);
+        replaceState(it->second);
     else
-        blankGame();
+        replaceState(GameState::fresh(size, komi));
     mode = next;
-    engineSyncedMoves = -1;
-    engineSyncedEpoch = -1;
     invalidateAnalysis();
     notifyListeners();
 
@@ -169,56 +158,12 @@ QCoro::Task<> GameController::setMode(GameMode next)
     persistResume();
 }
 
-GameController::GameSnapshot GameController::snapshot() const
-{
-    return GameSnapshot{game,        humanColor,      lastMove,        resignedColor, judgeResult,
-                        judgeAccepted, capturedByWhite, capturedByBlack, positionEval, pendingMove,
-                        suggestions, pinnedSuggestions, pinnedKey,     cloudGameId,   isRecord,
-                        reviewOnly,  recordResult};
-}
-
-void GameController::restore(const GameSnapshot &snap)
-{
-    replaceGame(snap.game);
-    humanColor = snap.humanColor;
-    lastMove = snap.lastMove;
-    resignedColor = snap.resignedColor;
-    judgeResult = snap.judgeResult;
-    judgeAccepted = snap.judgeAccepted;
-    capturedByWhite = snap.capturedByWhite;
-    capturedByBlack = snap.capturedByBlack;
-    positionEval = snap.positionEval;
-    pendingMove = snap.pendingMove;
-    suggestions = snap.suggestions;
-    pinnedSuggestions = snap.pinnedSuggestions;
-    pinnedKey = snap.pinnedKey;
-    cloudGameId = snap.cloudGameId;
-    isRecord = snap.isRecord;
-    reviewOnly = snap.reviewOnly;
-    recordResult = snap.recordResult;
-    size = game->size();
-    komi = game->komi();
-}
-
-void GameController::blankGame()
-{
-    replaceGame(std::make_shared<GoGame>(size, komi));
-    humanColor = Stone::black;
-    clearGameMarks();
-    cloudGameId.reset();
-    recordResult.reset();
-    isRecord = false;
-    reviewOnly = false;
-    capturedByBlack = 0;
-    capturedByWhite = 0;
-}
-
 QCoro::Task<> GameController::setHumanColor(Stone color)
 {
     if (color == humanColor || aiThinking || color == Stone::empty)
         co_return;
-    humanColor = color;
-    co_await newGame();
+    // The colour belongs to the new game: the abandoned one is handed over with its own.
+    co_await beginGame(std::nullopt, color);
 }
 
 QCoro::Task<> GameController::setRank(HumanRank next)
@@ -270,16 +215,16 @@ QCoro::Task<bool> GameController::humanPlay(Point point)
 
 void GameController::recordMove(Stone color, Point point, int capturedCount)
 {
-    lastMove = point;
-    (color == Stone::black ? capturedByBlack : capturedByWhite) += capturedCount;
-    positionEval.reset();
-    suggestions.clear();
-    if (!judgeAccepted)
-        judgeResult.reset(); // a count that was not accepted belongs to the position before
+    state_.lastMove = point;
+    (color == Stone::black ? state_.capturedByBlack : state_.capturedByWhite) += capturedCount;
+    state_.positionEval.reset();
+    state_.suggestions.clear();
+    if (!state_.judgeAccepted)
+        state_.judgeResult.reset(); // a count that was not accepted belongs to the position before
     if (mode == GameMode::freePlay && engineReady())
         enqueueBackground(int(game->moves().size()));
-    pinnedSuggestions.clear();
-    pinnedKey.reset();
+    state_.pinnedSuggestions.clear();
+    state_.pinnedKey.reset();
     if (onStonePlaced)
         onStonePlaced();
     persistResume();
@@ -299,27 +244,27 @@ QCoro::Task<> GameController::tapPoint(Point point)
             co_await aiTurn();
         co_return;
     }
-    if (pendingMove && *pendingMove == point) {
+    if (state_.pendingMove && *state_.pendingMove == point) {
         co_await commitPending();
         co_return;
     }
-    pendingMove = point;
+    state_.pendingMove = point;
     toastMessage.reset();
     notifyListeners();
 }
 
 QCoro::Task<> GameController::commitPending()
 {
-    if (!pendingMove)
+    if (!state_.pendingMove)
         co_return;
-    const Point point = *std::exchange(pendingMove, std::nullopt);
+    const Point point = *std::exchange(state_.pendingMove, std::nullopt);
     co_await humanPlay(point);
 }
 
 void GameController::setConfirmMove(bool on)
 {
     confirmMove = on;
-    pendingMove.reset();
+    state_.pendingMove.reset();
     notifyListeners();
 }
 
@@ -334,11 +279,11 @@ QCoro::Task<> GameController::pass()
         co_return;
     }
     game->pass();
-    lastMove.reset();
-    if (!judgeAccepted)
-        judgeResult.reset();
-    positionEval.reset();
-    suggestions.clear();
+    state_.lastMove.reset();
+    if (!state_.judgeAccepted)
+        state_.judgeResult.reset();
+    state_.positionEval.reset();
+    state_.suggestions.clear();
     persistResume();
     notifyListeners();
     if (!isOver() && mode == GameMode::vsAI)
@@ -359,13 +304,13 @@ QCoro::Task<> GameController::undo()
     if (mode == GameMode::vsAI && game->canUndo())
         game->undo();
     // An out-of-date count would let a later move of the same length pass for the engine's position.
-    engineSyncedMoves = -1;
-    lastMove.reset();
-    positionEval.reset();
-    suggestions.clear();
+    belief_.gameUnknown();
+    state_.lastMove.reset();
+    state_.positionEval.reset();
+    state_.suggestions.clear();
     // A final count belongs to the position it was made for.
-    if (!judgeAccepted)
-        judgeResult.reset();
+    if (!state_.judgeAccepted)
+        state_.judgeResult.reset();
     recomputeCaptured();
     persistResume();
     notifyListeners();
@@ -383,28 +328,28 @@ void GameController::resign()
 {
     if (isOver())
         return;
-    resignedColor = mode == GameMode::vsAI ? humanColor : game->toPlay();
-    pendingMove.reset();
-    positionEval.reset();
+    state_.resignedColor = mode == GameMode::vsAI ? humanColor : game->toPlay();
+    state_.pendingMove.reset();
+    state_.positionEval.reset();
     notifyListeners();
     persistResume();
 }
 
 void GameController::acceptJudge()
 {
-    if (!judgeResult || judgeAccepted)
+    if (!state_.judgeResult || state_.judgeAccepted)
         return;
-    judgeAccepted = true;
+    state_.judgeAccepted = true;
     notifyListeners();
     persistResume();
 }
 
 void GameController::dismissJudge()
 {
-    if (judgeAccepted)
+    if (state_.judgeAccepted)
         return;
-    judgeResult.reset();
-    positionEval.reset();
+    state_.judgeResult.reset();
+    state_.positionEval.reset();
     showTerritory = false;
     notifyListeners();
 }
@@ -412,9 +357,9 @@ void GameController::dismissJudge()
 QString GameController::resultText() const
 {
     std::optional<double> lead;
-    if (judgeResult)
-        lead = judgeResult->blackLead;
-    return gametexts::resultSentence(resignedColor, lead, score());
+    if (state_.judgeResult)
+        lead = state_.judgeResult->blackLead;
+    return gametexts::resultSentence(state_.resignedColor, lead, score());
 }
 
 ScoreResult GameController::score() const
@@ -428,8 +373,8 @@ QString GameController::exportSgf() const
     std::optional<std::string> result;
     if (isOver()) {
         // A finished loaded record keeps its own result.
-        if (isRecord && recordResult)
-            result = recordResult->toStdString();
+        if (state_.isRecord && state_.recordResult)
+            result = state_.recordResult->toStdString();
         else
             result = resultText().toStdString();
     }
@@ -456,40 +401,23 @@ QCoro::Task<> GameController::importSgf(QString text, std::optional<Stone> focus
     }
     if (setupMode)
         cancelSetup();
-    isRecord = true;
-    reviewOnly = onlyReview;
-    reviewFocus = focus;
-    recordResult = record.result ? std::optional<QString>(QString::fromStdString(*record.result)) : std::nullopt;
-    stopVariation();
-    reviewTrialActive = false;
-    reviewing = false;
-    reviewGame.reset();
-    reviewMoves.clear();
-    reviewCursor = 0;
+    leaveReviewState();
     invalidateAnalysis();
-    reviewCandidates.clear();
-    reviewFactsCache.clear();
     clearEvents();
     ++gameGeneration;
     co_await resetBackground();
     if (!self)
         co_return;
-    size = record.size;
-    komi = record.komi;
-    rebuildGameFrom(record);
-    logEvent(QStringLiteral("载入了一份棋谱（%1 手）").arg(record.moves.size()));
-    const auto &moves = game->moves();
-    lastMove = moves.empty() ? std::nullopt : moves.back().point;
-    resignedColor.reset();
-    judgeResult.reset();
-    positionEval.reset();
-    pendingMove.reset();
-    pinnedKey.reset();
-    judgeAccepted = false;
+    GameState next = GameState::played(
+        std::make_shared<GoGame>(gametexts::replayRecord(record, record.size, record.komi)), humanColor);
+    next.isRecord = true;
+    next.reviewOnly = onlyReview;
+    next.reviewFocus = focus;
+    if (record.result)
+        next.recordResult = QString::fromStdString(*record.result);
+    replaceState(std::move(next));
     aiThinking = false;
-    pinnedSuggestions.clear();
-    suggestions.clear();
-    recomputeCaptured();
+    logEvent(QStringLiteral("载入了一份棋谱（%1 手）").arg(record.moves.size()));
     notifyListeners();
     if (mode != GameMode::vsAI)
         co_return;
@@ -500,18 +428,19 @@ QCoro::Task<> GameController::importSgf(QString text, std::optional<Stone> focus
             co_return;
     }
     // A record opened to play on, with the AI to move: the AI plays. One opened for review waits.
-    if (!reviewOnly && generation == gameGeneration && aiDue())
+    if (!state_.reviewOnly && generation == gameGeneration && aiDue())
         co_await aiTurn();
-}
-
-void GameController::rebuildGameFrom(const SgfGame &record)
-{
-    replaceGame(std::make_shared<GoGame>(gametexts::replayRecord(record, size, komi)));
 }
 
 void GameController::recomputeCaptured()
 {
-    std::tie(capturedByBlack, capturedByWhite) = gametexts::capturedCounts(game->moves());
+    std::tie(state_.capturedByBlack, state_.capturedByWhite) = gametexts::capturedCounts(game->moves());
+}
+
+void GameController::leaveReviewState()
+{
+    stopVariation();
+    review_ = ReviewState{};
 }
 
 void GameController::logEvent(QString text)
@@ -529,27 +458,13 @@ void GameController::clearEvents()
 QCoro::Task<> GameController::discardForUserSwitch()
 {
     QPointer<GameController> self(this);
-    isRecord = false;
     invalidateAnalysis();
-    stopVariation();
-    reviewTrialActive = false;
-    reviewing = false;
-    reviewGame.reset();
-    reviewMoves.clear();
-    reviewCandidates.clear();
-    reviewFactsCache.clear();
-    analyses.clear();
-    reviewCursor = 0;
-    analysing = false;
+    leaveReviewState();
     // The next user sees nothing of the last one's games.
     modeSnapshots.clear();
     clearEvents();
-    replaceGame(std::make_shared<GoGame>(size, komi));
-    clearGameMarks();
-    cloudGameId.reset();
+    replaceState(GameState::fresh(size, komi, humanColor));
     aiThinking = false;
-    capturedByBlack = 0;
-    capturedByWhite = 0;
     notifyListeners();
     if (mode == GameMode::vsAI && engineReady())
         co_await resyncEngine();
@@ -563,8 +478,8 @@ QCoro::Task<> GameController::setStoneLabelMode(StoneLabelMode next)
     notifyListeners();
     try {
         QString name = QStringLiteral("stone_labels");
-        const QString path = co_await AppPaths::file(std::move(name));
-        private_file::write(path, nameOf(next).toUtf8());
+        QString text = nameOf(next);
+        co_await preference_file::write(std::move(name), std::move(text));
     } catch (const std::exception &error) {
         qDebug().noquote() << QStringLiteral("棋子标注偏好落盘失败：") + QString::fromUtf8(error.what());
     }
@@ -575,13 +490,10 @@ QCoro::Task<> GameController::loadStoneLabelMode()
     QPointer<GameController> self(this);
     try {
         QString name = QStringLiteral("stone_labels");
-        const QString path = co_await AppPaths::file(std::move(name));
-        if (!self)
+        const std::optional<QString> text = co_await preference_file::read(std::move(name));
+        if (!self || !text)
             co_return;
-        const std::optional<QByteArray> content = private_file::read(path, private_file::kSmallFile);
-        if (!content)
-            co_return;
-        stoneLabelMode = gametexts::stoneLabelModeFromText(QString::fromUtf8(*content));
+        stoneLabelMode = gametexts::stoneLabelModeFromText(*text);
         notifyListeners();
     } catch (...) {
         // An unreadable preference leaves the labels off.
@@ -592,14 +504,14 @@ std::vector<LabelMark> GameController::stoneLabels(const std::unordered_set<Poin
 {
     if (stoneLabelMode == StoneLabelMode::none)
         return {};
-    if (reviewing && !reviewGame)
+    if (review_.reviewing && !review_.board)
         return {};
-    const GoBoard &board = reviewing ? reviewGame->board() : game->board();
+    const GoBoard &board = review_.reviewing ? review_.board->board() : game->board();
     if (stoneLabelMode == StoneLabelMode::coordinate)
         return gametexts::coordinateLabels(board, exclude);
-    if (reviewing) {
-        const std::size_t count = std::size_t(std::max(0, reviewTrialActive ? reviewTrialStart : reviewCursor));
-        return gametexts::moveNumberLabels(board, reviewMoves, count, exclude);
+    if (review_.reviewing) {
+        const std::size_t count = std::size_t(std::max(0, review_.trialActive ? review_.trialStart : review_.cursor));
+        return gametexts::moveNumberLabels(board, review_.moves, count, exclude);
     }
     const auto &moves = game->moves();
     const std::size_t count = trialActive ? std::size_t(std::max(0, trialStart)) : moves.size();
@@ -614,34 +526,34 @@ void GameController::toggleTerritory()
 
 void GameController::pinSuggestions(int key, std::vector<PinnedSuggestion> marks)
 {
-    if (pinnedKey && *pinnedKey == key) {
-        pinnedSuggestions.clear();
-        pinnedKey.reset();
+    if (state_.pinnedKey && *state_.pinnedKey == key) {
+        state_.pinnedSuggestions.clear();
+        state_.pinnedKey.reset();
     } else {
-        pinnedSuggestions = std::move(marks);
-        pinnedKey = key;
+        state_.pinnedSuggestions = std::move(marks);
+        state_.pinnedKey = key;
     }
     notifyListeners();
 }
 
 void GameController::clearPinnedSuggestions()
 {
-    if (!pinnedKey)
+    if (!state_.pinnedKey)
         return;
-    pinnedSuggestions.clear();
-    pinnedKey.reset();
+    state_.pinnedSuggestions.clear();
+    state_.pinnedKey.reset();
     notifyListeners();
 }
 
 void GameController::restoreSuggestions(const std::vector<SuggestionItem> &items)
 {
-    suggestions.clear();
+    state_.suggestions.clear();
     for (const SuggestionItem &item : items) {
         MoveSuggestion s;
         s.point = item.point;
         s.order = item.order;
         s.pv = item.pv;
-        suggestions.push_back(std::move(s));
+        state_.suggestions.push_back(std::move(s));
     }
     notifyListeners();
 }

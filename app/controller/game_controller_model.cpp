@@ -49,10 +49,10 @@ GameController::GameController(EngineFactory engineFactory, QObject *parent)
 {
     if (!engineFactory_)
         engineFactory_ = []() -> QCoro::Task<std::unique_ptr<GoEngine>> { co_return co_await createBundledEngine(); };
-    game = std::make_shared<GoGame>(size, komi);
+    state_ = GameState::fresh(size, komi);
     // The background builds the coach's facts of each move; it runs only while bgEnabled is on.
     moveFacts = [](GameController &controller, const std::vector<Move> &moves, int n,
-                   const std::function<bool()> &cancelled) { return controller.moveFactsCoreFull(moves, n, cancelled); };
+                   const std::function<bool()> &cancelled) { return controller.moveFactsOnEngine(moves, n, cancelled); };
 }
 
 GameController::~GameController()

@@ -53,7 +53,7 @@ void GameController::rememberDeep(const PositionAnalysis &analysis, const Reques
     deepAnalysisKey = origin.key;
 }
 
-QCoro::Task<bool> GameController::ensureEngineSyncedLeased()
+QCoro::Task<bool> GameController::catchEngineUp()
 {
     // A board being set up is no game position: nothing to give the engine until it is committed.
     if (setupMode)
@@ -70,15 +70,15 @@ QCoro::Task<bool> GameController::ensureEngineSyncedLeased()
         if (setupMode || !engineReady())
             co_return false;
         const int n = int(game->moves().size());
-        if (engineSyncedMoves == n && engineSyncedEpoch == game->positionEpoch())
+        if (belief_.holdsGameAt(n, game->positionEpoch()))
             co_return true;
-        if (engineSyncedMoves >= 0 && engineSyncedMoves < n && engineSyncedEpoch == game->positionEpoch()) {
+        if (belief_.holdsGamePrefix(n, game->positionEpoch())) {
             // Merely behind: send the missing moves only.
             const std::shared_ptr<GoGame> g = game;
             const std::shared_ptr<GoEngine> eng = engine;
             const std::vector<Move> moves = g->moves();
             const int epoch = g->positionEpoch();
-            const int from = engineSyncedMoves;
+            const int from = belief_.syncedMoves();
             engineMovesAway();
             for (int i = from; i < n; ++i) {
                 co_await eng->playMove(moves[std::size_t(i)].color, moves[std::size_t(i)].point);
@@ -89,7 +89,7 @@ QCoro::Task<bool> GameController::ensureEngineSyncedLeased()
                 markEngineHolds(g, moves, epoch);
             continue;
         }
-        co_await resyncEngineRaw();
+        co_await replayGameOnEngine();
         if (!self)
             co_return false;
     }
@@ -151,7 +151,7 @@ QCoro::Task<> GameController::requestJudge()
 
 QCoro::Task<> GameController::ensureFinalScore()
 {
-    if (resignedColor || judgeResult || game->consecutivePasses() < 2)
+    if (state_.resignedColor || state_.judgeResult || game->consecutivePasses() < 2)
         co_return;
     const RequestOrigin origin = requestOrigin();
     QPointer<GameController> self(this);
@@ -179,10 +179,10 @@ QCoro::Task<> GameController::requestAnalysis()
     if (positionBusy)
         co_return;
     positionBusy = true;
-    positionEval.reset();
-    suggestions.clear();
-    pinnedSuggestions.clear();
-    pinnedKey.reset();
+    state_.positionEval.reset();
+    state_.suggestions.clear();
+    state_.pinnedSuggestions.clear();
+    state_.pinnedKey.reset();
     notifyListeners();
     co_await runShownRequest(&GameController::analysisJob, &GameController::positionBusy, "形势判断失败：");
 }
@@ -192,11 +192,11 @@ QCoro::Task<> GameController::requestSuggestions()
     if (suggesting || isOver() || (mode != GameMode::freePlay && game->toPlay() != humanColor))
         co_return;
     suggesting = true;
-    suggestions.clear();
-    positionEval.reset();
+    state_.suggestions.clear();
+    state_.positionEval.reset();
     showTerritory = false;
-    pinnedSuggestions.clear();
-    pinnedKey.reset();
+    state_.pinnedSuggestions.clear();
+    state_.pinnedKey.reset();
     notifyListeners();
     co_await runShownRequest(&GameController::suggestionsJob, &GameController::suggesting, "支招失败：");
 }
@@ -232,8 +232,8 @@ QCoro::Task<std::optional<PositionAnalysis>> GameController::quietDeepAnalyze()
 
 QCoro::Task<std::optional<BoardEval>> GameController::quietEvaluate()
 {
-    if (positionEval && positionEval->ownership)
-        co_return positionEval;
+    if (state_.positionEval && state_.positionEval->ownership)
+        co_return state_.positionEval;
     QPointer<GameController> self(this);
     std::optional<BoardEval> answer;
     if (!co_await beginForeground())
@@ -254,12 +254,12 @@ QCoro::Task<std::optional<BoardEval>> GameController::quietEvaluate()
     co_return answer;
 }
 
-QCoro::Task<std::optional<BoardEval>> GameController::quietEvaluateLeased()
+QCoro::Task<std::optional<BoardEval>> GameController::evaluateHeldPosition()
 {
-    if (positionEval && positionEval->ownership)
-        co_return positionEval;
+    if (state_.positionEval && state_.positionEval->ownership)
+        co_return state_.positionEval;
     QPointer<GameController> self(this);
-    if (!co_await ensureEngineSyncedLeased() || !self)
+    if (!co_await catchEngineUp() || !self)
         co_return std::nullopt;
     QElapsedTimer stopwatch;
     stopwatch.start();
@@ -277,7 +277,7 @@ QCoro::Task<> GameController::judgeJob(RequestOrigin origin)
 {
     QPointer<GameController> self(this);
     auto lease = co_await engineLease_.acquire();
-    if (!self || !co_await ensureEngineSyncedLeased() || !self)
+    if (!self || !co_await catchEngineUp() || !self)
         co_return;
     QElapsedTimer stopwatch;
     stopwatch.start();
@@ -287,8 +287,8 @@ QCoro::Task<> GameController::judgeJob(RequestOrigin origin)
         co_return;
     sendPerf(QStringLiteral("judge"), 600, stopwatch);
     if (eval && stillAt(origin)) {
-        judgeResult = eval;
-        positionEval = eval;
+        state_.judgeResult = eval;
+        state_.positionEval = eval;
         showTerritory = true;
     }
 }
@@ -299,7 +299,7 @@ QCoro::Task<> GameController::finalScoreJob(RequestOrigin origin)
     auto lease = co_await engineLease_.acquire();
     if (!self)
         co_return;
-    if (co_await ensureEngineSyncedLeased() && self) {
+    if (co_await catchEngineUp() && self) {
         const std::shared_ptr<GoEngine> eng = engine;
         std::optional<BoardEval> result = co_await eng->evaluate(true, game->toPlay());
         if (!self)
@@ -311,8 +311,8 @@ QCoro::Task<> GameController::finalScoreJob(RequestOrigin origin)
             result->blackLead = *lead;
             result->visits = 0;
         }
-        if (stillAt(origin) && !judgeResult)
-            judgeResult = result;
+        if (stillAt(origin) && !state_.judgeResult)
+            state_.judgeResult = result;
 }
 notifyListeners();
 }
@@ -321,7 +321,7 @@ QCoro::Task<> GameController::analysisJob(RequestOrigin origin)
 {
     QPointer<GameController> self(this);
     auto lease = co_await engineLease_.acquire();
-    if (!self || !co_await ensureEngineSyncedLeased() || !self)
+    if (!self || !co_await catchEngineUp() || !self)
         co_return;
     const std::shared_ptr<GoEngine> eng = engine;
     const Stone toMove = game->toPlay();
@@ -342,7 +342,7 @@ QCoro::Task<> GameController::analysisJob(RequestOrigin origin)
     sendPerf(QStringLiteral("analysis"), 600, stopwatch);
     if (!eval || !stillAt(origin))
         co_return;
-    positionEval = eval;
+    state_.positionEval = eval;
     showTerritory = true;
     logEvent(QStringLiteral("点了形势判断：黑胜率 %1%，").arg(std::lround(eval->blackWinrate * 100))
              + (eval->blackLead >= 0 ? QStringLiteral("黑") : QStringLiteral("白"))
@@ -354,7 +354,7 @@ QCoro::Task<> GameController::suggestionsJob(RequestOrigin origin)
 {
     QPointer<GameController> self(this);
     auto lease = co_await engineLease_.acquire();
-    if (!self || !co_await ensureEngineSyncedLeased() || !self)
+    if (!self || !co_await catchEngineUp() || !self)
         co_return;
     const std::shared_ptr<GoEngine> eng = engine;
     const Stone toMove = game->toPlay();
@@ -379,10 +379,10 @@ QCoro::Task<> GameController::suggestionsJob(RequestOrigin origin)
         sendPerf(QStringLiteral("suggest"), 1500, stopwatch);
     if (!stillAt(origin))
         co_return;
-    suggestions = std::move(found);
-    if (!suggestions.empty()) {
+    state_.suggestions = std::move(found);
+    if (!state_.suggestions.empty()) {
         QStringList named;
-        for (const MoveSuggestion &s : suggestions)
+        for (const MoveSuggestion &s : state_.suggestions)
             named.append(rankMark(s.order) + QLatin1Char(' ')
                          + QString::fromStdString(coordLabel(s.point, size)));
         logEvent(QStringLiteral("点了 AI 支招，推荐 ") + named.join(QLatin1Char(' ')));
@@ -397,7 +397,7 @@ QCoro::Task<std::optional<PositionAnalysis>> GameController::quietDeepJob(Reques
         co_return std::nullopt;
     if (auto cached = deepAnalysis())
         co_return cached;
-    if (!co_await ensureEngineSyncedLeased() || !self)
+    if (!co_await catchEngineUp() || !self)
         co_return std::nullopt;
     QElapsedTimer stopwatch;
     stopwatch.start();
@@ -407,7 +407,7 @@ QCoro::Task<std::optional<PositionAnalysis>> GameController::quietDeepJob(Reques
         co_return std::nullopt;
     sendPerf(QStringLiteral("brief"), 600, stopwatch);
     if (!deep) {
-        auto eval = co_await quietEvaluateLeased();
+        auto eval = co_await evaluateHeldPosition();
         if (!eval)
             co_return std::nullopt;
         co_return PositionAnalysis{*eval, {}};
@@ -422,5 +422,5 @@ QCoro::Task<std::optional<BoardEval>> GameController::quietEvaluateJob()
     auto lease = co_await engineLease_.acquire();
     if (!self)
         co_return std::nullopt;
-    co_return co_await quietEvaluateLeased();
+    co_return co_await evaluateHeldPosition();
 }

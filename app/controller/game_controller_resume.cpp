@@ -2,6 +2,7 @@
 
 #include "controller/game_controller.h"
 
+#include "controller/game_texts.h"
 #include "services/records/game_resume_store.h"
 #include "toolkit/tasks.h"
 
@@ -9,7 +10,7 @@ void GameController::persistResume()
 {
     GameResumeStore &store = GameResumeStore::instance();
     const std::optional<qint64> owner = currentUserId ? currentUserId() : std::nullopt;
-    if (isRecord || !GameResumeStore::worthSaving(*game, isOver())) {
+    if (state_.isRecord || !GameResumeStore::worthSaving(*game, isOver())) {
         toolkit::startDetached(store.clear(owner), "GameResumeStore.clear");
         return;
     }
@@ -22,7 +23,7 @@ void GameController::persistResume()
     record.mode = mode == GameMode::vsAI ? QStringLiteral("vsAI") : QStringLiteral("freePlay");
     record.rankProfile = rank.profile;
     record.humanColor = humanColor == Stone::black ? QStringLiteral("black") : QStringLiteral("white");
-    record.cloudGameId = cloudGameId;
+    record.cloudGameId = state_.cloudGameId;
     record.ownerId = owner;
     record.savedAt = QDateTime::currentDateTime();
     toolkit::startDetached(store.save(std::move(record)), "GameResumeStore.save");
@@ -42,10 +43,10 @@ QCoro::Task<bool> GameController::restoreUnfinished()
                 self->restoring = false;
         }
     } done{self};
-    co_return co_await restoreUnfinishedInner();
+    co_return co_await loadUnfinishedGame();
 }
 
-QCoro::Task<bool> GameController::restoreUnfinishedInner()
+QCoro::Task<bool> GameController::loadUnfinishedGame()
 {
     QPointer<GameController> self(this);
     GameResumeStore &store = GameResumeStore::instance();
@@ -59,37 +60,26 @@ QCoro::Task<bool> GameController::restoreUnfinishedInner()
         co_await store.clear(record->ownerId);
         co_return false;
     }
-    // A restored game is plain play: set-up, study and trials end first.
+    // A restored game is plain play: set-up, study, trials and review end first, and nothing of the
+    // game it replaces stays.
     if (setupMode)
         cancelSetup();
     studyMode = false;
-    trialActive = false;
-    trialStart = 0;
-    stopVariation();
+    leaveReviewState();
+    invalidateAnalysis();
+    clearEvents();
 
     size = boardSize;
     komi = normalizeKomi(record->komi);
     mode = record->mode == QStringLiteral("freePlay") || record->mode == QStringLiteral("twoPlayer")
                ? GameMode::freePlay
                : GameMode::vsAI;
-    humanColor = record->humanColor == QStringLiteral("white") ? Stone::white : Stone::black;
     const HumanRank previousRank = rank;
     rank = humanRankByProfile(record->rankProfile).value_or(defaultHumanRank());
-    cloudGameId = record->cloudGameId;
-    isRecord = false;
-    invalidateAnalysis();
-    rebuildGameFrom(parsed);
-    const auto &moves = game->moves();
-    lastMove = moves.empty() ? std::nullopt : moves.back().point;
-    resignedColor.reset();
-    judgeResult.reset();
-    pinnedKey.reset();
-    positionEval.reset();
-    pendingMove.reset();
-    judgeAccepted = false;
-    pinnedSuggestions.clear();
-    suggestions.clear();
-    recomputeCaptured();
+    GameState next = GameState::played(std::make_shared<GoGame>(gametexts::replayRecord(parsed, size, komi)),
+                                       record->humanColor == QStringLiteral("white") ? Stone::white : Stone::black);
+    next.cloudGameId = record->cloudGameId;
+    replaceState(std::move(next));
     notifyListeners();
 
     if (mode == GameMode::vsAI) {

@@ -26,19 +26,19 @@ void playOn(GoGame &g, const Move &m)
 // Derived values
 // ---------------------------------------------------------------------------------------------
 
-int GameController::reviewTotal() const { return int(reviewMoves.size()); }
+int GameController::reviewTotal() const { return int(review_.moves.size()); }
 
 std::optional<Point> GameController::reviewLastMove() const
 {
-    if (!reviewing || reviewCursor <= 0 || reviewCursor > reviewTotal())
+    if (!review_.reviewing || review_.cursor <= 0 || review_.cursor > reviewTotal())
         return std::nullopt;
-    return reviewMoves[std::size_t(reviewCursor) - 1].point;
+    return review_.moves[std::size_t(review_.cursor) - 1].point;
 }
 
 std::optional<QString> GameController::reviewResultText() const
 {
-    if (isRecord)
-        return gametexts::prettyResult(recordResult);
+    if (state_.isRecord)
+        return gametexts::prettyResult(state_.recordResult);
     if (isOver())
         return resultText();
     return std::nullopt;
@@ -46,32 +46,32 @@ std::optional<QString> GameController::reviewResultText() const
 
 bool GameController::canReviewTrialUndo() const
 {
-    return reviewTrialActive && reviewGame && int(reviewGame->moves().size()) > reviewTrialStart && !reviewBusy;
+    return review_.trialActive && review_.board && int(review_.board->moves().size()) > review_.trialStart && !reviewBusy;
 }
 
 std::vector<MoveNumberMark> GameController::reviewTrialMoves() const
 {
     std::vector<MoveNumberMark> marks;
-    if (!reviewTrialActive || !reviewGame)
+    if (!review_.trialActive || !review_.board)
         return marks;
-    const auto &moves = reviewGame->moves();
-    for (std::size_t i = std::size_t(std::max(reviewTrialStart, 0)); i + 1 < moves.size(); ++i)
+    const auto &moves = review_.board->moves();
+    for (std::size_t i = std::size_t(std::max(review_.trialStart, 0)); i + 1 < moves.size(); ++i)
         if (moves[i].point)
-            marks.push_back({*moves[i].point, int(i) - reviewTrialStart + 1});
+            marks.push_back({*moves[i].point, int(i) - review_.trialStart + 1});
     return marks;
 }
 
 std::optional<Point> GameController::reviewTrialLastMove() const
 {
-    if (!reviewTrialActive || !reviewGame || reviewGame->moves().empty())
+    if (!review_.trialActive || !review_.board || review_.board->moves().empty())
         return std::nullopt;
-    return reviewGame->moves().back().point;
+    return review_.board->moves().back().point;
 }
 
 std::vector<VariationCandidate> GameController::variationCandidates() const
 {
-    auto it = reviewCandidates.find(reviewCursor);
-    return it == reviewCandidates.end() ? std::vector<VariationCandidate>{} : it->second;
+    auto it = review_.candidates.find(review_.cursor);
+    return it == review_.candidates.end() ? std::vector<VariationCandidate>{} : it->second;
 }
 
 bool GameController::showingVariation() const { return !variationMoves.empty(); }
@@ -96,51 +96,49 @@ std::vector<NumberedStone> GameController::variationStones() const
 
 QCoro::Task<> GameController::enterReview()
 {
-    if (game->moves().empty() || reviewing)
+    if (game->moves().empty() || review_.reviewing)
         co_return;
     QPointer<GameController> self(this);
     if (!analysesCoverGame()) {
         co_await analyzeGame();
-        if (!self || !analysesCoverGame() || reviewing)
+        if (!self || !analysesCoverGame() || review_.reviewing)
             co_return;
     }
-    reviewMoves = game->moves();
+    const std::vector<Move> &moves = game->moves();
     auto board = std::make_shared<GoGame>(size, komi);
     if (game->hasSetup()) {
         for (const PlacedStone &s : game->setup())
             board->setupStone(s.point.x, s.point.y, s.stone);
-        board->commitSetup(reviewMoves.empty() ? Stone::black : reviewMoves.front().color);
+        board->commitSetup(moves.empty() ? Stone::black : moves.front().color);
     }
-    for (const Move &m : reviewMoves)
+    for (const Move &m : moves)
         playOn(*board, m);
-    reviewGame = board;
-    reviewCursor = reviewTotal();
-    const bool engineHoldsGame = engineReady() && engineSyncedMoves == int(game->moves().size())
-                                 && engineSyncedEpoch == game->positionEpoch();
-    engineReviewPos = engineHoldsGame ? reviewCursor : -1;
-    reviewing = true;
-    suggestions.clear();
-    reviewCandidates.clear();
-    reviewFactsCache.clear();
+    review_ = ReviewState{};
+    review_.reviewing = true;
+    review_.cursor = int(moves.size());
+    review_.moves = moves;
+    review_.board = std::move(board);
+    const bool engineHoldsGame = engineReady() && belief_.holdsGame(*game);
+    if (engineHoldsGame)
+        belief_.reviewHeld(review_.cursor);
+    else
+        belief_.reviewUnknown();
+    state_.suggestions.clear();
     notifyListeners();
 }
 
 QCoro::Task<> GameController::exitReview()
 {
     // Refused while a review request runs: it still uses the review board.
-    if (!reviewing || reviewBusy)
+    if (!review_.reviewing || reviewBusy)
         co_return;
     QPointer<GameController> self(this);
     stopVariationQuietly();
-    reviewTrialActive = false;
-    reviewing = false;
-    logEvent(QStringLiteral("退出复盘（最后停在第 %1 手）").arg(reviewCursor));
+    logEvent(QStringLiteral("退出复盘（最后停在第 %1 手）").arg(review_.cursor));
+    review_ = ReviewState{};
     QTimer::singleShot(0, this, [this] { kickBackground(); });
-    reviewGame.reset();
-    reviewMoves.clear();
-    reviewCandidates.clear();
-    reviewFactsCache.clear();
-    if (reviewOnly) {
+    // A record opened for review alone is left for a new game.
+    if (state_.reviewOnly) {
         co_await newGame();
         if (!self)
             co_return;
@@ -153,7 +151,7 @@ QCoro::Task<> GameController::exitReview()
         co_await resyncEngine();
         if (!self)
             co_return;
-        engineReviewPos = -1;
+        belief_.reviewUnknown();
         if (aiDue())
             co_await aiTurn();
     }
@@ -162,26 +160,26 @@ QCoro::Task<> GameController::exitReview()
 void GameController::reviewSeek(int n)
 {
     // Refused during review trial and while a review request uses the cursor.
-    if (!reviewing || reviewTrialActive || reviewBusy || !reviewGame)
+    if (!review_.reviewing || review_.trialActive || reviewBusy || !review_.board)
         return;
     const int target = std::clamp(n, 0, reviewTotal());
-    while (reviewCursor > target && reviewGame->undo())
-        --reviewCursor;
-    while (reviewCursor < target) {
-        playOn(*reviewGame, reviewMoves[std::size_t(reviewCursor)]);
-        ++reviewCursor;
+    while (review_.cursor > target && review_.board->undo())
+        --review_.cursor;
+    while (review_.cursor < target) {
+        playOn(*review_.board, review_.moves[std::size_t(review_.cursor)]);
+        ++review_.cursor;
     }
-    reviewCursor = target;
+    review_.cursor = target;
     stopVariationQuietly();
     notifyListeners();
 }
 
 void GameController::reviewStep(int delta)
 {
-    if (!reviewing || reviewTrialActive || reviewBusy || !reviewGame)
+    if (!review_.reviewing || review_.trialActive || reviewBusy || !review_.board)
         return;
-    const int target = std::clamp(reviewCursor + delta, 0, reviewTotal());
-    if (target != reviewCursor)
+    const int target = std::clamp(review_.cursor + delta, 0, reviewTotal());
+    if (target != review_.cursor)
         reviewSeek(target);
 }
 
@@ -193,7 +191,7 @@ const std::vector<Move> &GameController::reviewLine() const
 {
     // During review trial the line is the review board itself: moves to the cursor, then the
     // trial's moves.
-    return reviewTrialActive && reviewGame ? reviewGame->moves() : reviewMoves;
+    return review_.trialActive && review_.board ? review_.board->moves() : review_.moves;
 }
 
 QCoro::Task<> GameController::syncEngineToMove(int n)
@@ -205,12 +203,12 @@ QCoro::Task<> GameController::syncEngineToMove(int n)
     auto lease = co_await engineLease_.acquire();
     if (!self)
         co_return;
-    co_await syncEngineToMoveLeased(n);
+    co_await bringEngineToReviewMove(n);
 }
 
-QCoro::Task<> GameController::syncEngineToCursor() { return syncEngineToMove(reviewCursor); }
+QCoro::Task<> GameController::syncEngineToCursor() { return syncEngineToMove(review_.cursor); }
 
-QCoro::Task<> GameController::syncEngineToMoveLeased(int n)
+QCoro::Task<> GameController::bringEngineToReviewMove(int n)
 {
     QPointer<GameController> self(this);
     if (!engineReady()) {
@@ -220,9 +218,9 @@ QCoro::Task<> GameController::syncEngineToMoveLeased(int n)
     }
     const std::vector<Move> line = reviewLine();
     // The review line's own set-up stones, read with the line.
-    const std::vector<PlacedStone> setup = reviewGame ? reviewGame->setup() : game->setup();
+    const std::vector<PlacedStone> setup = review_.board ? review_.board->setup() : game->setup();
     n = std::clamp(n, 0, int(line.size()));
-    const int p = engineReviewPos;
+    const int p = belief_.reviewPos();
     if (n == p)
         co_return;
     const std::shared_ptr<GoEngine> eng = engine;
@@ -250,7 +248,7 @@ QCoro::Task<> GameController::syncEngineToMoveLeased(int n)
     }
     if (!self)
         co_return;
-    engineReviewPos = n;
+    belief_.reviewHeld(n);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -263,24 +261,24 @@ void GameController::showCandidate(int i, bool autoPlay, int initialStep)
     if (i < 0 || i >= int(candidates.size()))
         return;
     const VariationCandidate &c = candidates[std::size_t(i)];
-    selectedCandidate = i;
+    review_.selectedCandidate = i;
     startVariation(c.pv, c.first,
-                   QStringLiteral("复盘第 %1 手后 AI 的第 %2 个候选 ").arg(reviewCursor).arg(i + 1)
+                   QStringLiteral("复盘第 %1 手后 AI 的第 %2 个候选 ").arg(review_.cursor).arg(i + 1)
                        + displayCoord(c.point, size) + QStringLiteral(" 的后续变化"),
                    autoPlay, initialStep);
 }
 
 QCoro::Task<> GameController::reviewShowVariation(int initialStep)
 {
-    if (!reviewing || reviewBusy || reviewTrialActive)
+    if (!review_.reviewing || reviewBusy || review_.trialActive)
         co_return;
     if (!variationCandidates().empty()) {
         showCandidate(0, true, initialStep);
         co_return;
     }
     QPointer<GameController> self(this);
-    const std::shared_ptr<GoGame> board = reviewGame;
-    const int cursor = reviewCursor;
+    const std::shared_ptr<GoGame> board = review_.board;
+    const int cursor = review_.cursor;
     reviewBusy = true;
     notifyListeners();
 
@@ -292,7 +290,7 @@ QCoro::Task<> GameController::reviewShowVariation(int initialStep)
         auto lease = co_await engineLease_.acquire();
         if (!self)
             co_return;
-        co_await syncEngineToMoveLeased(cursor);
+        co_await bringEngineToReviewMove(cursor);
         if (!self)
             co_return;
         if (!engine)
@@ -306,9 +304,9 @@ QCoro::Task<> GameController::reviewShowVariation(int initialStep)
         for (const MoveSuggestion &s : found)
             if (!s.pv.empty())
                 candidates.push_back({toMove, s.order, s.point, s.pv});
-        if (reviewing && reviewGame == board && reviewCursor == cursor) {
+        if (review_.reviewing && review_.board == board && review_.cursor == cursor) {
             if (!candidates.empty()) {
-                reviewCandidates[cursor] = std::move(candidates);
+                review_.candidates[cursor] = std::move(candidates);
                 reviewBusy = false;
                 showCandidate(0, true, initialStep);
             } else {
@@ -338,11 +336,11 @@ void GameController::selectVariationCandidate(int i)
 
 QCoro::Task<> GameController::reviewShowRecommendedBefore(int n)
 {
-    if (!reviewing || reviewBusy || reviewTrialActive)
+    if (!review_.reviewing || reviewBusy || review_.trialActive)
         co_return;
     QPointer<GameController> self(this);
     const int b = std::clamp(n - 1, 0, reviewTotal());
-    const int step = showingVariation() && reviewCursor == b ? variationStep : 1;
+    const int step = showingVariation() && review_.cursor == b ? variationStep : 1;
     reviewSeek(b);
     loadingRecommendedAt = n;
     notifyListeners();
@@ -360,7 +358,7 @@ QCoro::Task<> GameController::reviewShowRecommendedBefore(int n)
         std::rethrow_exception(failure);
     if (showingVariation()) {
         const bool exists = n >= 1 && n <= reviewTotal();
-        variationReplacedPoint = exists ? reviewMoves[std::size_t(n) - 1].point : std::nullopt;
+        variationReplacedPoint = exists ? review_.moves[std::size_t(n) - 1].point : std::nullopt;
         variationIsActual = false;
         variationOffset = n - 1;
         notifyListeners();
@@ -369,21 +367,21 @@ QCoro::Task<> GameController::reviewShowRecommendedBefore(int n)
 
 void GameController::reviewShowActualFrom(int n)
 {
-    if (!reviewing || reviewBusy || reviewTrialActive)
+    if (!review_.reviewing || reviewBusy || review_.trialActive)
         return;
     const int b = std::clamp(n - 1, 0, reviewTotal());
-    const int step = showingVariation() && reviewCursor == b ? variationStep : 1;
+    const int step = showingVariation() && review_.cursor == b ? variationStep : 1;
     reviewSeek(b);
     std::vector<Point> points;
     for (int i = n; i >= 1 && i <= reviewTotal() && points.size() < maxVariationStones; ++i) {
-        const Move &m = reviewMoves[std::size_t(i) - 1];
+        const Move &m = review_.moves[std::size_t(i) - 1];
         if (!m.point)
             break;
         points.push_back(*m.point);
     }
     if (points.empty())
         return;
-    startVariation(points, reviewMoves[std::size_t(n) - 1].color,
+    startVariation(points, review_.moves[std::size_t(n) - 1].color,
                    QStringLiteral("实战从第 %1 手起的实际进程（棋盘上标的是整局手数）").arg(n), true, step);
     variationReplacedPoint.reset();
     variationIsActual = true;
@@ -397,7 +395,7 @@ void GameController::reviewShowActualFrom(int n)
 
 QCoro::Task<> GameController::reviewStartTrial()
 {
-    if (!reviewing || reviewBusy || reviewTrialActive)
+    if (!review_.reviewing || reviewBusy || review_.trialActive)
         co_return;
     QPointer<GameController> self(this);
     stopVariationQuietly();
@@ -416,20 +414,20 @@ QCoro::Task<> GameController::reviewStartTrial()
         notifyListeners();
         std::rethrow_exception(failure);
     }
-    reviewTrialActive = true;
-    reviewTrialStart = reviewCursor;
+    review_.trialActive = true;
+    review_.trialStart = review_.cursor;
     reviewBusy = false;
     notifyListeners();
 }
 
 QCoro::Task<> GameController::reviewTrialPlay(Point point)
 {
-    if (!reviewTrialActive || reviewBusy || !reviewGame || reviewGame->consecutivePasses() >= 2)
+    if (!review_.trialActive || reviewBusy || !review_.board || review_.board->consecutivePasses() >= 2)
         co_return;
     QPointer<GameController> self(this);
-    const std::shared_ptr<GoGame> board = reviewGame;
+    const std::shared_ptr<GoGame> board = review_.board;
     reviewBusy = true;
-    engineSyncedMoves = -1;
+    belief_.gameUnknown();
     notifyListeners();
 
     std::exception_ptr failure;
@@ -447,39 +445,41 @@ QCoro::Task<> GameController::reviewTrialPlay(Point point)
                 co_return;
             // The engine gets the line up to the move before this one (a request in between
             // may have taken it elsewhere), then the move itself.
-            co_await syncEngineToMoveLeased(int(board->moves().size()) - 1);
+            co_await bringEngineToReviewMove(int(board->moves().size()) - 1);
             if (!self)
                 co_return;
             if (!engine)
                 throw GoEngineException(QStringLiteral("引擎未启动"));
             const std::shared_ptr<GoEngine> eng = engine;
-            const int held = engineReviewPos;
-            engineReviewPos = -1;
+            const int held = belief_.reviewPos();
+            belief_.reviewUnknown();
             co_await eng->playMove(colour, point);
             if (!self)
                 co_return;
-            engineReviewPos = held + 1;
+            belief_.reviewHeld(held);
+            belief_.reviewMoved(1);
             notifyListeners();
             const Stone reply = board->toPlay();
-            engineReviewPos = -1;
+            belief_.reviewUnknown();
             const EngineMove answer = co_await eng->genMove(reply);
             if (!self)
                 co_return;
             // The engine has played its answer (a pass too); a resignation changes nothing.
-            engineReviewPos = answer.resign ? held + 1 : held + 2;
-            if (reviewGame == board && reviewTrialActive) {
+            belief_.reviewHeld(held);
+            belief_.reviewMoved(answer.resign ? 1 : 2);
+            if (review_.board == board && review_.trialActive) {
                 if (answer.point) {
                     if (board->playMove(answer.point->x, answer.point->y, reply).ok) {
                         if (onStonePlaced)
                             onStonePlaced();
                     } else {
-                        engineReviewPos = -1;
+                        belief_.reviewUnknown();
                     }
                 } else if (!answer.resign) {
                     board->pass(reply);
                 }
             } else {
-                engineReviewPos = -1;
+                belief_.reviewUnknown();
             }
         }
     } catch (...) {
@@ -498,13 +498,13 @@ QCoro::Task<> GameController::reviewTrialUndo()
     if (!canReviewTrialUndo())
         co_return;
     QPointer<GameController> self(this);
-    const std::shared_ptr<GoGame> board = reviewGame;
+    const std::shared_ptr<GoGame> board = review_.board;
     reviewBusy = true;
     notifyListeners();
     int count = 0;
     if (board->undo())
         ++count;
-    if (int(board->moves().size()) > reviewTrialStart && board->undo())
+    if (int(board->moves().size()) > review_.trialStart && board->undo())
         ++count;
     std::exception_ptr failure;
     try {
@@ -514,17 +514,18 @@ QCoro::Task<> GameController::reviewTrialUndo()
         auto lease = co_await engineLease_.acquire();
         if (!self)
             co_return;
-        const int held = engineReviewPos;
+        const int held = belief_.reviewPos();
         if (held >= count && engine) {
             const std::shared_ptr<GoEngine> eng = engine;
-            engineReviewPos = -1;
+            belief_.reviewUnknown();
             co_await eng->undo(count);
             if (!self)
                 co_return;
-            engineReviewPos = held - count;
+            belief_.reviewHeld(held);
+            belief_.reviewMoved(-count);
         } else {
             // The engine was not on the trial's line: it is given the line again at the next step.
-            engineReviewPos = -1;
+            belief_.reviewUnknown();
         }
     } catch (...) {
         failure = std::current_exception();
@@ -540,13 +541,13 @@ QCoro::Task<> GameController::reviewTrialUndo()
 QCoro::Task<> GameController::reviewExitTrial()
 {
     // Refused while the engine answers a trial move.
-    if (!reviewTrialActive || reviewBusy)
+    if (!review_.trialActive || reviewBusy)
         co_return;
-    if (reviewGame)
-        while (int(reviewGame->moves().size()) > reviewCursor && reviewGame->canUndo() && reviewGame->undo()) {
+    if (review_.board)
+        while (int(review_.board->moves().size()) > review_.cursor && review_.board->canUndo() && review_.board->undo()) {
         }
-    reviewTrialActive = false;
-    engineReviewPos = -1;
+    review_.trialActive = false;
+    belief_.reviewUnknown();
     notifyListeners();
 }
 
@@ -566,7 +567,7 @@ void GameController::startVariation(std::vector<Point> points, Stone firstColor,
     variationFirstColor = firstColor;
     variationTitle = std::move(title);
     variationStep = std::clamp(initialStep, 1, int(variationMoves.size()));
-    if (!reviewing)
+    if (!review_.reviewing)
         logEvent(QStringLiteral("在棋盘上看了")
                  + (variationTitle.isEmpty() ? QStringLiteral("一条 AI 变化") : variationTitle));
     notifyListeners();

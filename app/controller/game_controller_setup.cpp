@@ -24,13 +24,13 @@ void GameController::enterSetup()
     setupBrush = Stone::black;
     setupBackupBoard = game->board().clone();
     game->clearBoardForSetup();
-    setupBackupLastMove = lastMove;
-    lastMove.reset();
+    setupBackupLastMove = state_.lastMove;
+    state_.lastMove.reset();
     setupUndo.clear();
-    suggestions.clear();
-    pinnedSuggestions.clear();
-    pinnedKey.reset();
-    positionEval.reset();
+    state_.suggestions.clear();
+    state_.pinnedSuggestions.clear();
+    state_.pinnedKey.reset();
+    state_.positionEval.reset();
     showTerritory = false;
     notifyListeners();
 }
@@ -98,7 +98,7 @@ void GameController::cancelSetup()
     }
     setupBackupBoard.reset();
     setupUndo.clear();
-    lastMove = std::exchange(setupBackupLastMove, std::nullopt);
+    state_.lastMove = std::exchange(setupBackupLastMove, std::nullopt);
     setupMode = false;
     notifyListeners();
 }
@@ -113,7 +113,7 @@ QCoro::Task<std::vector<Point>> GameController::commitSetup(Stone side)
     std::vector<Point> removed;
     std::exception_ptr failure;
     try {
-        removed = co_await commitSetupSteps(side);
+        removed = co_await placeSetupPosition(side);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -124,7 +124,7 @@ QCoro::Task<std::vector<Point>> GameController::commitSetup(Stone side)
     co_return removed;
 }
 
-QCoro::Task<std::vector<Point>> GameController::commitSetupSteps(Stone side)
+QCoro::Task<std::vector<Point>> GameController::placeSetupPosition(Stone side)
 {
     QPointer<GameController> self(this);
     if (!game->moves().empty() && beforeGameChange) {
@@ -133,22 +133,13 @@ QCoro::Task<std::vector<Point>> GameController::commitSetupSteps(Stone side)
             co_return std::vector<Point>{};
     }
     std::vector<Point> removed = game->commitSetup(side);
-    humanColor = side;
     setupBackupBoard.reset();
     setupBackupLastMove.reset();
     setupUndo.clear();
     setupMode = false;
-    ++gameGeneration;
+    // The set-up position begins a game of its own.
+    replaceState(GameState::played(game, side));
     invalidateAnalysis();
-    isRecord = false;
-    cloudGameId.reset();
-    lastMove.reset();
-    resignedColor.reset();
-    judgeResult.reset();
-    pendingMove.reset();
-    judgeAccepted = false;
-    capturedByBlack = 0;
-    capturedByWhite = 0;
     notifyListeners();
     if (mode == GameMode::vsAI && engineReady()) {
         co_await resyncEngine();
@@ -207,11 +198,11 @@ void GameController::restartProblem()
     if (!game->hasSetup())
         return;
     game->resetToSetup();
-    lastMove.reset();
-    resignedColor.reset();
-    judgeResult.reset();
-    pendingMove.reset();
-    judgeAccepted = false;
+    state_.lastMove.reset();
+    state_.resignedColor.reset();
+    state_.judgeResult.reset();
+    state_.pendingMove.reset();
+    state_.judgeAccepted = false;
     aiThinking = false;
     recomputeCaptured();
     ++gameGeneration;
@@ -261,8 +252,7 @@ QCoro::Task<> GameController::trialUndo()
     auto lease = co_await engineLease_.acquire();
     if (!self || !canTrialUndo())
         co_return;
-    const bool engineInStep = engineReady() && engineSyncedMoves == int(game->moves().size())
-                              && engineSyncedEpoch == game->positionEpoch();
+    const bool engineInStep = engineReady() && belief_.holdsGame(*game);
     int count = 0;
     if (game->undo())
         ++count;
@@ -270,12 +260,12 @@ QCoro::Task<> GameController::trialUndo()
         while (int(game->moves().size()) > trialStart && game->toPlay() != humanColor && game->undo())
             ++count;
     }
-    engineSyncedMoves = -1;
+    belief_.gameUnknown();
     const auto &moves = game->moves();
-    lastMove = moves.empty() ? std::nullopt : moves.back().point;
-    positionEval.reset();
-    pendingMove.reset();
-    suggestions.clear();
+    state_.lastMove = moves.empty() ? std::nullopt : moves.back().point;
+    state_.positionEval.reset();
+    state_.pendingMove.reset();
+    state_.suggestions.clear();
     recomputeCaptured();
     notifyListeners();
     if (mode != GameMode::vsAI || !engineInStep || count == 0)
@@ -307,13 +297,13 @@ QCoro::Task<> GameController::exitTrial()
     while (int(game->moves().size()) > trialStart && game->canUndo() && game->undo())
         undone = true;
     if (undone)
-        engineSyncedMoves = -1;
+        belief_.gameUnknown();
     trialActive = false;
     logEvent(QStringLiteral("退出试下，撤回了试的 ") + (description.isEmpty() ? QStringLiteral("着法") : description));
-    lastMove.reset();
-    positionEval.reset();
-    pendingMove.reset();
-    suggestions.clear();
+    state_.lastMove.reset();
+    state_.positionEval.reset();
+    state_.pendingMove.reset();
+    state_.suggestions.clear();
     recomputeCaptured();
     notifyListeners();
     if (mode == GameMode::vsAI && engineReady()) {

@@ -1,5 +1,6 @@
 // Background analysis against the test engine: the queue, the order of jobs, interruption by a
 // foreground request, failures.
+#include "support/game_controller_test_access.h"
 #include "controller_fixture.h"
 #include "controller_two_access.h"
 
@@ -52,15 +53,17 @@ TEST_F(BackgroundTest, NoJobStartsWhileAnotherActivityHoldsTheEngine)
 {
     freePlayWithEngine();
     EXPECT_TRUE(ControllerTwoAccess::canRun(*c));
-    bool GameController::*flags[] = {&GameController::reviewing,    &GameController::analysing,
-                                     &GameController::aiThinking,   &GameController::suggesting,
-                                     &GameController::positionBusy, &GameController::liveReviewBusy,
-                                     &GameController::bgPreempting};
+    bool GameController::*flags[] = {&GameController::analysing,    &GameController::aiThinking,
+                                     &GameController::suggesting,   &GameController::positionBusy,
+                                     &GameController::liveReviewBusy, &GameController::bgPreempting};
     for (auto flag : flags) {
         (*c).*flag = true;
         EXPECT_FALSE(ControllerTwoAccess::canRun(*c));
         (*c).*flag = false;
     }
+    testsupport::arrangeReview(*c).reviewing = true;
+    EXPECT_FALSE(ControllerTwoAccess::canRun(*c));
+    testsupport::arrangeReview(*c).reviewing = false;
     c->engineBusy = 1;
     EXPECT_FALSE(ControllerTwoAccess::canRun(*c));
     c->engineBusy = 0;
@@ -124,7 +127,7 @@ TEST_F(BackgroundTest, AFailingJobLeavesTheWholeGameInTheEngineAndTheLoopGoesOn)
     EXPECT_TRUE(c->bgFacts.empty());
     EXPECT_TRUE(c->bgQueue.empty()); // a failed number is not retried
     checkEngineInStep();
-    EXPECT_EQ(c->engineSyncedMoves, 2);
+    EXPECT_EQ(c->engineBelief().syncedMoves(), 2);
 }
 
 TEST_F(BackgroundTest, NumbersThatNoLongerFitTheGameAreSkipped)

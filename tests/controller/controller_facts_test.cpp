@@ -2,6 +2,7 @@
 // detail (cached per game prefix), what-if trials, and the texts built from the controller's state.
 // Every test ends with the engine holding exactly the position the controller believes it holds.
 
+#include "support/game_controller_test_access.h"
 #include "controller_fixture.h"
 
 #include "controller/analysis_math.h"
@@ -67,7 +68,7 @@ TEST_F(FactSheetsTest, WorstMoveIsAnalysedOnceAndTheEngineIsPutBack)
         << text->toStdString();
     EXPECT_TRUE(hub.log.contains(QStringLiteral("undo 4")));
     EXPECT_TRUE(hub.log.contains(QStringLiteral("analyze 2")));
-    EXPECT_EQ(c->engineSyncedMoves, 6);
+    EXPECT_EQ(c->engineBelief().syncedMoves(), 6);
     checkEngineInStep();
 
     // The same game asks again: the cached text, and no engine work at all.
@@ -84,7 +85,7 @@ TEST_F(FactSheetsTest, WorstMoveNeedsALossOfWinRateAndPoints)
     EXPECT_FALSE(runText(c->worstMoveFacts(analysesWithLoss(3, 0.04, 9))));
     // In a game against the AI only the human's moves count.
     c->mode = GameMode::vsAI;
-    c->humanColor = Stone::white;
+    testsupport::arrangeGame(*c).humanColor = Stone::white;
     EXPECT_FALSE(runText(c->worstMoveFacts(analysesWithLoss(3, 0.2, 5))));
     EXPECT_FALSE(hub.log.contains(QStringLiteral("analyze 2")));
 }
@@ -113,7 +114,7 @@ TEST_F(FactSheetsTest, WhatIfComparesTwoPointsAndTakesEverythingBack)
     EXPECT_TRUE(lines[3].startsWith(QStringLiteral("C3 比 Q4 ")));
     EXPECT_FALSE(text->contains(QStringLiteral("AI 首选")));
     EXPECT_TRUE(c->eventsBrief().contains(QStringLiteral("问了「C3 怎么样」，引擎试算了")));
-    EXPECT_EQ(c->engineSyncedMoves, 2);
+    EXPECT_EQ(c->engineBelief().syncedMoves(), 2);
     checkEngineInStep();
 
     // The compare point equal to the asked point: no comparison.
@@ -160,7 +161,7 @@ TEST_F(FactSheetsTest, BriefsReadTheControllersState)
 
     BoardEval eval;
     eval.ownership = std::vector<double>(361, 0.0);
-    c->positionEval = eval;
+    testsupport::arrangeGame(*c).positionEval = eval;
     ASSERT_TRUE(c->evalFacts());
     EXPECT_TRUE(c->evalFacts()->startsWith(QStringLiteral("【分区形势】各处都还没分出明显的实地。\n盘面还是空的。\n")));
 }
@@ -230,7 +231,7 @@ TEST_F(FactSheetsTest, QuestionBriefGathersTheFactsInOrderAndClearsItsHint)
     EXPECT_TRUE(hints.contains(QStringLiteral("正在试算 K10…")));
     EXPECT_TRUE(hints.contains(QStringLiteral("正在回顾整局…")));
     EXPECT_EQ(hints.last(), QString());
-    EXPECT_EQ(c->engineSyncedMoves, 4);
+    EXPECT_EQ(c->engineBelief().syncedMoves(), 4);
     checkEngineInStep();
 
     // A question that names no point asks for no trial.

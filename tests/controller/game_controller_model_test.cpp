@@ -16,8 +16,8 @@ TEST_F(ControllerModel, NewControllerHoldsTheDefaultGameAndStartsNothing)
     EXPECT_EQ(c->game->komi(), 7.5);
     EXPECT_TRUE(c->showTerritory);
     EXPECT_EQ(c->stoneLabelMode, StoneLabelMode::none);
-    EXPECT_EQ(c->engineSyncedMoves, -1);
-    EXPECT_EQ(c->engineReviewPos, -1);
+    EXPECT_EQ(c->engineBelief().syncedMoves(), -1);
+    EXPECT_EQ(c->engineBelief().reviewPos(), -1);
     EXPECT_FALSE(c->engine);
     EXPECT_FALSE(c->engineReady());
     EXPECT_FALSE(c->isOver());

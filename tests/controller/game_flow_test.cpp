@@ -1,6 +1,7 @@
 // The game flow against the in-process test engine: moves and refusals, confirmation, pass,
 // undo, resignation, endings, the two modes, SGF import and export, labels and pins.
 
+#include "support/game_controller_test_access.h"
 #include "controller/game_texts.h"
 #include "controller_fixture.h"
 
@@ -25,7 +26,7 @@ TEST_F(GameFlow, VsAiHumanMoveAnswersAfterTheAiReplied)
     EXPECT_EQ(c->game->moves()[1].color, Stone::white);
     EXPECT_EQ(c->lastMove, c->game->moves()[1].point);
     EXPECT_FALSE(c->aiThinking);
-    EXPECT_EQ(c->engineSyncedMoves, 2);
+    EXPECT_EQ(c->engineBelief().syncedMoves(), 2);
     for (int i = 0; i < 6; ++i) {
         ASSERT_TRUE(play(i, 0)) << i;
         checkEngineInStep();
@@ -70,7 +71,7 @@ TEST_F(GameFlow, HumanMoveRefusals)
         {"off the board", [] {}, P(19, 3), QStringLiteral("越界")},
         {"position busy", [this] { c->positionBusy = true; }, P(10, 10), QStringLiteral("AI 正在分析局面，稍等几秒再落子")},
         {"AI thinking", [this] { c->aiThinking = true; }, P(10, 10), std::nullopt},
-        {"over", [this] { c->resignedColor = Stone::black; }, P(10, 10), std::nullopt},
+        {"over", [this] { c->resign(); }, P(10, 10), std::nullopt},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -84,7 +85,6 @@ TEST_F(GameFlow, HumanMoveRefusals)
         EXPECT_EQ(notifications, k.toast ? 1 : 0);
         c->positionBusy = false;
         c->aiThinking = false;
-        c->resignedColor.reset();
     }
 }
 
@@ -175,7 +175,7 @@ TEST_F(GameFlow, UndoInEachMode)
     run(c->undo()); // vsAI: the AI's reply and the human's move
     EXPECT_EQ(c->game->moves().size(), 2u);
     EXPECT_FALSE(c->lastMove);
-    EXPECT_EQ(c->engineSyncedMoves, 2); // a ready engine is given the game again at once
+    EXPECT_EQ(c->engineBelief().syncedMoves(), 2); // a ready engine is given the game again at once
     checkEngineInStep();
     ASSERT_TRUE(play(5, 5));
     EXPECT_EQ(c->game->moves().size(), 4u);
@@ -186,21 +186,21 @@ TEST_F(GameFlow, UndoInEachMode)
     run(c->undo()); // free play: one move
     EXPECT_EQ(c->game->moves().size(), 1u);
     // The engine was not told: the count no longer claims the engine is in step.
-    EXPECT_EQ(c->engineSyncedMoves, -1);
+    EXPECT_EQ(c->engineBelief().syncedMoves(), -1);
 }
 
 TEST_F(GameFlow, UndoClearsAFinalCountThatWasNotAccepted)
 {
     run(c->setMode(GameMode::freePlay));
     ASSERT_TRUE(play(3, 3));
-    c->judgeResult = BoardEval{0.6, 2.5, std::nullopt, 19, 600};
+    testsupport::arrangeGame(*c).judgeResult = BoardEval{0.6, 2.5, std::nullopt, 19, 600};
     run(c->undo());
     EXPECT_FALSE(c->judgeResult);
-    c->judgeResult = BoardEval{0.6, 2.5, std::nullopt, 19, 600};
+    testsupport::arrangeGame(*c).judgeResult = BoardEval{0.6, 2.5, std::nullopt, 19, 600};
     ASSERT_TRUE(play(3, 3));
     EXPECT_FALSE(c->judgeResult); // so does a new move
 
-    c->judgeResult = BoardEval{0.6, 2.5, std::nullopt, 19, 600};
+    testsupport::arrangeGame(*c).judgeResult = BoardEval{0.6, 2.5, std::nullopt, 19, 600};
     c->acceptJudge();
     EXPECT_TRUE(c->isOver());
     EXPECT_EQ(c->resultText(), QStringLiteral("黑棋胜 2.5 目（AI 判定）"));
@@ -211,7 +211,7 @@ TEST_F(GameFlow, UndoClearsAFinalCountThatWasNotAccepted)
 
 TEST_F(GameFlow, DismissJudgeHidesTheTerritory)
 {
-    c->judgeResult = BoardEval{0.4, -3.5, std::nullopt, 19, 600};
+    testsupport::arrangeGame(*c).judgeResult = BoardEval{0.4, -3.5, std::nullopt, 19, 600};
     EXPECT_EQ(c->resultText(), QStringLiteral("白棋胜 3.5 目（AI 判定）"));
     c->dismissJudge();
     EXPECT_FALSE(c->judgeResult);
@@ -235,7 +235,7 @@ TEST_F(GameFlow, ModesKeepOneSavedGameEach)
     EXPECT_EQ(c->game, vsAiGame); // the very game object comes back
     EXPECT_EQ(c->size, 9);
     EXPECT_EQ(c->game->moves().size(), 2u);
-    EXPECT_EQ(c->engineSyncedMoves, 2); // and the engine is given it at size 9
+    EXPECT_EQ(c->engineBelief().syncedMoves(), 2); // and the engine is given it at size 9
     EXPECT_TRUE(hub.log.contains(QStringLiteral("newgame 9 7.5")));
     checkEngineInStep();
     run(c->setMode(GameMode::freePlay));
@@ -329,7 +329,7 @@ TEST_F(GameFlow, UserSwitchDropsSavedGamesAndTheEventLog)
     ASSERT_FALSE(c->modeSnapshots.empty());
     run(c->importSgf(QStringLiteral("(;SZ[9];B[cc])")));
     ASSERT_FALSE(c->events.empty());
-    c->cloudGameId = 5;
+    c->setCloudGameId(5);
     run(c->discardForUserSwitch());
     EXPECT_TRUE(c->modeSnapshots.empty());
     EXPECT_TRUE(c->events.empty());

@@ -50,15 +50,15 @@ protected:
 
     void checkReviewLine()
     {
-        if (!c->reviewing || c->engineReviewPos < 0 || !c->reviewGame || hub.engines.empty() || !c->engineReady())
+        if (!c->reviewing || c->engineBelief().reviewPos() < 0 || !c->reviewGame || hub.engines.empty() || !c->engineReady())
             return;
         const auto &line = c->reviewTrialActive ? c->reviewGame->moves() : c->reviewMoves;
         const auto &held = engine().position().moves();
         if (c->reviewBusy)
             return; // a trial move is under way
-        ASSERT_LE(c->engineReviewPos, int(line.size())) << "step " << step_;
-        ASSERT_EQ(int(held.size()), c->engineReviewPos) << "step " << step_;
-        for (int i = 0; i < c->engineReviewPos; ++i)
+        ASSERT_LE(c->engineBelief().reviewPos(), int(line.size())) << "step " << step_;
+        ASSERT_EQ(int(held.size()), c->engineBelief().reviewPos()) << "step " << step_;
+        for (int i = 0; i < c->engineBelief().reviewPos(); ++i)
             ASSERT_EQ(held[std::size_t(i)].point, line[std::size_t(i)].point) << "step " << step_;
     }
 
@@ -91,7 +91,7 @@ protected:
         return QStringLiteral("\ncontroller: ") + describe(*c->game) + QStringLiteral("\nengine: ")
                + (hub.engines.empty() ? QString() : describe(hub.current()->position()))
                + QStringLiteral("\nsynced %1 epoch %2/%3 setupMode %4 reviewing %5")
-                     .arg(c->engineSyncedMoves).arg(c->engineSyncedEpoch).arg(c->game->positionEpoch())
+                     .arg(c->engineBelief().syncedMoves()).arg(c->engineBelief().syncedEpoch()).arg(c->game->positionEpoch())
                      .arg(c->setupMode).arg(c->reviewing);
     }
     // The recent operations, shown when a check fails.

@@ -1,4 +1,5 @@
 // Engine requests: judgement, final count, position analysis, suggestions and the quiet analyses.
+#include "support/game_controller_test_access.h"
 #include "controller_fixture.h"
 #include "controller_two_access.h"
 
@@ -33,7 +34,7 @@ TEST_F(RequestsTest, AJudgementRunsOnceAtATimeAndNotOnAFinishedGame)
 
     c->resign();
     hub.log.clear();
-    c->judgeResult.reset();
+    testsupport::arrangeGame(*c).judgeResult.reset();
     run(c->requestJudge());
     EXPECT_TRUE(hub.log.isEmpty());
     EXPECT_FALSE(c->judgeResult);
@@ -92,11 +93,11 @@ TEST_F(RequestsTest, SuggestionsOnlyOnTheHumansTurnAndWithoutTheEvaluation)
 {
     run(c->warmUpEngine());
     ASSERT_TRUE(c->engineReady());
-    c->humanColor = Stone::white; // Black to move: the AI's turn
+    testsupport::arrangeGame(*c).humanColor = Stone::white; // Black to move: the AI's turn
     run(c->requestSuggestions());
     EXPECT_FALSE(c->suggesting);
     EXPECT_TRUE(hub.log.filter(QStringLiteral("analyze")).isEmpty());
-    c->humanColor = Stone::black;
+    testsupport::arrangeGame(*c).humanColor = Stone::black;
 
     c->showTerritory = true;
     run(c->requestSuggestions());

@@ -23,15 +23,15 @@ protected:
                 ASSERT_TRUE(play(i, i % 2 ? 2 : 4));
         }
     }
-    // The engine holds the first engineReviewPos moves of the review line, when it says so.
+    // The engine holds the first moves of the review line the controller believes it holds.
     void expectEngineOnReviewLine()
     {
-        if (c->engineReviewPos < 0 || !c->reviewGame)
+        if (c->engineBelief().reviewPos() < 0 || !c->reviewGame)
             return;
         const auto &held = engine().position().moves();
         const auto &line = c->reviewTrialActive ? c->reviewGame->moves() : c->reviewMoves;
-        ASSERT_EQ(int(held.size()), c->engineReviewPos);
-        for (int i = 0; i < c->engineReviewPos; ++i) {
+        ASSERT_EQ(int(held.size()), c->engineBelief().reviewPos());
+        for (int i = 0; i < c->engineBelief().reviewPos(); ++i) {
             EXPECT_EQ(held[std::size_t(i)].color, line[std::size_t(i)].color) << i;
             EXPECT_EQ(held[std::size_t(i)].point, line[std::size_t(i)].point) << i;
         }
@@ -90,7 +90,7 @@ TEST_F(ReviewTest, CandidatesAreAskedOncePerPosition)
     ASSERT_TRUE(c->showingVariation());
     EXPECT_EQ(count(QStringLiteral("analyze 3")), 1);
     expectEngineOnReviewLine();
-    EXPECT_EQ(c->engineReviewPos, 2);
+    EXPECT_EQ(c->engineBelief().reviewPos(), 2);
     ASSERT_EQ(c->variationCandidates().size(), 1u);
     const VariationCandidate first = c->variationCandidates()[0];
     EXPECT_EQ(first.first, Stone::black);
@@ -107,7 +107,7 @@ TEST_F(ReviewTest, CandidatesAreAskedOncePerPosition)
     c->reviewSeek(1);
     run(c->reviewShowVariation());
     EXPECT_EQ(count(QStringLiteral("analyze 3")), 2);
-    EXPECT_EQ(c->engineReviewPos, 1);
+    EXPECT_EQ(c->engineBelief().reviewPos(), 1);
     expectEngineOnReviewLine();
     EXPECT_TRUE(hub.log.contains(QStringLiteral("undo 1")));
 }
@@ -157,7 +157,7 @@ TEST_F(ReviewTest, TrialMovesAreAnsweredAndTakenBackInPairs)
     run(c->reviewTrialPlay(Point{10, 10}));
     EXPECT_EQ(c->reviewGame->moves().size(), 4u); // the user's move and the engine's answer
     EXPECT_EQ(sounds, 2);
-    EXPECT_EQ(c->engineReviewPos, 4);
+    EXPECT_EQ(c->engineBelief().reviewPos(), 4);
     expectEngineOnReviewLine();
     EXPECT_EQ(c->reviewTrialMoves(), (std::vector<MoveNumberMark>{{Point{10, 10}, 1}}));
     run(c->reviewTrialPlay(Point{10, 10})); // occupied: ignored
@@ -166,7 +166,7 @@ TEST_F(ReviewTest, TrialMovesAreAnsweredAndTakenBackInPairs)
 
     run(c->reviewTrialUndo());
     EXPECT_EQ(c->reviewGame->moves().size(), 2u);
-    EXPECT_EQ(c->engineReviewPos, 2);
+    EXPECT_EQ(c->engineBelief().reviewPos(), 2);
     expectEngineOnReviewLine();
     EXPECT_FALSE(c->canReviewTrialUndo());
 
@@ -183,7 +183,7 @@ TEST_F(ReviewTest, TrialMovesAreAnsweredAndTakenBackInPairs)
     run(c->reviewExitTrial());
     EXPECT_FALSE(c->reviewTrialActive);
     EXPECT_EQ(c->reviewGame->moves().size(), 2u);
-    EXPECT_EQ(c->engineReviewPos, -1);
+    EXPECT_EQ(c->engineBelief().reviewPos(), -1);
     // The next engine step replays the line.
     run(c->reviewShowVariation());
     expectEngineOnReviewLine();
@@ -215,12 +215,12 @@ TEST_F(ReviewTest, LeavingReviewInVsAiReplaysTheGameAndLetsTheAiMoveWhenDue)
     ASSERT_TRUE(c->reviewing);
     c->reviewSeek(1);
     run(c->reviewShowVariation()); // takes the engine to the review position
-    EXPECT_EQ(c->engineSyncedMoves, -1);
+    EXPECT_EQ(c->engineBelief().syncedMoves(), -1);
     run(c->exitReview());
     EXPECT_FALSE(c->reviewing);
-    EXPECT_EQ(c->engineReviewPos, -1);
+    EXPECT_EQ(c->engineBelief().reviewPos(), -1);
     checkEngineInStep();
-    EXPECT_EQ(c->engineSyncedMoves, 4);
+    EXPECT_EQ(c->engineBelief().syncedMoves(), 4);
     EXPECT_EQ(c->game->toPlay(), c->humanColor);
 }
 
@@ -258,7 +258,7 @@ TEST_F(ReviewTest, MoveFactsAreComputedOncePerMoveAndLeaveTheEngineOnThatMove)
     ASSERT_TRUE(second);
     EXPECT_FALSE(second->isEmpty());
     EXPECT_FALSE(c->reviewBusy);
-    EXPECT_EQ(c->engineReviewPos, 2);
+    EXPECT_EQ(c->engineBelief().reviewPos(), 2);
     expectEngineOnReviewLine();
     EXPECT_TRUE(c->eventsBrief().contains(QStringLiteral("在复盘里听了第 2 手的讲解")));
 
@@ -282,5 +282,5 @@ TEST_F(ReviewTest, MoveFactsWithoutAWorkingEngineGiveNothingAndFreeTheReview)
     EXPECT_FALSE(runTask(c->reviewMoveFacts(3)));
     EXPECT_FALSE(c->reviewBusy);
     EXPECT_TRUE(c->reviewFactsCache.empty());
-    EXPECT_EQ(c->engineReviewPos, -1);
+    EXPECT_EQ(c->engineBelief().reviewPos(), -1);
 }

@@ -53,7 +53,7 @@ TEST(StandinGame, NineByNineGamePlayedToItsEnd)
             else
                 testsupport::runTask(c.pass(), std::chrono::seconds(60));
             // The engine holds what the controller believes after each exchange.
-            ASSERT_EQ(c.engineSyncedMoves, int(c.game->moves().size()));
+            ASSERT_EQ(c.engineBelief().syncedMoves(), int(c.game->moves().size()));
         }
         if (!c.isOver())
             c.resign();

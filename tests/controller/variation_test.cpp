@@ -1,4 +1,5 @@
 // The variation player, driven by a fake clock (each tick stands for 750 ms).
+#include "support/game_controller_test_access.h"
 #include "controller_fixture.h"
 #include "controller_two_access.h"
 
@@ -102,8 +103,8 @@ TEST_F(VariationTest, OutsideReviewTheCoachLogsWhatWasShown)
     c->startVariation(diagonal(2), Stone::black, QString());
     EXPECT_EQ(c->events.back().text, QStringLiteral("在棋盘上看了一条 AI 变化"));
     const auto logged = c->events.size();
-    c->reviewing = true;
+    testsupport::arrangeReview(*c).reviewing = true;
     c->startVariation(diagonal(2), Stone::black, QStringLiteral("x"));
     EXPECT_EQ(c->events.size(), logged);
-    c->reviewing = false;
+    testsupport::arrangeReview(*c).reviewing = false;
 }

@@ -331,7 +331,7 @@ void TestEngineHub::checkBelief(const QString &when)
         return;
     const GameController &c = *controller;
     const GoGame &g = *c.game;
-    if (!c.engineReady() || c.engineSyncedMoves != int(g.moves().size()) || c.engineSyncedEpoch != g.positionEpoch())
+    if (!c.engineReady() || !c.engineBelief().holdsGame(g))
         return;
     // The controller's engine is the newest one built.
     const TestEngine &e = *engines.back();

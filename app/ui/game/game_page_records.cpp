@@ -30,7 +30,7 @@ void GamePage::wireRecords()
             toolkit::startDetached(upload(std::move(record)), "离开的对局上传");
         }
         self->recordId_.reset();
-        self->c_->cloudGameId.reset();
+        self->c_->setCloudGameId(std::nullopt);
         self->recordUploaded_ = false;
     };
 }
@@ -45,7 +45,7 @@ QCoro::Task<> GamePage::uploadGameRecord(bool finished)
     const std::optional<qint64> id = co_await GameRecordService::instance().upload(record);
     if (self && id) {
         recordId_ = id;
-        c_->cloudGameId = id;
+        c_->setCloudGameId(id);
     }
 }
 

@@ -1,6 +1,7 @@
 // The cloud record of the current game: when it is uploaded, what it carries, and the review
 // summary of the focus colour.
 
+#include "support/game_controller_test_access.h"
 #include "controller/game_controller.h"
 #include "ui/cloud/game_record_upload.h"
 
@@ -36,7 +37,7 @@ TEST(RecordUpload, UnfinishedGamesGoUpOnceFromTwelveMovesAndNeverAsLoadedRecords
     c.game->playMove(11, 5);
     EXPECT_TRUE(record_upload::shouldUpload(c, false, false));
     EXPECT_FALSE(record_upload::shouldUpload(c, false, true));
-    c.isRecord = true;
+    testsupport::arrangeGame(c).isRecord = true;
     EXPECT_FALSE(record_upload::shouldUpload(c, false, false));
 
     const GameRecordUpload unfinished = record_upload::gameRecord(c, false, 42);
@@ -54,13 +55,14 @@ TEST(RecordUpload, UnfinishedGamesGoUpOnceFromTwelveMovesAndNeverAsLoadedRecords
 TEST(RecordUpload, AResignationDecidesWhoWon)
 {
     GameController c;
-    c.humanColor = Stone::white;
-    c.resignedColor = Stone::black;
+    GameState &game = testsupport::arrangeGame(c);
+    game.humanColor = Stone::white;
+    game.resignedColor = Stone::black;
     EXPECT_EQ(record_upload::humanWon(c), true);
-    c.resignedColor = Stone::white;
+    game.resignedColor = Stone::white;
     EXPECT_EQ(record_upload::humanWon(c), false);
-    c.resignedColor.reset();
-    c.judgeResult = BoardEval{.blackWinrate = 0.5, .blackLead = 0.0, .ownership = {}};  // a lead of exactly 0 is White's
+    game.resignedColor.reset();
+    game.judgeResult = BoardEval{.blackWinrate = 0.5, .blackLead = 0.0, .ownership = {}};  // a lead of exactly 0 is White's
     EXPECT_EQ(record_upload::humanWon(c), true);
 }
 
@@ -78,7 +80,7 @@ TEST(RecordUpload, ReviewSummaryCountsOnlyTheFocusColour)
     EXPECT_NEAR(*summary->avgLoss, (0.12 + 0.06 + 0.06) / 3, 1e-12);
     EXPECT_EQ(summary->humanColor, "black");
     EXPECT_FALSE(summary->sgf);
-    c.humanColor = Stone::white;
+    testsupport::arrangeGame(c).humanColor = Stone::white;
     c.analyses = {analysed(1, Stone::black, 0.2, 8)};
     EXPECT_FALSE(record_upload::reviewSummary(c, 9));  // no move of the focus colour
 }

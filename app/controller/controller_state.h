@@ -1,0 +1,129 @@
+#pragma once
+// The controller's state grouped by concern, each group a value with its own defaults: a reset is
+// one assignment of a fresh value, so a field added to a group is reset, kept and restored with
+// the rest of it.
+
+#include "controller/game_types.h"
+#include "core/go_game.h"
+#include "engine/engine_types.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The engine's values compare member by member, so that whole states compare.
+bool operator==(const BoardEval &a, const BoardEval &b);
+bool operator==(const MoveSuggestion &a, const MoveSuggestion &b);
+
+// One game as the screen shows it, with everything that belongs to it alone: what a mode keeps
+// while the other mode is shown. The game object is held, not copied.
+struct GameState {
+    std::shared_ptr<GoGame> game;
+    Stone humanColor = Stone::black;
+    std::optional<Point> lastMove;
+    std::optional<Stone> resignedColor;
+    std::optional<BoardEval> judgeResult;
+    bool judgeAccepted = false;
+    int capturedByWhite = 0;
+    int capturedByBlack = 0;
+    std::optional<BoardEval> positionEval;
+    std::optional<Point> pendingMove;
+    std::vector<MoveSuggestion> suggestions;
+    std::vector<PinnedSuggestion> pinnedSuggestions;
+    std::optional<int> pinnedKey;
+    std::optional<qint64> cloudGameId;
+    // A loaded record: reviewOnly when it was opened for review alone, with its own result and
+    // the colour of the user in it.
+    bool isRecord = false;
+    bool reviewOnly = false;
+    std::optional<QString> recordResult;
+    std::optional<Stone> reviewFocus;
+
+    // An empty board of the given size and komi, with the human playing `human`.
+    static GameState fresh(int size, double komi, Stone human = Stone::black)
+    {
+        GameState state;
+        state.game = std::make_shared<GoGame>(size, komi);
+        state.humanColor = human;
+        return state;
+    }
+
+    // `game` as it stands (moves already played), with its last move and captures.
+    static GameState played(std::shared_ptr<GoGame> game, Stone human = Stone::black);
+
+    // The game object compares by identity.
+    friend bool operator==(const GameState &, const GameState &) = default;
+};
+
+// The review board and what was learnt on it. The review's busy flag is not part of it: it
+// belongs to the request that raised it.
+struct ReviewState {
+    bool reviewing = false;
+    int cursor = 0;
+    std::vector<Move> moves;
+    std::shared_ptr<GoGame> board;
+    std::map<int, std::vector<VariationCandidate>> candidates;
+    bool trialActive = false;
+    int trialStart = 0;
+    int selectedCandidate = 0;
+    std::map<int, QString> factsCache;
+
+    friend bool operator==(const ReviewState &, const ReviewState &) = default;
+};
+
+// What the engine is believed to hold: the first `syncedMoves` moves of the main game at position
+// epoch `syncedEpoch`, or the first `reviewPos` moves of the review line. Unknown is -1; only the
+// named transitions below change it.
+class EngineBelief {
+public:
+    int syncedMoves() const { return syncedMoves_; }
+    int syncedEpoch() const { return syncedEpoch_; }
+    int reviewPos() const { return reviewPos_; }
+
+    // Whether the engine holds the whole of `game` as it is now.
+    bool holdsGame(const GoGame &game) const
+    {
+        return syncedMoves_ == int(game.moves().size()) && syncedEpoch_ == game.positionEpoch();
+    }
+    // Whether the engine holds `moves` moves of the game at `epoch`.
+    bool holdsGameAt(int moves, int epoch) const { return syncedMoves_ == moves && syncedEpoch_ == epoch; }
+    // Whether the engine holds a beginning of the game at `epoch` no longer than `moves`.
+    bool holdsGamePrefix(int moves, int epoch) const
+    {
+        return syncedMoves_ >= 0 && syncedMoves_ <= moves && syncedEpoch_ == epoch;
+    }
+    bool knowsReview() const { return reviewPos_ >= 0; }
+
+    // The engine now holds `moves` moves of the main game at `epoch`.
+    void gameHeld(int moves, int epoch)
+    {
+        syncedMoves_ = moves;
+        syncedEpoch_ = epoch;
+    }
+    // What the engine holds of the main game is no longer known.
+    void gameUnknown()
+    {
+        syncedMoves_ = -1;
+        syncedEpoch_ = -1;
+    }
+    // The engine is moved away from anything known (a reply played into its position, a new
+    // engine, a failed sequence): nothing is known.
+    void allUnknown() { *this = EngineBelief{}; }
+
+    // The engine now holds the first n moves of the review line.
+    void reviewHeld(int n) { reviewPos_ = n; }
+    // Moves added to (positive) or taken back from (negative) the review position it holds.
+    void reviewMoved(int delta) { reviewPos_ = reviewPos_ < 0 ? -1 : std::max(-1, reviewPos_ + delta); }
+    void reviewUnknown() { reviewPos_ = -1; }
+
+    friend bool operator==(const EngineBelief &, const EngineBelief &) = default;
+
+private:
+    int syncedMoves_ = -1;
+    int syncedEpoch_ = -1;
+    int reviewPos_ = -1;
+};
