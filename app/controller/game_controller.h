@@ -99,6 +99,10 @@ public:
     GameMode mode = GameMode::vsAI;
     Stone humanColor = Stone::black;
     HumanRank rank = defaultHumanRank();
+    // What the last started engine said of its ranks; kept while a new one starts. When it is
+    // unavailable the picker keeps `rank`, but the screen and the record do not claim it.
+    RankSupport rankSupport = RankSupport::unknown;
+    bool rankUnavailable() const { return rankSupport == RankSupport::unavailable; }
     std::shared_ptr<GoGame> game;
     std::shared_ptr<GoEngine> engine;
     bool aiThinking = false;
