@@ -93,6 +93,10 @@ public:
     GameMode mode = GameMode::vsAI;
     const Stone &humanColor = state_.humanColor;
     HumanRank rank = defaultHumanRank();
+    // What the last started engine said of its ranks; kept while a new one starts. When it is
+    // unavailable the picker keeps `rank`, but the screen and the record do not claim it.
+    RankSupport rankSupport = RankSupport::unknown;
+    bool rankUnavailable() const { return rankSupport == RankSupport::unavailable; }
     const std::shared_ptr<GoGame> &game = state_.game;
     std::shared_ptr<GoEngine> engine;
     bool aiThinking = false;

@@ -91,9 +91,16 @@ QCoro::Task<bool> GameController::startEngine()
     QElapsedTimer stopwatch;
     stopwatch.start();
     std::shared_ptr<GoEngine> started;
+    // Set here only for an engine that replaces one that died; the AI's turn sets it itself.
+    bool restarting = false;
     // An engine that is no longer ready (one of its processes exited) is stopped before another
     // is built, so two engines never run at once.
     if (auto old = std::exchange(engine, {})) {
+        // The screen tells of a restart, not of a first start.
+        if (old->status() == EngineStatus::error && !engineRestarting) {
+            restarting = engineRestarting = true;
+            notifyListeners();
+        }
         try {
             co_await old->stop();
         } catch (...) {
@@ -101,6 +108,10 @@ QCoro::Task<bool> GameController::startEngine()
         if (!self)
             co_return false;
     }
+    const auto endRestart = [&] {
+        if (restarting)
+            engineRestarting = false;
+    };
     try {
         started = std::shared_ptr<GoEngine>(co_await engineFactory_());
         if (!self || disposed_)
@@ -114,6 +125,7 @@ QCoro::Task<bool> GameController::startEngine()
         co_await started->setRank(std::move(chosen));
         if (!self || disposed_)
             throw GoEngineException(QStringLiteral("对局已关闭"));
+        rankSupport = started->rankSupport();
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         // What was started is stopped again: a failed start leaves no process behind.
@@ -134,10 +146,12 @@ QCoro::Task<bool> GameController::startEngine()
         } catch (...) {
             errorMessage = QStringLiteral("未知错误");
         }
+        endRestart();
         stopNoticeTimers();
         notifyListeners();
         co_return false;
     }
+    endRestart();
     stopNoticeTimers();
     reportEngineReady(stopwatch);
     notifyListeners();

@@ -176,6 +176,8 @@ QCoro::Task<> GameController::setRank(HumanRank next)
         co_await e->setRank(std::move(chosen));
         if (!self)
             co_return;
+        if (e == engine)
+            rankSupport = e->rankSupport();
     }
     notifyListeners();
 }

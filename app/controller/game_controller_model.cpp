@@ -84,6 +84,8 @@ std::pair<QString, QString> GameController::playerNames() const
     if (mode == GameMode::freePlay)
         return {QStringLiteral("黑方"), QStringLiteral("白方")};
     const QString human = listenerName ? listenerName() : QStringLiteral("棋友");
-    const QString ai = QStringLiteral("栖岚围棋 AI（") + rank.label + QStringLiteral("）");
+    // A rank the engine could not play is not written into the record.
+    const QString ai = rankUnavailable() ? QStringLiteral("栖岚围棋 AI")
+                                         : QStringLiteral("栖岚围棋 AI（") + rank.label + QStringLiteral("）");
     return humanColor == Stone::black ? std::pair{human, ai} : std::pair{ai, human};
 }

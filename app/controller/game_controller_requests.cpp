@@ -19,6 +19,21 @@ QString rankMark(int order)
     return QString::fromUtf8(marks[std::clamp(order, 0, 4)]);
 }
 
+// The visits a search reached, for the performance reports: searches end at their visit target
+// or their budget, whichever comes first.
+int reachedVisits(const std::optional<BoardEval> &eval)
+{
+    return eval ? eval->visits : 0;
+}
+
+int reachedVisits(const std::vector<MoveSuggestion> &suggestions)
+{
+    int sum = 0;
+    for (const MoveSuggestion &s : suggestions)
+        sum += s.visits;
+    return sum;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -267,7 +282,7 @@ QCoro::Task<std::optional<BoardEval>> GameController::evaluateHeldPosition()
     auto eval = co_await eng->evaluate(true, game->toPlay());
     if (!self)
         co_return std::nullopt;
-    sendPerf(QStringLiteral("brief"), 600, stopwatch);
+    sendPerf(QStringLiteral("brief"), reachedVisits(eval), stopwatch);
     co_return eval;
 }
 
@@ -285,7 +300,7 @@ QCoro::Task<> GameController::judgeJob(RequestOrigin origin)
     const auto eval = co_await eng->evaluate(true, game->toPlay());
     if (!self)
         co_return;
-    sendPerf(QStringLiteral("judge"), 600, stopwatch);
+    sendPerf(QStringLiteral("judge"), reachedVisits(eval), stopwatch);
     if (eval && stillAt(origin)) {
         state_.judgeResult = eval;
         state_.positionEval = eval;
@@ -339,7 +354,7 @@ QCoro::Task<> GameController::analysisJob(RequestOrigin origin)
         if (!self)
             co_return;
     }
-    sendPerf(QStringLiteral("analysis"), 600, stopwatch);
+    sendPerf(QStringLiteral("analysis"), reachedVisits(eval), stopwatch);
     if (!eval || !stillAt(origin))
         co_return;
     state_.positionEval = eval;
@@ -373,10 +388,8 @@ QCoro::Task<> GameController::suggestionsJob(RequestOrigin origin)
         if (!self)
             co_return;
     }
-    if (local)
-        sendPerf(QStringLiteral("suggest_deep"), 6000, stopwatch);
-    else
-        sendPerf(QStringLiteral("suggest"), 1500, stopwatch);
+    const int reached = deep ? deep->eval.visits : reachedVisits(found);
+    sendPerf(local ? QStringLiteral("suggest_deep") : QStringLiteral("suggest"), reached, stopwatch);
     if (!stillAt(origin))
         co_return;
     state_.suggestions = std::move(found);
@@ -405,7 +418,7 @@ QCoro::Task<std::optional<PositionAnalysis>> GameController::quietDeepJob(Reques
     auto deep = co_await eng->analyzeDeep(3, game->toPlay());
     if (!self)
         co_return std::nullopt;
-    sendPerf(QStringLiteral("brief"), 600, stopwatch);
+    sendPerf(QStringLiteral("brief"), deep ? deep->eval.visits : 0, stopwatch);
     if (!deep) {
         auto eval = co_await evaluateHeldPosition();
         if (!eval)

@@ -18,9 +18,10 @@ QCoro::Task<std::unique_ptr<GoEngine>> createBundledEngine(EnginePlaces places)
     makeFolder(support + QStringLiteral("/katago_home"));
     const QString configPath = support + QStringLiteral("/quorvel_gtp.cfg");
     const QString templatePath = runtime + QStringLiteral("/quorvel_gtp.cfg");
-    // The bundled template is applied at every engine creation, so an update of it takes effect.
+    // The bundled template is applied at every engine creation, so an update of it takes effect,
+    // unless the user has tuned the file it made.
     if (QFileInfo::exists(templatePath))
-        writeTextFile(configPath, bundlePlayConfigText(readTextFile(templatePath), support));
+        writeOwnConfig(configPath, bundlePlayConfigText(readTextFile(templatePath), support));
 
     co_return std::make_unique<LocalKataGoEngine>(
         program, runtime + QStringLiteral("/models/normal.bin.gz"),

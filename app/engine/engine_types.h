@@ -42,6 +42,10 @@ struct HumanRank {
 
 // The eight ranks in menu order, weakest first.
 const std::vector<HumanRank> &humanRanks();
+// Whether the engine plays the chosen rank: only a human-imitation network does. Unknown until
+// the engine has said (an older engine cannot tell).
+enum class RankSupport { unknown, available, unavailable };
+
 // "业余3段" / "rank_3d".
 const HumanRank &defaultHumanRank();
 // The rank with this profile, or none.

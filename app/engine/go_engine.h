@@ -30,6 +30,8 @@ public:
                                                                  bool thorough = false) = 0;
     virtual QCoro::Task<std::optional<double>> finalScore() = 0;
     virtual QCoro::Task<> setRank(HumanRank rank) = 0;
+    // What the running engine said of its ranks: at start, and on refusing one.
+    virtual RankSupport rankSupport() const = 0;
     virtual QCoro::Task<bool> lowPowerMode() = 0;
     virtual void cancelAnalysis() = 0;
     virtual void resumeAnalysis() = 0;

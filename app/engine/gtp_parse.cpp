@@ -2,6 +2,9 @@
 
 #include "core/go_game.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -218,6 +221,12 @@ int sumAnalysisVisits(QStringView line)
     return sum;
 }
 
+int analysisLineVisits(QStringView line)
+{
+    const auto root = rootVisits(line);
+    return root ? *root : sumAnalysisVisits(line);
+}
+
 std::optional<BoardEval> parseAnalysisLine(QStringView line, int boardSize)
 {
     std::optional<MoveSuggestion> best;
@@ -246,9 +255,23 @@ std::optional<BoardEval> parseAnalysisLine(QStringView line, int boardSize)
             break;
         }
     }
-    const auto root = rootVisits(line);
-    const int visits = root ? *root : sumAnalysisVisits(line);
-    return BoardEval{best->winrate, best->scoreLead, std::move(ownership), boardSize, visits};
+    return BoardEval{best->winrate, best->scoreLead, std::move(ownership), boardSize,
+                     analysisLineVisits(line)};
+}
+
+RankSupport parseModelsRankSupport(QStringView reply)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(reply.toUtf8());
+    bool told = false;
+    for (const QJsonValue &model : document.array()) {
+        const QJsonValue uses = model.toObject().value(QStringLiteral("usesHumanSLProfile"));
+        if (!uses.isBool())
+            continue;
+        if (uses.toBool())
+            return RankSupport::available;
+        told = true;
+    }
+    return told ? RankSupport::unavailable : RankSupport::unknown;
 }
 
 std::optional<BoardEval> parseRawNnEval(QStringView reply, int boardSize)

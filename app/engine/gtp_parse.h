@@ -31,10 +31,16 @@ std::optional<MoveSuggestion> parseSuggestionSegment(QStringView segment, int bo
 std::vector<MoveSuggestion> parseSuggestions(QStringView line, int boardSize);
 std::optional<int> rootVisits(QStringView line);
 int sumAnalysisVisits(QStringView line);
+// The visits behind a line: rootInfo's, else the sum of the candidates'.
+int analysisLineVisits(QStringView line);
 std::optional<BoardEval> parseAnalysisLine(QStringView line, int boardSize);
 
 // The reply of "kata-raw-nn 0", turned to Black's side.
 std::optional<BoardEval> parseRawNnEval(QStringView reply, int boardSize);
+// The reply of "kata-get-models" (a JSON list of the loaded networks): available when one of
+// them uses the rank profile, unavailable when every one says it does not, else unknown.
+RankSupport parseModelsRankSupport(QStringView reply);
+
 // The reply of "final_score": Black's lead in points.
 std::optional<double> parseFinalScore(QStringView reply);
 

@@ -2,6 +2,7 @@
 
 #include "engine/engine_launch.h"
 #include "engine/engine_places.h"
+#include "engine/gtp_parse.h"
 #include "toolkit/signal_wait.h"
 #include "toolkit/user_folders.h"
 
@@ -137,9 +138,15 @@ QString KataGoProcess::exitMessage(int exitCode)
 
 QString KataGoProcess::lastErrorLine() const
 {
+    // An uncaught exception's text comes as "  what():  " and the reason; the prefix tells the
+    // user nothing.
+    static const QString what = QStringLiteral("what():");
     for (auto line = stderrLines_.crbegin(); line != stderrLines_.crend(); ++line) {
-        if (!line->trimmed().isEmpty())
-            return line->trimmed();
+        QString text = line->trimmed();
+        if (text.startsWith(what))
+            text = text.mid(what.size()).trimmed();
+        if (!text.isEmpty())
+            return text;
     }
     return {};
 }
@@ -318,7 +325,11 @@ void KataGoProcess::onLine(const QString &line)
         if (line.startsWith(QStringLiteral("info "))) {
             const bool first = !run.lastInfo;
             run.lastInfo = line;
-            if (first)
+            const bool reached = run.visitTarget > 0 && !run.targetReached
+                                 && analysisLineVisits(line) >= run.visitTarget;
+            if (reached)
+                run.targetReached = true;
+            if (first || reached)
                 Q_EMIT searchWake();
         } else if (blank) {
             // Nothing more comes: the wait ends now.
@@ -437,6 +448,8 @@ void KataGoProcess::onExit(QProcess *process, int exitCode)
         message += QStringLiteral("：") + reason;
     status_ = EngineStatus::error;
     failure_ = message;
+    // The transcript says that the process is gone, not only what was sent to it.
+    logLine(QStringLiteral("==== ") + message + QStringLiteral(" ===="));
     failAll(takeWaiting(), message);
 }
 
@@ -466,7 +479,8 @@ QCoro::Task<> KataGoProcess::stop()
     failAll(std::move(waiting), exitMessage(code));
 }
 
-QCoro::Task<std::optional<QString>> KataGoProcess::runAnalyze(QString command, int budgetMs)
+QCoro::Task<std::optional<QString>> KataGoProcess::runAnalyze(QString command, int budgetMs,
+                                                              int visitTarget)
 {
     using std::chrono::milliseconds;
     if (failure_)
@@ -494,6 +508,7 @@ QCoro::Task<std::optional<QString>> KataGoProcess::runAnalyze(QString command, i
     }
 
     auto run = std::make_shared<SearchRun>();
+    run->visitTarget = visitTarget;
     activeSearch_ = run;
     phase_ = Phase::analyzing;
     logLine(QStringLiteral(">> %1  [analyze %2ms +%3ms 宽限]")
@@ -525,6 +540,8 @@ QCoro::Task<std::optional<QString>> KataGoProcess::runAnalyze(QString command, i
         co_return run->lastInfo;
     if (stopRequested_)
         logLine(QStringLiteral("   analyze 被叫停（%1ms）").arg(waited));
+    else if (run->targetReached)
+        logLine(QStringLiteral("   analyze 达到 %1 次计算（%2ms）").arg(visitTarget).arg(waited));
 
     // Any next command ends the search's output; "protocol_version" is one that changes nothing.
     phase_ = run->outputEnded ? Phase::normal : Phase::draining;
@@ -539,7 +556,7 @@ QCoro::Task<std::optional<QString>> KataGoProcess::runAnalyze(QString command, i
 
 bool KataGoProcess::searchOver(const SearchRun &run) const
 {
-    return stopRequested_ || run.processGone || run.outputEnded;
+    return stopRequested_ || run.processGone || run.outputEnded || run.targetReached;
 }
 
 void KataGoProcess::releaseSearchTurn()

@@ -37,8 +37,10 @@ public:
     // The reply without its "=" (lines joined with "\n"); an error reply throws its text.
     QCoro::Task<QString> send(QString command);
     // A timed search: the last "info " line read within the budget (and the grace), or none.
+    // With a visit target it ends as soon as a line reports that many visits at the root: the
+    // engine's own visit limit does not end the output of "kata-analyze".
     // Fails at once when the process has already failed.
-    QCoro::Task<std::optional<QString>> runAnalyze(QString command, int budgetMs);
+    QCoro::Task<std::optional<QString>> runAnalyze(QString command, int budgetMs, int visitTarget = 0);
     // SIGTERM, then SIGKILL after killAfter; completes when the process has ended.
     QCoro::Task<> stop();
 
@@ -58,8 +60,8 @@ public:
     void setTranscriptCap(qint64 bytes) { transcriptCap_ = bytes; }
 
 Q_SIGNALS:
-    // Wakes a timed search's wait: a first line, the end of its output, the stop flag, or the
-    // process gone.
+    // Wakes a timed search's wait: a first line, the visit target reached, the end of its
+    // output, the stop flag, or the process gone.
     void searchWake();
 
 private:
@@ -70,6 +72,8 @@ private:
         std::chrono::milliseconds limit{0}; // the reply's time limit once written
     };
     struct SearchRun {
+        int visitTarget = 0; // 0: none
+        bool targetReached = false;
         std::optional<QString> lastInfo;
         bool outputEnded = false; // its empty line came during the wait
         bool processGone = false;
@@ -91,7 +95,8 @@ private:
     void trimTranscript();
     void write(const QString &command);
     void releaseSearchTurn();
-    // The search's wait ends early: the stop flag, the process gone, or its output ended.
+    // The search's wait ends early: the stop flag, the process gone, its output ended, or its
+    // visit target reached.
     bool searchOver(const SearchRun &run) const;
     std::deque<Pending> takeWaiting();
     static void failAll(std::deque<Pending> waiting, const QString &message);

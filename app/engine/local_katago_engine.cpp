@@ -77,7 +77,20 @@ QCoro::Task<> LocalKataGoEngine::start()
         std::rethrow_exception(failure);
     }
     starting_ = false;
+    co_await askRankSupport();
     co_await applyRank();
+}
+
+QCoro::Task<> LocalKataGoEngine::askRankSupport()
+{
+    // The networks loaded into the play process tell whether the ranks differ; an engine without
+    // the command leaves it unknown until a rank is refused.
+    rankSupport_ = RankSupport::unknown;
+    try {
+        const QString reply = co_await play_->send(QStringLiteral("kata-get-models"));
+        rankSupport_ = parseModelsRankSupport(reply);
+    } catch (const GoEngineException &) {
+    }
 }
 
 QCoro::Task<> LocalKataGoEngine::startProcesses()
@@ -128,6 +141,9 @@ QCoro::Task<> LocalKataGoEngine::applyRank()
         co_await play_->send(QStringLiteral("kata-set-param humanSLProfile ") + rank_.profile);
     } catch (const GoEngineException &error) {
         note = QStringLiteral("设置段位失败(可忽略): ") + error.toString();
+        // A refusal that is not the process's end means the networks have no ranks.
+        if (play_->status() == EngineStatus::ready)
+            rankSupport_ = RankSupport::unavailable;
     }
     if (!note.isEmpty())
         play_->appendStderrLine(note);

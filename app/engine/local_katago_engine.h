@@ -47,6 +47,7 @@ public:
                                                          bool thorough = false) override;
     QCoro::Task<std::optional<double>> finalScore() override;
     QCoro::Task<> setRank(HumanRank rank) override;
+    RankSupport rankSupport() const override { return rankSupport_; }
     QCoro::Task<bool> lowPowerMode() override;
     void cancelAnalysis() override;
     void resumeAnalysis() override;
@@ -81,6 +82,7 @@ private:
     void writeAnalysisConfig() const;
     QCoro::Task<> startProcesses();
     QCoro::Task<> applyRank();
+    QCoro::Task<> askRankSupport();
     QCoro::Task<> sendBoth(QString command);
     // Waits for two tasks that already run on the two processes, then raises the first failure.
     template <typename A, typename B>
@@ -120,6 +122,7 @@ private:
     bool thinking_ = false;
     bool starting_ = false;
     HumanRank rank_ = defaultHumanRank();
+    RankSupport rankSupport_ = RankSupport::unknown;
     EngineTimings timings_;
     std::vector<Stone> playedColors_; // since the last new game or position, for the side to move
 };
@@ -128,5 +131,8 @@ private:
 QString readTextFile(const QString &path);
 // Writes a text file whole (write, then rename); throws like readTextFile.
 void writeTextFile(const QString &path, const QString &text);
+// Writes a configuration the application makes, unless the user has edited the one it wrote
+// last: its fingerprint is kept beside the engine's data (LocalKataGoEngine::homeDataDirOf).
+void writeOwnConfig(const QString &path, const QString &text);
 // Creates a folder with its missing parents; throws like readTextFile.
 void makeFolder(const QString &path);

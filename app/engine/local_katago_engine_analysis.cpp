@@ -22,7 +22,7 @@ QCoro::Task<std::optional<QString>> LocalKataGoEngine::timedSearch(int maxVisits
                                                                    int budgetMs)
 {
     co_await setMaxVisits(analysis_, maxVisits);
-    std::optional<QString> line = co_await analysis_->runAnalyze(command, budgetMs);
+    std::optional<QString> line = co_await analysis_->runAnalyze(command, budgetMs, maxVisits);
     co_await setMaxVisits(analysis_, restingVisits);
     co_return line;
 }

@@ -4,6 +4,7 @@
 #include "engine/engine_config.h"
 #include "toolkit/user_folders.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -66,6 +67,25 @@ void writeTextFile(const QString &path, const QString &text)
         throw GoEngineException(fileError(QStringLiteral("Cannot write file"), path, file.errorString()));
 }
 
+void writeOwnConfig(const QString &path, const QString &text)
+{
+    const QString record = LocalKataGoEngine::homeDataDirOf(path) + QStringLiteral("/.written-")
+                           + QFileInfo(path).fileName();
+    const auto fingerprint = [](const QByteArray &bytes) {
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    };
+    QFile present(path);
+    QFile written(record);
+    // A file that differs from what was written last is the user's: tuning stays. Without a
+    // record (written by an older version, which rewrote it at every start) it is ours.
+    if (present.open(QIODevice::ReadOnly) && written.open(QIODevice::ReadOnly)
+        && fingerprint(present.readAll()) != written.readAll().trimmed())
+        return;
+    writeTextFile(path, text);
+    makeFolder(QFileInfo(record).absolutePath());
+    writeTextFile(record, QString::fromLatin1(fingerprint(text.toUtf8())) + QLatin1Char('\n'));
+}
+
 void makeFolder(const QString &path)
 {
     // The engine's folders hold its logs and transcripts: private to the user.
@@ -101,8 +121,8 @@ void LocalKataGoEngine::writeAnalysisConfig() const
     const QString folder = QFileInfo(analysisConfigPath_).absolutePath();
     makeFolder(folder);
     const QString source = firstTemplateOr(places_.analysisTemplates(), builtinAnalysisConfig());
-    writeTextFile(analysisConfigPath_,
-                  analysisConfigText(source, folder, homeDataDirLine(analysisConfigPath_)));
+    writeOwnConfig(analysisConfigPath_,
+                   analysisConfigText(source, folder, homeDataDirLine(analysisConfigPath_)));
 }
 
 QCoro::Task<std::unique_ptr<LocalKataGoEngine>> LocalKataGoEngine::createDefault(EnginePlaces places)

@@ -1,8 +1,11 @@
 // Prints: microseconds to parse one kata-analyze line (10 candidates, movesOwnership and
-// ownership, 19 x 19), and GTP commands per second through the process channel with the
-// stand-in engine.
+// ownership, 19 x 19), GTP commands per second through the process channel with the stand-in
+// engine, and the milliseconds of one judgement (a search with ownership on 9 x 9, default
+// budget) against the stand-in when visits come fast (300 a line) and when they never reach the
+// target (1 a line): the first tracks the visits, the second the budget.
 #include "engine/gtp_parse.h"
 #include "engine/katago_process.h"
+#include "engine/local_katago_engine.h"
 #include "run_task.h"
 
 #include <QCoreApplication>
@@ -57,16 +60,22 @@ void ParseAnalysisLine(benchmark::State &state)
 BENCHMARK(ParseAnalysisLine)->Unit(benchmark::kMicrosecond);
 
 #ifdef QUORVEL_STANDIN_KATAGO
+// The stand-in reads only that its networks exist, and its configuration's keys.
+void writeFiles(const QStringList &paths, const QByteArray &content)
+{
+    for (const QString &path : paths) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(content);
+    }
+}
+
 void ChannelCommands(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString model = dir.filePath(QStringLiteral("normal.bin.gz"));
     const QString config = dir.filePath(QStringLiteral("analysis.cfg"));
-    for (const QString &path : {model, config}) {
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write("maxVisits = 50\n");
-    }
+    writeFiles({model, config}, "maxVisits = 50\n");
     KataGoProcess channel(dir.filePath(QStringLiteral("gtp_bench.log")));
     runTask(channel.start(QStringLiteral(QUORVEL_STANDIN_KATAGO),
                           {QStringLiteral("gtp"), QStringLiteral("-model"), model, QStringLiteral("-config"), config}));
@@ -86,6 +95,32 @@ void ChannelCommands(benchmark::State &state)
     runTask(channel.stop());
 }
 BENCHMARK(ChannelCommands)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Judgement(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString model = dir.filePath(QStringLiteral("normal.bin.gz"));
+    const QString human = dir.filePath(QStringLiteral("human.bin.gz"));
+    writeFiles({model, human}, "placeholder");
+    // The engine's processes inherit the stand-in's pace.
+    qputenv("QUORVEL_FAKE_KATAGO_VISITS_PER_LINE", QByteArray::number(state.range(0)));
+    LocalKataGoEngine engine(QStringLiteral(QUORVEL_STANDIN_KATAGO), model, human,
+                             dir.filePath(QStringLiteral("quorvel_gtp.cfg")),
+                             dir.filePath(QStringLiteral("quorvel_analysis.cfg")));
+    runTask(engine.start());
+    runTask(engine.newGame(9, 7.5));
+    int visits = 0;
+    for (auto _ : state) {
+        const auto eval = runTask(engine.evaluate(true, Stone::black));
+        visits = eval ? eval->visits : 0;
+    }
+    state.counters["visits"] = visits;
+    state.counters["target"] = LocalKataGoEngine::evaluateVisits;
+    state.counters["budget_ms"] = double(engine.timings().evaluateBudget.count());
+    runTask(engine.stop());
+    qunsetenv("QUORVEL_FAKE_KATAGO_VISITS_PER_LINE");
+}
+BENCHMARK(Judgement)->Arg(300)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 } // namespace

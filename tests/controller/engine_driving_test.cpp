@@ -190,6 +190,62 @@ TEST_F(EngineDriving, PerformanceAndReadyReports)
     };
     ASSERT_TRUE(play(3, 3));
     EXPECT_EQ(reports, QStringList({"engine_ready", "move40"}));
+    // Searches report the visits they reached, not the target they were given.
+    hub.evaluateVisits = 1234;
+    run(c->requestJudge());
+    EXPECT_EQ(reports.last(), QStringLiteral("judge1234"));
+}
+
+// An engine that died between turns is started again by the next move; meanwhile the screen
+// shows the restart, not the first start.
+TEST_F(EngineDriving, AnEngineThatDiedBetweenTurnsIsARestart)
+{
+    ASSERT_TRUE(play(3, 3));
+    engine().die();
+    hub.holdStart = true;
+    bool played = false;
+    auto move = [&]() -> QCoro::Task<> { co_await c->humanPlay(Point{4, 4}); played = true; };
+    toolkit::startDetached(move(), "test");
+    ASSERT_TRUE(waitFor([&] { return hub.engines.size() == 2u; }));
+    EXPECT_TRUE(c->engineRestarting);
+    hub.releaseStart();
+    ASSERT_TRUE(waitFor([&] { return played && !c->aiThinking; }));
+    EXPECT_FALSE(c->engineRestarting);
+    EXPECT_EQ(c->game->moves().size(), 4u);
+    checkEngineInStep();
+
+    // A first start is no restart.
+    c->engine.reset();
+    hub.holdStart = true;
+    auto warm = [&]() -> QCoro::Task<> { co_await c->warmUpEngine(); };
+    toolkit::startDetached(warm(), "test");
+    ASSERT_TRUE(waitFor([&] { return hub.engines.size() == 3u; }));
+    EXPECT_FALSE(c->engineRestarting);
+    hub.releaseStart();
+    ASSERT_TRUE(waitFor([&] { return c->engineReady(); }));
+}
+
+// Without a human-imitation network the rank chosen stays in the picker but not in the record.
+TEST_F(EngineDriving, RanksTheEngineCannotPlayStayOutOfTheRecord)
+{
+    struct Case {
+        RankSupport support;
+        bool named;
+    };
+    for (const Case &k : {Case{RankSupport::available, true}, Case{RankSupport::unknown, true},
+                          Case{RankSupport::unavailable, false}}) {
+        SCOPED_TRACE(int(k.support));
+        hub.rankSupport = k.support;
+        run(c->newGame(9));
+        ASSERT_TRUE(play(3, 3));
+        EXPECT_EQ(c->rankSupport, k.support);
+        EXPECT_EQ(c->rankUnavailable(), !k.named);
+        EXPECT_EQ(c->rank.profile, QStringLiteral("rank_3d"));
+        const QString sgf = c->exportSgf();
+        EXPECT_EQ(sgf.contains(QStringLiteral("栖岚围棋 AI（业余3段）")), k.named) << qPrintable(sgf);
+        EXPECT_TRUE(sgf.contains(QStringLiteral("PW[栖岚围棋 AI")));
+        c->engine.reset(); // the next case starts an engine of its own
+    }
 }
 
 TEST_F(EngineDriving, RankGoesToAReadyEngine)

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -87,9 +88,18 @@ TEST(EngineDiscovery, BundledRuntimeRewritesItsTemplateAtEveryCreation)
     EXPECT_TRUE(written.startsWith(QStringLiteral("logDir = ") + box.support() + QStringLiteral("/katago_logs\n")));
     EXPECT_TRUE(written.endsWith(QStringLiteral("\n\nhomeDataDir = ") + box.support() + QStringLiteral("/katago_home\n")));
 
-    box.writeFile(config, "stale\n");
+    // A file still as written follows a changed template at the next creation ...
+    const QString templatePath = box.runtime() + QStringLiteral("/quorvel_gtp.cfg");
+    box.writeFile(templatePath, EngineSandbox::readFile(templatePath).toUtf8() + "ponderingEnabled = false\n");
     runTask(createBundledEngine(box.places()));
-    EXPECT_EQ(EngineSandbox::readFile(config), written);
+    EXPECT_TRUE(EngineSandbox::readFile(config).contains(QStringLiteral("\nponderingEnabled = false\n")));
+    // ... but one the user tuned is kept, until it is deleted.
+    box.writeFile(config, "numSearchThreads = 2\n");
+    runTask(createBundledEngine(box.places()));
+    EXPECT_EQ(EngineSandbox::readFile(config), QStringLiteral("numSearchThreads = 2\n"));
+    QFile::remove(config);
+    runTask(createBundledEngine(box.places()));
+    EXPECT_TRUE(EngineSandbox::readFile(config).contains(QStringLiteral("\nponderingEnabled = false\n")));
 }
 
 TEST(EngineDiscovery, BundledRuntimeWithoutTemplateLeavesThePlayConfiguration)

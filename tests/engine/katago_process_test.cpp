@@ -1,9 +1,11 @@
+#include "engine/gtp_parse.h"
 #include "engine/katago_process.h"
 #include "engine_sandbox.h"
 #include "run_task.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -118,6 +120,12 @@ TEST_F(Channel, AnExitFailsTheCommandInFlightThenTheQueue)
     start();
     EXPECT_EQ(runTask(channel.send(QStringLiteral("protocol_version"))), QStringLiteral("2"));
     EXPECT_EQ(entries().count(QStringLiteral("==== engine start ====")), 2);
+    // The transcript records the exit between the command that met it and the next start.
+    const QStringList log = entries();
+    const qsizetype exit = log.indexOf(QStringLiteral("==== ") + exited + QStringLiteral(" ===="));
+    ASSERT_GE(exit, 0);
+    EXPECT_GT(exit, log.indexOf(QStringLiteral(">> genmove black")));
+    EXPECT_LT(exit, log.lastIndexOf(QStringLiteral("==== engine start ====")));
 }
 
 TEST_F(Channel, StartFailures)
@@ -208,6 +216,42 @@ TEST_F(Channel, TimedSearchOwnsTheOutputUntilItsClosingCommand)
                            QStringLiteral("protocol_version"), QStringLiteral("name")}));
     EXPECT_EQ(EngineSandbox::readFile(commandLog),
               QStringLiteral("name\nkata-analyze black interval 10 ownership true\nprotocol_version\nname\n"));
+}
+
+// KataGo's kata-analyze searches on past maxVisits: the wait itself ends at the visit target
+// (the root's visits, or the candidates' sum without rootInfo), else at the budget.
+TEST_F(Channel, ATimedSearchEndsAtItsVisitTargetElseAtItsBudget)
+{
+    struct Case {
+        const char *perLine;
+        QString command;
+        int budgetMs;
+        bool reached;
+    };
+    const Case cases[] = {
+        {"300", QStringLiteral("kata-analyze black interval 10 rootInfo true"), 600000, true},
+        {"300", QStringLiteral("kata-analyze black interval 10"), 600000, true},
+        {"1", QStringLiteral("kata-analyze black interval 10 rootInfo true"), 300, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command.toStdString() + " at " + c.perLine + " visits a line");
+        box.setEnv("QUORVEL_FAKE_KATAGO_VISITS_PER_LINE", QString::fromLatin1(c.perLine));
+        start();
+        runTask(channel.send(QStringLiteral("boardsize 9"))); // quicker playouts
+        const auto line = runTask(channel.runAnalyze(c.command, c.budgetMs, 600));
+        ASSERT_TRUE(line);
+        const int visits = analysisLineVisits(*line);
+        if (c.reached) {
+            EXPECT_EQ(visits, 600); // the first line at the target, not one read later
+        } else {
+            EXPECT_GT(visits, 0);
+            EXPECT_LT(visits, 600);
+        }
+        EXPECT_EQ(entries().filter(QStringLiteral("analyze 达到 600 次计算")).size(), c.reached ? 1 : 0);
+        // The channel goes on pairing replies with their commands.
+        EXPECT_EQ(runTask(channel.send(QStringLiteral("name"))), QStringLiteral("KataGo"));
+        QFile::remove(transcript);
+    }
 }
 
 TEST_F(Channel, TheStopFlagEndsASearchAndRefusesTheNext)

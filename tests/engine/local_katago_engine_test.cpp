@@ -82,7 +82,8 @@ TEST_F(Engine, StartsOneAfterTheOtherUntilTheMarkerExistsThenTogether)
     EXPECT_TRUE(QFileInfo::exists(marker));
     EXPECT_GE(entryTime(analysisLog(), QStringLiteral("==== engine start ====")),
               entryTime(playLog(), QStringLiteral("<< = KataGo")));
-    EXPECT_EQ(playCommands(), (QStringList{QStringLiteral("name"), QStringLiteral("kata-set-param humanSLProfile rank_3d")}));
+    EXPECT_EQ(playCommands(), (QStringList{QStringLiteral("name"), QStringLiteral("kata-get-models"),
+                                           QStringLiteral("kata-set-param humanSLProfile rank_3d")}));
     EXPECT_EQ(analysisCommands(), QStringList{QStringLiteral("name")});
     EXPECT_EQ(first.backendInfo(), (BackendInfo{QStringLiteral("OpenCL"), QStringLiteral("Quorvel Stand-in CPU")}));
     EXPECT_EQ(liveEngineChildren(), 2);
@@ -129,7 +130,7 @@ TEST_F(Engine, PositionCommandsGoToBothProcesses)
     LocalKataGoEngine &local = started();
     runTask(local.newGame(9, 6));
     EXPECT_EQ(local.boardSize(), 9);
-    EXPECT_EQ(playCommands().mid(2), (QStringList{QStringLiteral("boardsize 9"), QStringLiteral("komi 6.0"),
+    EXPECT_EQ(playCommands().mid(3), (QStringList{QStringLiteral("boardsize 9"), QStringLiteral("komi 6.0"),
                                                   QStringLiteral("clear_board"),
                                                   QStringLiteral("kata-set-param humanSLProfile rank_3d")}));
     EXPECT_EQ(analysisCommands().mid(1), (QStringList{QStringLiteral("boardsize 9"), QStringLiteral("komi 6.0"),
@@ -249,6 +250,24 @@ TEST_F(Engine, DeepAnalysis)
                            QStringLiteral("protocol_version"), QStringLiteral("kata-set-param maxVisits 50")}));
 }
 
+// Each kind of search ends at its own visit target when visits come fast, long before budgets of
+// minutes; the evaluation reports the visits reached.
+TEST_F(Engine, SearchesEndAtTheirVisitTargets)
+{
+    box.setEnv("QUORVEL_FAKE_KATAGO_VISITS_PER_LINE", "300");
+    LocalKataGoEngine &local = started();
+    EngineTimings timings;
+    timings.evaluateBudget = timings.deepBudget = std::chrono::minutes(10);
+    local.setTimings(timings);
+    runTask(local.newGame(9, 7.5));
+    const auto owned = runTask(local.evaluate(true));
+    ASSERT_TRUE(owned);
+    EXPECT_EQ(owned->visits, LocalKataGoEngine::evaluateVisits);
+    const auto deep = runTask(local.analyzeDeep(3, Stone::black));
+    ASSERT_TRUE(deep);
+    EXPECT_EQ(deep->eval.visits, LocalKataGoEngine::deepVisits);
+}
+
 TEST_F(Engine, Suggestions)
 {
     LocalKataGoEngine &local = started();
@@ -341,12 +360,19 @@ TEST_F(Engine, InstalledEngineConfigurations)
                              "homeDataDir = %1/katago_home\n").arg(folder));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/gtp_play.log")));
 
-    // The play configuration is kept once written; the analysis one is written at every start.
+    // The play configuration is kept once written; the analysis one is written at every start
+    // (a changed template takes effect) unless the user has tuned it.
     box.writeFile(folder + QStringLiteral("/quorvel_gtp.cfg"), "maxVisits = 40\n");
-    box.writeFile(folder + QStringLiteral("/quorvel_analysis.cfg"), "stale\n");
+    box.writeFile(configs + QStringLiteral("gtp_example.cfg"), "logDir = gtp_logs\nnumSearchThreads = 6\n");
     runTask(create().start());
     EXPECT_EQ(EngineSandbox::readFile(folder + QStringLiteral("/quorvel_gtp.cfg")), QStringLiteral("maxVisits = 40\n"));
-    EXPECT_TRUE(EngineSandbox::readFile(folder + QStringLiteral("/quorvel_analysis.cfg")).startsWith(QStringLiteral("logDir = ")));
+    const QString analysis = EngineSandbox::readFile(folder + QStringLiteral("/quorvel_analysis.cfg"));
+    EXPECT_TRUE(analysis.startsWith(QStringLiteral("logDir = %1/analysis_logs\nnumSearchThreads = 6\n").arg(folder)));
+    const QByteArray tuned = analysis.toUtf8().replace("numSearchThreads = 6", "numSearchThreads = 2");
+    box.writeFile(folder + QStringLiteral("/quorvel_analysis.cfg"), tuned);
+    runTask(create().start());
+    EXPECT_EQ(engine->status(), EngineStatus::ready);
+    EXPECT_EQ(EngineSandbox::readFile(folder + QStringLiteral("/quorvel_analysis.cfg")).toUtf8(), tuned);
 }
 
 } // namespace
@@ -441,6 +467,49 @@ TEST_F(Engine, ItsFoldersAndTranscriptsArePrivate)
         EXPECT_EQ(mode(folder), 0700u) << qPrintable(folder);
     EXPECT_EQ(mode(playLog()), 0600u);
     EXPECT_EQ(mode(analysisLog()), 0600u);
+}
+
+// A network the engine cannot read: the failure carries the engine's reason without the
+// exception's "what():" prefix, and the transcript records the exit.
+TEST_F(Engine, AStartThatAbortsSaysWhy)
+{
+    box.setEnv("QUORVEL_FAKE_KATAGO_CORRUPT_MODEL", "1");
+    const QString failure = engineFailureOf(create().start());
+    EXPECT_EQ(failure, QStringLiteral("AI 引擎进程已退出 (code -6)：Error loading or parsing model file ")
+                           + box.runtime() + QStringLiteral("/models/normal.bin.gz: Z_DATA_ERROR"));
+    EXPECT_TRUE(transcriptEntries(playLog()).contains(QStringLiteral("==== ") + failure + QStringLiteral(" ====")));
+    EXPECT_EQ(liveEngineChildren(), 0);
+}
+
+// The play process's networks say whether the ranks differ; an older engine without
+// kata-get-models cannot say until it refuses a rank, and plays on either way.
+TEST_F(Engine, RankSupportComesFromTheNetworks)
+{
+    struct Case {
+        bool refuses;
+        bool oldEngine;
+        RankSupport expected;
+    };
+    const Case cases[] = {
+        {false, false, RankSupport::available},
+        {true, false, RankSupport::unavailable},
+        {false, true, RankSupport::unknown},
+        {true, true, RankSupport::unavailable},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "refuses " << c.refuses << ", old engine " << c.oldEngine);
+        box.unsetEnv("QUORVEL_FAKE_KATAGO_REFUSE_PROFILE");
+        box.unsetEnv("QUORVEL_FAKE_KATAGO_NO_MODELS_COMMAND");
+        if (c.refuses)
+            box.setEnv("QUORVEL_FAKE_KATAGO_REFUSE_PROFILE", "1");
+        if (c.oldEngine)
+            box.setEnv("QUORVEL_FAKE_KATAGO_NO_MODELS_COMMAND", "1");
+        LocalKataGoEngine &local = started();
+        EXPECT_EQ(local.rankSupport(), c.expected);
+        runTask(local.newGame(9, 7.5));
+        EXPECT_TRUE(runTask(local.genMove(Stone::black)).point);
+        EXPECT_EQ(local.status(), EngineStatus::ready);
+    }
 }
 
 // KataGo refuses every rank profile of a network that is not a human-imitation one, and ends the

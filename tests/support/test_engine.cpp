@@ -237,7 +237,7 @@ QCoro::Task<std::optional<BoardEval>> TestEngine::evaluate(bool withOwnership, s
     eval.boardSize = game_->size();
     eval.blackLead = s.black - s.white - s.komi;
     eval.blackWinrate = eval.blackLead > 0 ? 0.7 : 0.3;
-    eval.visits = 600;
+    eval.visits = hub_.evaluateVisits;
     if (withOwnership)
         eval.ownership = stoneOwnership();
     co_return eval;
@@ -279,6 +279,11 @@ QCoro::Task<std::optional<double>> TestEngine::finalScore()
     co_return s.black - s.white - s.komi;
 }
 
+RankSupport TestEngine::rankSupport() const
+{
+    return hub_.rankSupport;
+}
+
 QCoro::Task<> TestEngine::setRank(HumanRank next)
 {
     beginCall(QStringLiteral("rank %1").arg(next.profile));
@@ -308,6 +313,7 @@ GameController::EngineFactory TestEngineHub::factory()
             QCoro::Task<std::vector<MoveSuggestion>> suggestMoves(int n, Stone t, bool th) override { return e->suggestMoves(n, t, th); }
             QCoro::Task<std::optional<double>> finalScore() override { return e->finalScore(); }
             QCoro::Task<> setRank(HumanRank r) override { return e->setRank(std::move(r)); }
+            RankSupport rankSupport() const override { return e->rankSupport(); }
             QCoro::Task<bool> lowPowerMode() override { return e->lowPowerMode(); }
             void cancelAnalysis() override { e->cancelAnalysis(); }
             void resumeAnalysis() override { e->resumeAnalysis(); }

@@ -41,6 +41,7 @@ public:
     QCoro::Task<std::vector<MoveSuggestion>> suggestMoves(int count, Stone toMove, bool thorough) override;
     QCoro::Task<std::optional<double>> finalScore() override;
     QCoro::Task<> setRank(HumanRank rank) override;
+    RankSupport rankSupport() const override;
     QCoro::Task<bool> lowPowerMode() override { co_return false; }
     void cancelAnalysis() override { ++cancelled; }
     void resumeAnalysis() override {}
@@ -93,6 +94,10 @@ public:
     // Hold each start until releaseStart() is called.
     bool holdStart = false;
     void releaseStart();
+    // What every engine says of its ranks.
+    RankSupport rankSupport = RankSupport::unknown;
+    // The visits of every evaluation.
+    int evaluateVisits = 600;
     // Refuse a play whose colour is not the side to move.
     bool strictTurns = true;
 

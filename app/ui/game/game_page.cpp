@@ -344,6 +344,7 @@ ScreenModel GamePage::buildModel()
                            .aiThinking = c.aiThinking,
                            .noticeTitle = noticeTitle,
                            .rankLabel = c.rank.label,
+                           .rankUnavailable = c.rankUnavailable(),
                            .humanBlack = c.humanColor == Stone::black,
                            .capturedByBlack = c.capturedByBlack,
                            .capturedByWhite = c.capturedByWhite};

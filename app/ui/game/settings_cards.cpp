@@ -229,6 +229,12 @@ OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(paren
                           }, nullptr),
                           QStringLiteral("段位"), dropdownBox(rank_, QMargins(10, 2, 6, 2)), this);
     column->addWidget(rankRow_);
+    // The engine's networks cannot play ranks: the choice is kept for an engine that can.
+    rankNote_ = smallLabel(kRankUnavailableText + QStringLiteral("：所用模型不是人类风格模型，各段位下法相同"), this,
+                           0xFF8A5A00, QFont::Normal, 12);
+    rankNote_->setObjectName(QStringLiteral("rankNote"));
+    rankNote_->setWordWrap(true);
+    column->addWidget(rankNote_);
 
     size_ = denseDropdown("sizeSelector", nullptr);
     for (int n : {9, 13, 19})
@@ -269,9 +275,12 @@ void OpponentCard::refresh()
     const bool vsAiGame = c.mode == GameMode::vsAI && !c.studyMode;
     sectionIcon_->update();
     errorBox_->setVisible(c.errorMessage.has_value());
-    if (c.errorMessage)
+    if (c.errorMessage) {
         errorText_->setText(shortError(*c.errorMessage));
+        errorText_->setToolTip(fullError(*c.errorMessage));
+    }
     rankRow_->setVisible(vsAiGame);
+    rankNote_->setVisible(vsAiGame && c.rankUnavailable());
     {
         const QSignalBlocker quiet(rank_);
         rank_->setCurrentIndex(rank_->findData(c.rank.profile));

@@ -27,6 +27,7 @@ private:
     QLabel *errorText_;
     QWidget *rankRow_;
     QComboBox *rank_;
+    QLabel *rankNote_;
     QComboBox *size_;
     QWidget *colorRow_;
     QAbstractButton *color_;

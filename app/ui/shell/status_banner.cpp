@@ -90,6 +90,7 @@ void StatusBanner::setLook(const BannerLook &look, int noticeId)
     look_ = look;
     setCursor(look.notice ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setProperty("text", look.text);
+    setToolTip(look.toolTip);
     if (newNotice) {
         auto *anim = new QVariantAnimation(this);
         anim->setDuration(260);

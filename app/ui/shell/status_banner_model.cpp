@@ -4,6 +4,7 @@
 #include "ui/kit/theme.h"
 
 #include <QFontMetricsF>
+#include <QRegularExpression>
 
 namespace {
 
@@ -16,8 +17,11 @@ std::optional<BannerLook> tableRow(const BannerState &s)
         return BannerLook{BannerIcon::touchApp, QStringLiteral("摆棋中 · 点棋盘放子 · 点同色的子擦掉它"), kBannerBlue};
     if (s.hasSetup && !s.errorMessage)
         return BannerLook{BannerIcon::school, brownText, kBannerBrown};
-    if (s.errorMessage)
-        return BannerLook{BannerIcon::error, shortError(*s.errorMessage), kBannerRed};
+    if (s.errorMessage) {
+        BannerLook look{BannerIcon::error, shortError(*s.errorMessage), kBannerRed};
+        look.toolTip = fullError(*s.errorMessage);
+        return look;
+    }
     if (s.vsAI) {
         if (s.engineRestarting)
             return BannerLook{BannerIcon::restart, QStringLiteral("AI 引擎意外退出，正在自动重启并恢复棋局…"), kBannerBrown};
@@ -33,7 +37,7 @@ std::optional<BannerLook> tableRow(const BannerState &s)
             return BannerLook{BannerIcon::smartToy, QStringLiteral("AI 思考中…"), kBannerGreen};
         if (s.noticeTitle)
             return BannerLook{BannerIcon::campaign, *s.noticeTitle, kBannerNoticeGreen, true};
-        QString text = s.rankLabel + QStringLiteral(" · ")
+        QString text = (s.rankUnavailable ? kRankUnavailableText : s.rankLabel) + QStringLiteral(" · ")
                        + (s.humanBlack ? QStringLiteral("你执黑 · 先手") : QStringLiteral("你执白 · AI 先手"));
         if (s.capturedByBlack + s.capturedByWhite >= 1)
             text += QStringLiteral(" · 黑提 %1 · 白提 %2").arg(s.capturedByBlack).arg(s.capturedByWhite);
@@ -52,12 +56,53 @@ std::optional<BannerLook> bannerLook(const BannerState &s)
     return look;
 }
 
-QString shortError(const QString &message)
+namespace {
+
+// The engine's words with every absolute path named by its file name, the names moved to the
+// end: "… model file /a/b/net.bin.gz: Z_DATA_ERROR" -> "… model file: Z_DATA_ERROR（net.bin.gz）".
+QString reasonFirst(const QString &words)
+{
+    static const QRegularExpression path(QStringLiteral("(?:^|(?<=[\\s'\"“（(：]))/[^\\s'\"”）),;]+"));
+    QStringList names;
+    QString rest;
+    qsizetype from = 0;
+    for (auto it = path.globalMatch(words); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        QString found = match.captured();
+        while (found.endsWith(QLatin1Char(':')) || found.endsWith(QLatin1Char('.')))
+            found.chop(1);
+        rest += words.mid(from, match.capturedStart() - from);
+        from = match.capturedStart() + found.size();
+        const QString name = found.section(QLatin1Char('/'), -1);
+        if (!name.isEmpty() && !names.contains(name))
+            names.append(name);
+    }
+    if (names.isEmpty())
+        return words;
+    rest += words.mid(from);
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    rest = rest.replace(blanks, QStringLiteral(" ")).trimmed();
+    rest.replace(QStringLiteral(" :"), QStringLiteral(":"));
+    const QString list = names.join(QStringLiteral("、"));
+    if (rest.endsWith(QStringLiteral("：")) || rest.endsWith(QLatin1Char(':')))
+        return rest + list;
+    return rest + QStringLiteral("（") + list + QStringLiteral("）");
+}
+
+}  // namespace
+
+QString fullError(const QString &message)
 {
     QString text = message;
     const QString prefix = QStringLiteral("GoEngineException: ");
     if (const auto at = text.indexOf(prefix); at >= 0)
         text.remove(at, prefix.size());
+    return text;
+}
+
+QString shortError(const QString &message)
+{
+    QString text = fullError(message);
     const QString lower = text.toLower();
     if (lower.contains(QStringLiteral("bad cpu type")))
         return QStringLiteral("AI 引擎与你的 Mac 处理器不匹配（当前安装包只支持 Apple 芯片，不支持 Intel 芯片的 Mac）。已反馈给我们，修好后会通知你。");
@@ -65,6 +110,15 @@ QString shortError(const QString &message)
         return QStringLiteral("AI 引擎没有执行权限，可能被安全软件拦下了。把 app 拖进「应用程序」文件夹再打开通常能解决。");
     if (lower.contains(QStringLiteral("no such file")))
         return QStringLiteral("安装包里缺少 AI 引擎文件。请从官网重新下载安装。");
+    // A process that ended at start: its own reason first, the exit after it.
+    static const QRegularExpression exited(QStringLiteral("^(AI 引擎进程已退出 \\(code -?\\d+\\))：(.+)$"));
+    if (const auto match = exited.match(text); match.hasMatch()) {
+        text = reasonFirst(match.captured(2).trimmed());
+        // The exit follows when it fits; the tooltip has it always.
+        if (text.size() + 3 + match.capturedLength(1) <= 80)
+            text += QStringLiteral(" · ") + match.captured(1);
+    } else
+        text = reasonFirst(text);
     if (text.size() <= 80)
         return text;
     return text.left(80) + QStringLiteral("…");
@@ -82,11 +136,14 @@ QString worstBannerText(const QFont &font)
         const QFontMetricsF metrics(theme::font(font, 12.5, QFont::Medium));
         QString widest;
         qreal widestWidth = 0;
-        for (const HumanRank &rank : humanRanks()) {
-            const qreal w = metrics.horizontalAdvance(rank.label);
+        QStringList candidates{kRankUnavailableText};
+        for (const HumanRank &rank : humanRanks())
+            candidates.append(rank.label);
+        for (const QString &candidate : candidates) {
+            const qreal w = metrics.horizontalAdvance(candidate);
             if (w > widestWidth) {
                 widestWidth = w;
-                widest = rank.label;
+                widest = candidate;
             }
         }
         return widest + QStringLiteral(" · 你执白 · AI 先手");

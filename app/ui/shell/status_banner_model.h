@@ -30,6 +30,7 @@ struct BannerState {
     bool aiThinking = false;
     std::optional<QString> noticeTitle;  // the notice on the banner, if any
     QString rankLabel;
+    bool rankUnavailable = false;  // the engine does not play ranks: the rank slot says so
     bool humanBlack = true;
     int capturedByBlack = 0;
     int capturedByWhite = 0;
@@ -41,17 +42,25 @@ struct BannerLook {
     QRgb colour = kBannerGreen;
     bool notice = false;  // the notice variant: close button, tap opens the notice centre
     bool idle = false;    // nothing to report: the web address may follow the text
+    QString toolTip;      // the whole text where the banner shows a short form
 };
+
+// The rank slot's text when the engine does not play ranks.
+inline const QString kRankUnavailableText = QStringLiteral("当前引擎不支持段位");
 
 // None when the banner takes no space at all (study mode with nothing to report).
 std::optional<BannerLook> bannerLook(const BannerState &state);
 
-// The banner's text for an engine failure.
+// The banner's text for an engine failure: the reason first, files by their names, at most 80
+// characters.
 QString shortError(const QString &message);
+// The whole text of an engine failure, for a tooltip.
+QString fullError(const QString &message);
 
 // The banner is free to carry a backend notice.
 bool bannerFreeForNotice(const BannerState &state);
 
-// The widest rank label followed by " · 你执白 · AI 先手": the longest idle text the banner shows,
+// The widest rank slot (a rank label, or the text for ranks unavailable) followed by
+// " · 你执白 · AI 先手": the longest idle text the banner shows,
 // measured by the fit test of the web address.
 QString worstBannerText(const QFont &font);

@@ -92,6 +92,9 @@ Faults Faults::fromEnvironment()
         faults.crashAfterInfo = std::atoi(env("QUORVEL_FAKE_KATAGO_CRASH_AFTER_INFO").c_str());
     faults.logPath = env("QUORVEL_FAKE_KATAGO_LOG");
     faults.refuseProfile = !env("QUORVEL_FAKE_KATAGO_REFUSE_PROFILE").empty();
+    if (!env("QUORVEL_FAKE_KATAGO_VISITS_PER_LINE").empty())
+        faults.visitsPerLine = std::max(1, std::atoi(env("QUORVEL_FAKE_KATAGO_VISITS_PER_LINE").c_str()));
+    faults.noModelsCommand = !env("QUORVEL_FAKE_KATAGO_NO_MODELS_COMMAND").empty();
     if (const char *reply = std::getenv("QUORVEL_FAKE_KATAGO_GENMOVE"))
         faults.genmoveReply = reply;
     return faults;
@@ -282,6 +285,8 @@ std::string GtpSession::dispatch(const std::vector<std::string> &words, bool &er
         return finalScore();
     if (command == "kata-raw-nn")
         return rawNn();
+    if (command == "kata-get-models" && !faults_.noModelsCommand)
+        return models();
     if (command == "kata-set-param") {
         if (words.size() < 3)
             return fail("Expected two arguments for kata-set-param");
@@ -442,6 +447,27 @@ std::string GtpSession::finalScore()
     return std::string(lead > 0 ? "B+" : "W+") + num(std::fabs(lead));
 }
 
+void GtpSession::setModels(std::string model, std::string humanModel)
+{
+    model_ = std::move(model);
+    humanModel_ = std::move(humanModel);
+}
+
+std::string GtpSession::models() const
+{
+    // One JSON object per network, on one line, as KataGo answers; a "human" network that refuses
+    // the rank profile is not a human-imitation one.
+    const auto entry = [](const std::string &path, bool human) {
+        return "{\"name\":\"" + path + "\",\"internalName\":\"quorvel-standin-placeholder\","
+               "\"maxBatchSize\":8,\"usesHumanSLProfile\":" + (human ? "true" : "false")
+               + ",\"version\":15,\"usingFP16\":\"false\"}";
+    };
+    std::string list = "[" + entry(model_, false);
+    if (!humanModel_.empty())
+        list += "," + entry(humanModel_, !faults_.refuseProfile);
+    return list + "]";
+}
+
 std::string GtpSession::rawNn()
 {
     PlayoutSearch search(board_, sideToMove(), komi_, 4, seed_);
@@ -507,11 +533,9 @@ std::optional<std::string> GtpSession::nextInfoLine(AnalysisStream &stream)
     if (stream.garbled)
         return std::string("info move @@ visits x winrate ?? order pv @@");
 
+    // Like KataGo, the search of kata-analyze runs on past maxVisits until the next command.
     PlayoutSearch &search = *stream.search;
-    const int perLine = 2 * std::max(1, stream.maxMoves);
-    search.run(std::max(0, std::min(perLine, maxVisits_ - search.visits())));
-    if (search.visits() == 0)
-        search.run(1);
+    search.run(faults_.visitsPerLine > 0 ? faults_.visitsPerLine : 2 * std::max(1, stream.maxMoves));
     const Stone toMove = search.toMove();
     const double sign = reportSign(toMove);
     const auto winrate = [sign](double black) { return sign > 0 ? black : 1 - black; };

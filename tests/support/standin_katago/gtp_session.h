@@ -27,6 +27,8 @@ struct Faults {
     std::string logPath;
     std::optional<std::string> genmoveReply;
     bool refuseProfile = false;
+    int visitsPerLine = -1; // -1: two per candidate asked for
+    bool noModelsCommand = false;
 
     static Faults fromEnvironment();
 };
@@ -57,6 +59,8 @@ public:
     // The next "info" line of a stream, or none when the stream stays silent or has ended.
     std::optional<std::string> nextInfoLine(AnalysisStream &stream);
     bool quitRequested() const { return quit_; }
+    // The networks named on the command line, for "kata-get-models" (the human one may be empty).
+    void setModels(std::string model, std::string humanModel);
 
 private:
     struct Ply {
@@ -70,6 +74,7 @@ private:
     std::string genmove(Stone color, bool &error);
     std::string rawNn();
     std::string finalScore();
+    std::string models() const;
     std::string setPosition(const std::vector<std::string> &words, bool &error);
     void crashIfDue(const std::string &command);
     Stone sideToMove() const;
@@ -82,6 +87,8 @@ private:
     std::string reportAs_ = "SIDETOMOVE";
     int maxVisits_ = 500;
     std::string profile_ = "rank_3d";
+    std::string model_;
+    std::string humanModel_;
     int size_ = 19;
     double komi_ = 7.5;
     GoBoard board_{19};

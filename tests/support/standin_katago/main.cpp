@@ -8,6 +8,9 @@
 // Failure modes, switched by environment variables that the application's child processes
 // inherit (a COMMAND is a prefix of command lines, a LIST is comma-separated COMMANDs):
 //   QUORVEL_FAKE_KATAGO_EXIT_AT_START=N        exit with code N before the banner
+//   QUORVEL_FAKE_KATAGO_CORRUPT_MODEL=1        abort after the banner as KataGo does on a network
+//                                              it cannot read (an uncaught exception's "what():"
+//                                              line naming the file and zlib's reason)
 //   QUORVEL_FAKE_KATAGO_CRASH_AFTER=N          exit (crash code) on receiving command N + 1
 //   QUORVEL_FAKE_KATAGO_CRASH_ON=LIST          exit (crash code) on receiving a matching command
 //   QUORVEL_FAKE_KATAGO_CRASH_FIRST_LAUNCH_MARKER=PATH
@@ -31,7 +34,13 @@
 //                                              start) act only in that process
 //   QUORVEL_FAKE_KATAGO_REFUSE_PROFILE=1       refuse every humanSLProfile as KataGo does for a
 //                                              network that is not a human-imitation one: the
-//                                              error reply ends with three line breaks
+//                                              error reply ends with three line breaks, and
+//                                              kata-get-models says no network uses the profile
+//   QUORVEL_FAKE_KATAGO_NO_MODELS_COMMAND=1    answer kata-get-models as an older KataGo does:
+//                                              "? unknown command"
+//   QUORVEL_FAKE_KATAGO_VISITS_PER_LINE=N      kata-analyze adds N visits a line (default: two per
+//                                              candidate asked for); like KataGo it searches on
+//                                              past maxVisits until the next command
 
 #include "gtp_session.h"
 #include "standin_config.h"
@@ -167,6 +176,12 @@ int main(int argc, char **argv)
     }
     if (!std::getenv("QUORVEL_FAKE_KATAGO_NO_BANNER"))
         banner(arguments, config);
+    if (std::getenv("QUORVEL_FAKE_KATAGO_CORRUPT_MODEL")) {
+        std::cerr << "terminate called after throwing an instance of 'StringError'\n"
+                  << "  what():  Error loading or parsing model file " << arguments.model
+                  << ": Z_DATA_ERROR" << std::endl;
+        std::abort();
+    }
 
     const char *seedText = std::getenv("QUORVEL_FAKE_KATAGO_SEED");
     const std::uint64_t seed = seedText ? std::strtoull(seedText, nullptr, 10) : 1;
@@ -179,6 +194,7 @@ int main(int argc, char **argv)
             faults = Faults{};
     }
     GtpSession session(config, std::move(faults), seed, emit);
+    session.setModels(arguments.model, arguments.humanModel);
     LineReader reader;
     std::string line;
     std::optional<AnalysisStream> stream;

@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -479,6 +480,31 @@ TEST_F(BoardToolsTest, PortraitToolbarTakesTheActionBarsPlace)
     page->layoutArea()->relayout();
     tapBoard(3, 3);
     EXPECT_EQ(c()->game->board().stoneAt(3, 3), Stone::black);
+}
+
+// An engine whose networks have no ranks: the picker keeps its choice, its note and the banner's
+// rank slot say that ranks are unavailable.
+TEST_F(BoardToolsTest, RanksTheEngineCannotPlay)
+{
+    hub.rankSupport = RankSupport::unavailable;
+    start();
+    settle();
+    auto *card = page->findChild<OpponentCard *>("opponentCard");
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->findChild<QComboBox *>("rankSelector")->currentText(), "业余3段");
+    auto *note = card->findChild<QLabel *>("rankNote");
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isVisibleTo(page));
+    EXPECT_TRUE(note->text().startsWith("当前引擎不支持段位"));
+    const QString banner = page->findChild<QWidget *>("statusBanner")->property("text").toString();
+    EXPECT_TRUE(banner.startsWith("当前引擎不支持段位 · ")) << banner.toStdString();
+
+    // An engine that plays ranks again takes the note away.
+    hub.rankSupport = RankSupport::available;
+    run(c()->setRank(humanRanks().back()));
+    settle();
+    EXPECT_FALSE(note->isVisibleTo(page));
+    EXPECT_TRUE(page->findChild<QWidget *>("statusBanner")->property("text").toString().startsWith("业余5段 · "));
 }
 
 TEST_F(BoardToolsTest, OpponentCardAndStoneLabels)

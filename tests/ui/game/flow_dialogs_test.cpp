@@ -68,6 +68,7 @@ public:
     QCoro::Task<std::vector<MoveSuggestion>> suggestMoves(int n, Stone t, bool th) override { return inner_->suggestMoves(n, t, th); }
     QCoro::Task<std::optional<double>> finalScore() override { return inner_->finalScore(); }
     QCoro::Task<> setRank(HumanRank r) override { return inner_->setRank(std::move(r)); }
+    RankSupport rankSupport() const override { return inner_->rankSupport(); }
     QCoro::Task<bool> lowPowerMode() override { return inner_->lowPowerMode(); }
     void cancelAnalysis() override { inner_->cancelAnalysis(); }
     void resumeAnalysis() override { inner_->resumeAnalysis(); }

@@ -119,9 +119,36 @@ TEST(StatusBanner, ShortErrors)
         {"判定失败：GoEngineException: 坏了", "判定失败：坏了"},  // only the first occurrence goes
         {eighty, eighty},
         {hundred, QString(80, u'错') + "…"},
+        // A start that failed: the engine's reason first, its files by name, the exit when it fits.
+        {"GoEngineException: AI 引擎进程已退出 (code -6)：Error loading or parsing model file "
+         "/home/someone/.local/share/Quorvel/katago_runtime/models/a/long/folder/normal.bin.gz: Z_DATA_ERROR",
+         "Error loading or parsing model file: Z_DATA_ERROR（normal.bin.gz）"},
+        {"GoEngineException: AI 引擎进程已退出 (code 1)：Could not find /a/b/c.cfg",
+         "Could not find（c.cfg） · AI 引擎进程已退出 (code 1)"},
+        {"GoEngineException: AI 引擎进程已退出 (code 3)", "AI 引擎进程已退出 (code 3)"},
+        {"GoEngineException: 找不到模型：/home/someone/quorvel/build/share/quorvel/katago_runtime/models/very/deep/human.bin.gz",
+         "找不到模型：human.bin.gz"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(shortError(c.message), c.expected) << c.message.toStdString();
+}
+
+TEST(StatusBanner, TheWholeErrorAndTheRankSlot)
+{
+    BannerState s = vsAiIdle();
+    const QString message = QStringLiteral("GoEngineException: AI 引擎进程已退出 (code -6)：") + QString(90, u'x');
+    s.errorMessage = message;
+    const auto failed = bannerLook(s);
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->text.startsWith(QString(79, u'x'))) << failed->text.toStdString();
+    EXPECT_EQ(failed->toolTip, message.mid(19));
+
+    s.errorMessage.reset();
+    s.rankLabel = QStringLiteral("业余5段");
+    EXPECT_TRUE(bannerLook(s)->text.startsWith(QStringLiteral("业余5段 · ")));
+    s.rankUnavailable = true;
+    EXPECT_TRUE(bannerLook(s)->text.startsWith(QStringLiteral("当前引擎不支持段位 · ")));
+    EXPECT_FALSE(bannerLook(s)->text.contains(QStringLiteral("业余5段")));
 }
 
 TEST(StatusBanner, WorstTextIsTheWidestRankAsWhite)
