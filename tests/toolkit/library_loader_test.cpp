@@ -1,5 +1,6 @@
 // Loading a library by path: each way it can fail is told apart, and nothing broken is mapped.
 
+#include "support/file_copies.h"
 #include "toolkit/library_loader.h"
 
 #include <QFile>
@@ -11,12 +12,8 @@ namespace {
 TEST(LibraryLoader, TellsMissingDamagedAndSymbolLessLibrariesApart)
 {
     QTemporaryDir dir;
-    QFile real(QStringLiteral(QUORVEL_TOOLKIT));
-    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
-    QFile cut(dir.filePath("libCut.so"));
-    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
-    cut.write(real.read(4096 + 512));  // headers intact, the segments gone
-    cut.close();
+    const QString cut = dir.filePath("libCut.so");
+    ASSERT_TRUE(testsupport::writeCutCopy(QUORVEL_TOOLKIT, cut, 4096 + 512));  // headers intact, the segments gone
     QFile text(dir.filePath("libText.so"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not a library\n");
@@ -30,7 +27,7 @@ TEST(LibraryLoader, TellsMissingDamagedAndSymbolLessLibrariesApart)
     };
     const Case cases[] = {
         {"no file", dir.filePath("libNone.so"), Problem::missing},
-        {"cut short", cut.fileName(), Problem::damaged},
+        {"cut short", cut, Problem::damaged},
         {"not ELF", text.fileName(), Problem::damaged},
         {"loads, no such symbol", QStringLiteral(QUORVEL_TOOLKIT), Problem::noSymbol},
     };

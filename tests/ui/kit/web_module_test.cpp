@@ -1,9 +1,10 @@
 // The web module is apart from the App library: the library needs no part of Qt WebEngine, finds
 // the module beside itself, and tells a missing or broken module apart.
 
+#include "support/file_copies.h"
 #include "ui/kit/web_module.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -25,12 +26,8 @@ TEST(WebModule, TheAppLibraryNeedsNoWebEngineAndFindsTheModuleBesideItself)
 TEST(WebModule, AMissingOrBrokenModuleIsToldInThePlayersWords)
 {
     QTemporaryDir dir;
-    QFile real(QStringLiteral(QUORVEL_WEB_MODULE));
-    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
-    QFile cut(dir.filePath("libWebView.so"));
-    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
-    cut.write(real.read(real.size() / 3));  // a download cut short
-    cut.close();
+    const QString cut = dir.filePath("libWebView.so");
+    ASSERT_TRUE(testsupport::writeCutCopy(QUORVEL_WEB_MODULE, cut, QFileInfo(QUORVEL_WEB_MODULE).size() / 3));
 
     struct Case {
         const char *name;
@@ -39,7 +36,7 @@ TEST(WebModule, AMissingOrBrokenModuleIsToldInThePlayersWords)
     };
     const Case cases[] = {
         {"missing", dir.filePath("none/libWebView.so"), "找不到网页组件"},
-        {"cut short", cut.fileName(), "网页组件已损坏："},
+        {"cut short", cut, "网页组件已损坏："},
         {"another library", QStringLiteral(QUORVEL_TOOLKIT), "网页组件缺少入口函数"},
     };
     for (const Case &c : cases) {
