@@ -4,7 +4,6 @@
 #include "support/file_copies.h"
 #include "ui/kit/web_module.h"
 
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -27,7 +26,7 @@ TEST(WebModule, AMissingOrBrokenModuleIsToldInThePlayersWords)
 {
     QTemporaryDir dir;
     const QString cut = dir.filePath("libWebView.so");
-    ASSERT_TRUE(testsupport::writeCutCopy(QUORVEL_WEB_MODULE, cut, QFileInfo(QUORVEL_WEB_MODULE).size() / 3));
+    ASSERT_TRUE(testsupport::writeCutCopy(QUORVEL_WEB_MODULE, cut, 4096 + 512));  // headers intact, the segments gone
 
     struct Case {
         const char *name;
