@@ -1,9 +1,8 @@
 #include "app_library.h"
-#include "elf_check.h"
+
+#include "toolkit/library_loader.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
 
 namespace runner {
 
@@ -14,17 +13,21 @@ QString appLibraryPath(const QString &executableDir)
 
 AppEntry loadAppEntry(const QString &libraryPath)
 {
-    if (!QFileInfo::exists(libraryPath))
+    const toolkit::LoadedSymbol entry = toolkit::loadLibrarySymbol(libraryPath, toolkit::kEntrySymbol);
+    using Problem = toolkit::LoadedSymbol::Problem;
+    switch (entry.problem) {
+    case Problem::none:
+        return {reinterpret_cast<toolkit::EntryFunction>(entry.address), {}};
+    case Problem::missing:
         return {nullptr, QStringLiteral("找不到应用库 %1").arg(libraryPath)};
-    if (const std::optional<QString> problem = elfFileProblem(libraryPath))
-        return {nullptr, QStringLiteral("应用库 %1 已损坏：%2").arg(libraryPath, *problem)};
-    QLibrary library(libraryPath);  // never unloaded: the application's code lives in it
-    if (!library.load())
-        return {nullptr, QStringLiteral("无法加载应用库 %1：%2").arg(libraryPath, library.errorString())};
-    auto function = reinterpret_cast<toolkit::EntryFunction>(library.resolve(toolkit::kEntrySymbol));
-    if (!function)
-        return {nullptr, QStringLiteral("应用库 %1 缺少入口函数 %2").arg(libraryPath, QString::fromLatin1(toolkit::kEntrySymbol))};
-    return {function, {}};
+    case Problem::damaged:
+        return {nullptr, QStringLiteral("应用库 %1 已损坏：%2").arg(libraryPath, entry.detail)};
+    case Problem::unloadable:
+        return {nullptr, QStringLiteral("无法加载应用库 %1：%2").arg(libraryPath, entry.detail)};
+    case Problem::noSymbol:
+        break;
+    }
+    return {nullptr, QStringLiteral("应用库 %1 缺少入口函数 %2").arg(libraryPath, QString::fromLatin1(toolkit::kEntrySymbol))};
 }
 
 }  // namespace runner

@@ -1,7 +1,9 @@
-// Starts the host several times (offscreen unless QT_QPA_PLATFORM says otherwise, in a scratch
-// HOME) and prints, per run and as medians, the time from launch to the window's first painted
-// frame and the resident memory at that moment, as the host's start-up probe reports them.
-// Usage: startup_bench [runs] [path to quorvel]
+// Starts the host and a bare Qt window (the floor: one label, linked with Qt Widgets alone) in
+// turn, several times each (offscreen unless QT_QPA_PLATFORM says otherwise, in a scratch HOME),
+// and prints, per run and as medians, the time from launch to the window's first painted frame and
+// the resident memory at that moment, as their start-up probe reports them, then the host's
+// medians as multiples of the floor's beside the goal (1.3 times the time, twice the memory).
+// Usage: startup_bench [runs] [path to quorvel] [path to the bare window]
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -52,28 +54,49 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+struct Program {
+    const char *name;
+    QString path;
+    std::vector<double> frames;
+    std::vector<double> memory;
+};
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    const QString host = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(QUORVEL_HOST);
+    Program host{"quorvel", argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(QUORVEL_HOST), {}, {}};
+    Program bare{"bare window", argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral(QUORVEL_BARE_WINDOW), {}, {}};
     QTemporaryDir home;
 
-    runOnce(host, home.path());  // warm-up: file cache, first-run files in the scratch HOME
-    std::vector<double> frames;
-    std::vector<double> memory;
+    // Warm-up: file cache, first-run files in the scratch HOME.
+    runOnce(host.path, home.path());
+    runOnce(bare.path, home.path());
+    // Taken in turn, so that a change of the machine's load falls on both alike.
     for (int i = 1; i <= runs; ++i) {
-        const auto sample = runOnce(host, home.path());
-        if (!sample) {
-            std::fprintf(stderr, "run %d: the host printed no start-up figures\n", i);
-            return 1;
+        for (Program *program : {&host, &bare}) {
+            const auto sample = runOnce(program->path, home.path());
+            if (!sample) {
+                std::fprintf(stderr, "run %d: %s printed no start-up figures\n", i, program->name);
+                return 1;
+            }
+            std::printf("run %d %-11s first_frame_ms=%.1f rss_mb=%.1f\n", i, program->name, sample->firstFrameMs,
+                        sample->rssMb);
+            program->frames.push_back(sample->firstFrameMs);
+            program->memory.push_back(sample->rssMb);
         }
-        std::printf("run %d: first_frame_ms=%.1f rss_mb=%.1f\n", i, sample->firstFrameMs, sample->rssMb);
-        frames.push_back(sample->firstFrameMs);
-        memory.push_back(sample->rssMb);
     }
-    std::printf("median of %d runs: first_frame_ms=%.1f rss_mb=%.1f (aim: under 300 ms and 150 MB)\n", runs,
-                median(frames), median(memory));
+    const double hostFrame = median(host.frames);
+    const double hostMemory = median(host.memory);
+    const double bareFrame = median(bare.frames);
+    const double bareMemory = median(bare.memory);
+    std::printf("median of %d runs: quorvel     first_frame_ms=%.1f rss_mb=%.1f\n", runs, hostFrame, hostMemory);
+    std::printf("median of %d runs: bare window first_frame_ms=%.1f rss_mb=%.1f\n", runs, bareFrame, bareMemory);
+    const double frameRatio = hostFrame / bareFrame;
+    const double memoryRatio = hostMemory / bareMemory;
+    std::printf("quorvel / bare window: first frame %.2fx (goal at most 1.30x: %s), resident memory %.2fx "
+                "(goal at most 2.00x: %s)\n",
+                frameRatio, frameRatio <= 1.3 ? "met" : "missed", memoryRatio, memoryRatio <= 2.0 ? "met" : "missed");
     return 0;
 }

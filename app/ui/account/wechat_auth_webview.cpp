@@ -5,51 +5,19 @@
 #include "ui/account/account_icons.h"
 #include "ui/account/account_widgets.h"
 #include "ui/kit/spinner.h"
+#include "ui/kit/web_module.h"
 #include "ui/account/wechat_auth_page.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-#include <QWebEngineLoadingInfo>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
-
-#include <unistd.h>
 
 namespace {
 
 constexpr int kLoadLimitMs = 15000;
 
-// The web engine's own sandbox refuses to start for root; there it runs without it.
-void allowEngineStart()
-{
-    static const bool done = [] {
-        if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        return true;
-    }();
-    (void)done;
-}
-
 }  // namespace
-
-// Asks the view before every navigation.
-class WechatAuthWebView::Page : public QWebEnginePage {
-public:
-    Page(QWebEngineProfile *profile, WechatAuthWebView *owner) : QWebEnginePage(profile, owner), owner_(owner) {}
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
-    {
-        return owner_ ? owner_->onNavigation(url.toString()) : false;
-    }
-
-private:
-    QPointer<WechatAuthWebView> owner_;
-};
 
 WechatAuthWebView::WechatAuthWebView(const QString &authUrl, QWidget *parent) : QWidget(parent), authUrl_(authUrl)
 {
@@ -93,7 +61,11 @@ WechatAuthWebView::WechatAuthWebView(const QString &authUrl, QWidget *parent) : 
     refreshCover();
 }
 
-WechatAuthWebView::~WechatAuthWebView() = default;
+WechatAuthWebView::~WechatAuthWebView()
+{
+    // Before this object's members go: the page may still report while it is taken down.
+    delete view_;
+}
 
 bool WechatAuthWebView::narrow() const
 {
@@ -116,38 +88,39 @@ void WechatAuthWebView::showEvent(QShowEvent *event)
 
 void WechatAuthWebView::startView()
 {
-    if (view_)
+    if (view_ || !error_.isEmpty())
         return;
-    allowEngineStart();
-    // Made before the profile, so that the page (a child of the view) goes before the profile.
-    view_ = new QWebEngineView(this);
-    // No storage name: an off-the-record profile that keeps nothing on disk.
-    auto *profile = new QWebEngineProfile(this);
-    QWebEngineSettings *settings = profile->settings();
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
-    settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    const web_module::Module &module = web_module::shared();
+    if (!module.create) {
+        onFailed(QStringLiteral("微信登录页无法显示：") + module.problem);
+        return;
+    }
+    const QPointer<WechatAuthWebView> self(this);
+    const toolkit::WebViewRequest request{
+        toolkit::kWebViewAbiVersion,
+        this,
+        wechat_auth::wrapperHtml(wechat_auth::iframeUrl(authUrl_, narrow())).toUtf8(),
+        [self](const QUrl &url) { return self && self->onNavigation(url.toString()); },
+        [self] {
+            if (self)
+                self->onLoaded();
+        },
+        [self](int httpStatus, const QString &error) {
+            if (!self)
+                return;
+            const QString cause = httpStatus ? QStringLiteral("HTTP ") + QString::number(httpStatus) : error;
+            self->onFailed(QStringLiteral("授权页加载失败：") + cause);
+        },
+    };
+    view_ = module.create(&request);
+    if (!view_) {
+        onFailed(QStringLiteral("微信登录页无法显示：网页组件版本不符"));
+        return;
+    }
     view_->setObjectName(QStringLiteral("wechatWebView"));
-    auto *page = new Page(profile, this);
-    page->setParent(view_);
-    view_->setPage(page);
-    view_->setContextMenuPolicy(Qt::NoContextMenu);
-    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
-        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
-            onLoaded();
-        } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
-            if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
-                onFailed(QStringLiteral("授权页加载失败：HTTP ") + QString::number(info.errorCode()));
-            else
-                onFailed(QStringLiteral("授权页加载失败：") + info.errorString());
-        }
-    });
     view_->setGeometry(rect());
     view_->show();
     cover_->raise();
-    const QString html = wechat_auth::wrapperHtml(wechat_auth::iframeUrl(authUrl_, narrow()));
-    view_->setContent(html.toUtf8(), QStringLiteral("text/html;charset=UTF-8"));
 }
 
 void WechatAuthWebView::resizeEvent(QResizeEvent *event)

@@ -1,16 +1,14 @@
 #pragma once
-// WeChat's sign-in page inside the dialog: an off-the-record web view that loads our wrapper page
-// around WeChat's authorisation page, covered while it loads, with a 15 s load limit and the
-// offer to open the page in the browser when it fails. It reports nothing back: the dialog learns
-// of the sign-in by polling the backend.
+// WeChat's sign-in page inside the dialog: an off-the-record web view (made by the web module) that
+// loads our wrapper page around WeChat's authorisation page, covered while it loads, with a 15 s
+// load limit and the offer to open the page in the browser when it fails or the web module cannot
+// be loaded. It reports nothing back: the dialog learns of the sign-in by polling the backend.
 
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 class QLabel;
-class QWebEngineView;
-class QWebEngineLoadingInfo;
 class Spinner;
 namespace account_ui {
 class ActionButton;
@@ -41,7 +39,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    class Page;
     void startView();
     void refreshCover();
     bool narrow() const;
@@ -51,7 +48,7 @@ private:
     bool loaded_ = false;
     QString error_;
     QTimer loadTimer_;
-    QWebEngineView *view_ = nullptr;
+    QPointer<QWidget> view_;  // from the web module
     QWidget *cover_ = nullptr;
     Spinner *spinner_ = nullptr;
     QLabel *coverText_ = nullptr;

@@ -15,12 +15,15 @@
 #include "ui/account/login_dialog.h"
 #include "ui/account/qr_poll_view.h"
 #include "ui/account/qr_poller.h"
+#include "ui/account/wechat_auth_webview.h"
+#include "ui/kit/web_module.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -302,6 +305,47 @@ TEST_F(AccountDialogs, QrFailureAndExpiryAndLeaving)
     EXPECT_FALSE(dialog->qrSession().has_value());
     EXPECT_FALSE(poller->active());
     EXPECT_FALSE(answer->value.has_value());
+}
+
+// Without the web module (a broken installation) the WeChat page says so in place of the page and
+// offers the browser; the other ways to sign in are untouched.
+TEST_F(AccountDialogs, WechatWithoutTheWebModuleSaysSoAndKeepsTheOtherTabs)
+{
+    QTemporaryDir nowhere;
+    web_module::setPath(nowhere.filePath("libWebView.so"));
+    struct RestorePath {
+        ~RestorePath() { web_module::setPath(web_module::defaultPath()); }
+    } restore;
+    backend.addAccount("13800000000", "secret1");
+    auto answer = open(showLoginDialog(navigator.home()));
+    auto *dialog = top<LoginDialog>();
+
+    click(dialog, "loginWechat");
+    ASSERT_TRUE(waitFor([&] { return dialog->findChild<WechatAuthWebView *>() != nullptr; }));
+    auto *page = dialog->findChild<WechatAuthWebView *>();
+    ASSERT_TRUE(waitFor([&] { return !page->error().isEmpty(); }));
+    EXPECT_EQ(page->error(), "微信登录页无法显示：找不到网页组件");
+    EXPECT_EQ(textOf(page, "wechatCoverText"), page->error());
+    EXPECT_TRUE(page->findChild<QPushButton *>("wechatOpenInBrowser")->isVisibleTo(page));
+    EXPECT_EQ(page->findChild<QWidget *>("wechatWebView"), nullptr);
+    EXPECT_TRUE(dialog->qrSession().has_value());  // the sign-in still waits for a scan elsewhere
+
+    // Back to the form: both tabs work, and a password sign-in goes through.
+    click(dialog, "loginQrBack");
+    auto *tabs = dialog->findChild<QTabBar *>("loginTabs");
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_TRUE(tabs->isVisibleTo(dialog));
+    auto *password = dialog->findChild<QLineEdit *>("loginPassword");
+    tabs->setCurrentIndex(1);
+    EXPECT_FALSE(password->isVisibleTo(dialog));
+    tabs->setCurrentIndex(0);
+    EXPECT_TRUE(password->isVisibleTo(dialog));
+    type(dialog, "loginAccount", "13800000000");
+    type(dialog, "loginPassword", "secret1");
+    click(dialog, "loginSubmit");
+    ASSERT_TRUE(waitFor([&] { return answer->value.has_value(); }));
+    EXPECT_EQ(answer->value, true);
+    EXPECT_TRUE(AuthService::instance().isLoggedIn());
 }
 
 TEST_F(AccountDialogs, DismissedWhileSigningInAnswersFalseAndKeepsTheToken)

@@ -4,6 +4,7 @@
 // and deletion dialogs. Usage: account_tour OUTDIR (tools/screenshot.sh --account OUTDIR).
 // Runs in a scratch HOME so that nothing of the user's is read or written.
 
+#include "app_delegate.h"
 #include "app_globals.h"
 #include "services/account/auth_service.h"
 #include "support/run_task.h"
@@ -65,6 +66,7 @@ int main(int argc, char **argv)
         return 2;
     }
     testsupport::TempHome home;
+    runner::AppDelegate::prepareEnvironment();  // as the host: the WeChat page needs it
     QApplication app(argc, argv);
     out = QDir(QString::fromLocal8Bit(argv[1]));
     QDir().mkpath(out.path());

@@ -1,4 +1,4 @@
-#include "elf_check.h"
+#include "toolkit/elf_check.h"
 
 #include <QFile>
 
@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace runner {
+namespace toolkit {
 
 namespace {
 
@@ -49,4 +49,4 @@ std::optional<QString> elfFileProblem(const QString &path)
     return elfLoadProblem(file.read(kHeadBytes), file.size());
 }
 
-}  // namespace runner
+}  // namespace toolkit

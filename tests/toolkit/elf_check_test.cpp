@@ -1,6 +1,6 @@
 // The look at a library's ELF headers before it is loaded, over a real library and damaged copies.
 
-#include "elf_check.h"
+#include "toolkit/elf_check.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ namespace {
 
 QByteArray realLibrary()
 {
-    QFile file(QStringLiteral(E2E_APP_LIBRARY));
+    QFile file(QStringLiteral(QUORVEL_TOOLKIT));
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("the test library is missing");
     return file.readAll();
@@ -70,7 +70,7 @@ TEST(ElfCheck, FindsWhatWouldMakeLoadingFail)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray bytes = c.bytes();
-        const std::optional<QString> problem = runner::elfLoadProblem(bytes, bytes.size());
+        const std::optional<QString> problem = toolkit::elfLoadProblem(bytes, bytes.size());
         if (!c.problem) {
             EXPECT_FALSE(problem) << problem->toStdString();
         } else {

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace runner {
+namespace toolkit {
 
 // Why the bytes cannot be a loadable 64-bit ELF object of the given file size (none: they can).
 // `head` holds at least the file header and the program header table.
@@ -17,4 +17,4 @@ std::optional<QString> elfLoadProblem(const QByteArray &head, qint64 fileSize);
 // The same for a file on disk.
 std::optional<QString> elfFileProblem(const QString &path);
 
-}  // namespace runner
+}  // namespace toolkit
