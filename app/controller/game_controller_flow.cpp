@@ -411,6 +411,9 @@ void GameController::dismissJudge()
 
 QString GameController::resultText() const
 {
+    // A loaded record's own result is the game's result.
+    if (isRecord && recordResult)
+        return *gametexts::prettyResult(recordResult);
     std::optional<double> lead;
     if (judgeResult)
         lead = judgeResult->blackLead;
@@ -428,10 +431,14 @@ QString GameController::exportSgf() const
     std::optional<std::string> result;
     if (isOver()) {
         // A finished loaded record keeps its own result.
-        if (isRecord && recordResult)
+        if (isRecord && recordResult) {
             result = recordResult->toStdString();
-        else
-            result = resultText().toStdString();
+        } else {
+            std::optional<double> lead;
+            if (judgeResult)
+                lead = judgeResult->blackLead;
+            result = gametexts::sgfResult(resignedColor, lead, score()).toStdString();
+        }
     }
     const QDate today = QDate::currentDate();
     const std::chrono::year_month_day date{std::chrono::year(today.year()),
