@@ -35,8 +35,6 @@
 namespace {
 
 const QColor kAccent = QColor::fromRgba(theme::kAccentGreen);
-const QColor kBubbleGrey = QColor::fromRgba(0xFFF1F0EC);
-const QColor kHintGrey = QColor::fromRgba(0xFF8A8A8A);
 
 }  // namespace
 

@@ -186,6 +186,5 @@ private:
     bool voiceRecognizing_ = false;
     QWidget *sendBusy_ = nullptr;
     QVariantAnimation *pulse_ = nullptr;
-    qint64 lastScroll_ = 0;
     bool syncingInput_ = false;
 };
