@@ -316,6 +316,7 @@ TEST_F(GameFlowTest, ALoadedRecordShowsItsOwnResultWithoutCountingOrUploading)
     EXPECT_EQ(label("resultText"), "黑棋中盘胜");
     EXPECT_EQ(inTop("resultDetail"), nullptr);  // no count of the last position
     EXPECT_EQ(c()->resultText(), "黑棋中盘胜");
+    press("resultClose");
     ASSERT_TRUE(testsupport::waitForDetachedWork());
     for (QWidget *entry : navigator.overlay()->entries())
         EXPECT_NE(entry->property("message").toString(), "正在用 AI 数子…");
