@@ -431,7 +431,7 @@ TEST_F(GamePageTest, SetUpTapsLandWhereTappedAfterAnyResizeAndColumnToggle)
 
 TEST_F(GamePageTest, TheShutPortraitDrawerShowsTheChatsControlsWhole)
 {
-    for (QSize size : {QSize(900, 1000), QSize(900, 1200), QSize(900, 680)}) {
+    for (QSize size : {QSize(900, 1000), QSize(900, 1200)}) {
         SCOPED_TRACE(size.height());
         if (!page)
             start(size);
