@@ -55,6 +55,12 @@ public:
 
     QWidget *route() const { return route_; }
     const Completer<QVariant> &completer() const { return completer_; }
+    // What Escape does on this route: pops it with a null result unless it may not be dismissed now.
+    void dismiss()
+    {
+        if (dismissible())
+            navigator_->popRoute(route_, QVariant());
+    }
 
     void placeCard()
     {
@@ -98,8 +104,8 @@ protected:
     }
     void keyPressEvent(QKeyEvent *event) override
     {
-        if (event->key() == Qt::Key_Escape && dismissible()) {
-            navigator_->popRoute(route_, QVariant());
+        if (event->key() == Qt::Key_Escape) {
+            dismiss();
             return;
         }
         QWidget::keyPressEvent(event);
@@ -194,6 +200,14 @@ bool RootNavigator::popRoute(QWidget *route, const QVariant &result)
 }
 
 int RootNavigator::routeCount() const { return frames_.size(); }
+
+bool RootNavigator::dismissTop()
+{
+    if (frames_.isEmpty())
+        return false;
+    frames_.last()->dismiss();
+    return true;
+}
 
 QWidget *RootNavigator::topRoute() const { return frames_.isEmpty() ? nullptr : frames_.last()->route(); }
 

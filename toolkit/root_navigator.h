@@ -53,6 +53,10 @@ public:
     // Pops the given route, and every route above it, with that result for the given one.
     bool popRoute(QWidget *route, const QVariant &result = {});
 
+    // Escape for the top route, wherever the key landed: pops it as a tap on its barrier would
+    // (a route that may not be dismissed now stays). False when no route is open.
+    bool dismissTop();
+
     int routeCount() const;
     QWidget *topRoute() const;
 

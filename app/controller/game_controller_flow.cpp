@@ -358,6 +358,9 @@ void GameController::dismissJudge()
 
 QString GameController::resultText() const
 {
+    // A loaded record's own result is the game's result.
+    if (isRecord && recordResult)
+        return *gametexts::prettyResult(recordResult);
     std::optional<double> lead;
     if (state_.judgeResult)
         lead = state_.judgeResult->blackLead;
@@ -375,10 +378,14 @@ QString GameController::exportSgf() const
     std::optional<std::string> result;
     if (isOver()) {
         // A finished loaded record keeps its own result.
-        if (state_.isRecord && state_.recordResult)
-            result = state_.recordResult->toStdString();
-        else
-            result = resultText().toStdString();
+        if (isRecord && recordResult) {
+            result = recordResult->toStdString();
+        } else {
+            std::optional<double> lead;
+            if (judgeResult)
+                lead = judgeResult->blackLead;
+            result = gametexts::sgfResult(resignedColor, lead, score()).toStdString();
+        }
     }
     const QDate today = QDate::currentDate();
     const std::chrono::year_month_day date{std::chrono::year(today.year()),

@@ -44,6 +44,19 @@ QString resultSentence(std::optional<Stone> resignedColor, std::optional<double>
     return QStringLiteral("白棋胜 ") + oneDecimal(std::fabs(lead)) + QStringLiteral(" 目（AI 判定）");
 }
 
+QString sgfResult(std::optional<Stone> resignedColor, std::optional<double> judgedBlackLead, const ScoreResult &area)
+{
+    if (resignedColor)
+        return *resignedColor == Stone::black ? QStringLiteral("W+R") : QStringLiteral("B+R");
+    const double blackMargin = judgedBlackLead ? *judgedBlackLead : area.black - (area.white + area.komi);
+    QString points = oneDecimal(std::fabs(blackMargin));
+    if (points.endsWith(QStringLiteral(".0")))
+        points.chop(2);
+    if (points == QStringLiteral("0"))
+        return points;
+    return (blackMargin > 0 ? QStringLiteral("B+") : QStringLiteral("W+")) + points;
+}
+
 std::optional<QString> prettyResult(const std::optional<QString> &result)
 {
     if (!result)

@@ -25,6 +25,10 @@ QString colorWord(Stone color);
 QString resultSentence(std::optional<Stone> resignedColor, std::optional<double> judgedBlackLead,
                        const ScoreResult &area);
 
+// The same result in SGF's own form, which other Go programs read: "B+R", "W+R", "B+3.5", "W+12",
+// "0" for a draw (a margin that rounds to 0.0).
+QString sgfResult(std::optional<Stone> resignedColor, std::optional<double> judgedBlackLead, const ScoreResult &area);
+
 // The readable form of a record's result property ("B+R" -> "黑棋中盘胜"); other texts unchanged.
 std::optional<QString> prettyResult(const std::optional<QString> &result);
 

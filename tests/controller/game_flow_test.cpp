@@ -153,6 +153,8 @@ TEST_F(GameFlow, ResignationsOfBothSides)
     c->resign();
     EXPECT_EQ(c->resignedColor, Stone::black);
     EXPECT_EQ(c->resultText(), QStringLiteral("黑棋 认输，白棋 胜"));
+    // The saved file carries SGF's form of the result, not the sentence.
+    EXPECT_EQ(parseSgf(c->exportSgf().toStdString()).result, std::optional<std::string>("W+R"));
 
     run(c->newGame());
     hub.genMoveScript.push_back({EngineMove{std::nullopt, true}});

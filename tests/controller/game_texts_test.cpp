@@ -35,6 +35,36 @@ TEST(GameTexts, ResultSentences)
     }
 }
 
+TEST(GameTexts, SgfResults)
+{
+    struct Case {
+        std::optional<Stone> resigned;
+        std::optional<double> lead;
+        ScoreResult area;
+        QString expected;
+    };
+    const Case cases[] = {
+        {Stone::black, std::nullopt, {}, QStringLiteral("W+R")},
+        {Stone::white, -5.0, {}, QStringLiteral("B+R")},  // a resignation beats a judgement
+        {std::nullopt, std::nullopt, {185, 176, 7.5}, QStringLiteral("B+1.5")},
+        {std::nullopt, std::nullopt, {170, 191, 7.5}, QStringLiteral("W+28.5")},
+        {std::nullopt, std::nullopt, {180, 174, 6}, QStringLiteral("0")},
+        {std::nullopt, std::nullopt, {175, 180, 7}, QStringLiteral("W+12")},
+        {std::nullopt, 3.5, {100, 200, 7.5}, QStringLiteral("B+3.5")},  // a judgement beats the count
+        {std::nullopt, -2.25, {}, QStringLiteral("W+2.3")},
+        {std::nullopt, 0.04, {}, QStringLiteral("0")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expected.toStdString());
+        const QString re = sgfResult(c.resigned, c.lead, c.area);
+        EXPECT_EQ(re, c.expected);
+        // What is written reads back as the sentence the screen shows for it.
+        if (re != QStringLiteral("0")) {
+            EXPECT_TRUE(prettyResult(re)->startsWith(c.expected.startsWith(u'B') ? QStringLiteral("黑棋") : QStringLiteral("白棋")));
+        }
+    }
+}
+
 TEST(GameTexts, PrettyRecordResults)
 {
     const std::pair<std::optional<QString>, std::optional<QString>> cases[] = {

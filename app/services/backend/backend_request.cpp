@@ -441,6 +441,8 @@ ResponseStream::~ResponseStream()
 
 QCoro::Task<std::unique_ptr<ResponseStream>> ResponseStream::open(Request request)
 {
+    // The configured backend: no request leaves before config.json has been read.
+    co_await AppConfig::load();
     QNetworkRequest outgoing(urlFor(request.path));
     outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     outgoing.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);

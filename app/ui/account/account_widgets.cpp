@@ -38,6 +38,11 @@ namespace {
 
 class FittingScrollArea : public QScrollArea {
 public:
+    void setContent(QWidget *content)
+    {
+        setWidget(content);
+        content->installEventFilter(this);
+    }
     QSize sizeHint() const override
     {
         const QSize content = widget() ? widget()->sizeHint() : QSize();
@@ -45,6 +50,16 @@ public:
         return {content.width() + frame + verticalScrollBar()->sizeHint().width(), content.height() + frame};
     }
     QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    // The content's wanted size changed (an error line appeared): the dialog around grows with it
+    // instead of scrolling what was in view away.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
 };
 
 }  // namespace
@@ -55,7 +70,7 @@ QScrollArea *fittingScroll(QWidget *content)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
+    scroll->setContent(content);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: white; }"));
     return scroll;
 }

@@ -63,11 +63,17 @@ QString BoardPainter::columnLabels(int n)
     return QString::fromLatin1(kColumnLetters.data(), qsizetype(kColumnLetters.size())).left(std::max(n, 0));
 }
 
+BoardPainter::BoardPainter(Input input) : in_(std::move(input))
+{
+    if (in_.board)
+        cells_.assign(in_.board->cells().begin(), in_.board->cells().end());
+}
+
 bool BoardPainter::shouldRepaint(const BoardPainter &previous) const
 {
     const Input &a = in_;
     const Input &b = previous.in_;
-    return !(a.board == b.board && a.lastMove == b.lastMove && a.pendingPoint == b.pendingPoint
+    return !(a.board == b.board && cells_ == previous.cells_ && a.lastMove == b.lastMove && a.pendingPoint == b.pendingPoint
              && a.replacedPoint == b.replacedPoint && a.pendingColor == b.pendingColor && a.ownership == b.ownership
              && a.suggestions == b.suggestions && a.pinned == b.pinned && a.variation == b.variation
              && a.moveNumbers == b.moveNumbers && a.labels == b.labels);

@@ -58,7 +58,7 @@ public:
         std::optional<Point> replacedPoint;  // the game move a shown variation replaces
     };
 
-    explicit BoardPainter(Input input) : in_(std::move(input)) {}
+    explicit BoardPainter(Input input);
 
     const Input &input() const { return in_; }
 
@@ -79,4 +79,7 @@ public:
 
 private:
     Input in_;
+    // The board's stones when the painter was made: the board is changed in place (set-up, study),
+    // so its address alone says nothing about what is drawn.
+    std::vector<Stone> cells_;
 };

@@ -287,7 +287,7 @@ bool ChatPanel::eventFilter(QObject *watched, QEvent *event)
     if (watched == input_ && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (enter && !(key->modifiers() & Qt::ShiftModifier) && !isBusy()) {
+        if (enter && !(key->modifiers() & Qt::ShiftModifier) && !isBusy() && !voiceRecording_) {
             send();
             return true;
         }
@@ -297,7 +297,26 @@ bool ChatPanel::eventFilter(QObject *watched, QEvent *event)
 
 bool ChatPanel::isBusy() const
 {
-    return session_ && (session_->sending || session_->toolBusy || session_->aiSpeaking);
+    return voiceRecognizing_ || (session_ && (session_->sending || session_->toolBusy || session_->aiSpeaking));
+}
+
+void ChatPanel::setVoiceState(bool recording, bool recognizing)
+{
+    if (recording == voiceRecording_ && recognizing == voiceRecognizing_)
+        return;
+    voiceRecording_ = recording;
+    voiceRecognizing_ = recognizing;
+    refreshInput();
+}
+
+void ChatPanel::setPeek(bool peek)
+{
+    if (peek_ == peek)
+        return;
+    peek_ = peek;
+    const bool empty = !session_ || (session_->messages.isEmpty() && !session_->sending);
+    scroll_->setVisible(!empty && !peek_);
+    emptyHint_->setVisible(empty && !peek_);
 }
 
 void ChatPanel::setResultsVisible(bool visible)
@@ -355,8 +374,8 @@ QString ChatPanel::rowKey(const ChatMessagePtr &message) const
 void ChatPanel::refreshRows()
 {
     const bool empty = session_->messages.isEmpty() && !session_->sending;
-    scroll_->setVisible(!empty);
-    emptyHint_->setVisible(empty);
+    scroll_->setVisible(!empty && !peek_);
+    emptyHint_->setVisible(empty && !peek_);
 
     std::vector<Row> next;
     next.reserve(session_->messages.size() + 1);
@@ -483,14 +502,18 @@ void ChatPanel::refreshInput()
         return;
     const bool busy = isBusy();
     input_->setReadOnly(false);
-    input_->setEnabled(!busy);
+    // While the microphone records or the speech is recognised the box shows that and takes no
+    // question: the recognised text is sent by itself.
+    input_->setEnabled(!busy && !voiceRecording_);
     // Without a microphone button there is nothing to hold: the hint only mentions typing.
-    input_->setPlaceholderText(busy            ? QStringLiteral("AI 正在回答…")
-                               : voiceButton_ ? QStringLiteral("按住话筒说话，或打字问 AI 老师…")
-                                              : QStringLiteral("打字问 AI 老师…"));
+    input_->setPlaceholderText(voiceRecording_     ? QStringLiteral("正在录音，松开识别…")
+                               : voiceRecognizing_ ? QStringLiteral("识别中…")
+                               : busy              ? QStringLiteral("AI 正在回答…")
+                               : voiceButton_      ? QStringLiteral("按住话筒说话，或打字问 AI 老师…")
+                                                   : QStringLiteral("打字问 AI 老师…"));
     sendBusy_->setVisible(busy);
     sendButton_->setVisible(!busy);
-    const bool canSend = !input_->toPlainText().trimmed().isEmpty();
+    const bool canSend = !input_->toPlainText().trimmed().isEmpty() && !voiceRecording_;
     sendButton_->setEnabled(canSend);
     sendButton_->setIcon(chatIcon(ChatIcon::enter, canSend ? QColor(Qt::white) : QColor::fromRgba(0xFFFFFFFF)));
     sendButton_->setStyleSheet(canSend ? QStringLiteral("QToolButton { background: #1B6E4F; border-radius: 16px; border: none; }")

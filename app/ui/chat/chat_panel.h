@@ -51,12 +51,18 @@ public:
     // The microphone button's place in the input row, left of the send button (the panel owns it
     // from then on). It follows busyChanged() to disable itself while the coach is busy.
     void setVoiceButton(QWidget *button);
-    // A question is on its way, a tool waits for the engine or the coach reads aloud.
+    // A question is on its way, a tool waits for the engine, the coach reads aloud or spoken words
+    // are being recognised.
     bool isBusy() const;
+    // The microphone's state: the input box shows it and takes no question meanwhile.
+    void setVoiceState(bool recording, bool recognizing);
 
     // Whether the results on the board can be seen (false while the panel sits in a closed drawer).
     void setResultsVisible(bool visible);
     bool resultsVisible() const { return resultsVisible_; }
+    // In the shut portrait drawer only the header, the tool chips and the input row fit: the
+    // conversation waits until the drawer opens.
+    void setPeek(bool peek);
 
     // Sends the question in the input box (Enter, the send button).
     void send();
@@ -175,6 +181,9 @@ private:
     QHBoxLayout *inputButtons_ = nullptr;
     QWidget *voiceButton_ = nullptr;
     bool lastBusy_ = false;
+    bool voiceRecording_ = false;
+    bool peek_ = false;
+    bool voiceRecognizing_ = false;
     QWidget *sendBusy_ = nullptr;
     QVariantAnimation *pulse_ = nullptr;
     bool syncingInput_ = false;

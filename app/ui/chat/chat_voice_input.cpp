@@ -54,6 +54,9 @@ VoiceInput *attachVoiceInput(ChatPanel *panel, AsrStreamService *asr)
     auto *button = new MicButton(input, [owner] { return !owner || owner->isBusy(); });
     button->setToolTip(QStringLiteral("按住说话，松开发送"));
     QObject::connect(panel, &ChatPanel::busyChanged, button, qOverload<>(&QWidget::update));
+    QObject::connect(input, &VoiceInput::changed, panel, [panel, input] {
+        panel->setVoiceState(input->recording() || input->connecting(), input->recognizing());
+    });
     // The panel's end ends the service with it: a recognition under way stops and the microphone is freed.
     panel->setVoiceButton(button);
     return input;

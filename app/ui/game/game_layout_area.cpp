@@ -6,6 +6,7 @@
 #include "ui/game/control_panels.h"
 #include "ui/game/side_panels.h"
 #include "ui/game/status_panels.h"
+#include "ui/game/study_panel.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>
@@ -246,19 +247,30 @@ void GameLayoutArea::setStateBars(StateBars *strip, StateBars *stack)
     relayout();
 }
 
-void GameLayoutArea::setStudyPortraitPanel(QWidget *panel)
+void GameLayoutArea::setStudyPortraitPanel(StudyPanel *panel)
 {
     studyPortrait_ = panel;
     relayout();
 }
 
+std::vector<QWidget *> GameLayoutArea::arrangedWidgets() const
+{
+    std::vector<QWidget *> all{info_,    leftScroll_, leftRail_,   right_,     rightRail_,  portraitStatus_, actionBar_,
+                               scrim_,   tapCatcher_, drawer_,     focusPill_, focusExit_,  stateStrip_,     stateStack_,
+                               studyPortrait_};
+    std::erase(all, nullptr);
+    return all;
+}
+
 void GameLayoutArea::hideAll()
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{info_, leftScroll_, leftRail_, right_, rightRail_, portraitStatus_,
-                                                       actionBar_, scrim_, tapCatcher_, drawer_, focusPill_, focusExit_,
-                                                       stateStrip_, stateStack_, studyPortrait_})
-        if (w)
-            w->hide();
+    for (QWidget *w : arrangedWidgets())
+        w->hide();
+}
+
+void GameLayoutArea::place(QWidget *w)
+{
+    placed_.push_back(w);
 }
 
 void GameLayoutArea::resizeEvent(QResizeEvent *)
@@ -273,11 +285,24 @@ void GameLayoutArea::relayout()
     arrangement_ = next;
     if (turned && onArrangementChanged)
         onArrangementChanged(next);
-    hideAll();
+    // Each pass lists what it places; only what leaves the arrangement is hidden. Hiding a widget
+    // that stays (even for a moment) would close an open popup inside it and move the focus.
+    placed_.clear();
     switch (arrangement_) {
     case layout::Arrangement::focus: layoutFocus(); break;
     case layout::Arrangement::landscape: layoutLandscape(); break;
     case layout::Arrangement::portrait: layoutPortrait(); break;
+    }
+    for (QWidget *w : arrangedWidgets())
+        if (std::find(placed_.begin(), placed_.end(), w) == placed_.end())
+            w->hide();
+    for (QWidget *w : placed_)
+        w->show();
+    const bool shut = arrangement_ == layout::Arrangement::portrait && flags_.drawerRatio == 0;
+    if (shut != drawerShut_) {
+        drawerShut_ = shut;
+        if (onDrawerShutChanged)
+            onDrawerShutChanged(shut);
     }
 }
 
@@ -286,15 +311,15 @@ void GameLayoutArea::layoutFocus()
     const double top = 8;
     focusPill_->adjustSize();
     focusPill_->move(16, int(top));
-    focusPill_->show();
+    place(focusPill_);
     focusExit_->move(width() - 16 - focusExit_->width(), int(top + (focusPill_->height() - focusExit_->height()) / 2));
-    focusExit_->show();
+    place(focusExit_);
     int boardTop = int(top + std::max(focusPill_->height(), focusExit_->height()));
     if (stateStack_ && stateStack_->any()) {
         // The board view's column: 8 px of padding, then each toolbar followed by 8 px.
         const int stackH = stateStack_->stackHeight();
         stateStack_->setGeometry(4, boardTop + 8, width() - 8, stackH);
-        stateStack_->show();
+        place(stateStack_);
         stateStack_->raise();
         boardTop += stackH;
     }
@@ -314,7 +339,7 @@ void GameLayoutArea::layoutLandscape()
         if (c.rail)
             leftRail_->refresh(model_, c.railToggle);
         left->setGeometry(0, 0, L, H);
-        left->show();
+        place(left);
         if (!c.rail && onFullLeftColumn)
             onFullLeftColumn();
     }
@@ -327,7 +352,7 @@ void GameLayoutArea::layoutLandscape()
     board_->setGeometry(L, 0, centreWidth, centre.infoBar ? boardArea : H);
     if (centre.infoBar) {
         info_->setGeometry(L, boardArea, centreWidth, 38);
-        info_->show();
+        place(info_);
     }
     QWidget *rightSide = flags_.rightCollapsed ? static_cast<QWidget *>(rightRail_) : right_;
     if (right_->parentWidget() != this)
@@ -340,13 +365,13 @@ void GameLayoutArea::layoutLandscape()
                        && !(model_.commands.studyMode && !model_.commands.reviewing);
     const int stripTop = H - int(c.barLift) - 56;
     rightSide->setGeometry(width() - R, 0, R, strip ? std::max(0, stripTop) : H);
-    rightSide->show();
+    place(rightSide);
     rightSide->raise();
     if (strip) {
         stateStrip_->setBarBackground(false);
         stateStrip_->setBottomPad(0);
         stateStrip_->setGeometry(width() - R, stripTop, R, 56);
-        stateStrip_->show();
+        place(stateStrip_);
         stateStrip_->raise();
     }
 }
@@ -365,7 +390,7 @@ void GameLayoutArea::layoutPortrait()
     const double statusH = layout::kPortraitStatusBar;
     const int statusW = int(p.statusWidth);
     portraitStatus_->setGeometry(int((W - statusW) / 2), 0, statusW, int(statusH));
-    portraitStatus_->show();
+    place(portraitStatus_);
 
     const bool showActions = !model_.commands.reviewing || model_.stateBar;
     const double bottomBlock = layout::kDrawerPeek + (showActions ? p.actionBar : 0);
@@ -379,7 +404,7 @@ void GameLayoutArea::layoutPortrait()
     if (open) {
         scrim_->setGeometry(0, int(statusH), int(W), int(areaH));
         static_cast<Plain *>(scrim_)->setColor(QColor(0, 0, 0, int(0.28 * 255)));
-        scrim_->show();
+        place(scrim_);
         scrim_->raise();
     }
     if (showActions && stateStrip_ && stateStrip_->any()) {
@@ -387,16 +412,16 @@ void GameLayoutArea::layoutPortrait()
         stateStrip_->setBarBackground(true);
         stateStrip_->setBottomPad(bottomInset / 2);
         stateStrip_->setGeometry(0, int(H - p.actionBar), int(W), int(p.actionBar));
-        stateStrip_->show();
+        place(stateStrip_);
         stateStrip_->raise();
     } else if (showActions) {
         actionBar_->setGeometry(0, int(H - p.actionBar), int(W), int(p.actionBar));
-        actionBar_->show();
+        place(actionBar_);
     }
     const double drawerTop = H - p.drawerBottom - p.drawerHeight;
     if (open && !model_.boardWantsTaps) {
         tapCatcher_->setGeometry(0, int(statusH), int(W), int(std::max(0.0, drawerTop - statusH)));
-        tapCatcher_->show();
+        place(tapCatcher_);
         tapCatcher_->raise();
     }
     static_cast<Drawer *>(drawer_)->open = open;
@@ -406,32 +431,35 @@ void GameLayoutArea::layoutPortrait()
         static_cast<QVBoxLayout *>(drawer_->layout())->addWidget(right_, 1);
     }
     right_->refresh(model_.analysing, model_.analyseProgress, false, true);
-    right_->show();
+    place(right_);
     drawer_->setGeometry(0, int(drawerTop), int(W), int(p.drawerHeight));
-    drawer_->show();
+    place(drawer_);
     drawer_->raise();
 }
 
 void GameLayoutArea::layoutStudyPortrait()
 {
-    // The board (centred, its toolbar under it), then the study panel in two columns.
+    // The board (centred, its toolbar under it), then the study panel in two columns. The board
+    // gives up height for the toolbar and for every row of the panel, so nothing needs scrolling.
     const double W = width();
     const double H = height();
-    const double box = std::max(0.0, std::min(W - 8, H - 300));
+    const bool toolbar = stateStrip_ && stateStrip_->any();
+    const double below = (toolbar ? 48 : 0) + 4 + studyPortrait_->contentHeight() + bottomInset + 12;
+    const double box = std::max(0.0, std::min(W - 8, H - 20 - std::max(280.0, below)));
     const int boardH = int(box) + 20;  // the board view's padding: 8 above, 12 below
     board_->setAlignCentre(true);
     board_->setGeometry(0, 0, int(W), boardH);
     int y = boardH;
-    if (stateStrip_ && stateStrip_->any()) {
+    if (toolbar) {
         stateStrip_->setBarBackground(false);
         stateStrip_->setBottomPad(0);
         stateStrip_->setGeometry(0, y - 8, int(W), 56);
-        stateStrip_->show();
+        place(stateStrip_);
         stateStrip_->raise();
         y += 48;
     }
     studyPortrait_->setGeometry(16, y + 4, std::max(0, int(W) - 32), std::max(0, int(H) - y - 4 - int(bottomInset) - 12));
-    studyPortrait_->show();
+    place(studyPortrait_);
 }
 
 void GameLayoutArea::collapseAiPanel()

@@ -9,6 +9,8 @@
 
 #include <QWidget>
 
+#include <vector>
+
 class BoardView;
 class BoardInfoBar;
 class ControlCard;
@@ -22,6 +24,7 @@ class RightColumn;
 class RightRail;
 class StateBars;
 class StatusCard;
+class StudyPanel;
 class TurnMark;
 class QVBoxLayout;
 
@@ -55,7 +58,7 @@ public:
     // bar) and focus mode's stack above the board.
     void setStateBars(StateBars *strip, StateBars *stack);
     // Study mode's panel under the board in portrait (its two-column form).
-    void setStudyPortraitPanel(QWidget *panel);
+    void setStudyPortraitPanel(StudyPanel *panel);
     ControlCard *controlCard() const { return controlCard_; }
 
     BoardView *boardView() const { return board_; }
@@ -71,6 +74,8 @@ public:
     std::function<void()> leaveFocusMode;
     // Called by every landscape pass that shows the full left column (not the rail).
     std::function<void()> onFullLeftColumn;
+    // Called when the portrait drawer comes to its peek or leaves it (opened, or not portrait).
+    std::function<void(bool shut)> onDrawerShutChanged;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -82,6 +87,9 @@ private:
     void layoutPortrait();
     void layoutStudyPortrait();
     void hideAll();
+    // The widgets an arrangement may show, and those the current pass placed.
+    std::vector<QWidget *> arrangedWidgets() const;
+    void place(QWidget *w);
     void dragDrawer(double dy);
     void releaseDrawer(double velocity);
 
@@ -112,7 +120,9 @@ private:
     IconButton *focusExit_;
     StateBars *stateStrip_ = nullptr;
     StateBars *stateStack_ = nullptr;
-    QWidget *studyPortrait_ = nullptr;
+    StudyPanel *studyPortrait_ = nullptr;
+    std::vector<QWidget *> placed_;
+    bool drawerShut_ = false;
 
     double dragStartY_ = 0;
     double lastDragY_ = 0;

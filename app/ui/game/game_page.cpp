@@ -24,6 +24,7 @@
 #include "ui/game/study_panel.h"
 #include "ui/shell/status_banner.h"
 #include "ui/kit/theme.h"
+#include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 
 #include <QHBoxLayout>
@@ -32,6 +33,8 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -75,10 +78,14 @@ GamePage::GamePage(QWidget *parent, GameController::EngineFactory engineFactory)
                 area_->expandAiPanel();
         });
     area_->rightColumn()->slot()->addWidget(chatPanel_, 1);
+    area_->onDrawerShutChanged = [this](bool) { syncChatToDrawer(); };
 
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
+    // The shortcut sees Escape before any dialog does: the topmost dialog takes it first.
     connect(escape, &QShortcut::activated, this, [this] {
+        if (auto *navigator = toolkit::RootNavigator::of(this); navigator && navigator->dismissTop())
+            return;
         if (focusMode())
             setFocusMode(false);
     });
@@ -149,9 +156,20 @@ void GamePage::showEvent(QShowEvent *)
 
 void GamePage::afterFirstFrame()
 {
+    framed_ = true;
+    for (auto &step : std::exchange(afterFrameSteps_, {}))
+        step();
     if (c_->mode == GameMode::vsAI && !c_->engineReady())
         toolkit::startDetached(c_->warmUpEngine(), "引擎预热");
     toolkit::startDetached(UpdaterService::checkInBackground(), "后台检查更新");
+}
+
+void GamePage::whenFramed(std::function<void()> step)
+{
+    if (framed_)
+        step();
+    else
+        afterFrameSteps_.push_back(std::move(step));
 }
 
 void GamePage::restoreUnfinished()
@@ -295,7 +313,17 @@ void GamePage::refresh()
     // The chat shows outside review and study (their own panels take the column) and while no
     // whole-game analysis runs; in the portrait drawer its results count as seen only while open.
     chatPanel_->setVisible(!model_.analysing && !c_->reviewing && !c_->studyMode);
-    chatPanel_->setResultsVisible(area_->arrangement() != layout::Arrangement::portrait || area_->flags().drawerRatio > 0);
+    syncChatToDrawer();
+}
+
+void GamePage::syncChatToDrawer()
+{
+    if (!chatPanel_)
+        return;
+    // In the portrait drawer the chat's results count as seen only while it is open.
+    const bool drawerShut = area_->arrangement() == layout::Arrangement::portrait && area_->flags().drawerRatio == 0;
+    chatPanel_->setResultsVisible(!drawerShut);
+    chatPanel_->setPeek(drawerShut);
 }
 
 BoardPainter::Input GamePage::boardInput()
@@ -324,7 +352,7 @@ ScreenModel GamePage::buildModel()
                               .positionBusy = c.positionBusy,
                               .moves = moves};
     m.title = StatusTitleInput{.reviewing = c.reviewing,
-                               .reviewResultText = std::nullopt,
+                               .reviewResultText = c.reviewing ? c.reviewResultText() : std::nullopt,
                                .reviewMoveCount = int(c.reviewMoves.size()),
                                .over = c.isOver(),
                                .blackToPlay = game.toPlay() != Stone::white,

@@ -11,7 +11,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class ChatPanel;
 class ChatSession;
@@ -86,10 +88,14 @@ private:
     // The board toolbars, the stone-label selector, the opponent card and the study panels.
     void buildSetupAndSettings();
     void afterFirstFrame();
+    // Runs the step once the page's first frame is up (at once after it): the start-up chain may
+    // finish before the window shows, and what it puts on screen must wait for it.
+    void whenFramed(std::function<void()> step);
     void onControllerChange();
     void syncReviewLayout();
     void syncPortraitDrawer();
     void syncReviewPanel();
+    void syncChatToDrawer();
     void refresh();
     ScreenModel buildModel();
     BoardPainter::Input boardInput();
@@ -141,7 +147,9 @@ private:
     bool seenReviewTrial_ = false;
     bool seenReview_ = false;
     bool firstFrameDone_ = false;
-    bool resultLatched_ = false;  // the result dialog is scheduled for the game that is over
+    bool framed_ = false;  // the first frame is painted and its follow-up ran
+    std::vector<std::function<void()>> afterFrameSteps_;
+    std::vector<std::weak_ptr<GoGame>> resultShownFor_;  // the ended games whose result was scheduled
     FileService files_;
     QPointer<GameSettingsDialog> settingsDialog_;
     QMetaObject::Connection bannerWaiter_;  // the one controller listener of the notice scheduling

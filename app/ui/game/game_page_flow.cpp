@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 void report(const QString &event)
@@ -130,7 +132,10 @@ void GamePage::showResult()
         GameController *c = self->c_;
         report(QStringLiteral("game_over"));
         const std::shared_ptr<GoGame> ended = c->game;
-        if (!c->resignedColor && !c->judgeResult) {
+        // A loaded record that carries its result was not played here: that result stands, nothing
+        // is counted and nothing goes up as a game of this player.
+        const bool loadedResult = c->isRecord && c->recordResult.has_value();
+        if (!loadedResult && !c->resignedColor && !c->judgeResult) {
             toast(QStringLiteral("正在用 AI 数子…"));
             try {
                 co_await c->ensureFinalScore();
@@ -144,15 +149,18 @@ void GamePage::showResult()
             if (self->c_->game != ended || !self->c_->isOver())
                 co_return;
         }
-        toolkit::startDetached(self->uploadGameRecord(true), "上传棋谱");
-        const QString detail = gameflow::resultDetail(c->resignedColor.has_value(), c->judgeResult, c->score());
+        if (!loadedResult)
+            toolkit::startDetached(self->uploadGameRecord(true), "上传棋谱");
 
         auto *dialog = new FlowDialog(QStringLiteral("终局"), ShellIcon::trophy);
         dialog->setObjectName(QStringLiteral("resultDialog"));
         dialog->addText(c->resultText(), 17, true)->setObjectName(QStringLiteral("resultText"));
-        dialog->content()->addSpacing(6);
-        dialog->addText(detail, 14)->setObjectName(QStringLiteral("resultDetail"));
-        if (!AuthService::instance().isLoggedIn()) {
+        if (!loadedResult) {
+            dialog->content()->addSpacing(6);
+            dialog->addText(gameflow::resultDetail(c->resignedColor.has_value(), c->judgeResult, c->score()), 14)
+                ->setObjectName(QStringLiteral("resultDetail"));
+        }
+        if (!loadedResult && !AuthService::instance().isLoggedIn()) {
             dialog->content()->addSpacing(6);
             dialog->content()->addWidget(signInBox(dialog));
         }
@@ -179,13 +187,19 @@ void GamePage::showResult()
 
 void GamePage::latchResult()
 {
+    // The result belongs to the game object that ended: a mode switch that brings a finished game
+    // back does not end it again, and a record opened after a finished game is another game.
+    std::erase_if(resultShownFor_, [](const std::weak_ptr<GoGame> &game) { return game.expired(); });
+    const auto shown = std::find_if(resultShownFor_.begin(), resultShownFor_.end(),
+                                    [game = c_->game.get()](const std::weak_ptr<GoGame> &g) { return g.lock().get() == game; });
     if (!c_->isOver()) {
-        resultLatched_ = false;
+        if (shown != resultShownFor_.end())
+            resultShownFor_.erase(shown);  // this game goes on (an undo): its next end is a new one
         return;
     }
-    if (resultLatched_)
+    if (shown != resultShownFor_.end())
         return;
-    resultLatched_ = true;
+    resultShownFor_.push_back(c_->game);
     QTimer::singleShot(0, this, [this] { showResult(); });
 }
 

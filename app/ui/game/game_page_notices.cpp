@@ -16,10 +16,7 @@ using namespace std::chrono_literals;
 void GamePage::wireNotices()
 {
     NoticeService &notices = NoticeService::instance();
-    connect(&notices.banner, &toolkit::ChangeNotifier::changed, this, [this] {
-        if (isVisible())
-            refresh();
-    });
+    connect(&notices.banner, &toolkit::ChangeNotifier::changed, this, [this] { refresh(); });
     banner_->onNoticeClose = [this] {
         if (const std::optional<Notice> shown = NoticeService::instance().banner.value())
             toolkit::startDetached(NoticeService::instance().handleBanner(*shown), "notice closed");
@@ -35,8 +32,11 @@ void GamePage::startNotices()
 {
     auto run = [](QPointer<GamePage> self) -> QCoro::Task<> {
         co_await NoticeService::instance().refresh();
-        if (self && self->isVisible())
-            self->pushNoticeBannerWhenFree();
+        if (self)
+            self->whenFramed([self] {
+                if (self)
+                    self->pushNoticeBannerWhenFree();
+            });
         NoticeService::instance().startAutoRefresh();
     };
     toolkit::startDetached(run(this), "notices");

@@ -107,8 +107,11 @@ void GamePage::startDeviceChain()
         toolkit::startDetached(DeviceService::instance().reportOpen(), "启动报告");
         if (self)
             self->startNotices();  // the notices ask with the device's identity
-        if (self && self->isVisible())
-            toolkit::startDetached(maybeShowWhatsNew(self), "更新说明");
+        if (self)
+            self->whenFramed([self] {
+                if (self)
+                    toolkit::startDetached(maybeShowWhatsNew(self), "更新说明");
+            });
     };
     toolkit::startDetached(run(this), "设备标识");
 }

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // One line cut with an ellipsis at whatever width the layout gives; the full text is its tooltip.
@@ -148,6 +150,17 @@ void QuickActions::refresh(const ScreenModel &model, bool compact)
     setVisible(!empty());
 }
 
+void QuickActions::reserveRow()
+{
+    int height = 0;
+    for (StatusChip *chip : {stop_, territory_, lookBack_})
+        height = std::max(height, chip->sizeHint().height());
+    setMinimumHeight(height);
+    QSizePolicy policy = sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    setSizePolicy(policy);
+}
+
 bool QuickActions::empty() const
 {
     return stop_->isHidden() && territory_->isHidden() && lookBack_->isHidden();
@@ -193,6 +206,12 @@ StatusCard::StatusCard(const ScreenActions &actions, std::function<void()> colla
     captures_->setObjectName(QStringLiteral("capturesText"));
     chips_ = new QuickActions(actions, this);
     column->addWidget(chips_);
+    // The lead line and the chips come and go while a game goes on; their rows stay reserved so
+    // that the command buttons under the card never move under the player's pointer.
+    QSizePolicy leadPolicy = leadLine_->sizePolicy();
+    leadPolicy.setRetainSizeWhenHidden(true);
+    leadLine_->setSizePolicy(leadPolicy);
+    chips_->reserveRow();
 }
 
 void StatusCard::refresh(const ScreenModel &m, bool compactChips)

@@ -39,6 +39,8 @@ public:
     QuickActions(const ScreenActions &actions, QWidget *parent = nullptr);
     void refresh(const ScreenModel &model, bool compact);
     bool empty() const;
+    // Keeps the row's height while no chip shows, so that what lies under it never moves.
+    void reserveRow();
 
 private:
     StatusChip *stop_;

@@ -140,6 +140,12 @@ void PanelButton::paintEvent(QPaintEvent *)
 // ---------------------------------------------------------------------------------------------
 // The panel
 
+int StudyPanel::contentHeight() const
+{
+    const auto *content = findChild<QWidget *>(QStringLiteral("studyPanelContent"));
+    return content ? content->sizeHint().height() : sizeHint().height();
+}
+
 StudyPanel::StudyPanel(GameController *c, std::function<void()> finishSetup, bool twoColumn, QWidget *parent)
     : QWidget(parent), c_(c)
 {

@@ -50,6 +50,8 @@ public:
     PanelButton *button(Key key) const { return buttons_.at(key); }
     QString statusText() const;
     QString capturesText() const;
+    // The height that shows every row without scrolling.
+    int contentHeight() const;
 
 private:
     GameController *c_;

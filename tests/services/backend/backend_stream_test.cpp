@@ -2,6 +2,7 @@
 // lines, limits, broken answers, cookies and the token header.
 #include "services/account/auth_service.h"
 #include "services/backend/backend_request.h"
+#include "services/config/app_config.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
@@ -60,6 +61,15 @@ TEST_F(BackendStreamTest, ReadsTheBodyOfEveryStatus)
     }
     backend.script("GET", kPath, {{"status", 200}, {"body", "x"}, {"headers", QJsonObject{{"X-Extra", "v"}}}});
     EXPECT_EQ(runTask(backend::send(backend::Request::get(kPath))).header("x-extra"), "v");
+}
+
+TEST_F(BackendStreamTest, TheFirstRequestWaitsForTheConfiguredBackend)
+{
+    // As at start: config.json names this backend and nothing has read it yet.
+    AppConfig::resetForTesting();
+    backend.script("GET", kPath, {{"status", 200}, {"body", "configured"}});
+    EXPECT_EQ(runTask(backend::send(backend::Request::get(kPath))).text(), "configured");
+    EXPECT_TRUE(AppConfig::isLoaded());
 }
 
 TEST_F(BackendStreamTest, HandsOutStreamedLinesAsTheyArrive)

@@ -453,8 +453,20 @@ TEST_F(AccountDialogs, ChangingThePasswordNeedsTheOldOne)
     EXPECT_EQ(dialog->findChild<QLabel *>("passwordTitle")->text(), "修改密码");
     type(dialog, "passwordNew", "abcdef");
     type(dialog, "passwordRepeat", "abcdef");
+    testsupport::pumpEvents(std::chrono::milliseconds(50));
+    auto *title = dialog->findChild<QLabel *>("passwordTitle");
+    const auto titleSeen = [&] {
+        // The title is in view: inside the dialog and not scrolled above its top.
+        const QRect where(title->mapTo(dialog, QPoint(0, 0)), title->size());
+        return dialog->rect().contains(where) && title->visibleRegion().boundingRect().height() == title->height();
+    };
+    ASSERT_TRUE(titleSeen());
+    const int heightBefore = dialog->height();
     click(dialog, "passwordSubmit");
     ASSERT_TRUE(waitFor([&] { return dialog->error() == std::optional<QString>("请输入原密码"); }));
+    // The dialog grows for its error line; nothing slides out of view.
+    EXPECT_TRUE(waitFor([&] { return dialog->height() > heightBefore; }, std::chrono::seconds(2)));
+    EXPECT_TRUE(titleSeen());
     type(dialog, "passwordOld", "wrong!");
     click(dialog, "passwordSubmit");
     ASSERT_TRUE(waitFor([&] { return dialog->error() == std::optional<QString>("原密码错误"); }));

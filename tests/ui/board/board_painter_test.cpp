@@ -299,4 +299,12 @@ TEST(BoardPainter, RepaintsOnlyWhenAnInputChanged)
     EXPECT_TRUE(BoardPainter({.board = &board, .lastMove = Point{3, 3}, .ownership = list(*own)}).shouldRepaint(base));
     EXPECT_TRUE(BoardPainter({.board = &board, .lastMove = Point{3, 3}, .pendingColor = Stone::white, .ownership = own})
                     .shouldRepaint(base));
+    // A stone set on the same board object (set-up and study change it in place) repaints, and
+    // the painter after it is the new reference.
+    board.setStone(4, 4, Stone::black);
+    const BoardPainter placed({.board = &board, .lastMove = Point{3, 3}, .ownership = own});
+    EXPECT_TRUE(placed.shouldRepaint(base));
+    EXPECT_FALSE(BoardPainter({.board = &board, .lastMove = Point{3, 3}, .ownership = own}).shouldRepaint(placed));
+    board.setStone(4, 4, Stone::empty);
+    EXPECT_TRUE(BoardPainter({.board = &board, .lastMove = Point{3, 3}, .ownership = own}).shouldRepaint(placed));
 }

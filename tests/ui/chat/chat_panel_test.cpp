@@ -156,6 +156,34 @@ TEST_F(ChatPanelTest, AQuestionStreamsIntoTheConversation)
     EXPECT_EQ(roles, (QStringList{"system", "system", "system", "user", "assistant", "user"}));
 }
 
+TEST_F(ChatPanelTest, TheInputShowsTheMicrophoneAndTakesNoQuestionMeanwhile)
+{
+    QPlainTextEdit *box = panel->inputBox();
+    struct Step {
+        bool recording, recognizing;
+        const char *placeholder;
+    };
+    const Step steps[] = {
+        {true, false, "正在录音，松开识别…"},
+        {false, true, "识别中…"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.placeholder);
+        panel->setVoiceState(step.recording, step.recognizing);
+        box->setPlainText("部分识别");  // the partial text the recognition writes into the box
+        EXPECT_EQ(box->placeholderText(), step.placeholder);
+        EXPECT_FALSE(box->isEnabled());
+        EXPECT_FALSE(panel->sendButton()->isVisible() && panel->sendButton()->isEnabled());
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_TRUE(session.messages.isEmpty());
+    }
+    // Recognised: the box takes questions again.
+    panel->setVoiceState(false, false);
+    EXPECT_TRUE(box->isEnabled());
+    EXPECT_TRUE(panel->sendButton()->isEnabled());
+    EXPECT_NE(box->placeholderText(), "识别中…");
+}
+
 TEST_F(ChatPanelTest, ASecondQuestionKeepsItsOwnFlagsWhileTheFirstAnswerEnds)
 {
     backend.script("POST", kPath, slowStream({"第一段，", "第二段，", "第三段。"}, 150));

@@ -7,7 +7,9 @@
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
+#include "app_globals.h"
 #include "toolkit/binary_messenger.h"
+#include "toolkit/root_navigator.h"
 #include "ui/chat/chat_messages.h"
 #include "ui/chat/chat_panel.h"
 #include "ui/chat/chat_session.h"
@@ -85,6 +87,16 @@ int main(int argc, char **argv)
     chat->inputBox()->setFocus();
     chat->inputBox()->setPlainText(QStringLiteral("我现在形势怎么样？"));  // typed through an input method
     QTest::keyClick(chat->inputBox(), Qt::Key_Return);
+    // The first question asks once whether answers are read aloud: answered "不用了" as a player
+    // without speakers would, so the answer itself is in the pictures.
+    const auto asking = [] {
+        QWidget *top = rootNavigatorKey.currentState() ? rootNavigatorKey.currentState()->topRoute() : nullptr;
+        return top && top->objectName() == QStringLiteral("askAutoSpeakDialog") ? top : nullptr;
+    };
+    waitUntil([&] { return asking() || session->messages.size() >= 2; });
+    if (QWidget *dialog = asking())
+        if (auto *decline = dialog->findChild<QPushButton *>(QStringLiteral("declineButton")))
+            decline->click();
     waitUntil([&] { return session->messages.size() >= 2 && !session->sending; });
     shot("chat-2-streaming-1360x820");
     waitUntil([&] { return ended.count() >= 1; });

@@ -278,6 +278,54 @@ TEST_F(GameFlowTest, TwoPassesCountFirstThenTheResultAgainOnRequestAndReview)
     EXPECT_TRUE(waitFor([&] { return c()->reviewing; }));
 }
 
+TEST_F(GameFlowTest, OneResultDialogPerEndedGameWhateverTheModeSwitches)
+{
+    play({3, 3});
+    c()->resign();
+    ASSERT_TRUE(dialogShown("resultDialog"));
+    press("resultClose");
+    ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
+    ASSERT_TRUE(testsupport::waitForDetachedWork());
+    const QString queue = runTask(AppPaths::file("pending_games.jsonl"));
+    const auto queued = [&] {
+        QFile f(queue);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : 0;
+    };
+    ASSERT_EQ(queued(), 1);  // signed out: the finished game waits in the queue
+
+    // To free play and back: the finished game returns, its result does not open again.
+    runTask(c()->setMode(GameMode::freePlay));
+    runTask(c()->setMode(GameMode::vsAI));
+    ASSERT_TRUE(c()->isOver());
+    testsupport::pumpEvents(std::chrono::milliseconds(100));
+    EXPECT_EQ(navigator.routeCount(), 0);
+    ASSERT_TRUE(testsupport::waitForDetachedWork());
+    EXPECT_EQ(queued(), 1);
+
+    // A record opened right after it is another game: its own result shows.
+    runTask(c()->importSgf(QStringLiteral("(;SZ[9]RE[B+R];B[cc];W[gg])")));
+    ASSERT_TRUE(dialogShown("resultDialog"));
+    EXPECT_EQ(label("resultText"), "黑棋中盘胜");
+}
+
+TEST_F(GameFlowTest, ALoadedRecordShowsItsOwnResultWithoutCountingOrUploading)
+{
+    clearToasts();
+    // The last position of a resigned game would count as a win for White.
+    runTask(c()->importSgf(QStringLiteral("(;SZ[9]KM[7.5]RE[B+Resign];B[ee];W[cc];B[gg];W[cg])")));
+    ASSERT_TRUE(dialogShown("resultDialog"));
+    EXPECT_EQ(label("resultText"), "黑棋中盘胜");
+    EXPECT_EQ(inTop("resultDetail"), nullptr);  // no count of the last position
+    EXPECT_EQ(c()->resultText(), "黑棋中盘胜");
+    press("resultClose");
+    ASSERT_TRUE(testsupport::waitForDetachedWork());
+    for (QWidget *entry : navigator.overlay()->entries())
+        EXPECT_NE(entry->property("message").toString(), "正在用 AI 数子…");
+    EXPECT_FALSE(QFile::exists(runTask(AppPaths::file("pending_games.jsonl"))));
+    // The saved file keeps the record's own result.
+    EXPECT_EQ(parseSgf(c()->exportSgf().toStdString()).result, std::optional<std::string>("B+Resign"));
+}
+
 TEST_F(GameFlowTest, OpenReadsOtherProgramsFilesAndRefusesWhatIsNoGame)
 {
     QTemporaryDir dir;

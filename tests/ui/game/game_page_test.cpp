@@ -20,12 +20,19 @@
 #include "ui/game/control_panels.h"
 #include "ui/game/game_layout_area.h"
 #include "ui/game/game_page.h"
+#include "ui/game/study_panel.h"
 #include "ui/shell/status_banner.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QAbstractItemView>
+#include <QLineEdit>
 #include <QLabel>
 #include <QTest>
+
+#include <algorithm>
+#include <random>
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,7 +49,8 @@ bool waitUntil(const std::function<bool()> &done, int ms = 30000)
 class GamePageTest : public ::testing::Test {
 protected:
     ~GamePageTest() override { EXPECT_TRUE(testsupport::closeAllPages(navigator)); }
-    void start(QSize size = {1360, 780})
+    // The page made and given to the navigator, not yet shown.
+    void mount()
     {
         box.layRuntime();
         // Telemetry goes to a loopback port that refuses at once.
@@ -52,6 +60,10 @@ protected:
         box.setEnv("QUORVEL_FAKE_KATAGO_SEED", "3");
         page = new GamePage(nullptr, [this]() { return createBundledEngine(box.places()); });
         navigator.setHome(page);
+    }
+    void start(QSize size = {1360, 780})
+    {
+        mount();
         navigator.resize(size);
         navigator.show();
         ASSERT_TRUE(waitUntil([&] { return c()->engineReady(); })) << "the engine did not start";
@@ -237,6 +249,82 @@ TEST_F(GamePageTest, FocusModeAndEscape)
     page->setFocusMode(true);
     click("focusExitButton");
     EXPECT_FALSE(page->focusMode());
+
+    // With dialogs open, Escape closes the topmost one, wherever the focus is, and focus mode
+    // stays until no dialog is left.
+    page->setFocusMode(true);
+    auto *lower = new QLineEdit;
+    auto *upper = new QLineEdit;
+    toolkit::startDetached([](toolkit::RootNavigator *n, QWidget *route) -> QCoro::Task<> { co_await n->push(route); }(&navigator, lower), "test");
+    toolkit::startDetached([](toolkit::RootNavigator *n, QWidget *route) -> QCoro::Task<> { co_await n->push(route); }(&navigator, upper), "test");
+    ASSERT_EQ(navigator.routeCount(), 2);
+    QTest::keyClick(page, Qt::Key_Escape);
+    EXPECT_EQ(navigator.routeCount(), 1);
+    EXPECT_EQ(navigator.topRoute(), lower);
+    EXPECT_TRUE(page->focusMode());
+    lower->setFocus();
+    QTest::keyClick(lower, Qt::Key_Escape);
+    EXPECT_EQ(navigator.routeCount(), 0);
+    EXPECT_TRUE(page->focusMode());
+    QTest::keyClick(page, Qt::Key_Escape);
+    EXPECT_FALSE(page->focusMode());
+}
+
+TEST_F(GamePageTest, ControllerNotificationsKeepPopupsAndFocus)
+{
+    start();
+    // The chat's question box keeps the keyboard through the notifications a move brings.
+    auto *input = find("ChatInput");
+    ASSERT_NE(input, nullptr);
+    navigator.activateWindow();
+    input->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return input->hasFocus(); }, 5000));
+    for (int i = 0; i < 3; ++i)
+        c()->notifyListeners();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(input->hasFocus());
+
+    // An open drop-down of the left column stays open.
+    auto *rank = find<QComboBox>("rankSelector");
+    ASSERT_NE(rank, nullptr);
+    rank->showPopup();
+    ASSERT_TRUE(waitUntil([&] { return rank->view()->isVisible(); }, 5000));
+    c()->notifyListeners();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(rank->view()->isVisible());
+    rank->hidePopup();
+
+    // An arrangement change still hides what leaves it.
+    click("railToggle");
+    EXPECT_FALSE(shown("leftColumn"));
+    EXPECT_TRUE(shown("leftRail"));
+}
+
+TEST_F(GamePageTest, CommandButtonsStayWhenTheStatusCardGrows)
+{
+    start();
+    tapPoint({3, 15});
+    ASSERT_TRUE(waitUntil([&] { return c()->game->moves().size() == 2 && !c()->aiThinking; }));
+    QCoreApplication::processEvents();
+    const auto positions = [&] {
+        std::vector<QPoint> at;
+        for (const char *name : {"card_pass", "card_judge", "card_resign", "card_undo", "card_newGame"})
+            at.push_back(find(name)->mapTo(page, QPoint(0, 0)));
+        return at;
+    };
+    const auto before = positions();
+    EXPECT_FALSE(shown("leadText"));
+    // A judgement brings the lead line and the chip that hides the territory.
+    BoardEval eval;
+    eval.blackLead = 3.5;
+    eval.ownership = std::vector<double>(361, 0.5);
+    c()->positionEval = eval;
+    c()->showTerritory = true;
+    c()->notifyListeners();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown("leadText"));
+    EXPECT_TRUE(shown("chipHideTerritory"));
+    EXPECT_EQ(positions(), before);
 }
 
 TEST_F(GamePageTest, ReadingAloudShowsTheStopChipUntilStoppedOrANewGame)
@@ -264,6 +352,107 @@ TEST_F(GamePageTest, ReadingAloudShowsTheStopChipUntilStoppedOrANewGame)
     testsupport::runTask(c()->newGame());
     EXPECT_TRUE(waitUntil([&] { return !shown("chipStopSpeech"); }, 5000));
     EXPECT_TRUE(waitUntil([&] { return !host.callsOf("stopSpeak").empty() && !host.sayPending(); }, 5000));
+}
+
+TEST_F(GamePageTest, ReleaseNotesShowAfterAnUpdateOnceTheWindowIsUp)
+{
+    // An update: the notes of an older version were the last ones seen.
+    private_file::write(testsupport::runTask(AppPaths::file("last_seen_version")), "1.0.0");
+    mount();
+    // The start-up chain runs its course before the window shows.
+    ASSERT_TRUE(waitUntil([] { return toolkit::detachedRunning() == 0; }, 10000));
+    EXPECT_EQ(navigator.routeCount(), 0);
+    navigator.resize(1360, 780);
+    navigator.show();
+    ASSERT_TRUE(waitUntil([&] { return navigator.topRoute() && navigator.topRoute()->objectName() == "whatsNewDialog"; }, 10000));
+}
+
+TEST_F(GamePageTest, PortraitStudyPanelShowsEveryRowWithoutScrolling)
+{
+    for (QSize size : {QSize(900, 1000), QSize(900, 1200)}) {
+        SCOPED_TRACE(size.height());
+        if (!page)
+            start(size);
+        navigator.resize(size);
+        if (!c()->studyMode)
+            testsupport::runTask(c()->enterStudy());
+        ASSERT_TRUE(waitUntil([&] { return page->size() == size && c()->studyMode; }, 5000));
+        QCoreApplication::processEvents();
+        auto *panel = find<StudyPanel>("studyPanelTwoColumn");
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(panel->isVisible());
+        int buttons = 0;
+        for (QAbstractButton *b : panel->findChildren<QAbstractButton *>()) {
+            if (!b->isVisible())
+                continue;
+            ++buttons;
+            // Wholly in view: not clipped by the panel's scroll area.
+            EXPECT_EQ(b->visibleRegion().boundingRect().size(), b->size()) << b->text().toStdString();
+        }
+        EXPECT_GT(buttons, 3);
+        // The board keeps a playable size.
+        EXPECT_GT(page->layoutArea()->boardView()->boxRect().width(), 400);
+    }
+}
+
+TEST_F(GamePageTest, SetUpTapsLandWhereTappedAfterAnyResizeAndColumnToggle)
+{
+    start();
+    c()->enterSetup();
+    ASSERT_TRUE(c()->setupMode);
+    std::mt19937 random(27);
+    const QSize sizes[] = {{1448, 940}, {1360, 820}, {1100, 720}, {900, 680}, {900, 1000}, {900, 1200}, {760, 620}};
+    std::vector<Point> free;
+    for (int y = 0; y < 19; ++y)
+        for (int x = 0; x < 19; ++x)
+            free.push_back({x, y});
+    std::shuffle(free.begin(), free.end(), random);
+    for (int round = 0; round < 24 && !free.empty(); ++round) {
+        const QSize size = sizes[random() % std::size(sizes)];
+        page->setFocusMode(random() % 3 == 0);
+        if (random() % 2 && shown("railToggle"))
+            click("railToggle");
+        else if (random() % 2 && shown("railExpandToggle"))
+            click("railExpandToggle");
+        navigator.resize(size);
+        ASSERT_TRUE(waitUntil([&] { return page->size().width() == size.width(); }, 5000));
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(QStringLiteral("%1x%2 focus %3").arg(size.width()).arg(size.height()).arg(page->focusMode()).toStdString());
+        for (int i = 0; i < 3 && !free.empty(); ++i) {
+            const Point p = free.back();
+            free.pop_back();
+            tapPoint(p);
+            EXPECT_NE(c()->game->board().stoneAt(p.x, p.y), Stone::empty) << p.toString();
+        }
+    }
+    // Every stone set is where it was tapped, and nowhere else.
+    EXPECT_EQ(c()->game->board().stoneCount(), 361 - int(free.size()));
+}
+
+TEST_F(GamePageTest, TheShutPortraitDrawerShowsTheChatsControlsWhole)
+{
+    for (QSize size : {QSize(900, 1000), QSize(900, 1200)}) {
+        SCOPED_TRACE(size.height());
+        if (!page)
+            start(size);
+        navigator.resize(size);
+        ASSERT_TRUE(waitUntil([&] { return page->size() == size; }, 5000));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(page->layoutArea()->arrangement(), layout::Arrangement::portrait);
+        ASSERT_EQ(page->layoutArea()->flags().drawerRatio, 0);
+        for (const char *name : {"ChatInput", "ChatSend", "micButton"}) {
+            QWidget *w = find(name);
+            ASSERT_NE(w, nullptr) << name;
+            EXPECT_TRUE(w->isVisibleTo(page)) << name;
+            EXPECT_EQ(w->visibleRegion().boundingRect().size(), w->size()) << name;
+        }
+        // Opened, the conversation's hint shows whole too.
+        QTest::mouseClick(find("drawerHandle"), Qt::LeftButton);
+        ASSERT_GT(page->layoutArea()->flags().drawerRatio, 0);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(find("ChatInput")->isVisibleTo(page));
+        page->layoutArea()->collapseAiPanel();
+    }
 }
 
 TEST_F(GamePageTest, DisposalEndsTheEngineProcesses)

@@ -61,6 +61,18 @@ int main(int argc, char **argv)
     for (Point p : {Point{15, 3}, Point{3, 15}, Point{16, 15}, Point{2, 3}, Point{9, 9}, Point{13, 16}})
         play(p);
     shot("2-moves-1360x820");
+    {
+        // A judgement on the status card: the lead line and the chip join it; the commands stay.
+        BoardEval eval;
+        eval.blackLead = 4.5;
+        eval.ownership = std::vector<double>(std::size_t(c->size * c->size), 0.0);
+        c->positionEval = eval;
+        c->showTerritory = true;
+        c->notifyListeners();
+        shot("2b-lead-line-1360x820");
+        c->positionEval.reset();
+        c->notifyListeners();
+    }
     resize(1100, 720);
     shot("3-rail-1100x720");
     resize(900, 1000);
@@ -150,6 +162,10 @@ int main(int argc, char **argv)
         ";B[mh];W[ol];B[ok];W[nk];B[pk];W[nj];B[fo];W[hn];B[ck];W[bk];B[dm];W[cm])");
     toolkit::startDetached(c->importSgf(record, Stone::black), "打开棋谱");
     waitFor([&] { return c->isRecord && c->game->moves().size() == 60; });
+    // The record's own result, not a count of its last position.
+    waitFor([&] { return rootNavigatorKey.currentState()->topRoute() != nullptr; });
+    shot("16b-record-result-1360x820");
+    rootNavigatorKey.currentState()->pop();
     toolkit::startDetached(c->enterReview(), "复盘");
     waitFor([&] { return c->reviewing; }, 180s);
     c->reviewSeek(37);
