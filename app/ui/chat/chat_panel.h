@@ -177,6 +177,5 @@ private:
     bool lastBusy_ = false;
     QWidget *sendBusy_ = nullptr;
     QVariantAnimation *pulse_ = nullptr;
-    qint64 lastScroll_ = 0;
     bool syncingInput_ = false;
 };

@@ -21,6 +21,8 @@ public:
     void refresh();
 
 private:
+    class ColorButton;
+
     GameController *c_;
     QWidget *sectionIcon_;
     QWidget *errorBox_;
@@ -29,7 +31,7 @@ private:
     QComboBox *rank_;
     QComboBox *size_;
     QWidget *colorRow_;
-    QAbstractButton *color_;
+    ColorButton *color_;
 };
 
 // The segmented choice of "不标", "手数", "坐标". `dense`: the compact row of the game control card;

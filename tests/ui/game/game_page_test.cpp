@@ -21,9 +21,9 @@
 #include "ui/game/game_layout_area.h"
 #include "ui/game/game_page.h"
 #include "ui/shell/status_banner.h"
+#include "ui/kit/pill_switch.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -137,7 +137,7 @@ TEST_F(GamePageTest, PlayAMoveAndTheAiAnswers)
 TEST_F(GamePageTest, MoveConfirmationShowsAGhostAndTheButton)
 {
     start();
-    auto *confirm = find<QCheckBox>("confirmMoveSwitch");
+    auto *confirm = find<PillSwitch>("confirmMoveSwitch");
     ASSERT_NE(confirm, nullptr);
     QTest::mouseClick(confirm, Qt::LeftButton, {}, QPoint(10, confirm->height() / 2));
     ASSERT_TRUE(c()->confirmMove);
