@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr qreal kDropdownRadius = 10;
+constexpr qreal kMenuRadius = 10;
 
 class DropdownFrame : public QWidget {
 public:
@@ -134,12 +136,31 @@ QWidget *dropdownBox(QWidget *control, std::optional<QMargins> padding, std::opt
     return frame;
 }
 
+// Clips a card menu's window to its rounded shape, so that no square corners show with or
+// without a compositor.
+class RoundedMask : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+            auto *menu = static_cast<QWidget *>(watched);
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(menu->rect()), kMenuRadius, kMenuRadius);
+            menu->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+        }
+        return false;
+    }
+};
+
 QMenu *cardMenu(QWidget *parent)
 {
     auto *menu = new QMenu(parent);
     menu->setWindowFlags(menu->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-    menu->setAttribute(Qt::WA_TranslucentBackground);
     menu->setProperty("look", QStringLiteral("card"));
+    menu->installEventFilter(new RoundedMask(menu));
     return menu;
 }
 
