@@ -105,7 +105,6 @@ private:
     QCoro::Task<> writeToken(QString token);
     QCoro::Task<> rememberUserId();
     QCoro::Task<QrSession> createQr(QString path, QJsonObject body, QString failureText);
-    QCoro::Task<QJsonObject> pollQr(QString state);
     static void addDeviceId(QJsonObject &body);
 
     std::optional<QString> token_;

@@ -73,7 +73,6 @@ private:
     QCoro::Task<bool> connectAndRecord(int attempt);
     QCoro::Task<> openSocket(QString url);
     void onFrame(const QString &text);
-    void onSocketClosed();
     void fail(const QString &message);
     void closeSocket();
     void stopRecorder();
