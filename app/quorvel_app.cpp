@@ -3,6 +3,7 @@
 #include "app_globals.h"
 #include "toolkit/root_navigator.h"
 #include "ui/game/game_page.h"
+#include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>
@@ -26,7 +27,7 @@ void installChineseTranslations()
     }
 }
 
-// Locale, translations, palette and a font with CJK glyphs, once per process.
+// Locale, translations, palette, the style sheet and a font with CJK glyphs, once per process.
 void applyAppSettings()
 {
     static bool applied = false;
@@ -41,6 +42,7 @@ void applyAppSettings()
     font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"), QStringLiteral("Noto Sans"),
                       QStringLiteral("DejaVu Sans")});
     QApplication::setFont(font);
+    qApp->setStyleSheet(theme::styleSheet());
 }
 
 }  // namespace

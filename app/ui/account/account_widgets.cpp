@@ -4,14 +4,14 @@
 #include "services/backend/user_facing_error.h"
 #include "toolkit/root_navigator.h"
 #include "ui/kit/spinner.h"
+#include "ui/kit/style_sheet.h"
+#include "ui/kit/theme.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
 
 namespace account_ui {
 
@@ -32,47 +32,6 @@ QCoro::Task<QVariant> showRoute(QWidget *context, QWidget *dialog, bool dismissi
     options.barrierDismissible = dismissible;
     options.cornerRadius = cornerRadius;
     co_return co_await navigator->push(dialog, options);
-}
-
-namespace {
-
-class FittingScrollArea : public QScrollArea {
-public:
-    void setContent(QWidget *content)
-    {
-        setWidget(content);
-        content->installEventFilter(this);
-    }
-    QSize sizeHint() const override
-    {
-        const QSize content = widget() ? widget()->sizeHint() : QSize();
-        const int frame = 2 * frameWidth();
-        return {content.width() + frame + verticalScrollBar()->sizeHint().width(), content.height() + frame};
-    }
-    QSize minimumSizeHint() const override { return {0, 0}; }
-
-protected:
-    // The content's wanted size changed (an error line appeared): the dialog around grows with it
-    // instead of scrolling what was in view away.
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == widget() && event->type() == QEvent::LayoutRequest)
-            updateGeometry();
-        return QScrollArea::eventFilter(watched, event);
-    }
-};
-
-}  // namespace
-
-QScrollArea *fittingScroll(QWidget *content)
-{
-    auto *scroll = new FittingScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setContent(content);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: white; }"));
-    return scroll;
 }
 
 void discard(QWidget *part)
@@ -120,10 +79,7 @@ QLineEdit *textField(const QString &placeholder, bool hidden)
     field->setMinimumHeight(40);
     if (hidden)
         field->setEchoMode(QLineEdit::Password);
-    field->setStyleSheet(QStringLiteral(
-        "QLineEdit { border: 1px solid #d6dbd6; border-radius: 10px; padding: 0 12px; background: white; }"
-        "QLineEdit:focus { border: 1.5px solid #1b6e4f; }"
-        "QLineEdit:disabled { background: #f3f4f2; color: #9aa09a; }"));
+    theme::setLook(field, "field");
     return field;
 }
 
@@ -199,30 +155,10 @@ void ActionButton::setLabel(const QString &text)
 void ActionButton::restyle()
 {
     switch (look_) {
-    case Look::filled:
-        setStyleSheet(QStringLiteral(
-            "QPushButton { background: #1b6e4f; color: white; border: none; border-radius: 10px; padding: 0 16px; }"
-            "QPushButton:hover { background: #23805d; }"
-            "QPushButton:disabled { background: #a9c4b8; color: #f4f7f5; }"));
-        break;
-    case Look::danger:
-        setStyleSheet(QStringLiteral(
-            "QPushButton { background: #c0392b; color: white; border: none; border-radius: 10px; padding: 0 16px; }"
-            "QPushButton:hover { background: #cf4a3c; }"
-            "QPushButton:disabled { background: #e3b1ab; color: #fbf1f0; }"));
-        break;
-    case Look::outlined:
-        setStyleSheet(QStringLiteral(
-            "QPushButton { background: white; color: #1b6e4f; border: 1px solid #1b6e4f; border-radius: 10px;"
-            " padding: 0 12px; }"
-            "QPushButton:disabled { color: #9aa09a; border-color: #cfd4cf; }"));
-        break;
-    case Look::text:
-        setStyleSheet(QStringLiteral(
-            "QPushButton { background: transparent; color: #1b6e4f; border: none; padding: 0 6px; }"
-            "QPushButton:hover { text-decoration: underline; }"
-            "QPushButton:disabled { color: #a6aba6; }"));
-        break;
+    case Look::filled: theme::setLook(this, "primary"); break;
+    case Look::danger: theme::setLook(this, "danger"); break;
+    case Look::outlined: theme::setLook(this, "secondary"); break;
+    case Look::text: theme::setLook(this, "text"); break;
     }
 }
 
@@ -233,7 +169,7 @@ void ActionButton::setBusy(bool busy)
     if (busy) {
         if (!spinner_) {
             const bool light = look_ == Look::filled || look_ == Look::danger;
-            spinner_ = new Spinner(18, this, light ? QColor(Qt::white) : QColor::fromRgba(kAccent));
+            spinner_ = new Spinner(18, this, light ? theme::color(theme::Role::surface) : theme::color(theme::Role::accent));
         }
         spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
         spinner_->show();

@@ -1,7 +1,9 @@
 #pragma once
 // The pieces every account dialog is made of: the dialog base with its one way of closing, the
 // title row, text fields, the red error line and the main button that turns into a spinner while
-// its action runs. Colours: accent 0xFF1B6E4F, errors 0xFFC0392B.
+// its action runs. Colours come from the theme: accent for actions, danger for errors.
+
+#include "ui/kit/theme.h"
 
 #include <QCoro/QCoroTask>
 #include <QLineEdit>
@@ -23,8 +25,8 @@ struct RouteOptions;
 
 namespace account_ui {
 
-inline constexpr QRgb kAccent = 0xFF1B6E4F;
-inline constexpr QRgb kError = 0xFFC0392B;
+inline constexpr QRgb kAccent = theme::kAccentGreen;
+inline constexpr QRgb kError = theme::kDanger;
 inline constexpr QRgb kMuted = 0xFF8A8F8A;
 
 // The navigator `context` lies in, else the application's.
@@ -33,9 +35,6 @@ toolkit::RootNavigator *navigatorFor(QWidget *context);
 // Shows the dialog as a modal route and completes with the value it was closed with (null when
 // it was dismissed or could not open: no navigator).
 QCoro::Task<QVariant> showRoute(QWidget *context, QWidget *dialog, bool dismissible, qreal cornerRadius = 16);
-
-// A scrolling area as tall as its content wants: it scrolls only when the window is too small.
-QScrollArea *fittingScroll(QWidget *content);
 
 // Takes a rebuilt part out of the dialog at once (no search finds it any more) and deletes it
 // once the event that rebuilt it is over.

@@ -6,6 +6,7 @@
 #include "ui/account/account_icons.h"
 #include "ui/account/account_rules.h"
 #include "ui/kit/app_toast.h"
+#include "ui/kit/ui_kit.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -64,7 +65,7 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget *parent)
     connect(repeat_, &QLineEdit::returnPressed, button_, &QPushButton::click);
     fields->addWidget(button_);
 
-    column->addWidget(account_ui::fittingScroll(body), 1);
+    column->addWidget(fittingScroll(body), 1);
     refresh();
 }
 

@@ -6,6 +6,7 @@
 #include "ui/account/account_icons.h"
 #include "ui/account/account_rules.h"
 #include "ui/kit/app_toast.h"
+#include "ui/kit/ui_kit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,7 +65,7 @@ DeleteAccountDialog::DeleteAccountDialog(QWidget *parent) : AccountDialog(parent
     errorLine_ = account_ui::errorLine();
     content->addWidget(errorLine_);
 
-    column->addWidget(account_ui::fittingScroll(body), 1);
+    column->addWidget(fittingScroll(body), 1);
 
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);

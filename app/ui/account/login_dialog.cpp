@@ -14,6 +14,7 @@
 #include "ui/account/resend_countdown.h"
 #include "ui/account/verification_code.h"
 #include "ui/account/wechat_auth_webview.h"
+#include "ui/kit/ui_kit.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -243,7 +244,7 @@ void LoginDialog::build()
     fields->addWidget(otherWays_);
     fields->addStretch(1);
 
-    formColumn->addWidget(account_ui::fittingScroll(form), 1);
+    formColumn->addWidget(fittingScroll(form), 1);
     pages_->addWidget(formPage);
 
     // --- the QR view ---

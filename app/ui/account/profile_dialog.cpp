@@ -10,6 +10,7 @@
 #include "ui/account/avatar_rules.h"
 #include "ui/account/bind_account_dialog.h"
 #include "ui/account/birthday_picker.h"
+#include "ui/kit/ui_kit.h"
 
 #include <QCoro/QCoroSignal>
 #include <QEvent>
@@ -196,7 +197,7 @@ void ProfileDialog::rebuild()
         leftColumn->addWidget(avatarPreview(), 0, Qt::AlignHCenter);
         leftColumn->addStretch(1);
         // No height limit of its own: the grid scrolls inside a box 216 high.
-        QScrollArea *grid = account_ui::fittingScroll(presetGrid(5, std::nullopt));
+        QScrollArea *grid = fittingScroll(presetGrid(5, std::nullopt));
         grid->setObjectName(QStringLiteral("profilePresets"));
         grid->setFixedHeight(216);
         leftColumn->addWidget(grid);
@@ -215,7 +216,7 @@ void ProfileDialog::rebuild()
         stack->addWidget(basicFields());
         stack->addWidget(identitySection());
     }
-    outer->addWidget(account_ui::fittingScroll(content), 1);
+    outer->addWidget(fittingScroll(content), 1);
     outer->addWidget(actionButtons());
     bodyLayout_->addWidget(body_);
     updateGeometry();
@@ -304,7 +305,7 @@ QWidget *ProfileDialog::presetGrid(int columns, std::optional<int> maxHeight)
     }
     if (!maxHeight)
         return grid;
-    QScrollArea *scroll = account_ui::fittingScroll(grid);
+    QScrollArea *scroll = fittingScroll(grid);
     scroll->setObjectName(QStringLiteral("profilePresets"));
     scroll->setFixedHeight(std::min(*maxHeight, grid->sizeHint().height()));
     return scroll;

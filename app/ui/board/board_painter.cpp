@@ -9,6 +9,7 @@
 #include <QRadialGradient>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -55,6 +56,52 @@ void ring(QPainter &p, QPointF centre, double radius)
 QColor textOn(Stone stone)
 {
     return stone == Stone::black ? QColor(Qt::white) : QColor::fromRgba(0xDD000000);
+}
+
+// A soft shadow of the rounded rectangle `rect` (corner radius `corner`), fading like a Gaussian
+// of the given sigma outside its edge: gradients along the sides and around the corners, so it
+// shows no bands at any size.
+void softRectShadow(QPainter &p, const QRectF &rect, double corner, QColor color, double sigma)
+{
+    const double reach = corner + 3 * sigma;
+    const QRectF core = rect.adjusted(corner, corner, -corner, -corner);
+    auto stops = [&](QGradient &g) {
+        g.setColorAt(0, color);
+        for (int i = 0; i <= 8; ++i) {
+            const double d = 3 * sigma * i / 8;  // distance beyond the rounded edge
+            g.setColorAt((corner + d) / reach, withAlpha(color, color.alphaF() * std::exp(-d * d / (2 * sigma * sigma))));
+        }
+        g.setColorAt(1, withAlpha(color, 0));
+    };
+    p.save();
+    // Pieces meet on shared edges: unantialiased, they neither overlap nor leave a seam.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    p.fillRect(core, color);
+    // The four sides: a linear fade from the core's edge outwards.
+    const struct {
+        QRectF band;
+        QPointF from, to;
+    } sides[] = {
+        {QRectF(core.left(), core.top() - reach, core.width(), reach), {0, core.top()}, {0, core.top() - reach}},
+        {QRectF(core.left(), core.bottom(), core.width(), reach), {0, core.bottom()}, {0, core.bottom() + reach}},
+        {QRectF(core.left() - reach, core.top(), reach, core.height()), {core.left(), 0}, {core.left() - reach, 0}},
+        {QRectF(core.right(), core.top(), reach, core.height()), {core.right(), 0}, {core.right() + reach, 0}},
+    };
+    for (const auto &side : sides) {
+        QLinearGradient g(side.from, side.to);
+        stops(g);
+        p.fillRect(side.band, g);
+    }
+    // The four corners: a radial fade around the core's corner.
+    for (const QPointF &c : {core.topLeft(), core.topRight(), core.bottomLeft(), core.bottomRight()}) {
+        QRadialGradient g(c, reach);
+        stops(g);
+        const QRectF quarter(c.x() < core.center().x() ? c.x() - reach : c.x(), c.y() < core.center().y() ? c.y() - reach : c.y(),
+                             reach, reach);
+        p.fillRect(quarter, g);
+    }
+    p.restore();
 }
 
 }  // namespace
@@ -167,12 +214,7 @@ void BoardPainter::paint(QPainter &p, QSizeF size) const
 
     // 1. Shadow under a board smaller than its box.
     if (g.side < s - 0.5) {
-        for (int i = 6; i >= 1; --i) {  // a Gaussian of sigma 12, in six soft bands
-            const double spread = i * 4.0;
-            QPainterPath path;
-            path.addRoundedRect(square.translated(0, 6).adjusted(-spread, -spread, spread, spread), 6 + spread, 6 + spread);
-            p.fillPath(path, QColor(0, 0, 0, int(0x44 * (7 - i) / 21.0)));
-        }
+        softRectShadow(p, square.translated(0, 6), 6, QColor(0, 0, 0, 0x44), 10);
     }
 
     // 2. The wood.

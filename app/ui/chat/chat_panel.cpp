@@ -14,6 +14,7 @@
 #include "ui/chat/chat_widgets.h"
 #include "ui/account/login_dialog.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/spinner.h"
 
 #include <QDateTime>
 #include <QEasingCurve>
@@ -264,7 +265,7 @@ QWidget *ChatPanel::buildInputRow()
     sendBusy_->setFixedSize(32, 32);
     auto *busyLayout = new QHBoxLayout(sendBusy_);
     busyLayout->setContentsMargins(7, 7, 7, 7);
-    busyLayout->addWidget(new ProgressRing(18, kAccent, sendBusy_));
+    busyLayout->addWidget(new Spinner(18, sendBusy_, kAccent));
     buttons->addWidget(sendBusy_);
     buttons->addWidget(sendButton_);
     column->addLayout(buttons);
@@ -467,7 +468,7 @@ QWidget *ChatPanel::buildLoadingBubble(const QString &text, bool toolStyle)
     auto *inside = new QHBoxLayout(bubble);
     inside->setContentsMargins(12, 9, 12, 9);
     inside->setSpacing(8);
-    inside->addWidget(new ProgressRing(14, kAccent, bubble), 0, Qt::AlignTop);
+    inside->addWidget(new Spinner(14, bubble, kAccent), 0, Qt::AlignTop);
     if (!text.isEmpty() || toolStyle) {
         QLabel *label = wrappedLabel(text, bubble);
         label->setStyleSheet(QStringLiteral("color: #6B6B6B; font-size: 13px;"));

@@ -115,34 +115,6 @@ QIcon chatIcon(ChatIcon kind, QColor colour, int size)
     return icon;
 }
 
-ProgressRing::ProgressRing(int diameter, QColor colour, QWidget *parent) : QWidget(parent), colour_(colour)
-{
-    setFixedSize(diameter, diameter);
-    startTimer(40);
-}
-
-void ProgressRing::timerEvent(QTimerEvent *)
-{
-    angle_ = (angle_ + 24) % 360;
-    update();
-}
-
-void ProgressRing::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal w = std::max(1.5, width() / 8.0);
-    const QRectF r = QRectF(rect()).adjusted(w, w, -w, -w);
-    QColor track = colour_;
-    track.setAlphaF(0.2);
-    p.setPen(QPen(track, w));
-    p.drawEllipse(r);
-    QPen arc(colour_, w);
-    arc.setCapStyle(Qt::RoundCap);
-    p.setPen(arc);
-    p.drawArc(r, -angle_ * 16, 100 * 16);
-}
-
 WinrateBar::WinrateBar(double blackWinrate, QWidget *parent) : QWidget(parent), rate_(std::clamp(blackWinrate, 0.0, 1.0))
 {
     setFixedHeight(18);

@@ -1,5 +1,5 @@
 #pragma once
-// Small views of the coach chat: painted icons, the progress ring, the win-rate bar and the
+// Small views of the coach chat: painted icons, the win-rate bar and the
 // read-aloud controls shared by the chat bubbles, the tool cards and the review comment.
 
 #include <QColor>
@@ -16,21 +16,6 @@ enum class ChatIcon { discussion, bulb, trend, speaker, soundWave, stop, info, e
 
 // A painted icon of the given colour, `size` pixels square.
 QIcon chatIcon(ChatIcon kind, QColor colour, int size = 16);
-
-// A small spinning ring.
-class ProgressRing : public QWidget {
-    Q_OBJECT
-public:
-    explicit ProgressRing(int diameter, QColor colour, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
-
-private:
-    QColor colour_;
-    int angle_ = 0;
-};
 
 // Black's share dark on the left, White's light on the right, each with its percentage; neither
 // side ever vanishes.

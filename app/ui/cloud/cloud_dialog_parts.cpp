@@ -4,6 +4,7 @@
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/style_sheet.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -47,16 +48,13 @@ void styleLabel(QLabel *l, int pixels, QColor color, int weight)
     l->setPalette(palette);
 }
 
-QPushButton *textButton(const QString &text, QColor color, QWidget *parent)
+QPushButton *textButton(const QString &text, bool quiet, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    const QColor c = color.isValid() ? color : green();
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 10px; font-size: 13px; }"
-                                         "QPushButton:hover { background: rgba(27,110,79,0.08); border-radius: 6px; }"
-                                         "QPushButton:disabled { color: #b8bcb8; }")
-                              .arg(c.name()));
+    button->setFont(theme::font(QApplication::font(), 13));
+    theme::setLook(button, quiet ? "quiet" : "text");
     return button;
 }
 
@@ -116,9 +114,11 @@ QCoro::Task<bool> confirm(QWidget *context, QString title, QString text, QString
     layout->addWidget(body);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *cancel = textButton(cancelText);
+    auto *cancel = textButton(cancelText, true);
     cancel->setObjectName(QStringLiteral("confirmCancel"));
-    auto *ok = textButton(okText, destructive ? QColor(0xD3, 0x2F, 0x2F) : QColor());
+    auto *ok = textButton(okText);
+    if (destructive)
+        theme::setLook(ok, "dangerText");
     ok->setObjectName(QStringLiteral("confirmOk"));
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { closeDialog(dialog, false); });
     QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { closeDialog(dialog, true); });

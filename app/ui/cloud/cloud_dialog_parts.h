@@ -30,8 +30,8 @@ QColor greyText();
 
 QLabel *label(const QString &text, int pixels, QColor color, int weight = 400, QWidget *parent = nullptr);
 void styleLabel(QLabel *label, int pixels, QColor color, int weight = 400);
-// A flat button with green text and no frame; `color` overrides the green.
-QPushButton *textButton(const QString &text, QColor color = QColor(), QWidget *parent = nullptr);
+// A flat button with green text and no frame; a quiet one (a dialog's "取消") has grey text.
+QPushButton *textButton(const QString &text, bool quiet = false, QWidget *parent = nullptr);
 // A round icon button (the header's close button, a row's actions).
 QToolButton *iconButton(CloudIcon icon, QColor color, const QString &tip, int iconSide = 18, int side = 34);
 QFrame *divider();

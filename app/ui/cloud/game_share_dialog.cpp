@@ -52,7 +52,7 @@ GameShareDialog::GameShareDialog(GameRecordSummary record, QWidget *parent)
     switchLine_->setObjectName(QStringLiteral("shareSwitchLine"));
     texts->addWidget(switchLine_);
     switchRow->addLayout(texts, 1);
-    switch_ = new PillSwitch(cloud_ui::green(), QColor(0xD5, 0xD8, 0xD4));
+    switch_ = new PillSwitch;
     switch_->setObjectName(QStringLiteral("shareSwitch"));
     connect(switch_, &QAbstractButton::clicked, this, [this] {
         const bool wanted = !shared();

@@ -150,12 +150,18 @@ void TrendChart::paintEvent(QPaintEvent *)
     p.setPen(color_);
     p.setFont(chartFont(10, QFont::DemiBold));
     const QFontMetricsF metrics(p.font());
-    auto label = [&](QPointF topLeft, double value) {
-        p.drawText(QPointF(topLeft.x(), topLeft.y() + metrics.ascent()), label_(value));
+    // A value over its dot, clear of the dot and the line; under it when there is no room above.
+    auto label = [&](QPointF point, double value) {
+        const QString text = label_(value);
+        const double width = metrics.horizontalAdvance(text);
+        const double x = std::clamp(point.x() - width / 2, 4.0, std::max(4.0, size.width() - 4 - width));
+        const double above = point.y() - 7 - metrics.descent();
+        const double baseline = above - metrics.ascent() >= 2 ? above : point.y() + 7 + metrics.ascent();
+        p.drawText(QPointF(x, baseline), text);
     };
-    label(QPointF(14, at.first().y() - 14), points_.first().value);
+    label(at.first(), points_.first().value);
     if (n >= 2)
-        label(QPointF(size.width() - 44, at.last().y() - 14), points_.last().value);
+        label(at.last(), points_.last().value);
 }
 
 WeeklyBarChart::WeeklyBarChart(QList<GrowthDay> series, QWidget *parent)

@@ -9,6 +9,7 @@
 #include "ui/cloud/cloud_dialog_parts.h"
 #include "ui/cloud/growth_charts.h"
 #include "ui/kit/spinner.h"
+#include "ui/kit/balanced_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -123,9 +124,9 @@ void GrowthReportDialog::rebuild()
     }
     if (stats_ && stats_->total == 0) {
         bodyLayout_->addStretch(1);
-        auto *text = cloud_ui::label(QStringLiteral("最近 90 天还没有下完的对局。\n"
-                                                    "成长报告只统计分出胜负的局；下到一半的半局仍在「对局历史」里，随时可以回看。"),
-                                     14, cloud_ui::greyText());
+        auto *text = new BalancedLabel(QStringLiteral("最近 90 天还没有下完的对局。\n"
+                                                      "成长报告只统计分出胜负的局；下到一半的半局仍在「对局历史」里，随时可以回看。"));
+        cloud_ui::styleLabel(text, 14, cloud_ui::greyText());
         text->setObjectName(QStringLiteral("growthEmpty"));
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignCenter);

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr QRgb kGreen = 0xFF1B6E4F;
+constexpr QRgb kGreen = theme::kAccentGreen;
 constexpr QRgb kRed = 0xFFC62828;
 constexpr QRgb kGrey = 0xFFB0ABA2;
 constexpr QRgb kDark = 0xFF2B2A27;

@@ -2,9 +2,11 @@
 
 #include "ui/game/control_buttons.h"
 #include "ui/game/status_panels.h"
+#include "ui/game/settings_views.h"
+#include "ui/kit/pill_switch.h"
+#include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -44,7 +46,7 @@ QFrame *divider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #ECE6DA; border: none;"));
+    line->setObjectName(QStringLiteral("hairline"));
     return line;
 }
 
@@ -54,8 +56,8 @@ void paintCard(QWidget *w)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
     card.addRoundedRect(QRectF(w->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    p.fillPath(card, Qt::white);
-    p.setPen(QPen(QColor::fromRgba(0xFFE4DDCF), 1));
+    p.fillPath(card, theme::color(theme::Role::surface));
+    p.setPen(QPen(theme::color(theme::Role::border), 1));
     p.drawPath(card);
 }
 
@@ -67,10 +69,7 @@ ControlCard::ControlCard(const ScreenActions &actions, QWidget *parent) : QWidge
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 12, 14, 14);
     column->setSpacing(8);
-    auto *section = new QLabel(QStringLiteral("对局"), this);
-    section->setFont(theme::font(font(), 12, QFont::DemiBold));
-    section->setStyleSheet(QStringLiteral("color: #8A857B;"));
-    column->addWidget(section);
+    column->addWidget(sectionLabel(ShellIcon::stones, QStringLiteral("对局"), this));
 
     for (const CommandInfo &info : kCommands) {
         if (info.command == Command::settings)
@@ -110,17 +109,11 @@ ControlCard::ControlCard(const ScreenActions &actions, QWidget *parent) : QWidge
     row->setContentsMargins(0, 0, 0, 0);
     auto *label = new QLabel(QStringLiteral("落子需确认"), confirmRow_);
     label->setFont(theme::font(font(), 13, QFont::Medium));
-    label->setStyleSheet(QStringLiteral("color: #2B2A27;"));
     row->addWidget(label, 1);
-    confirmSwitch_ = new QCheckBox(confirmRow_);
+    confirmSwitch_ = new PillSwitch(confirmRow_);
     confirmSwitch_->setObjectName(QStringLiteral("confirmMoveSwitch"));
-    confirmSwitch_->setCursor(Qt::PointingHandCursor);
-    confirmSwitch_->setStyleSheet(QStringLiteral(
-        "QCheckBox::indicator { width: 36px; height: 20px; border-radius: 10px; background: #D6D2CA; }"
-        "QCheckBox::indicator:checked { background: #1B6E4F; }"
-        "QCheckBox::indicator:disabled { background: #ECE8E0; }"));
     row->addWidget(confirmSwitch_);
-    connect(confirmSwitch_, &QCheckBox::clicked, this, [f = actions.setConfirmMove](bool on) {
+    connect(confirmSwitch_, &QAbstractButton::clicked, this, [f = actions.setConfirmMove](bool on) {
         if (f)
             f(on);
     });
@@ -193,7 +186,7 @@ LeftRail::LeftRail(const ScreenActions &actions, std::function<void()> expand, Q
     caption_->setObjectName(QStringLiteral("railTurnCaption"));
     caption_->setAlignment(Qt::AlignHCenter);
     caption_->setFont(theme::font(font(), 11, QFont::Medium));
-    caption_->setStyleSheet(QStringLiteral("color: #6E695F;"));
+    theme::setLook(caption_, "muted");
     column->addWidget(caption_);
     column->addWidget(divider(this));
     buttons_.build(actions, this);

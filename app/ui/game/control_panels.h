@@ -12,7 +12,7 @@ class CardButton;
 class RailButton;
 class IconButton;
 class TurnMark;
-class QCheckBox;
+class PillSwitch;
 class QLabel;
 
 class ControlCard : public QWidget {
@@ -33,7 +33,7 @@ private:
     std::map<Command, std::function<void()>> actions_;
     QWidget *confirmRow_;
     QWidget *confirmDivider_;
-    QCheckBox *confirmSwitch_;
+    PillSwitch *confirmSwitch_;
 };
 
 // The rail's and the action bar's buttons for the seven commands.

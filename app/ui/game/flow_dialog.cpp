@@ -2,41 +2,13 @@
 
 #include "toolkit/root_navigator.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/style_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QString hex(QRgb rgb)
-{
-    return QStringLiteral("#%1").arg(rgb & 0xFFFFFF, 6, 16, QLatin1Char('0'));
-}
-
-QString buttonSheet(FlowDialog::ButtonStyle style)
-{
-    switch (style) {
-    case FlowDialog::ButtonStyle::text:
-        return QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 8px 14px; }"
-                              "QPushButton:hover { background: #EEF5F1; border-radius: 8px; }"
-                              "QPushButton:disabled { color: #B0B0B0; }")
-            .arg(hex(theme::kSeed));
-    case FlowDialog::ButtonStyle::filledGreen:
-        return QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 8px;"
-                              " padding: 8px 18px; font-weight: 600; }"
-                              "QPushButton:disabled { background: #BFCFC7; }")
-            .arg(hex(theme::kSeed));
-    case FlowDialog::ButtonStyle::filledRed:
-        return QStringLiteral("QPushButton { color: white; background: #D32F2F; border: none; border-radius: 8px;"
-                              " padding: 8px 18px; font-weight: 600; }");
-    }
-    return {};
-}
-
-}  // namespace
 
 FlowDialog::FlowDialog(const QString &title, std::optional<ShellIcon> icon, int width, QWidget *parent)
     : QWidget(parent), width_(width)
@@ -48,7 +20,7 @@ FlowDialog::FlowDialog(const QString &title, std::optional<ShellIcon> icon, int 
     titleRow->setSpacing(10);
     if (icon) {
         auto *mark = new QLabel(this);
-        mark->setPixmap(shellIcon(*icon, QColor::fromRgba(theme::kSeed), 26).pixmap(26, 26));
+        mark->setPixmap(shellIcon(*icon, theme::color(theme::Role::accent), 26).pixmap(26, 26));
         titleRow->addWidget(mark);
     }
     auto *heading = new QLabel(title, this);
@@ -83,7 +55,7 @@ QPushButton *FlowDialog::addButton(const QString &text, ButtonStyle style, const
     auto *button = new QPushButton(text, this);
     button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(buttonSheet(style));
+    theme::setLook(button, style == ButtonStyle::text ? "text" : style == ButtonStyle::filledGreen ? "primary" : "danger");
     connect(button, &QPushButton::clicked, this, [this, value] {
         if (toolkit::RootNavigator *navigator = toolkit::RootNavigator::of(this))
             navigator->popRoute(this, value);

@@ -12,6 +12,7 @@
 #include "ui/game/game_flow_rules.h"
 #include "ui/game/sgf_files.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/style_sheet.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -41,12 +42,11 @@ QWidget *signInBox(FlowDialog *dialog)
     auto *box = new QWidget(dialog);
     box->setObjectName(QStringLiteral("resultSignInBox"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#resultSignInBox { background: #EAF5EE; border-radius: 10px; }"));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 10, 10);
     row->setSpacing(10);
     auto *icon = new QLabel(box);
-    icon->setPixmap(shellIcon(ShellIcon::cloudUpload, QColor::fromRgba(theme::kSeed), 22).pixmap(22, 22));
+    icon->setPixmap(shellIcon(ShellIcon::cloudUpload, theme::color(theme::Role::accent), 22).pixmap(22, 22));
     row->addWidget(icon);
     auto *text = new QLabel(QStringLiteral("登录后这盘棋会自动存入云端对局历史"), box);
     text->setWordWrap(true);
@@ -54,10 +54,7 @@ QWidget *signInBox(FlowDialog *dialog)
     auto *go = new QPushButton(QStringLiteral("去登录"), box);
     go->setObjectName(QStringLiteral("resultSignIn"));
     go->setCursor(Qt::PointingHandCursor);
-    go->setStyleSheet(QStringLiteral("QPushButton { color: #%1; background: white; border: 1px solid #%1;"
-                                     " border-radius: 8px; padding: 5px 12px; }"
-                                     "QPushButton:disabled { color: #B0B0B0; border-color: #D0D0D0; }")
-                          .arg(theme::kSeed & 0xFFFFFF, 6, 16, QLatin1Char('0')));
+    theme::setLook(go, "secondary");
     QObject::connect(go, &QPushButton::clicked, dialog, [dialog] {
         if (auto *navigator = toolkit::RootNavigator::of(dialog))
             navigator->popRoute(dialog, QStringLiteral("login"));

@@ -5,8 +5,8 @@
 #include "ui/game/settings_cards.h"
 #include "ui/game/settings_views.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/ui_kit.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -24,14 +24,14 @@ GameSettingsDialog::GameSettingsDialog(GameController *controller, QWidget *pare
     auto *head = new QHBoxLayout;
     head->setSpacing(8);
     auto *icon = new QLabel(this);
-    icon->setPixmap(shellIcon(ShellIcon::tune, QColor::fromRgba(theme::kSeed), 22).pixmap(22, 22));
+    icon->setPixmap(shellIcon(ShellIcon::tune, theme::color(theme::Role::accent), 22).pixmap(22, 22));
     head->addWidget(icon);
     auto *title = new QLabel(QStringLiteral("对局设置"), this);
     title->setFont(theme::font(font(), 17, QFont::Bold));
     head->addWidget(title, 1);
     auto *close = new QToolButton(this);
     close->setObjectName(QStringLiteral("settingsClose"));
-    close->setIcon(shellIcon(ShellIcon::close, QColor(0x60, 0x60, 0x60), 20));
+    close->setIcon(shellIcon(ShellIcon::close, theme::color(theme::Role::mutedText), 20));
     close->setAutoRaise(true);
     close->setCursor(Qt::PointingHandCursor);
     connect(close, &QToolButton::clicked, this, [this] {
@@ -41,14 +41,8 @@ GameSettingsDialog::GameSettingsDialog(GameController *controller, QWidget *pare
     head->addWidget(close);
     outer->addLayout(head);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *body = new QWidget(scroll);
+    auto *body = new QWidget;
     body->setObjectName(QStringLiteral("settingsBody"));
-    body->setStyleSheet(QStringLiteral("#settingsBody { background: white; }"));
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 4, 4);
     column->setSpacing(10);
@@ -66,8 +60,7 @@ GameSettingsDialog::GameSettingsDialog(GameController *controller, QWidget *pare
     labelCard->column()->addWidget(labels_);
     column->addWidget(labelCard);
     column->addStretch(1);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
+    outer->addWidget(fittingScroll(body), 1);
 
     if (c_)
         connect(c_, &toolkit::ChangeNotifier::changed, this, &GameSettingsDialog::refresh);

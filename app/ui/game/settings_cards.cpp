@@ -2,6 +2,7 @@
 
 #include "services/device/device_service.h"
 #include "toolkit/tasks.h"
+#include "ui/kit/balanced_label.h"
 #include "ui/kit/icons.h"
 #include "ui/shell/status_banner_model.h"
 #include "ui/kit/theme.h"
@@ -17,7 +18,6 @@
 #include <QPainterPath>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <functional>
 
@@ -53,35 +53,23 @@ bool opsEnabled(const GameController &c)
     return !c.reviewing && !c.analysing && !c.studyMode;
 }
 
-QLabel *smallLabel(const QString &text, QWidget *parent, QRgb color = kGreyText, int weight = QFont::Normal, double px = 12.5)
+template <typename Label = QLabel>
+Label *smallLabel(const QString &text, QWidget *parent, QRgb color = kGreyText, int weight = QFont::Normal, double px = 12.5)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new Label(text, parent);
     label->setFont(theme::font(label->font(), px, weight));
-    label->setStyleSheet(QStringLiteral("color: #%1;").arg(QString::number(color & 0xFFFFFF, 16).rightJustified(6, '0')));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
+    label->setPalette(palette);
     return label;
 }
 
 // A wheel over the left column scrolls it; it never changes the rank or starts a new game.
-class NoWheelCombo : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-
-protected:
-    void wheelEvent(QWheelEvent *e) override { e->ignore(); }
-};
-
 QComboBox *denseDropdown(const char *name, QWidget *parent)
 {
-    auto *combo = new NoWheelCombo(parent);
+    QComboBox *combo = dropdown("denseDropdown", false, parent);
     combo->setObjectName(QString::fromLatin1(name));
-    combo->setCursor(Qt::PointingHandCursor);
     combo->setFont(theme::font(combo->font(), 13, QFont::Bold));
-    combo->setStyleSheet(QStringLiteral(
-        "QComboBox { color: #1B6E4F; background: transparent; border: none; padding: 0; }"
-        "QComboBox:disabled { color: #B9B4AA; }"
-        "QComboBox::drop-down { border: none; width: 14px; }"
-        "QComboBox QAbstractItemView { color: #2B2A27; background: white; selection-background-color: #DDEFE5;"
-        " selection-color: #1B6E4F; }"));
     return combo;
 }
 
@@ -99,32 +87,6 @@ QWidget *settingRow(Mark *icon, const QString &label, QWidget *control, QWidget 
     layout->addWidget(control);
     return row;
 }
-
-// The colour button: an outlined green button with a small stone and its label.
-class ColorButton : public QAbstractButton {
-public:
-    explicit ColorButton(QWidget *parent) : QAbstractButton(parent)
-    {
-        setFixedSize(132, 40);
-        setCursor(Qt::PointingHandCursor);
-    }
-    bool black = true;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor edge = QColor::fromRgba(isEnabled() ? kGreen : kFaint);
-        p.setPen(QPen(edge, 1.2));
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 10, 10);
-        paintDisc(p, QPointF(18, height() / 2.0), 7, black, isEnabled() ? 1.0 : 0.5);
-        p.setPen(edge);
-        p.setFont(theme::font(font(), 13, QFont::Bold));
-        p.drawText(QRectF(30, 0, width() - 34, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-    }
-};
 
 // One segment of the stone-label selector.
 class Segment : public QAbstractButton {
@@ -180,6 +142,32 @@ protected:
 };
 
 }  // namespace
+
+// The colour button: an outlined green button with a small stone and its label.
+class OpponentCard::ColorButton : public QAbstractButton {
+public:
+    explicit ColorButton(QWidget *parent) : QAbstractButton(parent)
+    {
+        setFixedSize(132, 40);
+        setCursor(Qt::PointingHandCursor);
+    }
+    bool black = true;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor edge = QColor::fromRgba(isEnabled() ? kGreen : kFaint);
+        p.setPen(QPen(edge, 1.2));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 10, 10);
+        paintDisc(p, QPointF(18, height() / 2.0), 7, black, isEnabled() ? 1.0 : 0.5);
+        p.setPen(edge);
+        p.setFont(theme::font(font(), 13, QFont::Bold));
+        p.drawText(QRectF(30, 0, width() - 34, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+};
 
 // ---------------------------------------------------------------------------------------------
 // The opponent card
@@ -292,7 +280,7 @@ void OpponentCard::refresh()
     }
     size_->setEnabled(ops);
     colorRow_->setVisible(vsAiGame);
-    auto *color = static_cast<ColorButton *>(color_);
+    ColorButton *color = color_;
     color->black = c.humanColor == Stone::black;
     color->setText(color->black ? QStringLiteral("执黑·我先手") : QStringLiteral("执白·AI先手"));
     color->setEnabled(!c.aiThinking && ops);
@@ -321,8 +309,8 @@ StoneLabelRow::StoneLabelRow(GameController *c, bool dense, QWidget *parent) : Q
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(smallLabel(QStringLiteral("棋子标注"), this, 0xFF2B2A27, QFont::Bold, 14));
-        auto *hint = smallLabel(QStringLiteral("标手数看顺序；标坐标好对上 AI 讲解里的 D16"), this, kGreyText, QFont::Normal, 12);
-        hint->setWordWrap(true);
+        auto *hint = smallLabel<BalancedLabel>(QStringLiteral("标手数看顺序；标坐标好对上 AI 讲解里的 D16"), this, kGreyText,
+                                               QFont::Normal, 12);
         texts->addWidget(hint);
         row->addLayout(texts, 1);
     }

@@ -21,6 +21,8 @@ public:
     void refresh();
 
 private:
+    class ColorButton;
+
     GameController *c_;
     QWidget *sectionIcon_;
     QWidget *errorBox_;
@@ -30,7 +32,7 @@ private:
     QLabel *rankNote_;
     QComboBox *size_;
     QWidget *colorRow_;
-    QAbstractButton *color_;
+    ColorButton *color_;
 };
 
 // The segmented choice of "不标", "手数", "坐标". `dense`: the compact row of the game control card;

@@ -5,10 +5,11 @@
 #include "toolkit/tasks.h"
 #include "ui/shell/status_banner_model.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/pill_switch.h"
+#include "ui/kit/style_sheet.h"
 #include "ui/kit/ui_kit.h"
 
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,7 +20,7 @@
 
 namespace {
 
-QColor green() { return QColor::fromRgba(theme::kSeed); }
+QColor green() { return theme::color(theme::Role::accent); }
 
 QLabel *iconLabel(ShellIcon icon, const QColor &colour, int side, QWidget *parent)
 {
@@ -51,8 +52,8 @@ void SettingsCard::paintEvent(QPaintEvent *)
     }
     QPainterPath card;
     card.addRoundedRect(box, 14, 14);
-    p.fillPath(card, Qt::white);
-    p.setPen(QPen(QColor::fromRgba(0xFFE4DDCF), 1));
+    p.fillPath(card, theme::color(theme::Role::surface));
+    p.setPen(QPen(theme::color(theme::Role::border), 1));
     p.drawPath(card);
 }
 
@@ -84,17 +85,13 @@ ToggleCard::ToggleCard(const QString &title, const QString &subtitle, QWidget *p
     auto *line = new QLabel(subtitle, this);
     line->setWordWrap(true);
     line->setFont(theme::font(font(), 12));
-    line->setStyleSheet(QStringLiteral("color: #7A7A7A;"));
+    theme::setLook(line, "muted");
     texts->addWidget(line);
     row->addLayout(texts, 1);
-    toggle_ = new QCheckBox(this);
-    toggle_->setCursor(Qt::PointingHandCursor);
-    toggle_->setStyleSheet(QStringLiteral(
-        "QCheckBox::indicator { width: 36px; height: 20px; border-radius: 10px; background: #D6D2CA; }"
-        "QCheckBox::indicator:checked { background: #1B6E4F; }"));
+    toggle_ = new PillSwitch(this);
     row->addWidget(toggle_, 0, Qt::AlignVCenter);
     column()->addLayout(row);
-    connect(toggle_, &QCheckBox::clicked, this, &ToggleCard::switched);
+    connect(toggle_, &QAbstractButton::clicked, this, &ToggleCard::switched);
 }
 
 void ToggleCard::setValue(bool on)

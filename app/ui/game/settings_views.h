@@ -10,7 +10,7 @@
 class GameController;
 class QAbstractButton;
 class QButtonGroup;
-class QCheckBox;
+class PillSwitch;
 class QComboBox;
 class QLabel;
 class QVBoxLayout;
@@ -37,13 +37,13 @@ class ToggleCard : public SettingsCard {
     Q_OBJECT
 public:
     ToggleCard(const QString &title, const QString &subtitle, QWidget *parent = nullptr);
-    QCheckBox *toggle() const { return toggle_; }
+    PillSwitch *toggle() const { return toggle_; }
     void setValue(bool on);
 
 signals:
     void switched(bool on);
 
 private:
-    QCheckBox *toggle_;
+    PillSwitch *toggle_;
 };
 

@@ -4,6 +4,7 @@
 #include "ui/kit/app_toast.h"
 #include "ui/kit/theme.h"
 #include "ui/board/tool_icons.h"
+#include "ui/kit/style_sheet.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -70,7 +71,7 @@ SetupDoneDialog::SetupDoneDialog(GameMode mode, QWidget *parent) : QWidget(paren
     hint->setObjectName(QStringLiteral("setupDoneHint"));
     hint->setWordWrap(true);
     hint->setFont(theme::font(font(), 13));
-    hint->setStyleSheet(QStringLiteral("color: #8A857B;"));
+    theme::setLook(hint, "muted");
     column->addWidget(hint);
     column->addSpacing(6);
     auto *black = new ChoiceButton(QStringLiteral("我执黑，黑先走"), true, this);
@@ -88,7 +89,7 @@ SetupDoneDialog::SetupDoneDialog(GameMode mode, QWidget *parent) : QWidget(paren
     later->setObjectName(QStringLiteral("setupDoneLater"));
     later->setFlat(true);
     later->setCursor(Qt::PointingHandCursor);
-    later->setStyleSheet(QStringLiteral("QPushButton { color: #1B6E4F; font-weight: 600; padding: 6px 12px; border: none; }"));
+    theme::setLook(later, "text");
     connect(later, &QPushButton::clicked, this, [this] { answer({}); });
     actions->addWidget(later);
     column->addLayout(actions);

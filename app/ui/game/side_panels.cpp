@@ -3,6 +3,7 @@
 #include "ui/game/control_buttons.h"
 #include "core/number_text.h"
 #include "ui/kit/spinner.h"
+#include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 
 #include <QFontMetricsF>
@@ -21,12 +22,11 @@ RightColumn::RightColumn(std::function<void()> collapse, QWidget *parent) : QWid
     collapse_ = new IconButton(Icon::chevronsRight, QStringLiteral("收起讲解（棋盘更大）"), 28, this);
     collapse_->setObjectName(QStringLiteral("rightCollapseButton"));
     connect(collapse_, &QAbstractButton::clicked, this, [collapse] { collapse(); });
-    column_->addWidget(collapse_, 0, Qt::AlignRight);
+    // Not in the column: it sits at the right end of the panel's title row (placeCollapse).
 
     progress_ = new QWidget(this);
     progress_->setObjectName(QStringLiteral("reviewLoadingPanel"));
     progress_->setAttribute(Qt::WA_StyledBackground);
-    progress_->setStyleSheet(QStringLiteral("#reviewLoadingPanel { background: white; border-radius: 14px; }"));
     auto *inner = new QVBoxLayout(progress_);
     inner->setAlignment(Qt::AlignCenter);
     inner->setSpacing(12);
@@ -38,7 +38,7 @@ RightColumn::RightColumn(std::function<void()> collapse, QWidget *parent) : QWid
     inner->addWidget(progressText_);
     auto *hint = new QLabel(QStringLiteral("手数越多耗时越长，分析完自动进入复盘"), progress_);
     hint->setFont(theme::font(font(), 12));
-    hint->setStyleSheet(QStringLiteral("color: #8A857B;"));
+    theme::setLook(hint, "muted");
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     inner->addWidget(hint);
@@ -48,6 +48,21 @@ RightColumn::RightColumn(std::function<void()> collapse, QWidget *parent) : QWid
     slot_ = new QVBoxLayout;
     slot_->setContentsMargins(0, 0, 0, 0);
     column_->addLayout(slot_, 1);
+}
+
+void RightColumn::resizeEvent(QResizeEvent *)
+{
+    placeCollapse();
+}
+
+void RightColumn::placeCollapse()
+{
+    // Centred on the title row of the panel below (the chat's row is kTitleRowHeight tall at the
+    // column's top margin), flush with the column's right margin.
+    constexpr int kTitleRowHeight = 22;
+    const QMargins m = column_->contentsMargins();
+    collapse_->move(width() - m.right() - collapse_->width(), m.top() + (kTitleRowHeight - collapse_->height()) / 2);
+    collapse_->raise();
 }
 
 void RightColumn::setStudyPanel(QWidget *panel)
@@ -75,6 +90,7 @@ void RightColumn::refresh(bool analysing, double progress, bool collapsible, boo
         column_->setContentsMargins(12, 0, 12, 2);
     else
         column_->setContentsMargins(8, 8, 16, 12);
+    placeCollapse();
 }
 
 RightRail::RightRail(std::function<void()> expand, QWidget *parent) : QWidget(parent)

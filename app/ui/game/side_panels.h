@@ -22,7 +22,12 @@ public:
     // Where a panel (chat, review) is put in; the last one put in fills the column.
     QVBoxLayout *slot() const { return slot_; }
 
+protected:
+    void resizeEvent(QResizeEvent *) override;
+
 private:
+    void placeCollapse();
+
     IconButton *collapse_;
     QWidget *progress_;
     QLabel *progressText_;

@@ -1,17 +1,13 @@
 #pragma once
-// An on/off switch: a 44 x 26 pill with a round white knob, in one colour when on and another when off.
+// The application's one on/off switch: a 44 x 26 pill with a round white knob, the product green
+// when on, warm grey when off, faded while disabled.
 
 #include <QAbstractButton>
-#include <QColor>
 
 class PillSwitch : public QAbstractButton {
 public:
-    PillSwitch(QColor onColor, QColor offColor, QWidget *parent = nullptr);
+    explicit PillSwitch(QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *) override;
-
-private:
-    QColor on_;
-    QColor off_;
 };

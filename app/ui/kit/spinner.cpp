@@ -12,10 +12,14 @@ void Spinner::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double pen = std::max(2.0, side_ / 8.0);
-    p.setPen(QPen(color_, pen, Qt::SolidLine, Qt::RoundCap));
+    const double pen = std::max(1.5, side_ / 8.0);
     const QRectF ring = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
-    p.drawArc(ring, -angle_ * 16, 270 * 16);
+    QColor track = color_;
+    track.setAlphaF(0.2f);
+    p.setPen(QPen(track, pen));
+    p.drawEllipse(ring);
+    p.setPen(QPen(color_, pen, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(ring, -angle_ * 16, 100 * 16);
 }
 
 void Spinner::showEvent(QShowEvent *)

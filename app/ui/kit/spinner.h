@@ -1,12 +1,14 @@
 #pragma once
-// A small indeterminate progress ring.
+// The application's one progress ring: a faint track with a turning arc, running while shown.
+
+#include "ui/kit/theme.h"
 
 #include <QWidget>
 
 class Spinner : public QWidget {
     Q_OBJECT
 public:
-    explicit Spinner(int side, QWidget *parent = nullptr, QColor color = QColor::fromRgba(0xFF1B6E4F));
+    explicit Spinner(int side, QWidget *parent = nullptr, QColor color = theme::color(theme::Role::accent));
     QSize sizeHint() const override { return {side_, side_}; }
 
 protected:

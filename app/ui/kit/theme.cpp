@@ -9,6 +9,38 @@ QColor tone(QRgb seed, int toneValue, qreal chroma)
     return QColor::fromHslF(qMax<float>(0, base.hslHueF()), qBound<qreal>(0, base.hslSaturationF() * chroma, 1), lightness);
 }
 
+QColor color(Role role)
+{
+    switch (role) {
+    case Role::accent: return QColor::fromRgba(kAccentGreen);
+    case Role::accentHover: return QColor::fromRgba(0xFF23805D);
+    case Role::accentSoft: return QColor::fromRgba(0xFFE6F2EB);
+    case Role::accentMuted: return QColor::fromRgba(0xFFA9C4B8);
+    case Role::text: return QColor::fromRgba(0xFF2B2A27);
+    case Role::mutedText: return QColor::fromRgba(0xFF8A857B);
+    case Role::disabledText: return QColor::fromRgba(0xFFB0B0B0);
+    case Role::border: return QColor::fromRgba(0xFFE4DDCF);
+    case Role::borderStrong: return QColor::fromRgba(0xFFD6D2CA);
+    case Role::surface: return QColor::fromRgba(0xFFFFFFFF);
+    case Role::surfaceWarm: return QColor::fromRgba(0xFFF1F0EC);
+    case Role::switchOff: return QColor::fromRgba(0xFFD6D2CA);
+    case Role::danger: return QColor::fromRgba(kDanger);
+    case Role::dangerHover: return QColor::fromRgba(0xFFCF4A3C);
+    case Role::dangerSoft: return QColor::fromRgba(0xFFFDECEA);
+    case Role::warning: return QColor::fromRgba(0xFFD84315);
+    case Role::scrollHandle: return QColor::fromRgba(0xFFC9C3B6);
+    }
+    return Qt::black;
+}
+
+QString colorName(Role role)
+{
+    const QColor c = color(role);
+    if (c.alpha() == 255)
+        return c.name(QColor::HexRgb);
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
 QFont font(const QFont &base, qreal pixelSize, int weight)
 {
     // Point sizes keep fractions, pixel sizes do not; the screen's logical resolution is 96 dpi.

@@ -1,14 +1,26 @@
 #include "ui/kit/ui_kit.h"
 
+#include "ui/kit/style_sheet.h"
+#include "ui/kit/theme.h"
+
+#include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QWheelEvent>
 #include <QWidget>
 
 namespace {
 
-constexpr QRgb kDropdownFill = 0xFFF1F0EC;
 constexpr qreal kDropdownRadius = 10;
+constexpr qreal kMenuRadius = 10;
 
 class DropdownFrame : public QWidget {
 public:
@@ -21,7 +33,106 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), kDropdownRadius, kDropdownRadius);
-        painter.fillPath(path, QColor::fromRgba(kDropdownFill));
+        painter.fillPath(path, theme::color(theme::Role::surfaceWarm));
+    }
+};
+
+// The list of a drop-down: roomy rows, the current entry with a check mark at the right.
+class DropdownItemDelegate : public QStyledItemDelegate {
+public:
+    DropdownItemDelegate(QComboBox *combo) : QStyledItemDelegate(combo), combo_(combo) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QFont bold = option.font;
+        bold.setBold(true);
+        const int text = QFontMetrics(bold).horizontalAdvance(index.data(Qt::DisplayRole).toString());
+        return {text + 42, qMax(QStyledItemDelegate::sizeHint(option, index).height(), 32)};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const bool current = index.row() == combo_->currentIndex();
+        const bool hovered = option.state.testAnyFlags(QStyle::State_Selected | QStyle::State_MouseOver);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (hovered)
+            painter->fillRect(option.rect, theme::color(theme::Role::accentSoft));
+        QFont font = option.font;
+        font.setBold(current);
+        painter->setFont(font);
+        painter->setPen(theme::color(current ? theme::Role::accent : theme::Role::text));
+        painter->drawText(option.rect.adjusted(12, 0, -30, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                          index.data(Qt::DisplayRole).toString());
+        if (current) {
+            painter->setPen(QPen(theme::color(theme::Role::accent), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const QPointF c(option.rect.right() - 16, option.rect.center().y() + 0.5);
+            painter->drawPolyline(QPolygonF({c + QPointF(-5, 0), c + QPointF(-1.5, 3.5), c + QPointF(5, -3.5)}));
+        }
+        painter->restore();
+    }
+
+private:
+    QComboBox *combo_;
+};
+
+class Dropdown : public QComboBox {
+public:
+    Dropdown(bool wheelChangesValue, QWidget *parent) : QComboBox(parent), wheel_(wheelChangesValue)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setItemDelegate(new DropdownItemDelegate(this));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QComboBox::paintEvent(event);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const theme::Role role = !isEnabled() ? theme::Role::disabledText
+                                 : property("look").toString() == QLatin1String("denseDropdown") ? theme::Role::accent
+                                                                                                   : theme::Role::mutedText;
+        p.setPen(QPen(theme::color(role), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF c(width() - 8, height() / 2.0);
+        p.drawPolyline(QPolygonF({c + QPointF(-4, -2), c + QPointF(0, 2), c + QPointF(4, -2)}));
+    }
+
+    void wheelEvent(QWheelEvent *e) override
+    {
+        if (wheel_)
+            QComboBox::wheelEvent(e);
+        else
+            e->ignore();
+    }
+
+private:
+    bool wheel_;
+};
+
+class FittingScrollArea : public QScrollArea {
+public:
+    void setContent(QWidget *content)
+    {
+        setWidget(content);
+        content->installEventFilter(this);
+    }
+    QSize sizeHint() const override
+    {
+        const QSize content = widget() ? widget()->sizeHint() : QSize();
+        const int frame = 2 * frameWidth();
+        return {content.width() + frame + verticalScrollBar()->sizeHint().width(), content.height() + frame};
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    // The content's wanted size changed (an error line appeared): the dialog around grows with it
+    // instead of scrolling what was in view away.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
     }
 };
 
@@ -38,4 +149,54 @@ QWidget *dropdownBox(QWidget *control, std::optional<QMargins> padding, std::opt
     if (width)
         frame->setFixedWidth(*width);
     return frame;
+}
+
+// Clips a card menu's window to its rounded shape, so that no square corners show with or
+// without a compositor.
+class RoundedMask : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+            auto *menu = static_cast<QWidget *>(watched);
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(menu->rect()), kMenuRadius, kMenuRadius);
+            menu->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+        }
+        return false;
+    }
+};
+
+QMenu *cardMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setWindowFlags(menu->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    menu->setProperty("look", QStringLiteral("card"));
+    menu->installEventFilter(new RoundedMask(menu));
+    return menu;
+}
+
+QComboBox *dropdown(const char *look, bool wheelChangesValue, QWidget *parent)
+{
+    auto *combo = new Dropdown(wheelChangesValue, parent);
+    theme::setLook(combo, look);
+    return combo;
+}
+
+QScrollArea *fittingScroll(QWidget *content)
+{
+    auto *scroll = new FittingScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setContent(content);
+    // White behind the content; the scroll bars keep the application's look.
+    scroll->setBackgroundRole(QPalette::Base);
+    scroll->viewport()->setBackgroundRole(QPalette::Base);
+    content->setBackgroundRole(QPalette::Base);
+    content->setAutoFillBackground(true);
+    return scroll;
 }

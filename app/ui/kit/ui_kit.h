@@ -5,6 +5,9 @@
 
 #include <optional>
 
+class QComboBox;
+class QMenu;
+class QScrollArea;
 class QWidget;
 
 // The common frame of every dropdown selector: a rounded light warm-grey box (radius 10) around
@@ -12,3 +15,16 @@ class QWidget;
 // frame takes ownership of the control and adds no behaviour of its own.
 QWidget *dropdownBox(QWidget *control, std::optional<QMargins> padding = std::nullopt,
                      std::optional<int> width = std::nullopt);
+
+// A popup menu drawn as a white rounded card (the style sheet's "card" menu): the window around
+// its rounded corners is transparent and it casts no square shadow of the window system.
+QMenu *cardMenu(QWidget *parent);
+
+// The application's drop-down: a combo box with a drawn chevron whose list marks the current
+// entry with a check. `look` is "dropdown" (plain text) or "denseDropdown" (bold green text, for
+// the compact setting rows). A wheel over it changes nothing unless `wheelChangesValue`.
+QComboBox *dropdown(const char *look = "dropdown", bool wheelChangesValue = true, QWidget *parent = nullptr);
+
+// A scrolling area on white as tall as its content wants: a dialog holding it is as tall as its
+// content, and it scrolls only when the window is too small.
+QScrollArea *fittingScroll(QWidget *content);

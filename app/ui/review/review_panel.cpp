@@ -12,6 +12,7 @@
 #include "ui/review/review_widgets.h"
 #include "ui/kit/theme.h"
 #include "ui/review/winrate_chart.h"
+#include "ui/kit/spinner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -224,7 +225,7 @@ ReviewPanel::ReviewPanel(GameController *controller, LlmService *llm, TtsService
         auto *busyRow = new QHBoxLayout(variationBusy_);
         busyRow->setContentsMargins(10, 0, 10, 0);
         busyRow->addStretch(1);
-        busyRow->addWidget(new ProgressRing(14, kGrey, variationBusy_));
+        busyRow->addWidget(new Spinner(14, variationBusy_, kGrey));
         busyRow->addWidget(label(QStringLiteral("看变化"), QStringLiteral("color: #A8A8A8; font-size: 14px; font-weight: 600;"),
                                  variationBusy_));
         busyRow->addStretch(1);
@@ -326,7 +327,7 @@ ReviewPanel::ReviewPanel(GameController *controller, LlmService *llm, TtsService
                                     .arg(kAccent.name()));
         connect(explain_, &QToolButton::clicked, this, [this] { explain(); });
         bottom->addWidget(explain_);
-        explaining_ = new ProgressRing(16, kAccent, card_);
+        explaining_ = new Spinner(16, card_, kAccent);
         explaining_->setObjectName(QStringLiteral("review_explaining"));
         bottom->addWidget(explaining_);
         bottom->addStretch(1);

@@ -17,7 +17,7 @@
 
 class GameController;
 class LlmService;
-class ProgressRing;
+class Spinner;
 class QAbstractButton;
 class QLabel;
 class QScrollArea;
@@ -99,7 +99,7 @@ private:
     QLabel *cardLoss_;
     QLabel *cardLine_;
     QToolButton *explain_;
-    ProgressRing *explaining_;
+    Spinner *explaining_;
     QWidget *commentBox_;
     QLabel *comment_;
     QVBoxLayout *commentBoxLayout_;

@@ -6,6 +6,7 @@
 #include "toolkit/tasks.h"
 #include "ui/shell/support_contact_line.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/style_sheet.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -24,7 +25,7 @@
 
 namespace {
 
-QString green() { return QStringLiteral("#%1").arg(QString::number(theme::kSeed & 0xFFFFFF, 16)); }
+QString green() { return theme::colorName(theme::Role::accent); }
 
 void drawStone(QPainter &painter, QPointF centre, qreal radius, bool black)
 {
@@ -40,7 +41,7 @@ QLabel *smallGrey(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: #808080;"));
+    theme::setLook(label, "muted");
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.88);
     label->setFont(font);
@@ -72,7 +73,7 @@ QPushButton *textButton(const QString &text, QWidget *parent)
     auto *button = new QPushButton(text, parent);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 12px; }").arg(green()));
+    theme::setLook(button, "text");
     return button;
 }
 

@@ -8,6 +8,7 @@
 #include "toolkit/tasks.h"
 #include "ui/kit/app_toast.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/style_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,8 +20,6 @@
 namespace {
 
 constexpr qint64 kMaxFeedBytes = 1024 * 1024;
-
-QString green() { return QStringLiteral("#%1").arg(QString::number(theme::kSeed & 0xFFFFFF, 16)); }
 
 }  // namespace
 
@@ -84,7 +83,7 @@ UpdateAvailableDialog::UpdateAvailableDialog(const AppcastItem &release, QWidget
                                                                     : QStringLiteral("点「前往下载」在浏览器里打开下载页面。")),
                               this);
     detail->setWordWrap(true);
-    detail->setStyleSheet(QStringLiteral("color: #606060;"));
+    theme::setLook(detail, "muted");
     layout->addWidget(detail);
     if (!release.title.isEmpty() && release.title != release.version) {
         auto *name = new QLabel(release.title, this);
@@ -97,6 +96,8 @@ UpdateAvailableDialog::UpdateAvailableDialog(const AppcastItem &release, QWidget
     auto *later = new QPushButton(QStringLiteral("以后再说"), this);
     later->setObjectName(QStringLiteral("updateLater"));
     later->setFlat(true);
+    later->setCursor(Qt::PointingHandCursor);
+    theme::setLook(later, "quiet");
     connect(later, &QPushButton::clicked, this, [this] {
         if (auto *navigator = toolkit::RootNavigator::of(this))
             navigator->popRoute(this);
@@ -105,9 +106,8 @@ UpdateAvailableDialog::UpdateAvailableDialog(const AppcastItem &release, QWidget
     if (!release.downloadPage.isEmpty()) {
         auto *download = new QPushButton(QStringLiteral("前往下载"), this);
         download->setObjectName(QStringLiteral("updateDownload"));
-        download->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                               " border-radius: 8px; padding: 7px 18px; }")
-                                    .arg(green()));
+        download->setCursor(Qt::PointingHandCursor);
+        theme::setLook(download, "primary");
         const QString page = release.downloadPage;
         connect(download, &QPushButton::clicked, this, [this, page] {
             toolkit::startDetached(VersionService::instance().openDownload(page), "open download page");

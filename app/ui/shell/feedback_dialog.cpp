@@ -10,7 +10,9 @@
 #include "ui/cloud/cloud_dialog_parts.h"
 #include "ui/shell/rich_text_html.h"
 #include "ui/kit/spinner.h"
+#include "ui/kit/ui_kit.h"
 #include "ui/shell/support_contact_line.h"
+#include "ui/kit/style_sheet.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -108,13 +110,13 @@ FeedbackDialog::FeedbackDialog(QWidget *parent) : QWidget(parent), chooseImageFi
 
     auto *typeRow = new QHBoxLayout;
     typeRow->addWidget(cloud_ui::label(QStringLiteral("类型"), 13, cloud_ui::textColor()));
-    typeBox_ = new QComboBox;
+    typeBox_ = dropdown();
     typeBox_->setObjectName(QStringLiteral("feedbackType"));
     typeBox_->addItem(QStringLiteral("Bug 报告"), QStringLiteral("bug"));
     typeBox_->addItem(QStringLiteral("功能建议"), QStringLiteral("feature"));
     typeBox_->addItem(QStringLiteral("其他"), QStringLiteral("other"));
     connect(typeBox_, &QComboBox::currentIndexChanged, this, [this](int) { type_ = typeBox_->currentData().toString(); });
-    typeRow->addWidget(typeBox_);
+    typeRow->addWidget(dropdownBox(typeBox_, std::nullopt, 168));
     typeRow->addStretch(1);
     typeRow->addWidget(cloud_ui::label(QStringLiteral("富文本编辑"), 12, cloud_ui::greyText()));
     layout->addLayout(typeRow);
@@ -123,7 +125,7 @@ FeedbackDialog::FeedbackDialog(QWidget *parent) : QWidget(parent), chooseImageFi
     editor_->setObjectName(QStringLiteral("feedbackEditor"));
     editor_->setAcceptRichText(true);
     editor_->setPlaceholderText(QStringLiteral("请描述你遇到的问题或建议…（可加粗 / 列表，并用上方「插入图片」贴图）"));
-    editor_->setStyleSheet(QStringLiteral("QTextEdit { border: 1px solid #d8ddd8; border-radius: 8px; padding: 4px; background: white; }"));
+    theme::setLook(editor_, "field");
     editor_->onPaste = [this](const QMimeData *source) { toolkit::startDetached(paste(source), "feedback paste"); };
 
     auto *toolbar = new QHBoxLayout;
@@ -225,7 +227,7 @@ FeedbackDialog::FeedbackDialog(QWidget *parent) : QWidget(parent), chooseImageFi
 
     auto *footer = new QHBoxLayout;
     footer->addStretch(1);
-    cancel_ = cloud_ui::textButton(QStringLiteral("取消"), cloud_ui::greyText());
+    cancel_ = cloud_ui::textButton(QStringLiteral("取消"), true);
     cancel_->setObjectName(QStringLiteral("feedbackCancel"));
     connect(cancel_, &QPushButton::clicked, this, [this] {
         if (!busy())
@@ -236,12 +238,11 @@ FeedbackDialog::FeedbackDialog(QWidget *parent) : QWidget(parent), chooseImageFi
     submit_->setObjectName(QStringLiteral("feedbackSubmit"));
     submit_->setCursor(Qt::PointingHandCursor);
     submit_->setMinimumWidth(80);
-    submit_->setStyleSheet(QStringLiteral("QPushButton { background: #1b6e4f; color: white; border: none; border-radius: 8px; padding: 6px 16px; }"
-                                          "QPushButton:disabled { background: #a9c4b8; }"));
+    theme::setLook(submit_, "primary");
     connect(submit_, &QPushButton::clicked, this, [this] { toolkit::startDetached(submit(), "feedback"); });
     auto *submitStack = new QHBoxLayout(submit_);
     submitStack->setContentsMargins(0, 0, 0, 0);
-    submitSpinner_ = new Spinner(16, submit_, Qt::white);
+    submitSpinner_ = new Spinner(16, submit_, theme::color(theme::Role::surface));
     submitStack->addWidget(submitSpinner_, 0, Qt::AlignCenter);
     footer->addWidget(submit_);
     layout->addLayout(footer);

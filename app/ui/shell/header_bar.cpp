@@ -7,6 +7,7 @@
 #include "ui/account/avatar_widget.h"
 #include "ui/shell/header_widgets.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/ui_kit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,8 +20,9 @@
 
 namespace {
 
-QColor green() { return QColor::fromRgba(theme::kSeed); }
-QColor red() { return QColor(0xD3, 0x2F, 0x2F); }
+QColor green() { return theme::color(theme::Role::accent); }
+QColor grey() { return theme::color(theme::Role::mutedText); }
+QColor red() { return theme::color(theme::Role::danger); }
 
 ShellIcon modeIcon(header::Mode mode)
 {
@@ -34,14 +36,8 @@ ShellIcon modeIcon(header::Mode mode)
 
 QMenu *newMenu(QWidget *parent)
 {
-    auto *menu = new QMenu(parent);
+    QMenu *menu = cardMenu(parent);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(QStringLiteral(
-        "QMenu { background: white; border: 1px solid #DDD8CC; border-radius: 10px; padding: 6px 0; }"
-        "QMenu::item { padding: 8px 18px 8px 12px; color: #1F2A24; }"
-        "QMenu::item:selected { background: #EAF3EE; }"
-        "QMenu::item:disabled { color: #B0B0B0; }"
-        "QMenu::separator { height: 1px; background: #ECE7DC; margin: 4px 10px; }"));
     return menu;
 }
 
@@ -66,10 +62,6 @@ QAction *dangerEntry(QMenu *menu, ShellIcon icon, const QString &text, const std
     row->setObjectName(QStringLiteral("dangerEntry"));
     row->setEnabled(bool(action));
     row->setCursor(Qt::PointingHandCursor);
-    row->setStyleSheet(QStringLiteral("QPushButton { color: #D32F2F; text-align: left; border: none; background: transparent;"
-                                      " padding: 8px 18px 8px 12px; }"
-                                      "QPushButton:hover { background: #FDECEA; }"
-                                      "QPushButton:disabled { color: #B0B0B0; }"));
     entry->setDefaultWidget(row);
     QObject::connect(row, &QPushButton::clicked, menu, [menu, entry] {
         entry->trigger();
@@ -111,8 +103,8 @@ HeaderBar::HeaderBar(GameController *controller, SoundService *sound, QWidget *p
     shortTitle_->setMaximumWidth(88);
     row->addWidget(shortTitle_);
     for (QLabel *label : {title_, subtitle_, shortTitle_})
-        label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    subtitle_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.8); background: transparent;"));
+        label->setProperty("look", QStringLiteral("onBrand"));
+    subtitle_->setProperty("look", QStringLiteral("onBrandMuted"));
 
     row->addStretch(1);
     mode_ = new ModePill(this);
@@ -264,7 +256,7 @@ void HeaderBar::popup(QMenu *menu, QWidget *under, int gap)
     openMenu_ = menu;
     // Under the button's left edge, moved left as far as needed to stay inside the window.
     QPoint at = under->mapTo(window(), QPoint(0, under->height() + gap));
-    at.setX(qMax(0, qMin(at.x(), window()->width() - menu->sizeHint().width() - 4)));
+    at.setX(qMax(0, qMin(at.x(), window()->width() - qMax(menu->sizeHint().width(), menu->minimumWidth()) - 4)));
     menu->popup(window()->mapToGlobal(at));
 }
 
@@ -277,8 +269,10 @@ void HeaderBar::showModeMenu()
     menu->setObjectName(QStringLiteral("modeMenu"));
     for (header::Mode mode : header::modeEntries()) {
         const bool isCurrent = mode == current;
-        QAction *a = menu->addAction(shellIcon(modeIcon(mode), isCurrent ? green() : QColor(0x75, 0x75, 0x75)),
-                                     header::modeLabel(mode));
+        QAction *a = menu->addAction(shellIcon(modeIcon(mode), isCurrent ? green() : grey()), header::modeLabel(mode));
+        // The style sheet draws the checked entry in the product green; the menu shows no check mark.
+        a->setCheckable(isCurrent);
+        a->setChecked(isCurrent);
         if (isCurrent) {
             QFont bold = menu->font();
             bold.setBold(true);
@@ -289,6 +283,8 @@ void HeaderBar::showModeMenu()
                 actions_.chooseMode(mode);
         });
     }
+    // As wide as the pill it opens from.
+    menu->setMinimumWidth(mode_->width());
     popup(menu, mode_);
 }
 

@@ -169,6 +169,13 @@ void draw(QPainter &p, ShellIcon icon, const QColor &c)
         p.drawLine(QPointF(6, 12), QPointF(8, 15));
         break;
     case ShellIcon::close: paintIcon(p, Icon::close, QRectF(0, 0, 24, 24), c); break;  // the screen's own
+    case ShellIcon::stones:
+        // Two overlapping stones: an outlined one behind, a solid one in front.
+        p.drawEllipse(QPointF(15, 9.5), 6, 6);
+        p.setPen(QPen(Qt::white, 1.6));
+        p.setBrush(c);
+        p.drawEllipse(QPointF(9, 15), 6.5, 6.5);
+        break;
     }
 }
 

@@ -11,7 +11,7 @@ class QPainter;
 enum class ShellIcon {
     fullscreen, exitFullscreen, history, bell, folderOpen, save, musicNote, musicOff, moreVert,
     feedback, info, systemUpdate, login, logout, person, personRemove, trendingUp, lock, chevronDown,
-    robot, people, school, tune, trophy, cloudUpload, pushPin, touch, close,
+    robot, people, school, tune, trophy, cloudUpload, pushPin, touch, close, stones,
 };
 
 void paintShellIcon(QPainter &painter, ShellIcon icon, const QRectF &box, const QColor &color);

@@ -4,6 +4,7 @@
 #include "toolkit/tasks.h"
 #include "ui/kit/app_toast.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/style_sheet.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -12,12 +13,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QString green() { return QStringLiteral("#%1").arg(QString::number(theme::kSeed & 0xFFFFFF, 16)); }
-
-}  // namespace
 
 SupportContactLine::SupportContactLine(int qrSize, QWidget *parent) : QWidget(parent), qrSize_(qrSize)
 {
@@ -51,7 +46,7 @@ void SupportContactLine::display(const SupportInfo &info)
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(6);
     auto *icon = new QLabel(QStringLiteral("🎧"), row);
-    icon->setStyleSheet(QStringLiteral("color: %1;").arg(green()));
+    theme::setLook(icon, "accent");
     rowLayout->addWidget(icon);
     auto *id = new QLabel(info.wechat, row);
     id->setTextFormat(Qt::PlainText);  // from the backend
@@ -65,7 +60,7 @@ void SupportContactLine::display(const SupportInfo &info)
     copy->setObjectName(QStringLiteral("supportCopy"));
     copy->setFlat(true);
     copy->setCursor(Qt::PointingHandCursor);
-    copy->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 4px; }").arg(green()));
+    theme::setLook(copy, "text");
     connect(copy, &QPushButton::clicked, this, [this] { toolkit::startDetached(copyId(), "copy support id"); });
     rowLayout->addWidget(copy);
     if (!info.hours.isEmpty()) {
@@ -73,7 +68,7 @@ void SupportContactLine::display(const SupportInfo &info)
         hours->setTextFormat(Qt::PlainText);
         hours->setObjectName(QStringLiteral("supportHours"));
         hours->setWordWrap(true);
-        hours->setStyleSheet(QStringLiteral("color: #808080;"));
+        theme::setLook(hours, "muted");
         QFont small = hours->font();
         small.setPointSizeF(small.pointSizeF() * 0.88);
         hours->setFont(small);

@@ -3,6 +3,7 @@
 #include "services/update/whats_new.h"
 #include "toolkit/root_navigator.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/style_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,7 +17,7 @@ namespace {
 QLabel *noteRow(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(QStringLiteral("<span style='color:#%1'>●</span>&nbsp;&nbsp;%2")
-                                 .arg(QString::number(theme::kSeed & 0xFFFFFF, 16), text.toHtmlEscaped()),
+                                 .arg(theme::colorName(theme::Role::accent).mid(1), text.toHtmlEscaped()),
                              parent);
     label->setObjectName(QStringLiteral("whatsNewNote"));
     label->setWordWrap(true);
@@ -34,7 +35,7 @@ WhatsNewDialog::WhatsNewDialog(const QStringList &notes, QWidget *parent) : QWid
     layout->setSpacing(10);
 
     auto *title = new QLabel(QStringLiteral("<span style='color:#%1'>✦</span>&nbsp;已更新到 %2")
-                                 .arg(QString::number(theme::kSeed & 0xFFFFFF, 16),
+                                 .arg(theme::colorName(theme::Role::accent).mid(1),
                                       QString::fromLatin1(WhatsNew::kCurrentVersion)),
                              this);
     title->setObjectName(QStringLiteral("whatsNewTitle"));
@@ -45,7 +46,7 @@ WhatsNewDialog::WhatsNewDialog(const QStringList &notes, QWidget *parent) : QWid
     layout->addWidget(title);
 
     auto *hint = new QLabel(QStringLiteral("这一版新增了这些，顺手看一眼："), this);
-    hint->setStyleSheet(QStringLiteral("color: #808080;"));
+    theme::setLook(hint, "muted");
     QFont small = hint->font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
     hint->setFont(small);
@@ -70,9 +71,7 @@ WhatsNewDialog::WhatsNewDialog(const QStringList &notes, QWidget *parent) : QWid
     auto *ok = new QPushButton(QStringLiteral("知道了"), this);
     ok->setObjectName(QStringLiteral("whatsNewOk"));
     ok->setCursor(Qt::PointingHandCursor);
-    ok->setStyleSheet(QStringLiteral("QPushButton { background: #%1; color: white; border: none;"
-                                     " border-radius: 8px; padding: 7px 18px; }")
-                          .arg(QString::number(theme::kSeed & 0xFFFFFF, 16)));
+    theme::setLook(ok, "primary");
     connect(ok, &QPushButton::clicked, this, [this] {
         if (toolkit::RootNavigator *navigator = toolkit::RootNavigator::of(this))
             navigator->popRoute(this);

@@ -8,6 +8,7 @@
 #include "ui/kit/pill_switch.h"
 #include "ui/speech/sound_icons.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/ui_kit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,7 +28,7 @@ namespace {
 constexpr int kMaxWidth = 380;
 constexpr int kPadding = 20;
 
-QColor primary() { return theme::tone(theme::kSeed, 33); }
+QColor primary() { return theme::color(theme::Role::accent); }
 QColor textColor() { return theme::tone(theme::kSeed, 10, 0.15); }
 QColor mutedText() { return theme::tone(theme::kSeed, 45, 0.1); }
 
@@ -74,32 +75,18 @@ QToolButton *iconButton(const QIcon &icon, const QString &tip)
     return b;
 }
 
-// A dropdown with a drawn chevron (the style sheet's frame has no arrow of its own).
-class Dropdown : public QComboBox {
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        QComboBox::paintEvent(event);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(isEnabled() ? mutedText() : QColor(0xB8, 0xBC, 0xB8), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        const QPointF c(width() - 16, height() / 2.0);
-        p.drawPolyline(QPolygonF({c + QPointF(-4, -2), c + QPointF(0, 2), c + QPointF(4, -2)}));
-    }
-};
-
-QComboBox *dropdown()
+// The kit's drop-down in its warm frame, 168 px wide, as every settings row has it.
+QComboBox *settingsDropdown()
 {
-    auto *box = new Dropdown;
+    QComboBox *box = ::dropdown();
     box->setFont(font(14));
-    box->setMinimumHeight(34);
-    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    box->setMinimumContentsLength(10);
-    box->setStyleSheet(QStringLiteral(
-        "QComboBox { border: 1px solid #d8ddd8; border-radius: 8px; padding: 4px 10px; background: white; }"
-        "QComboBox:disabled { color: #a0a6a0; background: #f3f4f2; }"
-        "QComboBox::drop-down { border: none; width: 22px; }"));
+    box->setMinimumHeight(30);
     return box;
+}
+
+QWidget *framed(QComboBox *box)
+{
+    return dropdownBox(box, std::nullopt, 168);
 }
 
 // A selectable tile of the voice section: a radio mark, a title and a line under it.
@@ -244,7 +231,7 @@ QWidget *SoundSettingsDialog::buildBody()
     auto *music = row();
     music->addWidget(label(QStringLiteral("背景音乐"), 15, textColor(), QFont::Medium));
     music->addStretch();
-    musicSwitch_ = new PillSwitch(primary(), theme::tone(theme::kSeed, 85, 0.1));
+    musicSwitch_ = new PillSwitch;
     musicSwitch_->setObjectName(QStringLiteral("musicSwitch"));
     connect(musicSwitch_, &QAbstractButton::clicked, this,
             [this](bool on) { toolkit::startDetached(toggleMusic(on), "背景音乐开关"); });
@@ -253,13 +240,14 @@ QWidget *SoundSettingsDialog::buildBody()
 
     auto *tracks = row();
     tracks->addWidget(label(QStringLiteral("曲目"), 14, mutedText()));
-    trackBox_ = dropdown();
+    trackBox_ = settingsDropdown();
     trackBox_->setObjectName(QStringLiteral("trackBox"));
     for (const BgmTrack &track : kBgmTracks)
         trackBox_->addItem(QString::fromUtf8(track.label));
     connect(trackBox_, &QComboBox::activated, this,
             [this](int index) { toolkit::startDetached(chooseTrack(index), "选择曲目"); });
-    tracks->addWidget(trackBox_, 1);
+    tracks->addStretch(1);
+    tracks->addWidget(framed(trackBox_));
     auto *trackPlay = iconButton(sound_icons::play(primary()), QStringLiteral("试听"));
     trackPlay->setObjectName(QStringLiteral("trackPreview"));
     connect(trackPlay, &QToolButton::clicked, this,
@@ -271,10 +259,11 @@ QWidget *SoundSettingsDialog::buildBody()
     column->addWidget(divider());
     auto *stones = row();
     stones->addWidget(label(QStringLiteral("落子音"), 15, textColor(), QFont::Medium));
-    stoneBox_ = dropdown();
+    stoneBox_ = settingsDropdown();
     stoneBox_->setObjectName(QStringLiteral("stoneBox"));
     connect(stoneBox_, &QComboBox::activated, this, &SoundSettingsDialog::chooseStone);
-    stones->addWidget(stoneBox_, 1);
+    stones->addStretch(1);
+    stones->addWidget(framed(stoneBox_));
     auto *stonePlay = iconButton(sound_icons::play(primary()), QStringLiteral("试听"));
     stonePlay->setObjectName(QStringLiteral("stonePreview"));
     connect(stonePlay, &QToolButton::clicked, this, [this] {
@@ -292,7 +281,7 @@ QWidget *SoundSettingsDialog::buildBody()
     autoText->addWidget(label(QStringLiteral("自动朗读 AI 讲解"), 15, textColor(), QFont::Medium));
     autoText->addWidget(label(QStringLiteral("关掉后仍可点讲解旁的喇叭手动听"), 12, mutedText()));
     autoRow->addLayout(autoText, 1);
-    autoSwitch_ = new PillSwitch(primary(), theme::tone(theme::kSeed, 85, 0.1));
+    autoSwitch_ = new PillSwitch;
     autoSwitch_->setObjectName(QStringLiteral("autoSpeakSwitch"));
     connect(autoSwitch_, &QAbstractButton::clicked, this,
             [this](bool on) { toolkit::startDetached(toggleAutoSpeak(on), "自动朗读开关"); });
@@ -305,13 +294,14 @@ QWidget *SoundSettingsDialog::buildBody()
     column->addWidget(sourceTile(VoiceSource::ai, QStringLiteral("AI 音色"), QStringLiteral("自然流畅，可选灿灿 / Vivi / 云舟")));
     auto *voiceRow = row();
     voiceRow->setContentsMargins(28, 0, 0, 0);
-    voiceBox_ = dropdown();
+    voiceBox_ = settingsDropdown();
     voiceBox_->setObjectName(QStringLiteral("voiceBox"));
     for (const VoiceOption &option : kVoiceOptions)
         voiceBox_->addItem(QString::fromUtf8(option.label), QString::fromUtf8(option.id));
     connect(voiceBox_, &QComboBox::activated, this,
             [this](int index) { toolkit::startDetached(chooseVoice(index), "选择音色"); });
-    voiceRow->addWidget(voiceBox_, 1);
+    voiceRow->addStretch(1);
+    voiceRow->addWidget(framed(voiceBox_));
     voicePlay_ = iconButton(sound_icons::play(primary()), QStringLiteral("试听"));
     voicePlay_->setObjectName(QStringLiteral("voicePreview"));
     connect(voicePlay_, &QToolButton::clicked, this, [this] {

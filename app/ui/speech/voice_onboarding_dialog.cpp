@@ -7,6 +7,7 @@
 #include "toolkit/root_navigator.h"
 #include "ui/speech/sound_icons.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/style_sheet.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -65,10 +66,8 @@ public:
         yes->setObjectName(QStringLiteral("acceptButton"));
         yes->setFont(textFont(14, QFont::Medium));
         yes->setCursor(Qt::PointingHandCursor);
-        yes->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 18px; padding: 8px 20px; }")
-                               .arg(theme::tone(theme::kSeed, 33).name()));
-        no->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 14px; }")
-                              .arg(theme::tone(theme::kSeed, 33).name()));
+        theme::setLook(yes, "primary");
+        theme::setLook(no, "quiet");
         buttons->addWidget(no);
         buttons->addWidget(yes);
         column->addLayout(buttons);

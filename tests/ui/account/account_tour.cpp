@@ -19,6 +19,7 @@
 #include "ui/account/login_dialog.h"
 #include "ui/account/profile_dialog.h"
 #include "ui/account/qr_poller.h"
+#include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>
@@ -68,6 +69,7 @@ int main(int argc, char **argv)
     testsupport::TempHome home;
     runner::AppDelegate::prepareEnvironment();  // as the host: the WeChat page needs it
     QApplication app(argc, argv);
+    app.setStyleSheet(theme::styleSheet());  // the look the application installs at start
     out = QDir(QString::fromLocal8Bit(argv[1]));
     QDir().mkpath(out.path());
     testsupport::StandinBackend backend;

@@ -17,6 +17,7 @@
 #include "ui/cloud/game_share_dialog.h"
 #include "ui/cloud/growth_report_dialog.h"
 #include "ui/shell/notice_center_dialog.h"
+#include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ int main(int argc, char **argv)
     testsupport::TempHome home;
     QApplication app(argc, argv);
     app.setPalette(theme::palette());
+    app.setStyleSheet(theme::styleSheet());  // the look the application installs at start
     const QDir out(QString::fromLocal8Bit(argv[1]));
     QDir().mkpath(out.path());
 

@@ -24,8 +24,8 @@
 #include "ui/game/game_layout_area.h"
 #include "ui/shell/header_bar.h"
 #include "ui/game/sgf_files.h"
+#include "ui/kit/pill_switch.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -444,7 +444,7 @@ TEST_F(GameFlowTest, SettingsReachTheControllerAndCloseWhenTheLeftColumnShows)
     // The labels and the confirmation switch.
     QTest::mouseClick(inTop<QAbstractButton>("stoneLabel_coordinate"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return c()->stoneLabelMode == StoneLabelMode::coordinate; }));
-    inTop("confirmMoveCard")->findChild<QCheckBox *>()->click();
+    inTop("confirmMoveCard")->findChild<PillSwitch *>()->click();
     EXPECT_TRUE(c()->confirmMove);
 
     // Free play: the board size alone.

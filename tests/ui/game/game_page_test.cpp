@@ -22,6 +22,7 @@
 #include "ui/game/game_page.h"
 #include "ui/game/study_panel.h"
 #include "ui/shell/status_banner.h"
+#include "ui/kit/pill_switch.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -149,7 +150,7 @@ TEST_F(GamePageTest, PlayAMoveAndTheAiAnswers)
 TEST_F(GamePageTest, MoveConfirmationShowsAGhostAndTheButton)
 {
     start();
-    auto *confirm = find<QCheckBox>("confirmMoveSwitch");
+    auto *confirm = find<PillSwitch>("confirmMoveSwitch");
     ASSERT_NE(confirm, nullptr);
     QTest::mouseClick(confirm, Qt::LeftButton, {}, QPoint(10, confirm->height() / 2));
     ASSERT_TRUE(c()->confirmMove);
