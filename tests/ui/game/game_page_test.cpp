@@ -2,6 +2,7 @@
 // engine program: start, play and the AI's answer, passes to the end, the arrangements of the
 // layout, focus mode, and the engine processes ended with the page.
 
+#include "support/game_controller_test_access.h"
 #include "app_globals.h"
 #include "engine/engine_bootstrap.h"
 #include "engine_sandbox.h"
@@ -319,7 +320,7 @@ TEST_F(GamePageTest, CommandButtonsStayWhenTheStatusCardGrows)
     BoardEval eval;
     eval.blackLead = 3.5;
     eval.ownership = std::vector<double>(361, 0.5);
-    c()->positionEval = eval;
+    testsupport::arrangeGame(*c()).positionEval = eval;
     c()->showTerritory = true;
     c()->notifyListeners();
     QCoreApplication::processEvents();

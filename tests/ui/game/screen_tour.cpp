@@ -3,6 +3,7 @@
 // engine, saved at the window sizes that matter. Usage: screen_tour OUTDIR
 // Runs in a scratch HOME so that nothing of the user's is read or written.
 
+#include "support/game_controller_test_access.h"
 #include "app_globals.h"
 #include "support/app_tour.h"
 #include "support/run_task.h"
@@ -66,11 +67,11 @@ int main(int argc, char **argv)
         BoardEval eval;
         eval.blackLead = 4.5;
         eval.ownership = std::vector<double>(std::size_t(c->size * c->size), 0.0);
-        c->positionEval = eval;
+        testsupport::arrangeGame(*c).positionEval = eval;
         c->showTerritory = true;
         c->notifyListeners();
         shot("2b-lead-line-1360x820");
-        c->positionEval.reset();
+        testsupport::arrangeGame(*c).positionEval.reset();
         c->notifyListeners();
     }
     resize(1100, 720);
