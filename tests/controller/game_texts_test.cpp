@@ -9,15 +9,21 @@
 
 using namespace gametexts;
 
+namespace {
+
+// A game's end as the result texts read it, and the text expected of it.
+struct ResultCase {
+    std::optional<Stone> resigned;
+    std::optional<double> lead;
+    ScoreResult area;
+    QString expected;
+};
+
+}  // namespace
+
 TEST(GameTexts, ResultSentences)
 {
-    struct Case {
-        std::optional<Stone> resigned;
-        std::optional<double> lead;
-        ScoreResult area;
-        QString expected;
-    };
-    const Case cases[] = {
+    const ResultCase cases[] = {
         {Stone::white, std::nullopt, {}, QStringLiteral("白棋 认输，黑棋 胜")},
         {Stone::black, 5.0, {}, QStringLiteral("黑棋 认输，白棋 胜")}, // a resignation beats a judgement
         {std::nullopt, std::nullopt, {180, 174, 6}, QStringLiteral("白棋胜 0.0 目")}, // a tie goes to White
@@ -29,7 +35,7 @@ TEST(GameTexts, ResultSentences)
         {std::nullopt, 2.25, {}, QStringLiteral("黑棋胜 2.3 目（AI 判定）")}, // halves away from zero
         {std::nullopt, -2.25, {}, QStringLiteral("白棋胜 2.3 目（AI 判定）")},
     };
-    for (const Case &c : cases) {
+    for (const ResultCase &c : cases) {
         SCOPED_TRACE(c.expected.toStdString());
         EXPECT_EQ(resultSentence(c.resigned, c.lead, c.area), c.expected);
     }
@@ -37,13 +43,7 @@ TEST(GameTexts, ResultSentences)
 
 TEST(GameTexts, SgfResults)
 {
-    struct Case {
-        std::optional<Stone> resigned;
-        std::optional<double> lead;
-        ScoreResult area;
-        QString expected;
-    };
-    const Case cases[] = {
+    const ResultCase cases[] = {
         {Stone::black, std::nullopt, {}, QStringLiteral("W+R")},
         {Stone::white, -5.0, {}, QStringLiteral("B+R")},  // a resignation beats a judgement
         {std::nullopt, std::nullopt, {185, 176, 7.5}, QStringLiteral("B+1.5")},
@@ -54,7 +54,7 @@ TEST(GameTexts, SgfResults)
         {std::nullopt, -2.25, {}, QStringLiteral("W+2.3")},
         {std::nullopt, 0.04, {}, QStringLiteral("0")},
     };
-    for (const Case &c : cases) {
+    for (const ResultCase &c : cases) {
         SCOPED_TRACE(c.expected.toStdString());
         const QString re = sgfResult(c.resigned, c.lead, c.area);
         EXPECT_EQ(re, c.expected);
