@@ -36,13 +36,7 @@ void applyAppSettings()
     applied = true;
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     installChineseTranslations();
-    QApplication::setPalette(theme::palette());
-    // Named first so that Chinese text takes the Simplified Chinese glyph forms, never tofu.
-    QFont font = QApplication::font();
-    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"), QStringLiteral("Noto Sans"),
-                      QStringLiteral("DejaVu Sans")});
-    QApplication::setFont(font);
-    qApp->setStyleSheet(theme::styleSheet());
+    theme::installLook();
 }
 
 }  // namespace

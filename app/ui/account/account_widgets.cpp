@@ -64,7 +64,7 @@ QLabel *label(const QString &text, int pixels, QColor color, int weight)
 
 QLabel *errorLine()
 {
-    QLabel *line = label(QString(), 13, QColor::fromRgba(kError));
+    QLabel *line = label(QString(), 13, kError);
     line->setObjectName(QStringLiteral("errorLine"));
     line->setWordWrap(true);
     line->hide();
@@ -96,12 +96,12 @@ void IconButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     if (underMouse() && isEnabled()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 18));
+        p.setBrush(theme::color(theme::Role::shadow, 18));
         p.drawEllipse(rect());
     }
     const qreal inset = side_ * 0.22;
     icon_(p, QRectF(rect()).adjusted(inset, inset, -inset, -inset),
-          isEnabled() ? QColor(0x55, 0x5a, 0x55) : QColor(0xbb, 0xbf, 0xbb));
+          isEnabled() ? theme::color(theme::Role::secondaryText) : theme::color(theme::Role::disabledText));
 }
 
 TitleRow titleRow(IconPainter icon, const QString &title, QWidget *owner, const QString &name)
@@ -114,7 +114,7 @@ TitleRow titleRow(IconPainter icon, const QString &title, QWidget *owner, const 
     mark->setAttribute(Qt::WA_TransparentForMouseEvents);
     mark->setCursor(Qt::ArrowCursor);
     row.layout->addWidget(mark);
-    row.title = label(title, 17, QColor(0x22, 0x26, 0x22), QFont::DemiBold);
+    row.title = label(title, 17, theme::color(theme::Role::text), QFont::DemiBold);
     row.title->setObjectName(name + QStringLiteral("Title"));
     row.layout->addWidget(row.title, 1);
     row.close = new IconButton(

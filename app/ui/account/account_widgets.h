@@ -25,9 +25,9 @@ struct RouteOptions;
 
 namespace account_ui {
 
-inline constexpr QRgb kAccent = theme::kAccentGreen;
-inline constexpr QRgb kError = theme::kDanger;
-inline constexpr QRgb kMuted = 0xFF8A8F8A;
+const QColor kAccent = theme::color(theme::Role::accent);
+const QColor kError = theme::color(theme::Role::danger);
+const QColor kMuted = theme::color(theme::Role::mutedText);
 
 // The navigator `context` lies in, else the application's.
 toolkit::RootNavigator *navigatorFor(QWidget *context);

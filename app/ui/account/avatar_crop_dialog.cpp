@@ -1,6 +1,7 @@
 // The avatar's crop dialog: the picked picture under a circular frame, moved and zoomed by the
 // user, cropped square and uploaded.
 #include "services/config/app_config.h"
+#include "ui/kit/theme.h"
 #include "services/backend/user_facing_error.h"
 #include "toolkit/tasks.h"
 #include "ui/account/account_icons.h"
@@ -58,7 +59,7 @@ protected:
         QPainterPath rounded;
         rounded.addRoundedRect(QRectF(rect()), 12, 12);
         p.setClipPath(rounded);
-        p.fillRect(rect(), QColor(0x22, 0x24, 0x22));
+        p.fillRect(rect(), theme::color(theme::Role::text));
         if (image_.isNull())
             return;
         const QPointF middle(width() / 2.0, height() / 2.0);
@@ -69,8 +70,8 @@ protected:
         outside.addRect(QRectF(rect()));
         QPainterPath circle;
         circle.addEllipse(middle, frameSide() / 2, frameSide() / 2);
-        p.fillPath(outside.subtracted(circle), QColor(0, 0, 0, 153));
-        p.setPen(QPen(QColor(255, 255, 255, 220), 1.5));
+        p.fillPath(outside.subtracted(circle), theme::color(theme::Role::shadow, 153));
+        p.setPen(QPen(theme::color(theme::Role::onAccent, 220), 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawPath(circle);
     }

@@ -1,4 +1,5 @@
 #include "ui/account/avatar_widget.h"
+#include "ui/kit/theme.h"
 
 #include "services/backend/public_fetch.h"
 #include "services/config/app_config.h"
@@ -77,7 +78,7 @@ void AvatarView::paintEvent(QPaintEvent *)
         QFont f = font();
         f.setPixelSize(std::max(1, static_cast<int>(size_ * 0.6)));
         p.setFont(f);
-        p.setPen(QColor(0x2a, 0x2e, 0x2a));
+        p.setPen(theme::color(theme::Role::text));
         p.drawText(box, Qt::AlignCenter, *value_);
         return;
     }

@@ -3,6 +3,8 @@
 // backend, read at each drawing) clipped to a circle or a rounded rectangle, a text avatar centred
 // in a filled circle, or the caller's fallback when there is no avatar or the image fails.
 
+#include "ui/kit/theme.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -15,7 +17,7 @@ class AvatarView : public QWidget {
 public:
     using Fallback = std::function<void(QPainter &, const QRectF &)>;
 
-    AvatarView(std::optional<QString> value, Fallback fallback, int size, QColor background = QColor::fromRgba(0xFFF1F0EC),
+    AvatarView(std::optional<QString> value, Fallback fallback, int size, QColor background = theme::color(theme::Role::surfaceWarm),
                std::optional<qreal> borderRadius = std::nullopt, QWidget *parent = nullptr);
     ~AvatarView() override;
 
@@ -46,7 +48,7 @@ private:
 
 // The function form the screen uses.
 inline AvatarView *avatarWidget(std::optional<QString> value, AvatarView::Fallback fallback, int size,
-                                QColor background = QColor::fromRgba(0xFFF1F0EC),
+                                QColor background = theme::color(theme::Role::surfaceWarm),
                                 std::optional<qreal> borderRadius = std::nullopt)
 {
     return new AvatarView(std::move(value), std::move(fallback), size, background, borderRadius);

@@ -37,7 +37,7 @@ BindAccountDialog::BindAccountDialog(account_rules::BindKind isEmail, QWidget *p
     connect(title_.close, &QAbstractButton::clicked, this, [this] { finish(false); });
     column->addLayout(title_.layout);
 
-    QLabel *note = account_ui::label(account_rules::bindNote(isEmail), 13, QColor::fromRgba(account_ui::kMuted));
+    QLabel *note = account_ui::label(account_rules::bindNote(isEmail), 13, account_ui::kMuted);
     note->setObjectName(QStringLiteral("bindNote"));
     note->setWordWrap(true);
     column->addWidget(note);

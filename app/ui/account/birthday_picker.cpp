@@ -1,4 +1,5 @@
 #include "ui/account/birthday_picker.h"
+#include "ui/kit/theme.h"
 
 #include "ui/account/account_icons.h"
 
@@ -13,7 +14,7 @@ using View = BirthdayPickerModel::View;
 
 namespace {
 
-const QColor kGreen = QColor::fromRgba(account_ui::kAccent);
+const QColor kGreen = account_ui::kAccent;
 
 // One circle of the grids: a day, a year or a month.
 class Cell : public QAbstractButton {
@@ -43,7 +44,7 @@ protected:
             p.setPen(Qt::NoPen);
             p.setBrush(kGreen);
             p.drawRoundedRect(shape, radius, radius);
-            textColor = Qt::white;
+            textColor = theme::color(theme::Role::onAccent);
         } else if (current_) {
             p.setPen(QPen(kGreen, 1.5));
             p.setBrush(Qt::NoBrush);
@@ -52,11 +53,11 @@ protected:
             f.setBold(true);
         } else if (underMouse() && isEnabled()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0xEE, 0xF2, 0xEF));
+            p.setBrush(theme::color(theme::Role::surfaceWarm));
             p.drawRoundedRect(shape, radius, radius);
         }
         if (!isEnabled())
-            textColor = QColor(0xC4, 0xC8, 0xC4);
+            textColor = theme::color(theme::Role::disabledText);
         p.setPen(textColor);
         p.setFont(f);
         p.drawText(rect(), Qt::AlignCenter, text());
@@ -188,7 +189,7 @@ QWidget *BirthdayPickerDialog::dayView()
     grid->setSpacing(2);
     const char *weekdays[] = {"日", "一", "二", "三", "四", "五", "六"};
     for (int i = 0; i < 7; ++i) {
-        QLabel *name = account_ui::label(QString::fromUtf8(weekdays[i]), 12, QColor::fromRgba(account_ui::kMuted));
+        QLabel *name = account_ui::label(QString::fromUtf8(weekdays[i]), 12, account_ui::kMuted);
         name->setAlignment(Qt::AlignCenter);
         grid->addWidget(name, 0, i);
     }
@@ -220,7 +221,7 @@ QWidget *BirthdayPickerDialog::yearView()
     column->setSpacing(10);
     const int start = model_.yearPageStart();
     QLabel *range = account_ui::label(QString::number(start) + QStringLiteral("–") + QString::number(start + 11), 15,
-                                      QColor(0x2a, 0x2e, 0x2a), QFont::DemiBold);
+                                      theme::color(theme::Role::text), QFont::DemiBold);
     range->setObjectName(QStringLiteral("birthdayYearRange"));
     column->addWidget(navigationBar(model_.canGoPreviousYearPage(), [](BirthdayPickerModel &m) { m.previousYearPage(); },
                                     range, model_.canGoNextYearPage(), [](BirthdayPickerModel &m) { m.nextYearPage(); },

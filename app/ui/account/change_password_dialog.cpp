@@ -45,7 +45,7 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget *parent)
         fields->addWidget(old_);
     } else {
         QLabel *note = account_ui::label(QStringLiteral("你的账号还没有设置密码，设置后可用密码登录。"), 13,
-                                         QColor::fromRgba(account_ui::kMuted));
+                                         account_ui::kMuted);
         note->setObjectName(QStringLiteral("passwordNote"));
         note->setWordWrap(true);
         fields->addWidget(note);

@@ -1,4 +1,5 @@
 #include "ui/account/delete_account_dialog.h"
+#include "ui/kit/theme.h"
 
 #include "services/account/auth_service.h"
 #include "services/backend/user_facing_error.h"
@@ -33,11 +34,11 @@ DeleteAccountDialog::DeleteAccountDialog(QWidget *parent) : AccountDialog(parent
 
     auto *title = new QHBoxLayout;
     auto *icon = new account_ui::IconButton(
-        [](QPainter &p, const QRectF &box, const QColor &) { account_icons::warning(p, box, QColor::fromRgba(account_ui::kError)); },
+        [](QPainter &p, const QRectF &box, const QColor &) { account_icons::warning(p, box, account_ui::kError); },
         28);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     title->addWidget(icon);
-    title->addWidget(account_ui::label(QStringLiteral("注销账号"), 17, QColor(0x22, 0x26, 0x22), QFont::DemiBold), 1);
+    title->addWidget(account_ui::label(QStringLiteral("注销账号"), 17, theme::color(theme::Role::text), QFont::DemiBold), 1);
     column->addLayout(title);
 
     auto *body = new QWidget;
@@ -49,7 +50,7 @@ DeleteAccountDialog::DeleteAccountDialog(QWidget *parent) : AccountDialog(parent
     for (const char *item : {"账号本身，以及微信 / 支付宝的绑定关系", "全部对局记录与棋谱", "提交过的意见反馈"})
         content->addWidget(account_ui::label(QStringLiteral("•  ") + QString::fromUtf8(item), 13, text));
     QLabel *warning = account_ui::label(QStringLiteral("此操作不可撤销，账号无法找回。"), 13,
-                                        QColor::fromRgba(account_ui::kError), QFont::DemiBold);
+                                        account_ui::kError, QFont::DemiBold);
     content->addWidget(warning);
     if (AuthService::instance().hasPassword()) {
         content->addWidget(account_ui::label(QStringLiteral("账号密码"), 13, text));

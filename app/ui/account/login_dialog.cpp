@@ -1,4 +1,5 @@
 #include "ui/account/login_dialog.h"
+#include "ui/kit/theme.h"
 
 #include "services/device/device_service.h"
 #include "services/desktop/url_opener.h"
@@ -61,7 +62,7 @@ private:
 
 void paintAlipayMark(QPainter &p, const QRectF &box)
 {
-    p.setPen(Qt::white);
+    p.setPen(theme::color(theme::Role::onAccent));
     p.setFont(account_ui::font(static_cast<int>(box.height()), QFont::Bold));
     p.drawText(box, Qt::AlignCenter, QStringLiteral("支"));
 }
@@ -74,11 +75,11 @@ QWidget *divider(const QString &words)
     auto line = [] {
         auto *l = new QFrame;
         l->setFrameShape(QFrame::HLine);
-        l->setStyleSheet(QStringLiteral("color: #e1e4e1;"));
+        l->setObjectName(QStringLiteral("loginDividerLine"));
         return l;
     };
     layout->addWidget(line(), 1);
-    layout->addWidget(account_ui::label(words, 12, QColor::fromRgba(account_ui::kMuted)));
+    layout->addWidget(account_ui::label(words, 12, account_ui::kMuted));
     layout->addWidget(line(), 1);
     return row;
 }
@@ -135,7 +136,13 @@ void LoginDialog::build()
     pages_ = new QStackedWidget;
     column->addWidget(pages_, 1);
 
-    // --- the form ---
+    pages_->addWidget(buildFormPage());
+    pages_->addWidget(buildQrPage());
+}
+
+// The tabs over the fields of the password or code sign-in, and the other ways to sign in.
+QWidget *LoginDialog::buildFormPage()
+{
     auto *formPage = new QWidget;
     auto *formColumn = new QVBoxLayout(formPage);
     formColumn->setContentsMargins(0, 0, 0, 0);
@@ -148,23 +155,26 @@ void LoginDialog::build()
     tabs_->setExpanding(true);
     tabs_->setDrawBase(false);
     tabs_->setFont(account_ui::font(14, QFont::DemiBold));
-    tabs_->setStyleSheet(QStringLiteral(
-        "QTabBar::tab { padding: 8px 0; color: #7a807a; border: none; border-bottom: 2px solid #e6e9e6; }"
-        "QTabBar::tab:selected { color: #1b6e4f; border-bottom: 2px solid #1b6e4f; }"));
     connect(tabs_, &QTabBar::currentChanged, this, [this] {
         setError(std::nullopt);
         refresh();
     });
     formColumn->addWidget(tabs_);
 
+    formColumn->addWidget(fittingScroll(buildFields()), 1);
+    return formPage;
+}
+
+// The fields of both ways of signing in (refresh shows the current way's), the button and the mode link.
+QWidget *LoginDialog::buildFields()
+{
     auto *form = new QWidget;
     form->setObjectName(QStringLiteral("loginForm"));
-    form->setStyleSheet(QStringLiteral("#loginForm { background: white; }"));
     auto *fields = new QVBoxLayout(form);
     fields->setContentsMargins(0, 4, 0, 0);
     fields->setSpacing(10);
 
-    hintLabel_ = account_ui::label(hint_.value_or(QString()), 13, QColor::fromRgba(account_ui::kMuted));
+    hintLabel_ = account_ui::label(hint_.value_or(QString()), 13, account_ui::kMuted);
     hintLabel_->setObjectName(QStringLiteral("loginHint"));
     hintLabel_->setWordWrap(true);
     hintLabel_->setVisible(hint_.has_value());
@@ -189,13 +199,13 @@ void LoginDialog::build()
     connect(codeButton_, &QPushButton::clicked, this, [this] { toolkit::startDetached(sendCode(), "send code"); });
     codeLayout->addWidget(codeButton_);
     fields->addWidget(codeRow_);
-    codeNote_ = account_ui::label(QStringLiteral("未注册的手机号 / 邮箱将自动创建账号"), 12, QColor::fromRgba(account_ui::kMuted));
+    codeNote_ = account_ui::label(QStringLiteral("未注册的手机号 / 邮箱将自动创建账号"), 12, account_ui::kMuted);
     fields->addWidget(codeNote_);
 
     password_ = account_ui::textField(QStringLiteral("密码"), true);
     password_->setObjectName(QStringLiteral("loginPassword"));
     fields->addWidget(password_);
-    passwordNote_ = account_ui::label(QStringLiteral("忘记密码？可切换到「验证码登录」"), 12, QColor::fromRgba(account_ui::kMuted));
+    passwordNote_ = account_ui::label(QStringLiteral("忘记密码？可切换到「验证码登录」"), 12, account_ui::kMuted);
     fields->addWidget(passwordNote_);
     confirm_ = account_ui::textField(QStringLiteral("再次输入密码"), true);
     confirm_->setObjectName(QStringLiteral("loginConfirm"));
@@ -217,7 +227,14 @@ void LoginDialog::build()
     modeLink_->setFont(account_ui::font(13));
     connect(modeLink_, &QPushButton::clicked, this, &LoginDialog::switchMode);
     fields->addWidget(modeLink_, 0, Qt::AlignHCenter);
+    fields->addWidget(buildOtherWays());
+    fields->addStretch(1);
+    return form;
+}
 
+// "或使用以下方式登录" over the WeChat and Alipay buttons.
+QWidget *LoginDialog::buildOtherWays()
+{
     otherWays_ = new QWidget;
     auto *other = new QVBoxLayout(otherWays_);
     other->setContentsMargins(0, 6, 0, 0);
@@ -226,14 +243,14 @@ void LoginDialog::build()
     auto *providers = new QHBoxLayout;
     providers->setSpacing(28);
     providers->addStretch(1);
-    wechatButton_ = new ProviderButton(QColor::fromRgba(0xFF07C160),
-                                       [](QPainter &p, const QRectF &box) { account_icons::wechat(p, box, Qt::white); });
+    wechatButton_ = new ProviderButton(theme::color(theme::Role::wechat),
+                                       [](QPainter &p, const QRectF &box) { account_icons::wechat(p, box, theme::color(theme::Role::onAccent)); });
     wechatButton_->setObjectName(QStringLiteral("loginWechat"));
     wechatButton_->setToolTip(QStringLiteral("微信登录"));
     connect(wechatButton_, &QAbstractButton::clicked, this,
             [this] { toolkit::startDetached(startQrLogin(QStringLiteral("wechat")), "QR sign-in"); });
     providers->addWidget(wechatButton_);
-    alipayButton_ = new ProviderButton(QColor::fromRgba(0xFF1677FF), paintAlipayMark);
+    alipayButton_ = new ProviderButton(theme::color(theme::Role::alipay), paintAlipayMark);
     alipayButton_->setObjectName(QStringLiteral("loginAlipay"));
     alipayButton_->setToolTip(QStringLiteral("支付宝登录"));
     connect(alipayButton_, &QAbstractButton::clicked, this,
@@ -241,13 +258,12 @@ void LoginDialog::build()
     providers->addWidget(alipayButton_);
     providers->addStretch(1);
     other->addLayout(providers);
-    fields->addWidget(otherWays_);
-    fields->addStretch(1);
+    return otherWays_;
+}
 
-    formColumn->addWidget(fittingScroll(form), 1);
-    pages_->addWidget(formPage);
-
-    // --- the QR view ---
+// The QR code of a provider, with the way back to the form.
+QWidget *LoginDialog::buildQrPage()
+{
     qrPage_ = new QWidget;
     qrLayout_ = new QVBoxLayout(qrPage_);
     qrLayout_->setContentsMargins(0, 8, 0, 0);
@@ -256,7 +272,7 @@ void LoginDialog::build()
     back->setObjectName(QStringLiteral("loginQrBack"));
     connect(back, &QPushButton::clicked, this, &LoginDialog::exitQrView);
     qrLayout_->addWidget(back, 0, Qt::AlignHCenter);
-    pages_->addWidget(qrPage_);
+    return qrPage_;
 }
 
 void LoginDialog::setError(std::optional<QString> text)
@@ -475,7 +491,7 @@ void LoginDialog::rebuildQrView()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     const QString content = qrSession_->qrContent;
-    const QColor muted = QColor::fromRgba(account_ui::kMuted);
+    const QColor muted = account_ui::kMuted;
     if (qrProvider_ == QLatin1String("wechat")) {
         if (expired_) {
             auto *icon = new account_ui::IconButton(account_icons::qr, 56);

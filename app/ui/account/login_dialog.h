@@ -56,6 +56,10 @@ public:
 
 private:
     void build();
+    QWidget *buildFormPage();
+    QWidget *buildFields();
+    QWidget *buildOtherWays();
+    QWidget *buildQrPage();
     void refresh();
     void rebuildQrView();
     void setError(std::optional<QString> text);

@@ -1,4 +1,6 @@
 #include "ui/account/profile_dialog.h"
+#include "ui/kit/style_sheet.h"
+#include "ui/kit/theme.h"
 
 #include "services/config/app_config.h"
 #include "services/support/feedback_service.h"
@@ -12,6 +14,7 @@
 #include "ui/account/birthday_picker.h"
 #include "ui/kit/ui_kit.h"
 
+#include <QStyle>
 #include <QCoro/QCoroSignal>
 #include <QEvent>
 #include <QFile>
@@ -29,7 +32,7 @@ using account_ui::ActionButton;
 
 namespace {
 
-const QColor kAccent = QColor::fromRgba(account_ui::kAccent);
+const QColor kAccent = account_ui::kAccent;
 const QColor kText(0x2a, 0x2e, 0x2a);
 
 // A round, clickable piece: a preset cell or the avatar preview's frame.
@@ -62,12 +65,8 @@ ActionButton *chip(const QString &text, bool selected)
     auto *button = new ActionButton(text, ActionButton::Look::outlined);
     button->setMinimumHeight(32);
     button->setMinimumWidth(56);
-    button->setStyleSheet(selected ? QStringLiteral("QPushButton { background: #e3efe9; color: #1b6e4f; border: 1.5px solid #1b6e4f;"
-                                                    " border-radius: 16px; padding: 0 14px; }"
-                                                    "QPushButton:disabled { color: #9aa09a; }")
-                                   : QStringLiteral("QPushButton { background: white; color: #3a3f3a; border: 1px solid #d6dbd6;"
-                                                    " border-radius: 16px; padding: 0 14px; }"
-                                                    "QPushButton:disabled { color: #9aa09a; }"));
+    theme::setLook(button, "choiceChip");
+    button->setProperty("selected", selected);
     return button;
 }
 
@@ -75,7 +74,7 @@ QHBoxLayout *fieldRow(const QString &name, QWidget *value)
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
-    QLabel *label = account_ui::label(name, 14, QColor(0x5a, 0x5f, 0x5a));
+    QLabel *label = account_ui::label(name, 14, theme::color(theme::Role::secondaryText));
     label->setFixedWidth(56);
     row->addWidget(label);
     row->addWidget(value, 1);
@@ -185,7 +184,6 @@ void ProfileDialog::rebuild()
     outer->setSpacing(12);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("profileContent"));
-    content->setStyleSheet(QStringLiteral("#profileContent { background: white; }"));
     if (wide_) {
         auto *columns = new QHBoxLayout(content);
         columns->setContentsMargins(0, 0, 0, 0);
@@ -240,24 +238,24 @@ QWidget *ProfileDialog::avatarPreview()
     auto *frame = new Tap(
         [](QPainter &p, const QRect &, bool) {
             p.setPen(QPen(kAccent, 1.5));
-            p.setBrush(QColor::fromRgba(0xFFF1F0EC));
+            p.setBrush(theme::color(theme::Role::surfaceWarm));
             p.drawEllipse(QRectF(0, 0, 88, 88).adjusted(0.75, 0.75, -0.75, -0.75));
         },
         QSize(96, 96));
     frame->setObjectName(QStringLiteral("profileAvatar"));
     frame->setToolTip(upload_ ? QStringLiteral("上传头像") : QString());
     frame->setEnabled(!saving_ && static_cast<bool>(upload_));
-    auto *view = new AvatarView(avatar_, fallback, 88, QColor::fromRgba(0xFFF1F0EC), std::nullopt, frame);
+    auto *view = new AvatarView(avatar_, fallback, 88, theme::color(theme::Role::surfaceWarm), std::nullopt, frame);
     view->setObjectName(QStringLiteral("profileAvatarView"));
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
     view->move(0, 0);
     // The camera badge at the lower right.
     auto *badgeTap = new Tap(
         [](QPainter &p, const QRect &rect, bool) {
-            p.setPen(QPen(Qt::white, 2));
+            p.setPen(QPen(theme::color(theme::Role::onAccent), 2));
             p.setBrush(kAccent);
             p.drawEllipse(QRectF(rect).adjusted(1, 1, -1, -1));
-            account_icons::camera(p, QRectF(rect).adjusted(6, 6, -6, -6), Qt::white);
+            account_icons::camera(p, QRectF(rect).adjusted(6, 6, -6, -6), theme::color(theme::Role::onAccent));
         },
         QSize(28, 28));
     badgeTap->setParent(frame);
@@ -283,10 +281,10 @@ QWidget *ProfileDialog::presetGrid(int columns, std::optional<int> maxHeight)
                 const QRectF circle = QRectF(rect).adjusted(2, 2, -2, -2);
                 if (marked) {
                     p.setPen(QPen(kAccent, 2.5));
-                    p.setBrush(QColor(0xE3, 0xEF, 0xE9));
+                    p.setBrush(theme::color(theme::Role::accentSoft));
                 } else {
                     p.setPen(Qt::NoPen);
-                    p.setBrush(hovered ? QColor(0xEA, 0xEC, 0xE8) : QColor::fromRgba(0xFFF6F5F2));
+                    p.setBrush(hovered ? theme::color(theme::Role::surfaceWarm) : theme::color(theme::Role::surfaceWarm));
                 }
                 p.drawEllipse(circle);
                 QFont f = p.font();
@@ -324,7 +322,7 @@ QWidget *ProfileDialog::credentialValue(const QString &value, bool isEmail)
         row->addWidget(text, 1);
         return box;
     }
-    QLabel *none = account_ui::label(QStringLiteral("未绑定"), 14, QColor::fromRgba(account_ui::kMuted));
+    QLabel *none = account_ui::label(QStringLiteral("未绑定"), 14, account_ui::kMuted);
     none->setObjectName(isEmail ? QStringLiteral("profileEmail") : QStringLiteral("profilePhone"));
     row->addWidget(none, 1);
     auto *bind = new ActionButton(QStringLiteral("绑定"), ActionButton::Look::text);
@@ -347,6 +345,7 @@ QWidget *ProfileDialog::basicFields()
     column->addLayout(fieldRow(QStringLiteral("昵称"), nickname_));
     nickname_->show();
 
+    genderChips_.clear();
     auto *genders = new QWidget;
     auto *genderRow = new QHBoxLayout(genders);
     genderRow->setContentsMargins(0, 0, 0, 0);
@@ -355,7 +354,8 @@ QWidget *ProfileDialog::basicFields()
         const QString key = QString::fromLatin1(value);
         ActionButton *button = chip(QString::fromUtf8(text), gender_ == key);
         button->setObjectName(QStringLiteral("profileGender_") + key);
-        button->setProperty("selected", gender_ == key);
+        button->setProperty("gender", key);
+        genderChips_.append(button);
         button->setEnabled(!saving_);
         connect(button, &QPushButton::clicked, this, [this, key] { toggleGender(key); });
         genderRow->addWidget(button);
@@ -369,15 +369,12 @@ QWidget *ProfileDialog::basicFields()
     birthdayBox->setEnabled(!saving_);
     birthdayBox->setCursor(Qt::PointingHandCursor);
     birthdayBox->setMinimumHeight(40);
-    birthdayBox->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #d6dbd6; border-radius: 10px; background: white;"
-                                              " text-align: left; padding: 0 36px 0 34px; color: %1; }"
-                                              "QPushButton:disabled { background: #f3f4f2; }")
-                                   .arg(hasBirthday ? QStringLiteral("#2a2e2a") : QStringLiteral("#8a8f8a")));
+    birthdayBox->setProperty("empty", !hasBirthday);
     birthdayBox->setFont(account_ui::font(14));
     birthdayBox->setText(hasBirthday ? *birthday_ : QStringLiteral("选择生日"));
     connect(birthdayBox, &QPushButton::clicked, this, [this] { toolkit::startDetached(pickBirthday(), "birthday"); });
     auto *calendarIcon = new account_ui::IconButton(
-        [](QPainter &p, const QRectF &box, const QColor &) { account_icons::calendar(p, box, QColor(0x6b, 0x70, 0x6b)); }, 28,
+        [](QPainter &p, const QRectF &box, const QColor &) { account_icons::calendar(p, box, theme::color(theme::Role::mutedText)); }, 28,
         birthdayBox);
     calendarIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     calendarIcon->move(6, 6);
@@ -386,7 +383,7 @@ QWidget *ProfileDialog::basicFields()
     trailing->addStretch(1);
     if (hasBirthday) {
         auto *clear = new account_ui::IconButton(
-            [](QPainter &p, const QRectF &box, const QColor &) { account_icons::clear(p, box, QColor(0xA6, 0xAB, 0xA6)); }, 24);
+            [](QPainter &p, const QRectF &box, const QColor &) { account_icons::clear(p, box, theme::color(theme::Role::disabledText)); }, 24);
         clear->setObjectName(QStringLiteral("profileBirthdayClear"));
         clear->setEnabled(!saving_);
         connect(clear, &QAbstractButton::clicked, this, &ProfileDialog::clearBirthday);
@@ -443,7 +440,12 @@ void ProfileDialog::toggleGender(const QString &value)
         gender_.reset();
     else
         gender_ = value;
-    rebuild();
+    // Only the chips change: the rest of the body (and the edited nickname) stays as it is.
+    for (ActionButton *chip : std::as_const(genderChips_)) {
+        chip->setProperty("selected", gender_ == chip->property("gender").toString());
+        chip->style()->unpolish(chip);
+        chip->style()->polish(chip);
+    }
 }
 
 void ProfileDialog::clearBirthday()

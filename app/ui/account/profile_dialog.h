@@ -85,6 +85,7 @@ private:
     account_ui::TitleRow title_;
     QVBoxLayout *bodyLayout_ = nullptr;
     QWidget *body_ = nullptr;
+    QList<account_ui::ActionButton *> genderChips_;  // the body's gender chips, updated in place
 };
 
 // Binds WeChat or Alipay to the account: a QR code to scan (Alipay) or WeChat's sign-in page.

@@ -1,5 +1,7 @@
 // The profile's section of bound WeChat and Alipay identities, and the QR binding dialog.
 #include "ui/account/profile_dialog.h"
+#include "ui/kit/style_sheet.h"
+#include "ui/kit/theme.h"
 
 #include "services/desktop/url_opener.h"
 #include "services/backend/user_facing_error.h"
@@ -23,14 +25,14 @@ namespace {
 
 struct Provider {
     const char *key;
-    QRgb badge;
+    theme::Role badge;
 };
-const Provider kProviders[] = {{"wechat", 0xFF07C160}, {"alipay", 0xFF1677FF}};
+const Provider kProviders[] = {{"wechat", theme::Role::wechat}, {"alipay", theme::Role::alipay}};
 
 // The provider's round badge, 26 across.
 class Badge : public QWidget {
 public:
-    Badge(QString provider, QRgb color) : provider_(std::move(provider)), color_(color) { setFixedSize(26, 26); }
+    Badge(QString provider, theme::Role color) : provider_(std::move(provider)), color_(color) { setFixedSize(26, 26); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -38,12 +40,12 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(color_));
+        p.setBrush(theme::color(color_));
         p.drawEllipse(QRectF(rect()));
         if (provider_ == QLatin1String("wechat")) {
-            account_icons::wechat(p, QRectF(rect()).adjusted(5, 5, -5, -5), Qt::white);
+            account_icons::wechat(p, QRectF(rect()).adjusted(5, 5, -5, -5), theme::color(theme::Role::onAccent));
         } else {
-            p.setPen(Qt::white);
+            p.setPen(theme::color(theme::Role::onAccent));
             p.setFont(account_ui::font(14, QFont::Bold));
             p.drawText(rect(), Qt::AlignCenter, QStringLiteral("支"));
         }
@@ -51,7 +53,7 @@ protected:
 
 private:
     QString provider_;
-    QRgb color_;
+    theme::Role color_;
 };
 
 // The confirmation before an unbind: true for "解绑", false for "取消", none for a click beside.
@@ -65,9 +67,9 @@ public:
         column->setContentsMargins(22, 18, 22, 16);
         column->setSpacing(12);
         column->addWidget(account_ui::label(QStringLiteral("解绑") + name + QStringLiteral("？"), 17,
-                                            QColor(0x22, 0x26, 0x22), QFont::DemiBold));
+                                            theme::color(theme::Role::text), QFont::DemiBold));
         QLabel *text = account_ui::label(QStringLiteral("解绑后将无法再用") + name + QStringLiteral("扫码登录本账号。"), 14,
-                                         QColor(0x4a, 0x4f, 0x4a));
+                                         theme::color(theme::Role::secondaryText));
         text->setWordWrap(true);
         column->addWidget(text);
         auto *actions = new QHBoxLayout;
@@ -94,7 +96,7 @@ QWidget *ProfileDialog::identitySection()
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 6, 0, 0);
     column->setSpacing(8);
-    column->addWidget(account_ui::label(QStringLiteral("第三方登录"), 14, QColor(0x22, 0x26, 0x22), QFont::Bold));
+    column->addWidget(account_ui::label(QStringLiteral("第三方登录"), 14, theme::color(theme::Role::text), QFont::Bold));
     if (!identities_) {
         auto *spinner = new Spinner(18);
         spinner->setObjectName(QStringLiteral("identitiesLoading"));
@@ -115,7 +117,7 @@ QWidget *ProfileDialog::identitySection()
         row->addWidget(new Badge(key, provider.badge));
         const QString text = identity ? name + QStringLiteral(" · ") + identity->extNickname.value_or(QStringLiteral("已绑定"))
                                       : name + QStringLiteral(" · 未绑定");
-        QLabel *label = account_ui::label(text, 14, identity ? QColor(0x2a, 0x2e, 0x2a) : QColor::fromRgba(account_ui::kMuted));
+        QLabel *label = account_ui::label(text, 14, identity ? theme::color(theme::Role::text) : account_ui::kMuted);
         label->setObjectName(QStringLiteral("identity_") + key);
         label->setProperty("fullText", text);
         label->setMinimumWidth(40);
@@ -126,8 +128,7 @@ QWidget *ProfileDialog::identitySection()
         auto *action = new ActionButton(identity ? QStringLiteral("解绑") : QStringLiteral("绑定"), ActionButton::Look::text);
         action->setObjectName(QStringLiteral("identityAction_") + key);
         if (identity)
-            action->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #c0392b; border: none; padding: 0 6px; }"
-                                                 "QPushButton:disabled { color: #a6aba6; }"));
+            theme::setLook(action, "dangerText");
         action->setEnabled(!saving_);
         const bool bound = identity != nullptr;
         connect(action, &QPushButton::clicked, this, [this, key, bound] {
@@ -258,11 +259,11 @@ void BindQrDialog::rebuild()
     auto *column = new QVBoxLayout(body_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    const QColor muted = QColor::fromRgba(account_ui::kMuted);
+    const QColor muted = account_ui::kMuted;
     if (!session_ && !error_) {
         column->addWidget(new Spinner(24), 0, Qt::AlignHCenter);
     } else if (!session_) {
-        QLabel *text = account_ui::label(*error_, 13, QColor::fromRgba(account_ui::kError));
+        QLabel *text = account_ui::label(*error_, 13, account_ui::kError);
         text->setObjectName(QStringLiteral("bindQrError"));
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);

@@ -1,4 +1,5 @@
 #include "ui/account/qr_poll_view.h"
+#include "ui/kit/theme.h"
 
 #include "ui/account/account_icons.h"
 #include "ui/account/account_widgets.h"
@@ -21,11 +22,11 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(0xE2, 0xE5, 0xE2), 1));
-        p.setBrush(Qt::white);
+        p.setPen(QPen(theme::color(theme::Role::border), 1));
+        p.setBrush(theme::color(theme::Role::surface));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
         p.setOpacity(expired_ ? 0.15 : 1.0);
-        paintQr(p, QRectF(10, 10, 180, 180), matrix_, Qt::black);
+        paintQr(p, QRectF(10, 10, 180, 180), matrix_, theme::color(theme::Role::shadow));
     }
 
 private:
@@ -47,7 +48,7 @@ QrPollView::QrPollView(const QString &text, const QString &caption, bool expired
         auto *over = new QVBoxLayout(box);
         over->setAlignment(Qt::AlignCenter);
         over->setSpacing(10);
-        QLabel *gone = account_ui::label(QStringLiteral("二维码已过期"), 14, QColor(0x6b, 0x70, 0x6b));
+        QLabel *gone = account_ui::label(QStringLiteral("二维码已过期"), 14, theme::color(theme::Role::mutedText));
         gone->setAlignment(Qt::AlignCenter);
         over->addWidget(gone);
         auto *again = new account_ui::ActionButton(QStringLiteral("刷新"), account_ui::ActionButton::Look::filled);
@@ -58,7 +59,7 @@ QrPollView::QrPollView(const QString &text, const QString &caption, bool expired
         {
             QPainter painter(&icon);
             painter.setRenderHint(QPainter::Antialiasing);
-            account_icons::refresh(painter, QRectF(4, 4, 24, 24), Qt::white);
+            account_icons::refresh(painter, QRectF(4, 4, 24, 24), theme::color(theme::Role::onAccent));
         }
         again->setIcon(QIcon(icon));
         again->setIconSize(QSize(16, 16));
@@ -68,7 +69,7 @@ QrPollView::QrPollView(const QString &text, const QString &caption, bool expired
         });
         over->addWidget(again, 0, Qt::AlignHCenter);
     }
-    QLabel *under = account_ui::label(caption, 13, QColor::fromRgba(account_ui::kMuted));
+    QLabel *under = account_ui::label(caption, 13, account_ui::kMuted);
     under->setObjectName(QStringLiteral("qrCaption"));
     under->setAlignment(Qt::AlignCenter);
     under->setWordWrap(true);

@@ -1,4 +1,5 @@
 #include "ui/account/wechat_auth_webview.h"
+#include "ui/kit/theme.h"
 
 #include "services/desktop/url_opener.h"
 #include "toolkit/tasks.h"
@@ -23,7 +24,6 @@ WechatAuthWebView::WechatAuthWebView(const QString &authUrl, QWidget *parent) : 
 {
     setObjectName(QStringLiteral("wechatAuthView"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#wechatAuthView { background: white; border-radius: 12px; }"));
     loadTimer_.setSingleShot(true);
     loadTimer_.setInterval(kLoadLimitMs);
     connect(&loadTimer_, &QTimer::timeout, this, &WechatAuthWebView::onLoadTimeout);
@@ -31,13 +31,12 @@ WechatAuthWebView::WechatAuthWebView(const QString &authUrl, QWidget *parent) : 
     cover_ = new QWidget(this);
     cover_->setObjectName(QStringLiteral("wechatCover"));
     cover_->setAttribute(Qt::WA_StyledBackground);
-    cover_->setStyleSheet(QStringLiteral("#wechatCover { background: white; border-radius: 12px; }"));
     auto *column = new QVBoxLayout(cover_);
     column->setAlignment(Qt::AlignCenter);
     column->setSpacing(12);
     spinner_ = new Spinner(24, cover_);
     column->addWidget(spinner_, 0, Qt::AlignHCenter);
-    coverText_ = account_ui::label(QString(), 13, QColor(0x6b, 0x70, 0x6b));
+    coverText_ = account_ui::label(QString(), 13, theme::color(theme::Role::mutedText));
     coverText_->setObjectName(QStringLiteral("wechatCoverText"));
     coverText_->setAlignment(Qt::AlignCenter);
     coverText_->setWordWrap(true);
@@ -49,7 +48,7 @@ WechatAuthWebView::WechatAuthWebView(const QString &authUrl, QWidget *parent) : 
     {
         QPainter painter(&icon);
         painter.setRenderHint(QPainter::Antialiasing);
-        account_icons::openInNew(painter, QRectF(4, 4, 24, 24), Qt::white);
+        account_icons::openInNew(painter, QRectF(4, 4, 24, 24), theme::color(theme::Role::onAccent));
     }
     openButton_->setIcon(QIcon(icon));
     openButton_->setIconSize(QSize(16, 16));

@@ -13,10 +13,12 @@
 
 namespace {
 
-constexpr QRgb kInk = 0xFF4A3B27;
-constexpr QRgb kMarkRed = 0xFFD84315;
-constexpr QRgb kSuggestionGreen = 0xFF1B6E4F;
-constexpr QRgb kPinnedOrange = 0xFFE08A2E;
+using theme::Role;
+
+QColor role(Role r)
+{
+    return theme::color(r);
+}
 
 QColor withAlpha(QColor c, qreal opacity)
 {
@@ -48,14 +50,14 @@ void disc(QPainter &p, QPointF centre, double radius, QColor color)
 
 void ring(QPainter &p, QPointF centre, double radius)
 {
-    p.setPen(QPen(QColor::fromRgba(kMarkRed), 2.2));
+    p.setPen(QPen(role(Role::warning), 2.2));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(centre, radius, radius);
 }
 
 QColor textOn(Stone stone)
 {
-    return stone == Stone::black ? QColor(Qt::white) : QColor::fromRgba(0xDD000000);
+    return stone == Stone::black ? role(Role::stoneWhite) : theme::color(Role::shadow, 0xDD);
 }
 
 // A soft shadow of the rounded rectangle `rect` (corner radius `corner`), fading like a Gaussian
@@ -112,28 +114,28 @@ namespace {
 void paintStoneAt(QPainter &p, QPointF c, Stone color, double r)
 {
     const bool black = color == Stone::black;
-    softCircle(p, c + QPointF(0.08 * r, 0.14 * r), r, QColor(0, 0, 0, 77), 2.2);
+    softCircle(p, c + QPointF(0.08 * r, 0.14 * r), r, theme::color(Role::shadow, 77), 2.2);
 
     const QRectF box(c.x() - r, c.y() - r, 2 * r, 2 * r);
     QRadialGradient body(c, r, QPointF(c.x() - 0.35 * r, c.y() - 0.4 * r));
     if (black) {
-        body.setColorAt(0, QColor::fromRgba(0xFF6E6E6E));
-        body.setColorAt(0.55, QColor::fromRgba(0xFF1A1A1A));
-        body.setColorAt(1, QColor::fromRgba(0xFF000000));
+        body.setColorAt(0, role(Role::stoneBlackShine));
+        body.setColorAt(0.55, role(Role::stoneBlack));
+        body.setColorAt(1, role(Role::shadow));
     } else {
-        body.setColorAt(0, QColor::fromRgba(0xFFFFFFFF));
-        body.setColorAt(0.6, QColor::fromRgba(0xFFEDEDED));
-        body.setColorAt(1, QColor::fromRgba(0xFFC8C8C8));
+        body.setColorAt(0, role(Role::stoneWhite));
+        body.setColorAt(0.6, role(Role::stoneWhiteShade));
+        body.setColorAt(1, role(Role::stoneWhiteEdge));
     }
     p.setPen(Qt::NoPen);
     p.setBrush(body);
     p.drawEllipse(box);
     if (!black) {
-        p.setPen(QPen(QColor::fromRgba(0xFFAEAEAE), 0.6));
+        p.setPen(QPen(role(Role::stoneOutline), 0.6));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(box);
     }
-    softCircle(p, c + QPointF(-0.32 * r, -0.38 * r), 0.26 * r, withAlpha(Qt::white, black ? 0.32 : 0.85), 1.0);
+    softCircle(p, c + QPointF(-0.32 * r, -0.38 * r), 0.26 * r, withAlpha(role(Role::stoneWhite), black ? 0.32 : 0.85), 1.0);
 }
 
 // A stone's picture for one colour, radius and pixel ratio. Gradient discs with soft edges cost
@@ -214,19 +216,19 @@ void BoardPainter::paint(QPainter &p, QSizeF size) const
 
     // 1. Shadow under a board smaller than its box.
     if (g.side < s - 0.5) {
-        softRectShadow(p, square.translated(0, 6), 6, QColor(0, 0, 0, 0x44), 10);
+        softRectShadow(p, square.translated(0, 6), 6, theme::color(Role::shadow, 0x44), 10);
     }
 
     // 2. The wood.
     QLinearGradient wood(square.topLeft(), square.bottomRight());
-    wood.setColorAt(0, QColor::fromRgba(0xFFE9C088));
-    wood.setColorAt(1, QColor::fromRgba(0xFFD9A864));
+    wood.setColorAt(0, role(Role::boardWoodLight));
+    wood.setColorAt(1, role(Role::boardWoodDark));
     QPainterPath rounded;
     rounded.addRoundedRect(square, 6, 6);
     p.fillPath(rounded, wood);
 
     // 3. Grid.
-    const QColor ink = QColor::fromRgba(kInk);
+    const QColor ink = role(Role::boardInk);
     p.setPen(QPen(ink, 1));
     for (int i = 0; i < n; ++i) {
         const double at = g.margin + i * g.cell;
@@ -255,7 +257,7 @@ void BoardPainter::paint(QPainter &p, QSizeF size) const
                 continue;
             const QPointF c = g.at(i % n, i / n);
             p.fillRect(QRectF(c.x() - half, c.y() - half, 2 * half, 2 * half),
-                       withAlpha(v > 0 ? QColor(Qt::black) : QColor(Qt::white), 0.95));
+                       withAlpha(v > 0 ? role(Role::shadow) : role(Role::stoneWhite), 0.95));
         }
     }
 
@@ -269,7 +271,7 @@ void BoardPainter::paint(QPainter &p, QSizeF size) const
     if (in_.replacedPoint) {
         const QPointF c = g.at(in_.replacedPoint->x, in_.replacedPoint->y);
         const double d = 0.55 * r;
-        p.setPen(QPen(QColor::fromRgba(kMarkRed), 0.22 * r, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(role(Role::warning), 0.22 * r, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(c + QPointF(-d, -d), c + QPointF(d, d));
         p.drawLine(c + QPointF(-d, d), c + QPointF(d, -d));
     }
@@ -278,15 +280,15 @@ void BoardPainter::paint(QPainter &p, QSizeF size) const
     if (in_.lastMove) {
         const Stone under = board.stoneAt(in_.lastMove->x, in_.lastMove->y);
         disc(p, g.at(in_.lastMove->x, in_.lastMove->y), 0.28 * r,
-             under == Stone::black ? withAlpha(Qt::white, 0.92) : QColor::fromRgba(kMarkRed));
+             under == Stone::black ? withAlpha(role(Role::stoneWhite), 0.92) : role(Role::warning));
     }
 
     // 10. Engine suggestions.
     if (in_.suggestions)
         for (const Suggestion &sg : *in_.suggestions) {
             const QPointF c = g.at(sg.point.x, sg.point.y);
-            disc(p, c, 0.92 * r, withAlpha(QColor::fromRgba(kSuggestionGreen), 0.9));
-            drawText(p, QString::number(sg.order + 1), c, 0.95 * r, Qt::white, 700);
+            disc(p, c, 0.92 * r, withAlpha(role(Role::accent), 0.9));
+            drawText(p, QString::number(sg.order + 1), c, 0.95 * r, role(Role::onAccent), 700);
         }
 
     // 11. Pinned suggestions: faded on an occupied point.
@@ -294,9 +296,9 @@ void BoardPainter::paint(QPainter &p, QSizeF size) const
         for (const Pinned &pin : *in_.pinned) {
             const QPointF c = g.at(pin.point.x, pin.point.y);
             const Stone under = board.stoneAt(pin.point.x, pin.point.y);
-            disc(p, c, 0.92 * r, withAlpha(QColor::fromRgba(kPinnedOrange), under == Stone::empty ? 0.92 : 0.45));
+            disc(p, c, 0.92 * r, withAlpha(role(Role::boardPinned), under == Stone::empty ? 0.92 : 0.45));
             drawText(p, QString::number(pin.order + 1), c, 0.95 * r,
-                     under == Stone::white ? QColor::fromRgba(0xFF3A2A10) : QColor(Qt::white), 800);
+                     under == Stone::white ? role(Role::boardPinnedInk) : role(Role::onAccent), 800);
         }
 
     // 12. Variation stones with their numbers, a ring on the last.

@@ -6,6 +6,8 @@
 #include "controller/game_types.h"
 #include "core/go_board.h"
 
+#include "ui/kit/theme.h"
+
 #include <QColor>
 #include <QPointF>
 #include <QRectF>
@@ -75,7 +77,7 @@ public:
 
     static void drawStone(QPainter &painter, QPointF centre, Stone color, double radius);
     static void drawText(QPainter &painter, const QString &text, QPointF centre, double fontSize,
-                         QColor color = QColor::fromRgba(0xFF4A3B27), int weight = 500);
+                         QColor color = theme::color(theme::Role::boardInk), int weight = 500);
 
 private:
     Input in_;

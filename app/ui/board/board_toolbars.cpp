@@ -16,9 +16,7 @@
 
 namespace {
 
-constexpr QRgb kDarkCapsule = 0xF01F4A3A;
-constexpr QRgb kPaleGreen = 0xFFDDEFE5;
-constexpr QRgb kIconDark = 0xFF3D4A43;
+using theme::Role;
 constexpr int kCapsuleHeight = 46;
 constexpr int kPadding = 8;
 constexpr int kSpacing = 2;
@@ -113,7 +111,7 @@ void BarButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     if (selected) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(kPaleGreen));
+        p.setBrush(theme::color(Role::accentSelected));
         const double d = std::min(width(), height()) - 2;
         p.drawEllipse(QRectF(rect()).center(), d / 2, d / 2);
     }
@@ -192,20 +190,20 @@ void Capsule::paintEvent(QPaintEvent *)
     for (int i = 3; i >= 1; --i) {
         QPainterPath shadow;
         shadow.addRoundedRect(body.translated(0, 1).adjusted(-i * 0.3, 0, i * 0.3, i * 0.6), radius, radius);
-        p.fillPath(shadow, QColor(0, 0, 0, 12));
+        p.fillPath(shadow, theme::color(Role::shadow, 12));
     }
     QPainterPath capsule;
     capsule.addRoundedRect(body, radius, radius);
     if (look_ == Look::dark) {
-        p.fillPath(capsule, QColor::fromRgba(kDarkCapsule));
+        p.fillPath(capsule, theme::color(Role::darkCapsule));
     } else {
-        p.fillPath(capsule, Qt::white);
-        p.setPen(QPen(QColor::fromRgba(0xFFE0D9CB), 1));
+        p.fillPath(capsule, theme::color(Role::surface));
+        p.setPen(QPen(theme::color(Role::border), 1));
         p.drawPath(capsule);
     }
     // Dividers between controls.
     double x = kPadding * scale_;
-    p.setPen(QPen(look_ == Look::dark ? QColor(255, 255, 255, 70) : QColor::fromRgba(0xFFDAD3C5), 1));
+    p.setPen(QPen(look_ == Look::dark ? theme::color(Role::onAccent, 70) : theme::color(Role::borderStrong), 1));
     for (const Item &item : items_) {
         if (item.control && item.control->isHidden())
             continue;
@@ -237,23 +235,23 @@ SetupToolbar::SetupToolbar(GameController *c, std::function<void()> finishSetup,
                              const double side = std::min(r.width(), r.height()) * 0.58;
                              paintToolIcon(p, ToolIcon::backspace,
                                            QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
-                                           QColor::fromRgba(b.selected ? theme::kAccentGreen : kIconDark));
+                                           theme::color(b.selected ? Role::accent : Role::iconInk));
                          });
     addDivider();
     undo_ = iconButton("setupUndo", QStringLiteral("撤回上一步"), [c] { c->undoSetup(); },
-                       iconPainter(Icon::undo, QColor::fromRgba(kIconDark)));
+                       iconPainter(Icon::undo, theme::color(Role::iconInk)));
     iconButton("setupClear", QStringLiteral("清空棋盘"), [c] { c->clearSetupBoard(); },
-               toolPainter(ToolIcon::sweep, QColor::fromRgba(kIconDark)));
+               toolPainter(ToolIcon::sweep, theme::color(Role::iconInk)));
     iconButton("setupCancel", QStringLiteral("取消摆棋"), [c] { c->cancelSetup(); },
-               iconPainter(Icon::close, QColor::fromRgba(kIconDark)));
+               iconPainter(Icon::close, theme::color(Role::iconInk)));
     iconButton("setupDone", QStringLiteral("摆好了"), std::move(finishSetup),
                [](QPainter &p, const QRectF &r, const BarButton &) {
                    const double d = std::min(r.width(), r.height()) - 2;
                    p.setPen(Qt::NoPen);
-                   p.setBrush(QColor::fromRgba(theme::kAccentGreen));
+                   p.setBrush(theme::color(Role::accent));
                    p.drawEllipse(r.center(), d / 2, d / 2);
                    const double side = d * 0.6;
-                   paintIcon(p, Icon::check, QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), Qt::white);
+                   paintIcon(p, Icon::check, QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), theme::color(Role::onAccent));
                });
     setScale(1);
 }
@@ -274,7 +272,7 @@ void SetupToolbar::refresh(const GameController &c)
 VariationToolbar::VariationToolbar(GameController *c, QWidget *parent) : Capsule(Look::dark, parent), c_(c)
 {
     setObjectName(QStringLiteral("variationBar"));
-    const QColor white(Qt::white);
+    const QColor white = theme::color(Role::onAccent);
     first_ = iconButton("variationFirst", QStringLiteral("回到第一手"), [c] { c->variationFirst(); },
                         toolPainter(ToolIcon::firstPage, white));
     prev_ = iconButton("variationPrev", QStringLiteral("上一手"), [c] { c->variationPrev(); },
@@ -287,14 +285,14 @@ VariationToolbar::VariationToolbar(GameController *c, QWidget *parent) : Capsule
                        [](QPainter &p, const QRectF &r, const BarButton &b) {
                            const double side = std::min(r.width(), r.height()) * 0.58;
                            paintToolIcon(p, b.alt ? ToolIcon::pause : ToolIcon::play,
-                                         QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), Qt::white);
+                                         QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), theme::color(Role::onAccent));
                        });
     next_ = iconButton("variationNext", QStringLiteral("下一手"), [c] { c->variationNext(); },
                        toolPainter(ToolIcon::chevronRight, white));
     last_ = iconButton("variationLast", QStringLiteral("跳到最后"), [c] { c->variationLast(); },
                        toolPainter(ToolIcon::lastPage, white));
     counter_ = new BarButton({64, 36}, [](QPainter &p, const QRectF &r, const BarButton &b) {
-        p.setPen(Qt::white);
+        p.setPen(theme::color(Role::onAccent));
         p.setFont(theme::font(b.font(), 13.5 * r.height() / 36, QFont::Bold));
         p.drawText(r, Qt::AlignCenter, b.text());
     });
@@ -306,12 +304,6 @@ VariationToolbar::VariationToolbar(GameController *c, QWidget *parent) : Capsule
     candidates_->setObjectName(QStringLiteral("variationCandidates"));
     candidates_->setFocusPolicy(Qt::NoFocus);
     candidates_->setCursor(Qt::PointingHandCursor);
-    candidates_->setStyleSheet(QStringLiteral(
-        "QComboBox { color: white; background: rgba(255,255,255,0.14); border: none; border-radius: 8px;"
-        " padding: 0 4px 0 8px; }"
-        "QComboBox::drop-down { border: none; width: 14px; }"
-        "QComboBox QAbstractItemView { color: #2B2A27; background: white; selection-background-color: #DDEFE5;"
-        " selection-color: #1B6E4F; }"));
     connect(candidates_, &QComboBox::activated, this, [this](int index) { c_->selectVariationCandidate(index); });
     add(candidates_, {72, 30});
 
@@ -360,10 +352,10 @@ TrialToolbar::TrialToolbar(GameController *c, bool review, QWidget *parent) : Ca
     undo_ = new BarButton({76, 32}, [](QPainter &p, const QRectF &r, const BarButton &b) {
         const double s = r.height() / 32;
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, 36));
+        p.setBrush(theme::color(Role::onAccent, 36));
         p.drawRoundedRect(r.adjusted(1, 1, -1, -1), r.height() / 2 - 1, r.height() / 2 - 1);
-        paintIcon(p, Icon::undo, QRectF(r.left() + 10 * s, r.center().y() - 8 * s, 16 * s, 16 * s), Qt::white);
-        p.setPen(Qt::white);
+        paintIcon(p, Icon::undo, QRectF(r.left() + 10 * s, r.center().y() - 8 * s, 16 * s, 16 * s), theme::color(Role::onAccent));
+        p.setPen(theme::color(Role::onAccent));
         p.setFont(theme::font(b.font(), 13 * s, QFont::Bold));
         p.drawText(r.adjusted(30 * s, 0, -8 * s, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("撤销"));
     });
@@ -375,7 +367,7 @@ TrialToolbar::TrialToolbar(GameController *c, bool review, QWidget *parent) : Ca
     add(undo_, {76, 32});
     iconButton(review ? "reviewTrialClose" : "trialClose", QStringLiteral("结束试下"),
                [c, review] { toolkit::startDetached(review ? c->reviewExitTrial() : c->exitTrial(), "结束试下"); },
-               iconPainter(Icon::close, Qt::white));
+               iconPainter(Icon::close, theme::color(Role::onAccent)));
     setScale(1);
 }
 
@@ -459,8 +451,8 @@ void StateBars::paintEvent(QPaintEvent *)
     if (!background_)
         return;
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    p.fillRect(QRect(0, 0, width(), 1), QColor::fromRgba(0xFFE4DDCF));
+    p.fillRect(rect(), theme::color(Role::surface));
+    p.fillRect(QRect(0, 0, width(), 1), theme::color(Role::border));
 }
 
 void StateBars::resizeEvent(QResizeEvent *)

@@ -17,8 +17,10 @@ namespace {
 
 constexpr double kFrame = 7;  // the wooden frame's width
 
+}  // namespace
+
 // Darkens the board and holds a white card with a spinner and the loading text; eats every tap.
-class LoadingOverlay : public QWidget {
+class BoardView::LoadingOverlay : public QWidget {
 public:
     explicit LoadingOverlay(QWidget *parent) : QWidget(parent)
     {
@@ -26,7 +28,6 @@ public:
         card_ = new QWidget(this);
         card_->setObjectName(QStringLiteral("recommendationCard"));
         card_->setAttribute(Qt::WA_StyledBackground);
-        card_->setStyleSheet(QStringLiteral("#recommendationCard { background: white; border-radius: 12px; }"));
         auto *row = new QHBoxLayout(card_);
         row->setContentsMargins(16, 12, 16, 12);
         row->setSpacing(10);
@@ -44,7 +45,7 @@ public:
     QString text() const { return text_->text(); }
 
 protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 30)); }
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), theme::color(theme::Role::shadow, 30)); }
     void resizeEvent(QResizeEvent *) override { setText(text_->text()); }
     void mousePressEvent(QMouseEvent *e) override { e->accept(); }
     void mouseReleaseEvent(QMouseEvent *e) override { e->accept(); }
@@ -54,23 +55,17 @@ private:
     QLabel *text_;
 };
 
-}  // namespace
-
 BoardView::BoardView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("boardView"));
     confirm_ = new QPushButton(QStringLiteral("确认落子"), this);
     confirm_->setObjectName(QStringLiteral("confirmMoveButton"));
     confirm_->setCursor(Qt::PointingHandCursor);
-    confirm_->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #1B6E4F; color: white; border: none; border-radius: 18px; padding: 0 18px 0 14px;"
-        " font-weight: 700; min-height: 36px; }"
-        "QPushButton:hover { background: #22805C; }"));
     QPixmap check(18, 18);
     check.fill(Qt::transparent);
     {
         QPainter p(&check);
-        paintIcon(p, Icon::check, QRectF(0, 0, 18, 18), Qt::white);
+        paintIcon(p, Icon::check, QRectF(0, 0, 18, 18), theme::color(theme::Role::onAccent));
     }
     confirm_->setIcon(QIcon(check));
     confirm_->hide();
@@ -117,7 +112,7 @@ void BoardView::setLoadingMove(std::optional<int> move)
     loadingMove_ = move;
     loading_->setVisible(move.has_value());
     if (move)
-        static_cast<LoadingOverlay *>(loading_)->setText(QStringLiteral("AI 正在计算第 %1 手的推荐下法…").arg(*move));
+        loading_->setText(QStringLiteral("AI 正在计算第 %1 手的推荐下法…").arg(*move));
     placeChildren();
 }
 
@@ -147,7 +142,7 @@ void BoardView::placeChildren()
     const QRectF box = boxRect();
     loading_->setGeometry(box.toRect());
     if (loading_->isVisible() && loadingMove_)
-        static_cast<LoadingOverlay *>(loading_)->setText(QStringLiteral("AI 正在计算第 %1 手的推荐下法…").arg(*loadingMove_));
+        loading_->setText(QStringLiteral("AI 正在计算第 %1 手的推荐下法…").arg(*loadingMove_));
     confirm_->adjustSize();
     const double lift = 0.012 * box.width();
     confirm_->move(int(box.center().x() - confirm_->width() / 2.0), int(box.bottom() - lift - confirm_->height()));
@@ -171,11 +166,11 @@ void BoardView::paintEvent(QPaintEvent *)
         for (int i = 5; i >= 1; --i) {  // soft shadow under the frame
             QPainterPath shadow;
             shadow.addRoundedRect(box.translated(0, 3).adjusted(-i, -i + 1, i, i + 1), 8 + i, 8 + i);
-            p.fillPath(shadow, QColor(0, 0, 0, 10));
+            p.fillPath(shadow, theme::color(theme::Role::shadow, 10));
         }
         QLinearGradient frame(box.topLeft(), box.bottomRight());
-        frame.setColorAt(0, QColor::fromRgba(0xFF8A5A2E));
-        frame.setColorAt(1, QColor::fromRgba(0xFF5E3A1A));
+        frame.setColorAt(0, theme::color(theme::Role::boardFrameLight));
+        frame.setColorAt(1, theme::color(theme::Role::boardFrameDark));
         QPainterPath outline;
         outline.addRoundedRect(box, 9, 9);
         p.fillPath(outline, frame);

@@ -49,6 +49,7 @@ private:
     int paintedBoardSize_ = 0;  // lines of the painter's board when it was set; 0 without one
     bool alignCentre_ = false;
     QPushButton *confirm_;
-    QWidget *loading_;
+    class LoadingOverlay;
+    LoadingOverlay *loading_;
     std::optional<int> loadingMove_;
 };

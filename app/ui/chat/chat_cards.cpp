@@ -17,13 +17,12 @@
 
 namespace {
 
-const QColor kAccent = QColor::fromRgba(theme::kAccentGreen);
+const QColor kAccent = theme::color(theme::Role::accent);
 
 QFrame *systemCard(QWidget *parent, QVBoxLayout *&content)
 {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("ToolCard"));
-    card->setStyleSheet(QStringLiteral("#ToolCard { background: white; border: 1px solid rgba(27,110,79,0.35); border-radius: 12px; }"));
     content = new QVBoxLayout(card);
     content->setContentsMargins(12, 10, 12, 10);
     content->setSpacing(6);
@@ -39,7 +38,7 @@ QWidget *titleRow(QWidget *parent, ChatIcon icon, const QString &title, QHBoxLay
     auto *mark = new QLabel(box);
     mark->setPixmap(chatIcon(icon, kAccent, 16).pixmap(16, 16));
     auto *text = new QLabel(title, box);
-    text->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: #1B6E4F;"));
+    text->setObjectName(QStringLiteral("ToolCardTitle"));
     row->addWidget(mark);
     row->addWidget(text);
     return box;
@@ -49,7 +48,7 @@ QLabel *smallGrey(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: #8A8A8A; font-size: 12px;"));
+    label->setObjectName(QStringLiteral("ToolCardNote"));
     return label;
 }
 
@@ -59,7 +58,7 @@ QLabel *bodyText(const QString &text, QWidget *parent)
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setStyleSheet(QStringLiteral("color: #262626; font-size: 13px;"));
+    label->setObjectName(QStringLiteral("ToolCardText"));
     return label;
 }
 
@@ -70,7 +69,7 @@ QWidget *shallowNoteView(const QString &text, QWidget *parent)
     row->setContentsMargins(0, 2, 0, 0);
     row->setSpacing(4);
     auto *icon = new QLabel(box);
-    icon->setPixmap(chatIcon(ChatIcon::info, QColor::fromRgba(0xFF8A8A8A), 13).pixmap(13, 13));
+    icon->setPixmap(chatIcon(ChatIcon::info, theme::color(theme::Role::mutedText), 13).pixmap(13, 13));
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addWidget(smallGrey(text, box), 1);
     return box;
@@ -80,11 +79,7 @@ QPushButton *textButton(const QString &label, QWidget *parent, bool compact)
 {
     auto *button = new QPushButton(label, parent);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid rgba(27,110,79,0.40); border-radius: 11px; color: #1B6E4F;"
-                                         " background: white; padding: %1; font-size: 12px; }"
-                                         "QPushButton:hover { background: rgba(27,110,79,0.10); }"
-                                         "QPushButton:disabled { color: #B0B0B0; border-color: #E0E0E0; }")
-                              .arg(compact ? QStringLiteral("2px 8px") : QStringLiteral("3px 10px")));
+    button->setProperty("look", compact ? QStringLiteral("cardButtonCompact") : QStringLiteral("cardButton"));
     return button;
 }
 
@@ -103,7 +98,7 @@ QLabel *rankBadge(int rank, QWidget *parent)
     auto *badge = new QLabel(QString::number(rank + 1), parent);
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(20, 20);
-    badge->setStyleSheet(QStringLiteral("background: #1B6E4F; color: white; border-radius: 10px; font-size: 12px; font-weight: 600;"));
+    badge->setObjectName(QStringLiteral("RankBadge"));
     return badge;
 }
 
@@ -118,7 +113,7 @@ QWidget *ChatPanel::buildEvalCard(const std::shared_ptr<const EvalMessage> &card
     title->addStretch(1);
     content->addWidget(new WinrateBar(card->blackWinrate, frame));
     auto *lead = new QLabel(leadLine(card->scoreLead), frame);
-    lead->setStyleSheet(QStringLiteral("color: #262626; font-size: 13px; font-weight: 600;"));
+    lead->setObjectName(QStringLiteral("ToolCardLead"));
     content->addWidget(lead);
     if (card->reading) {
         content->addWidget(bodyText(*card->reading, frame));
@@ -208,10 +203,10 @@ QWidget *ChatPanel::buildSuggestCard(const std::shared_ptr<const SuggestMessage>
         head->setSpacing(8);
         head->addWidget(rankBadge(item.rank, itemBox));
         auto *coord = new QLabel(item.coord, itemBox);
-        coord->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: #262626;"));
+        coord->setObjectName(QStringLiteral("SuggestCoord"));
         head->addWidget(coord);
         auto *pct = new QLabel(QString::fromStdString(fixedText(item.moverWinratePct, 0)) + QStringLiteral("%"), itemBox);
-        pct->setStyleSheet(QStringLiteral("font-size: 13px; color: #555555;"));
+        pct->setObjectName(QStringLiteral("SuggestRate"));
         head->addWidget(pct);
         head->addStretch(1);
         itemColumn->addLayout(head);

@@ -35,7 +35,7 @@
 
 namespace {
 
-const QColor kAccent = QColor::fromRgba(theme::kAccentGreen);
+const QColor kAccent = theme::color(theme::Role::accent);
 
 }  // namespace
 
@@ -94,10 +94,9 @@ ChatPanel::ChatPanel(GameController *controller, LlmService *llm, ChatSession *s
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll_->setObjectName(QStringLiteral("ChatScroll"));
     rowsHost_ = new QWidget(scroll_);
     rowsHost_->setObjectName(QStringLiteral("ChatRows"));
-    rowsHost_->setStyleSheet(QStringLiteral("#ChatRows { background: transparent; }"));
     rowsLayout_ = new QVBoxLayout(rowsHost_);
     rowsLayout_->setContentsMargins(0, 0, 6, 0);
     rowsLayout_->setSpacing(8);
@@ -109,7 +108,7 @@ ChatPanel::ChatPanel(GameController *controller, LlmService *llm, ChatSession *s
     emptyHint_ = new QLabel(QStringLiteral("点下方「AI 支招」「形势判断」，\n或直接打字问我～\n比如\"我现在形势怎么样\"\"开局该注意什么\""), this);
     emptyHint_->setAlignment(Qt::AlignCenter);
     emptyHint_->setWordWrap(true);
-    emptyHint_->setStyleSheet(QStringLiteral("color: #8A8A8A; font-size: 13px; line-height: 150%;"));
+    emptyHint_->setObjectName(QStringLiteral("ChatEmptyHint"));
     column->addWidget(scroll_, 1);
     column->addWidget(emptyHint_, 1);
 
@@ -120,11 +119,7 @@ ChatPanel::ChatPanel(GameController *controller, LlmService *llm, ChatSession *s
     auto makeChip = [this](ChatIcon icon, const QString &label) {
         auto *chip = new QPushButton(chatIcon(icon, kAccent), label, chipBar_);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(QStringLiteral(
-            "QPushButton { border: 1px solid rgba(27,110,79,0.45); border-radius: 15px; padding: 5px 12px;"
-            " color: #1B6E4F; background: rgba(27,110,79,0.08); font-size: 13px; }"
-            "QPushButton:hover { background: rgba(27,110,79,0.16); }"
-            "QPushButton:disabled { color: #A0A0A0; border-color: #D6D6D6; background: #F2F2F2; }"));
+        chip->setProperty("look", QStringLiteral("chip"));
         return chip;
     };
     suggestChip_ = makeChip(ChatIcon::bulb, QStringLiteral("AI 支招"));
@@ -217,7 +212,7 @@ QWidget *ChatPanel::buildHeader(QWidget *titleTrailing)
     auto *icon = new QLabel(header);
     icon->setPixmap(chatIcon(ChatIcon::discussion, kAccent, 18).pixmap(18, 18));
     auto *title = new QLabel(QStringLiteral("AI 对话"), header);
-    title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600; color: #2B2B2B;"));
+    title->setObjectName(QStringLiteral("ChatTitle"));
     row->addWidget(icon);
     row->addWidget(title);
     row->addStretch(1);
@@ -237,9 +232,6 @@ QWidget *ChatPanel::buildInputRow()
     input_ = new QPlainTextEdit(box);
     input_->setObjectName(QStringLiteral("ChatInput"));
     input_->setTabChangesFocus(true);
-    input_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid #D9D4C7; border-radius: 10px; padding: 4px 6px;"
-                                         " background: white; font-size: 14px; }"
-                                         "QPlainTextEdit:disabled { background: #F4F2EC; color: #9A9A9A; }"));
     input_->installEventFilter(this);
     connect(input_, &QPlainTextEdit::textChanged, this, [this] {
         if (!syncingInput_ && session_)
@@ -437,18 +429,15 @@ QWidget *ChatPanel::buildTextBubble(const TextMessage &message)
     inside->setContentsMargins(12, 8, 12, 8);
     inside->setSpacing(4);
     QLabel *text = wrappedLabel(message.text, bubble);
+    text->setObjectName(QStringLiteral("BubbleText"));
     inside->addWidget(text);
     if (message.role == ChatRole::user) {
         bubble->setObjectName(QStringLiteral("UserBubble"));
-        bubble->setStyleSheet(QStringLiteral("#UserBubble { background: #1B6E4F; border-radius: 12px; }"));
-        text->setStyleSheet(QStringLiteral("color: white; font-size: 14px;"));
         bubble->setMaximumWidth(250);
         line->addStretch(1);
         line->addWidget(bubble);
     } else {
         bubble->setObjectName(QStringLiteral("AssistantBubble"));
-        bubble->setStyleSheet(QStringLiteral("#AssistantBubble { background: #F1F0EC; border-radius: 12px; }"));
-        text->setStyleSheet(QStringLiteral("color: #262626; font-size: 14px;"));
         if (QWidget *controls = replayControls(message.text))
             inside->addWidget(controls);
         line->addWidget(bubble, 1);
@@ -463,7 +452,6 @@ QWidget *ChatPanel::buildLoadingBubble(const QString &text, bool toolStyle)
     line->setContentsMargins(0, 0, 0, 0);
     auto *bubble = new QFrame(row);
     bubble->setObjectName(QStringLiteral("LoadingBubble"));
-    bubble->setStyleSheet(QStringLiteral("#LoadingBubble { background: #F1F0EC; border-radius: 12px; }"));
     bubble->setMaximumWidth(250);
     auto *inside = new QHBoxLayout(bubble);
     inside->setContentsMargins(12, 9, 12, 9);
@@ -471,7 +459,7 @@ QWidget *ChatPanel::buildLoadingBubble(const QString &text, bool toolStyle)
     inside->addWidget(new Spinner(14, bubble, kAccent), 0, Qt::AlignTop);
     if (!text.isEmpty() || toolStyle) {
         QLabel *label = wrappedLabel(text, bubble);
-        label->setStyleSheet(QStringLiteral("color: #6B6B6B; font-size: 13px;"));
+        label->setObjectName(QStringLiteral("LoadingText"));
         inside->addWidget(label, 1);
     }
     line->addWidget(bubble);
@@ -516,9 +504,7 @@ void ChatPanel::refreshInput()
     sendButton_->setVisible(!busy);
     const bool canSend = !input_->toPlainText().trimmed().isEmpty() && !voiceRecording_;
     sendButton_->setEnabled(canSend);
-    sendButton_->setIcon(chatIcon(ChatIcon::enter, canSend ? QColor(Qt::white) : QColor::fromRgba(0xFFFFFFFF)));
-    sendButton_->setStyleSheet(canSend ? QStringLiteral("QToolButton { background: #1B6E4F; border-radius: 16px; border: none; }")
-                                       : QStringLiteral("QToolButton { background: #C9C9C9; border-radius: 16px; border: none; }"));
+    sendButton_->setIcon(chatIcon(ChatIcon::enter, theme::color(theme::Role::onAccent)));
     if (busy != lastBusy_) {
         lastBusy_ = busy;
         emit busyChanged(busy);

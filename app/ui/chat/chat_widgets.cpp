@@ -92,8 +92,7 @@ QToolButton *roundIconButton(QWidget *parent)
     button->setAutoRaise(true);
     button->setFixedSize(26, 26);
     button->setIconSize(QSize(16, 16));
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 13px; }"
-                                         "QToolButton:hover:enabled { background: rgba(27,110,79,0.10); }"));
+    button->setProperty("look", QStringLiteral("roundIcon"));
     return button;
 }
 
@@ -136,15 +135,15 @@ void WinrateBar::paintEvent(QPaintEvent *)
     QPainterPath clip;
     clip.addRoundedRect(all, all.height() / 2, all.height() / 2);
     p.setClipPath(clip);
-    p.fillRect(QRectF(all.left(), all.top(), split, all.height()), QColor::fromRgba(0xFF2C2C2C));
-    p.fillRect(QRectF(all.left() + split, all.top(), all.width() - split, all.height()), QColor::fromRgba(0xFFCBC3B5));
+    p.fillRect(QRectF(all.left(), all.top(), split, all.height()), theme::color(theme::Role::chartBlackSide));
+    p.fillRect(QRectF(all.left() + split, all.top(), all.width() - split, all.height()), theme::color(theme::Role::chartWhiteSide));
     QFont font = p.font();
     font.setPixelSize(11);
     font.setBold(true);
     p.setFont(font);
-    p.setPen(Qt::white);
+    p.setPen(theme::color(theme::Role::onAccent));
     p.drawText(all.adjusted(8, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, percentText(rate_));
-    p.setPen(QColor::fromRgba(0xFF3A3A3A));
+    p.setPen(theme::color(theme::Role::text));
     p.drawText(all.adjusted(8, 0, -8, 0), Qt::AlignRight | Qt::AlignVCenter, percentText(1 - rate_));
 }
 
@@ -159,8 +158,8 @@ SpeakControls::SpeakControls(bool speaking, QVariantAnimation *pulse, std::funct
     row->addWidget(stop_);
     row->addStretch();
 
-    const QColor accent = QColor::fromRgba(theme::kAccentGreen);
-    const QColor grey = QColor::fromRgba(0xFF9E9E9E);
+    const QColor accent = theme::color(theme::Role::accent);
+    const QColor grey = theme::color(theme::Role::mutedText);
     if (speaking) {
         replay_->setIcon(chatIcon(ChatIcon::soundWave, accent));
         replay_->setToolTip(QStringLiteral("正在朗读"));

@@ -27,9 +27,9 @@ LoginPrompt &loginPrompt()
 
 }  // namespace
 
-QColor green() { return QColor::fromRgba(theme::kAccentGreen); }
+QColor green() { return theme::color(theme::Role::accent); }
 QColor textColor() { return theme::tone(theme::kSeed, 10, 0.15); }
-QColor greyText() { return QColor(0x80, 0x80, 0x80); }
+QColor greyText() { return theme::color(theme::Role::mutedText); }
 
 QLabel *label(const QString &text, int pixels, QColor color, int weight, QWidget *parent)
 {
@@ -76,7 +76,7 @@ QFrame *divider()
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
     QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, QColor(0xE6, 0xE6, 0xE2));
+    palette.setColor(QPalette::Window, theme::color(theme::Role::surfaceWarm));
     line->setPalette(palette);
     return line;
 }

@@ -1,4 +1,5 @@
 #include "ui/cloud/game_history_dialog.h"
+#include "ui/kit/theme.h"
 
 #include "services/backend/api_exceptions.h"
 #include "services/account/auth_service.h"
@@ -79,12 +80,6 @@ GameHistoryTile::GameHistoryTile(GameRecordSummary s, std::function<void()> onTa
     } else {
         titleRow->addStretch(1);
     }
-    if (s.humanWon) {
-        auto *result = cloud_ui::label(*s.humanWon ? QStringLiteral("胜") : QStringLiteral("负"), 14,
-                                       *s.humanWon ? cloud_ui::green() : cloud_ui::greyText(), QFont::Bold);
-        result->setObjectName(QStringLiteral("historyResult"));
-        titleRow->addWidget(result);
-    }
     column->addLayout(titleRow);
     auto *details = new QHBoxLayout;
     details->setSpacing(10);
@@ -92,9 +87,9 @@ GameHistoryTile::GameHistoryTile(GameRecordSummary s, std::function<void()> onTa
     for (int i = 0; i < texts.size(); ++i) {
         QColor color = cloud_ui::greyText();
         if (texts[i].startsWith(QStringLiteral("恶手")) && s.blunderCount.value_or(0) >= 1)
-            color = QColor(0xE6, 0x4A, 0x19);  // deep orange
+            color = theme::color(theme::Role::warning);  // deep orange
         if (texts[i].startsWith(QStringLiteral("失误")) && s.mistakeCount.value_or(0) > s.blunderCount.value_or(0))
-            color = QColor(0xF5, 0x7C, 0x00);  // orange
+            color = theme::color(theme::Role::caution);  // orange
         auto *part = cloud_ui::label(texts[i], 12, color);
         part->setObjectName(QStringLiteral("historyDetail"));
         details->addWidget(part);
@@ -102,6 +97,13 @@ GameHistoryTile::GameHistoryTile(GameRecordSummary s, std::function<void()> onTa
     details->addStretch(1);
     column->addLayout(details);
     row->addLayout(column, 1);
+    // The result stands on the tile's middle, across both lines, before the buttons.
+    if (s.humanWon) {
+        auto *result = cloud_ui::label(*s.humanWon ? QStringLiteral("胜") : QStringLiteral("负"), 14,
+                                       *s.humanWon ? cloud_ui::green() : cloud_ui::greyText(), QFont::Bold);
+        result->setObjectName(QStringLiteral("historyResult"));
+        row->addWidget(result, 0, Qt::AlignVCenter);
+    }
 
     const bool isPrivate = s.isPrivate();
     auto *share = cloud_ui::iconButton(isPrivate ? CloudIcon::share : CloudIcon::link,
@@ -126,8 +128,8 @@ void GameHistoryTile::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0xB0, 0xB0, 0xB0), 1));
-    p.setBrush(white_ ? QColor(Qt::white) : QColor(0x1A, 0x1A, 0x1A));
+    p.setPen(QPen(theme::color(theme::Role::disabledText), 1));
+    p.setBrush(white_ ? theme::color(theme::Role::onAccent) : theme::color(theme::Role::stoneBlack));
     p.drawEllipse(QPointF(24, height() / 2.0), 13, 13);
 }
 

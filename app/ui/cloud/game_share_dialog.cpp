@@ -71,8 +71,6 @@ GameShareDialog::GameShareDialog(GameRecordSummary record, QWidget *parent)
     note_ = new QPlainTextEdit(record_.note.value_or(QString()));
     note_->setObjectName(QStringLiteral("shareNote"));
     note_->setFixedHeight(QFontMetrics(note_->font()).lineSpacing() * 2 + 16);
-    note_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid #d8ddd8; border-radius: 8px; padding: 2px 6px; }"
-                                        "QPlainTextEdit:disabled { background: #f3f4f2; color: #a0a6a0; }"));
     connect(note_, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = note_->toPlainText();
         if (text.size() > kNoteLimit) {
@@ -94,7 +92,6 @@ GameShareDialog::GameShareDialog(GameRecordSummary record, QWidget *parent)
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("shareLinkBox"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#shareLinkBox { background: rgba(27,110,79,0.07); border-radius: 8px; }"));
     auto *boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(10, 6, 6, 6);
     link_ = cloud_ui::label(QString(), 12, cloud_ui::textColor());

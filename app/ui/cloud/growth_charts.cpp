@@ -1,4 +1,5 @@
 #include "ui/cloud/growth_charts.h"
+#include "ui/kit/theme.h"
 
 #include <QApplication>
 #include <QMap>
@@ -125,7 +126,7 @@ void TrendChart::paintEvent(QPaintEvent *)
     const QSizeF size = this->size();
     paintChartBackground(p, size);
     if (points_.isEmpty()) {
-        p.setPen(QColor(0xB0, 0xB0, 0xB0));
+        p.setPen(theme::color(theme::Role::disabledText));
         p.setFont(chartFont(12, QFont::Normal));
         p.drawText(rect(), Qt::AlignCenter, QStringLiteral("暂无数据"));
         return;
@@ -179,7 +180,7 @@ void WeeklyBarChart::paintEvent(QPaintEvent *)
     if (weeks_.isEmpty())
         return;
     const int scale = growth_charts::barScale(weeks_);
-    QColor bar = QColor::fromRgba(0xFF1B6E4F);
+    QColor bar = theme::color(theme::Role::accent);
     bar.setAlphaF(0.8);
     p.setFont(chartFont(10, QFont::DemiBold));
     const QFontMetricsF metrics(p.font());
@@ -189,7 +190,7 @@ void WeeklyBarChart::paintEvent(QPaintEvent *)
         p.setBrush(bar);
         p.drawRoundedRect(rect, std::min(3.0, rect.height() / 2), 3);
         const QString text = QString::number(weeks_[i].games);
-        p.setPen(QColor(0x75, 0x75, 0x75));
+        p.setPen(theme::color(theme::Role::mutedText));
         p.drawText(QPointF(rect.center().x() - metrics.horizontalAdvance(text) / 2, rect.top() - 13 + metrics.ascent()), text);
     }
 }

@@ -1,4 +1,5 @@
 #include "ui/cloud/growth_report_dialog.h"
+#include "ui/kit/theme.h"
 
 #include "core/number_text.h"
 #include "services/backend/api_exceptions.h"
@@ -30,7 +31,6 @@ QWidget *statBox(const QString &caption, const QString &value)
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("growthStat"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#growthStat { background: rgba(27,110,79,0.07); border-radius: 10px; }"));
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(2);
@@ -158,10 +158,10 @@ QWidget *GrowthReportDialog::buildReport(const GrowthStats &stats)
     column->addLayout(figures);
 
     column->addWidget(chartTitle(QStringLiteral("胜率趋势"), QStringLiteral("按最近 10 局滚动计算")));
-    column->addWidget(new TrendChart(growth_charts::rollingWinRate(stats.series), 1.0, QColor::fromRgba(0xFF1B6E4F),
+    column->addWidget(new TrendChart(growth_charts::rollingWinRate(stats.series), 1.0, theme::color(theme::Role::accent),
                                      [](double v) { return QString::number(roundHalfAway(v * 100)) + QLatin1Char('%'); }));
     column->addWidget(chartTitle(QStringLiteral("恶手数趋势（每局平均）")));
-    column->addWidget(new TrendChart(growth_charts::blunderPoints(stats.series), std::nullopt, QColor::fromRgba(0xFFD84315),
+    column->addWidget(new TrendChart(growth_charts::blunderPoints(stats.series), std::nullopt, theme::color(theme::Role::warning),
                                      [](double v) { return QString::fromStdString(fixedText(v, 1)); }));
     column->addWidget(chartTitle(QStringLiteral("每周对局量")));
     column->addWidget(new WeeklyBarChart(stats.series));

@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr QRgb kGreen = theme::kAccentGreen;
-constexpr QRgb kRed = 0xFFC62828;
-constexpr QRgb kGrey = 0xFFB0ABA2;
-constexpr QRgb kDark = 0xFF2B2A27;
+const QColor kGreen = theme::color(theme::Role::accent);
+const QColor kRed = theme::color(theme::Role::danger);
+const QColor kGrey = theme::color(theme::Role::disabledText);
+const QColor kDark = theme::color(theme::Role::text);
 
 }  // namespace
 
@@ -31,22 +31,22 @@ void CardButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const bool on = isEnabled();
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill = Qt::white;
-    QColor border = QColor::fromRgba(kGreen);
-    QColor ink = QColor::fromRgba(kGreen);
+    QColor fill = theme::color(theme::Role::onAccent);
+    QColor border = kGreen;
+    QColor ink = kGreen;
     if (style_ == Style::primary) {
-        fill = on ? QColor::fromRgba(kGreen) : QColor::fromRgba(0xFFD6D2CA);
+        fill = on ? kGreen : theme::color(theme::Role::borderStrong);
         border = fill;
-        ink = on ? QColor(Qt::white) : QColor::fromRgba(0xFF8F8A80);
+        ink = on ? theme::color(theme::Role::onAccent) : theme::color(theme::Role::mutedText);
     } else if (style_ == Style::danger) {
-        border = on ? QColor::fromRgba(0xFFF0B4B4) : QColor::fromRgba(0xFFE2DED6);
-        ink = on ? QColor::fromRgba(kRed) : QColor::fromRgba(kGrey);
+        border = on ? theme::color(theme::Role::borderStrong) : theme::color(theme::Role::border);
+        ink = on ? kRed : kGrey;
     } else if (!on) {
-        border = QColor::fromRgba(0xFFE2DED6);
-        ink = QColor::fromRgba(kGrey);
+        border = theme::color(theme::Role::border);
+        ink = kGrey;
     }
     if (on && underMouse() && style_ != Style::primary)
-        fill = QColor::fromRgba(0xFFF3F8F5);
+        fill = theme::color(theme::Role::accentSoft);
     if (isDown())
         fill = fill.darker(108);
     QPainterPath path;
@@ -81,10 +81,10 @@ void RailButton::paintEvent(QPaintEvent *)
     if (on && (underMouse() || isDown())) {
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(3, 2, -3, -2), 8, 8);
-        p.fillPath(path, QColor::fromRgba(isDown() ? 0x221B6E4F : 0x121B6E4F));
+        p.fillPath(path, theme::color(theme::Role::accent, isDown() ? 0x22 : 0x12));
     }
-    const QColor iconColor = !on ? QColor::fromRgba(kGrey) : danger_ ? QColor::fromRgba(kRed) : QColor::fromRgba(kGreen);
-    const QColor captionColor = on ? QColor::fromRgba(kDark) : QColor::fromRgba(kGrey);
+    const QColor iconColor = !on ? kGrey : danger_ ? kRed : kGreen;
+    const QColor captionColor = on ? kDark : kGrey;
     const double iconSide = 20;
     const QFont f = theme::font(font(), 11, QFont::Medium);
     const double captionHeight = QFontMetricsF(f).height();
@@ -127,8 +127,8 @@ void StatusChip::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath pill;
     pill.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0, height() / 2.0);
-    p.fillPath(pill, QColor::fromRgba(underMouse() ? 0x2A1B6E4F : 0x1A1B6E4F));
-    const QColor green = QColor::fromRgba(kGreen);
+    p.fillPath(pill, theme::color(theme::Role::accent, underMouse() ? 0x2A : 0x1A));
+    const QColor green = kGreen;
     const double iconSide = 15;
     const double left = compact_ ? (width() - iconSide) / 2 : 10;
     paintIcon(p, icon_, QRectF(left, (height() - iconSide) / 2, iconSide, iconSide), green);
@@ -155,10 +155,10 @@ void IconButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     if (filled_ || underMouse()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, filled_ ? 235 : 120));
+        p.setBrush(theme::color(theme::Role::onAccent, filled_ ? 235 : 120));
         p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
     const double inner = side_ * 0.6;
     paintIcon(p, icon_, QRectF((width() - inner) / 2, (height() - inner) / 2, inner, inner),
-              isEnabled() ? QColor::fromRgba(0xFF3D4A43) : QColor::fromRgba(kGrey));
+              isEnabled() ? theme::color(theme::Role::iconInk) : kGrey);
 }

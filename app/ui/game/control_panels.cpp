@@ -206,7 +206,7 @@ void LeftRail::refresh(const ScreenModel &m, bool showToggle)
 void LeftRail::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(QRect(width() - 1, 0, 1, height()), QColor::fromRgba(0xFFE0D8C8));
+    p.fillRect(QRect(width() - 1, 0, 1, height()), theme::color(theme::Role::border));
 }
 
 PortraitActionBar::PortraitActionBar(const ScreenActions &actions, QWidget *parent) : QWidget(parent), actions_(actions)
@@ -259,6 +259,6 @@ void PortraitActionBar::refresh(const ScreenModel &m)
 void PortraitActionBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    p.fillRect(QRect(0, 0, width(), 1), QColor::fromRgba(0xFFE0D8C8));
+    p.fillRect(rect(), theme::color(theme::Role::surface));
+    p.fillRect(QRect(0, 0, width(), 1), theme::color(theme::Role::border));
 }

@@ -7,6 +7,7 @@
 #include "ui/game/side_panels.h"
 #include "ui/game/status_panels.h"
 #include "ui/game/study_panel.h"
+#include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>
@@ -23,8 +24,40 @@
 
 namespace {
 
+class DrawerHandle : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme::color(theme::Role::borderStrong));
+        p.drawRoundedRect(QRectF(width() / 2.0 - 18, 5, 36, 4), 2, 2);
+    }
+};
+
+class FocusPill : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme::color(theme::Role::onAccent, 150));
+        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    }
+};
+
+}  // namespace
+
 // A widget that only paints a colour (the drawer's scrim, the tap catcher).
-class Plain : public QWidget {
+class GameLayoutArea::Plain : public QWidget {
 public:
     Plain(QColor color, QWidget *parent) : QWidget(parent), color_(color) {}
     std::function<void()> onTap;
@@ -53,7 +86,7 @@ private:
 };
 
 // The drawer's body: the page colour with rounded top corners and a shadow while open.
-class Drawer : public QWidget {
+class GameLayoutArea::Drawer : public QWidget {
 public:
     using QWidget::QWidget;
     bool open = false;
@@ -63,56 +96,34 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor page = QColor::fromRgba(theme::kPageBackground);
+        const QColor page = theme::color(theme::Role::page);
         if (!open) {
             p.fillRect(rect(), page);
-            p.fillRect(QRect(0, 0, width(), 1), QColor::fromRgba(0xFFE0D8C8));
+            p.fillRect(QRect(0, 0, width(), 1), theme::color(theme::Role::border));
             return;
         }
         for (int i = 1; i <= 4; ++i)
-            p.fillRect(QRect(0, i - 1, width(), 1), QColor(0, 0, 0, 8));
+            p.fillRect(QRect(0, i - 1, width(), 1), theme::color(theme::Role::shadow, 8));
         QPainterPath body;
         body.addRoundedRect(QRectF(0, 2, width(), height() + 20), 16, 16);
         p.fillPath(body, page);
     }
 };
 
-class DrawerHandle : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(0xFFC9C1B1));
-        p.drawRoundedRect(QRectF(width() / 2.0 - 18, 5, 36, 4), 2, 2);
-    }
-};
-
-class FocusPill : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, 150));
-        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    }
-};
-
-}  // namespace
-
 GameLayoutArea::GameLayoutArea(const ScreenActions &actions, QWidget *parent) : QWidget(parent), actions_(actions)
 {
     setObjectName(QStringLiteral("layoutArea"));
+    buildBoard();
+    buildLeftColumn();
+    buildRightColumn();
+    buildPortrait();
+    buildFocusMode();
+    hideAll();
+}
 
+// The board and the line of facts over it.
+void GameLayoutArea::buildBoard()
+{
     board_ = new BoardView(this);
     board_->onTap = [this](QPointF at, QSizeF canvas) {
         if (actions_.tapBoard)
@@ -123,7 +134,11 @@ GameLayoutArea::GameLayoutArea(const ScreenActions &actions, QWidget *parent) : 
             actions_.commitPending();
     };
     info_ = new BoardInfoBar(this);
+}
 
+// The status and control cards in a scrolling column, or the narrow rail in their place.
+void GameLayoutArea::buildLeftColumn()
+{
     leftScroll_ = new QScrollArea(this);
     leftScroll_->setObjectName(QStringLiteral("leftColumn"));
     leftScroll_->setFrameShape(QFrame::NoFrame);
@@ -147,13 +162,16 @@ GameLayoutArea::GameLayoutArea(const ScreenActions &actions, QWidget *parent) : 
     leftColumn->addStretch(1);
     leftScroll_->setWidget(leftContent);
     leftScroll_->viewport()->setAutoFillBackground(false);
-    leftContent->setStyleSheet(QStringLiteral("#leftColumnContent { background: transparent; }"));
 
     leftRail_ = new LeftRail(actions_, [this] {
         flags_.leftRail = !flags_.leftRail;
         relayout();
     }, this);
+}
 
+// The coach's column, or its rail when collapsed.
+void GameLayoutArea::buildRightColumn()
+{
     right_ = new RightColumn([this] {
         flags_.rightCollapsed = true;
         relayout();
@@ -162,27 +180,28 @@ GameLayoutArea::GameLayoutArea(const ScreenActions &actions, QWidget *parent) : 
         flags_.rightCollapsed = false;
         relayout();
     }, this);
+}
 
+// Portrait: the status bar, the action bar, and the drawer that carries the right column.
+void GameLayoutArea::buildPortrait()
+{
     portraitStatus_ = new PortraitStatusBar(actions_, [this] { collapseAiPanel(); }, this);
     actionBar_ = new PortraitActionBar(actions_, this);
 
-    auto *scrim = new Plain(QColor(0, 0, 0, 0), this);
-    scrim->setObjectName(QStringLiteral("drawerScrim"));
-    scrim->setAttribute(Qt::WA_TransparentForMouseEvents);
-    scrim_ = scrim;
-    auto *catcher = new Plain(QColor(0, 0, 0, 0), this);
-    catcher->setObjectName(QStringLiteral("drawerTapCatcher"));
-    catcher->onTap = [this] {
+    scrim_ = new Plain(theme::color(theme::Role::shadow, 0), this);
+    scrim_->setObjectName(QStringLiteral("drawerScrim"));
+    scrim_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    tapCatcher_ = new Plain(theme::color(theme::Role::shadow, 0), this);
+    tapCatcher_->setObjectName(QStringLiteral("drawerTapCatcher"));
+    tapCatcher_->onTap = [this] {
         if (model_.variationShown && actions_.stopVariation)
             actions_.stopVariation();
         else
             collapseAiPanel();
     };
-    tapCatcher_ = catcher;
 
-    auto *drawer = new Drawer(this);
-    drawer->setObjectName(QStringLiteral("aiDrawer"));
-    drawer_ = drawer;
+    drawer_ = new Drawer(this);
+    drawer_->setObjectName(QStringLiteral("aiDrawer"));
     auto *drawerColumn = new QVBoxLayout(drawer_);
     drawerColumn->setContentsMargins(0, 0, 0, 0);
     drawerColumn->setSpacing(0);
@@ -193,13 +212,16 @@ GameLayoutArea::GameLayoutArea(const ScreenActions &actions, QWidget *parent) : 
     drawerHandle_->setCursor(Qt::SizeVerCursor);
     drawerHandle_->installEventFilter(this);
     handleRow->addWidget(drawerHandle_, 1);
+    // Not in the row: it sits at the end of the panel's title row (layoutPortrait).
     drawerClose_ = new IconButton(Icon::close, QStringLiteral("收起"), 24, drawer_);
     drawerClose_->setObjectName(QStringLiteral("drawerCloseButton"));
     connect(drawerClose_, &QAbstractButton::clicked, this, [this] { collapseAiPanel(); });
-    handleRow->addWidget(drawerClose_);
-    handleRow->setContentsMargins(0, 0, 10, 0);
     drawerColumn->addLayout(handleRow);
+}
 
+// Focus mode: the status pill over the board and the way out.
+void GameLayoutArea::buildFocusMode()
+{
     focusPill_ = new FocusPill(this);
     focusPill_->setObjectName(QStringLiteral("focusStatusPill"));
     auto *pillRow = new QHBoxLayout(focusPill_);
@@ -210,7 +232,7 @@ GameLayoutArea::GameLayoutArea(const ScreenActions &actions, QWidget *parent) : 
     focusText_ = new QLabel(focusPill_);
     focusText_->setObjectName(QStringLiteral("focusStatusText"));
     focusText_->setFont(theme::font(font(), 13, QFont::DemiBold));
-    focusText_->setStyleSheet(QStringLiteral("color: #2B2A27;"));
+    theme::setLook(focusText_, "body");
     pillRow->addWidget(focusText_);
     focusExit_ = new IconButton(Icon::exitFullscreen, QStringLiteral("退出专注模式（Esc）"), 34, this);
     focusExit_->setObjectName(QStringLiteral("focusExitButton"));
@@ -219,7 +241,6 @@ GameLayoutArea::GameLayoutArea(const ScreenActions &actions, QWidget *parent) : 
         if (leaveFocusMode)
             leaveFocusMode();
     });
-    hideAll();
 }
 
 void GameLayoutArea::refresh(const ScreenModel &model)
@@ -403,7 +424,7 @@ void GameLayoutArea::layoutPortrait()
     const bool open = p.open || keyboardInset > 0;
     if (open) {
         scrim_->setGeometry(0, int(statusH), int(W), int(areaH));
-        static_cast<Plain *>(scrim_)->setColor(QColor(0, 0, 0, int(0.28 * 255)));
+        scrim_->setColor(theme::color(theme::Role::shadow, int(0.28 * 255)));
         place(scrim_);
         scrim_->raise();
     }
@@ -424,7 +445,7 @@ void GameLayoutArea::layoutPortrait()
         place(tapCatcher_);
         tapCatcher_->raise();
     }
-    static_cast<Drawer *>(drawer_)->open = open;
+    drawer_->open = open;
     drawerClose_->setVisible(open);
     if (right_->parentWidget() != drawer_) {
         right_->setParent(drawer_);
@@ -434,6 +455,9 @@ void GameLayoutArea::layoutPortrait()
     place(right_);
     drawer_->setGeometry(0, int(drawerTop), int(W), int(p.drawerHeight));
     place(drawer_);
+    drawer_->layout()->activate();
+    drawerClose_->move(right_->mapTo(drawer_, right_->titleRowEnd(drawerClose_->size())));
+    drawerClose_->raise();
     drawer_->raise();
 }
 

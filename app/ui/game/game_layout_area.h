@@ -82,6 +82,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildBoard();
+    void buildLeftColumn();
+    void buildRightColumn();
+    void buildPortrait();
+    void buildFocusMode();
     void layoutFocus();
     void layoutLandscape();
     void layoutPortrait();
@@ -109,9 +114,11 @@ private:
     RightRail *rightRail_;
     PortraitStatusBar *portraitStatus_;
     PortraitActionBar *actionBar_;
-    QWidget *scrim_;
-    QWidget *tapCatcher_;
-    QWidget *drawer_;
+    class Plain;
+    class Drawer;
+    Plain *scrim_;
+    Plain *tapCatcher_;
+    Drawer *drawer_;
     QWidget *drawerHandle_;
     IconButton *drawerClose_;
     QWidget *focusPill_;

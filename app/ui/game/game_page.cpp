@@ -142,7 +142,7 @@ void GamePage::startUp()
 
 void GamePage::paintEvent(QPaintEvent *)
 {
-    QPainter(this).fillRect(rect(), QColor::fromRgba(theme::kPageBackground));
+    QPainter(this).fillRect(rect(), theme::color(theme::Role::page));
     if (!firstFrameDone_) {
         firstFrameDone_ = true;
         QTimer::singleShot(0, this, &GamePage::afterFirstFrame);

@@ -97,7 +97,7 @@ void GamePage::runJudge()
             auto *dialog = new FlowDialog(QStringLiteral("AI 判定结果"), ShellIcon::trophy);
             dialog->setObjectName(QStringLiteral("judgeDialog"));
             dialog->addText(gameflow::judgementHeadline(judged), 20, true)->setObjectName(QStringLiteral("judgeHeadline"));
-            dialog->addText(gameflow::judgementWinrateLine(judged), 13)->setStyleSheet(QStringLiteral("color: #6B6B6B;"));
+            theme::setLook(dialog->addText(gameflow::judgementWinrateLine(judged), 13), "muted");
             dialog->addText(QStringLiteral("棋盘上已标出双方归属。接受即按此结果结束本局；若还有官子或死活没下完，可以继续下完再判。"));
             dialog->addButton(QStringLiteral("继续下棋"), FlowDialog::ButtonStyle::text, false, QStringLiteral("judgeContinue"));
             dialog->addButton(QStringLiteral("接受结果，结束本局"), FlowDialog::ButtonStyle::filledGreen, true,

@@ -23,9 +23,9 @@
 
 namespace {
 
-constexpr QRgb kGreen = theme::kAccentGreen;
-constexpr QRgb kGreyText = 0xFF8A857B;
-constexpr QRgb kFaint = 0xFFB9B4AA;
+const QColor kGreen = theme::color(theme::Role::accent);
+const QColor kGreyText = theme::color(theme::Role::mutedText);
+const QColor kFaint = theme::color(theme::Role::disabledText);
 
 // A small painted mark: an icon of either set, or the human's stone.
 class Mark : public QWidget {
@@ -54,12 +54,13 @@ bool opsEnabled(const GameController &c)
 }
 
 template <typename Label = QLabel>
-Label *smallLabel(const QString &text, QWidget *parent, QRgb color = kGreyText, int weight = QFont::Normal, double px = 12.5)
+Label *smallLabel(const QString &text, QWidget *parent, theme::Role color = theme::Role::mutedText, int weight = QFont::Normal,
+                  double px = 12.5)
 {
     auto *label = new Label(text, parent);
     label->setFont(theme::font(label->font(), px, weight));
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
+    palette.setColor(QPalette::WindowText, theme::color(color));
     label->setPalette(palette);
     return label;
 }
@@ -114,10 +115,10 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         if (isChecked()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor::fromRgba(0xFFDDEFE5));
+            p.setBrush(theme::color(theme::Role::accentSelected));
             p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
         }
-        p.setPen(QColor::fromRgba(isChecked() ? kGreen : 0xFF5E5A52));
+        p.setPen(isChecked() ? kGreen : theme::color(theme::Role::secondaryText));
         p.drawText(rect(), Qt::AlignCenter, text());
     }
 
@@ -135,8 +136,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor::fromRgba(0xFFD8D1C3), 1));
-        p.setBrush(Qt::white);
+        p.setPen(QPen(theme::color(theme::Role::border), 1));
+        p.setBrush(theme::color(theme::Role::surface));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     }
 };
@@ -158,9 +159,9 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor edge = QColor::fromRgba(isEnabled() ? kGreen : kFaint);
+        const QColor edge = isEnabled() ? kGreen : kFaint;
         p.setPen(QPen(edge, 1.2));
-        p.setBrush(Qt::white);
+        p.setBrush(theme::color(theme::Role::surface));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 10, 10);
         paintDisc(p, QPointF(18, height() / 2.0), 7, black, isEnabled() ? 1.0 : 0.5);
         p.setPen(edge);
@@ -182,23 +183,22 @@ OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(paren
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
     sectionIcon_ = new Mark(18, [this](QPainter &p, const QRectF &r, const Mark &) {
-        paintIcon(p, c_->mode == GameMode::vsAI ? Icon::smartToy : Icon::people, r, QColor::fromRgba(kGreen));
+        paintIcon(p, c_->mode == GameMode::vsAI ? Icon::smartToy : Icon::people, r, kGreen);
     }, this);
     header->addWidget(sectionIcon_);
-    auto *title = smallLabel(QStringLiteral("对手与设置"), this, 0xFF2B2A27, QFont::Bold, 13.5);
+    auto *title = smallLabel(QStringLiteral("对手与设置"), this, theme::Role::text, QFont::Bold, 13.5);
     header->addWidget(title, 1);
     column->addLayout(header);
 
     errorBox_ = new QWidget(this);
     errorBox_->setObjectName(QStringLiteral("opponentError"));
-    errorBox_->setStyleSheet(QStringLiteral("#opponentError { background: #FDECEA; border-radius: 8px; }"));
     auto *errorRow = new QHBoxLayout(errorBox_);
     errorRow->setContentsMargins(8, 6, 8, 6);
     errorRow->setSpacing(6);
     errorRow->addWidget(new Mark(14, [](QPainter &p, const QRectF &r, const Mark &) {
-        paintIcon(p, Icon::error, r, QColor::fromRgba(0xFFC62828));
+        paintIcon(p, Icon::error, r, theme::color(theme::Role::danger));
     }, errorBox_), 0, Qt::AlignTop);
-    errorText_ = smallLabel(QString(), errorBox_, 0xFF8E1B1B, QFont::Normal, 12);
+    errorText_ = smallLabel(QString(), errorBox_, theme::Role::danger, QFont::Normal, 12);
     errorText_->setObjectName(QStringLiteral("opponentErrorText"));
     errorText_->setWordWrap(true);
     errorRow->addWidget(errorText_, 1);
@@ -213,13 +213,13 @@ OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(paren
             toolkit::startDetached(c_->setRank(*rank), "换段位");
     });
     rankRow_ = settingRow(new Mark(16, [](QPainter &p, const QRectF &r, const Mark &) {
-                              paintToolIcon(p, ToolIcon::rank, r, QColor::fromRgba(kGreyText));
+                              paintToolIcon(p, ToolIcon::rank, r, kGreyText);
                           }, nullptr),
                           QStringLiteral("段位"), dropdownBox(rank_, QMargins(10, 2, 6, 2)), this);
     column->addWidget(rankRow_);
     // The engine's networks cannot play ranks: the choice is kept for an engine that can.
     rankNote_ = smallLabel(kRankUnavailableText + QStringLiteral("：所用模型不是人类风格模型，各段位下法相同"), this,
-                           0xFF8A5A00, QFont::Normal, 12);
+                           theme::Role::cautionText, QFont::Normal, 12);
     rankNote_->setObjectName(QStringLiteral("rankNote"));
     rankNote_->setWordWrap(true);
     column->addWidget(rankNote_);
@@ -235,7 +235,7 @@ OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(paren
         toolkit::startDetached(c_->newGame(n), "换棋盘");
     });
     column->addWidget(settingRow(new Mark(16, [](QPainter &p, const QRectF &r, const Mark &) {
-                                     paintToolIcon(p, ToolIcon::grid, r, QColor::fromRgba(kGreyText));
+                                     paintToolIcon(p, ToolIcon::grid, r, kGreyText);
                                  }, nullptr),
                                  QStringLiteral("棋盘"), dropdownBox(size_, QMargins(10, 2, 6, 2)), this));
 
@@ -298,7 +298,7 @@ StoneLabelRow::StoneLabelRow(GameController *c, bool dense, QWidget *parent) : Q
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(dense ? 4 : 6);
     auto *pin = new Mark(dense ? 14 : 20, [dense](QPainter &p, const QRectF &r, const Mark &) {
-        paintToolIcon(p, ToolIcon::pin, r, QColor::fromRgba(dense ? kGreyText : kGreen));
+        paintToolIcon(p, ToolIcon::pin, r, dense ? kGreyText : kGreen);
     }, this);
     if (dense) {
         setToolTip(QStringLiteral("给棋盘上每颗子标第几手或坐标；AI 讲解说到 D16 时就知道是哪颗子"));
@@ -308,8 +308,8 @@ StoneLabelRow::StoneLabelRow(GameController *c, bool dense, QWidget *parent) : Q
         row->addWidget(pin, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(smallLabel(QStringLiteral("棋子标注"), this, 0xFF2B2A27, QFont::Bold, 14));
-        auto *hint = smallLabel<BalancedLabel>(QStringLiteral("标手数看顺序；标坐标好对上 AI 讲解里的 D16"), this, kGreyText,
+        texts->addWidget(smallLabel(QStringLiteral("棋子标注"), this, theme::Role::text, QFont::Bold, 14));
+        auto *hint = smallLabel<BalancedLabel>(QStringLiteral("标手数看顺序；标坐标好对上 AI 讲解里的 D16"), this, theme::Role::mutedText,
                                                QFont::Normal, 12);
         texts->addWidget(hint);
         row->addLayout(texts, 1);

@@ -48,7 +48,7 @@ void SettingsCard::paintEvent(QPaintEvent *)
     for (int i = 2; i >= 1; --i) {
         QPainterPath shade;
         shade.addRoundedRect(box.translated(0, i), 14, 14);
-        p.fillPath(shade, QColor(0, 0, 0, 8));
+        p.fillPath(shade, theme::color(theme::Role::shadow, 8));
     }
     QPainterPath card;
     card.addRoundedRect(box, 14, 14);

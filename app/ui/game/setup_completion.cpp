@@ -35,18 +35,18 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor::fromRgba(underMouse() ? theme::kAccentGreen : 0xFF9DBFAE), 1.2));
-        p.setBrush(underMouse() ? QColor::fromRgba(0xFFF1F8F4) : QColor(Qt::white));
+        p.setPen(QPen(theme::color(underMouse() ? theme::Role::accent : theme::Role::accentMuted), 1.2));
+        p.setBrush(underMouse() ? theme::color(theme::Role::accentSoft) : theme::color(theme::Role::onAccent));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 10, 10);
         const QPointF c(24, height() / 2.0);
         if (black_) {
             paintDisc(p, c, 8, true);
         } else {
-            p.setPen(QPen(QColor::fromRgba(0xFF2B2A27), 1.6));
+            p.setPen(QPen(theme::color(theme::Role::text), 1.6));
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(c, 7.5, 7.5);
         }
-        p.setPen(QColor::fromRgba(0xFF2B2A27));
+        p.setPen(theme::color(theme::Role::text));
         p.drawText(QRectF(42, 0, width() - 48, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
 

@@ -55,13 +55,18 @@ void RightColumn::resizeEvent(QResizeEvent *)
     placeCollapse();
 }
 
-void RightColumn::placeCollapse()
+QPoint RightColumn::titleRowEnd(QSize button) const
 {
     // Centred on the title row of the panel below (the chat's row is kTitleRowHeight tall at the
     // column's top margin), flush with the column's right margin.
     constexpr int kTitleRowHeight = 22;
     const QMargins m = column_->contentsMargins();
-    collapse_->move(width() - m.right() - collapse_->width(), m.top() + (kTitleRowHeight - collapse_->height()) / 2);
+    return {width() - m.right() - button.width(), m.top() + (kTitleRowHeight - button.height()) / 2};
+}
+
+void RightColumn::placeCollapse()
+{
+    collapse_->move(titleRowEnd(collapse_->size()));
     collapse_->raise();
 }
 
@@ -110,8 +115,8 @@ void RightRail::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(QRect(0, 0, 1, height()), QColor::fromRgba(0xFFE0D8C8));
-    const QColor green = QColor::fromRgba(0xFF1B6E4F);
+    p.fillRect(QRect(0, 0, 1, height()), theme::color(theme::Role::border));
+    const QColor green = theme::color(theme::Role::accent);
     paintIcon(p, Icon::chat, QRectF((width() - 20) / 2.0, 52, 20, 20), green);
     p.setFont(theme::font(font(), 13, QFont::Bold));
     p.setPen(green);
@@ -156,17 +161,17 @@ void BoardInfoBar::paintEvent(QPaintEvent *)
     p.scale(scale, scale);
     double x = -total / 2;
     if (!setup_) {
-        p.setPen(black_ ? Qt::NoPen : QPen(QColor::fromRgba(0xFF9A958B), 1));
-        p.setBrush(black_ ? QColor::fromRgba(0xFF1A1A1A) : QColor(Qt::white));
+        p.setPen(black_ ? Qt::NoPen : QPen(theme::color(theme::Role::mutedText), 1));
+        p.setBrush(black_ ? theme::color(theme::Role::stoneBlack) : theme::color(theme::Role::onAccent));
         p.drawEllipse(QRectF(x, -6, 12, 12));
         x += disc;
     }
     p.setFont(f);
-    p.setPen(QColor::fromRgba(0xFF4A463F));
+    p.setPen(theme::color(theme::Role::secondaryText));
     const double w = metrics.horizontalAdvance(text_);
     p.drawText(QRectF(x, -metrics.height() / 2, w + 2, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
     if (!grey_.isEmpty()) {
-        p.setPen(QColor::fromRgba(0xFF9A958B));
+        p.setPen(theme::color(theme::Role::mutedText));
         p.drawText(QRectF(x + w, -metrics.height() / 2, metrics.horizontalAdvance(sep + grey_) + 2, metrics.height()),
                    Qt::AlignLeft | Qt::AlignVCenter, sep + grey_);
     }

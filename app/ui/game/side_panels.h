@@ -21,6 +21,9 @@ public:
     void setStudyPanel(QWidget *panel);
     // Where a panel (chat, review) is put in; the last one put in fills the column.
     QVBoxLayout *slot() const { return slot_; }
+    // Where a button of `button`'s size sits at the right end of the panels' title row, in the
+    // column's coordinates (the collapse button here, the drawer's close button in portrait).
+    QPoint titleRowEnd(QSize button) const;
 
 protected:
     void resizeEvent(QResizeEvent *) override;

@@ -2,6 +2,7 @@
 
 #include "ui/game/control_buttons.h"
 #include "ui/kit/spinner.h"
+#include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 
 #include <QFontMetricsF>
@@ -43,7 +44,7 @@ ElidedLabel *boldLabel(QWidget *parent, qreal size)
     auto *label = new ElidedLabel(parent);
     label->setFont(theme::font(parent->font(), size, QFont::Bold));
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(0xFF2B2A27));
+    palette.setColor(QPalette::WindowText, theme::color(theme::Role::text));
     label->setPalette(palette);
     label->setMinimumWidth(10);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -65,11 +66,11 @@ QWidget *labelLine(const QString &label, QLabel **value, QWidget *parent)
     row->setSpacing(10);
     auto *name = new QLabel(label, line);
     name->setFont(theme::font(parent->font(), 12));
-    name->setStyleSheet(QStringLiteral("color: #8A857B;"));
+    theme::setLook(name, "muted");
     row->addWidget(name);
     *value = new QLabel(line);
     (*value)->setFont(theme::font(parent->font(), 13, QFont::Medium));
-    (*value)->setStyleSheet(QStringLiteral("color: #2B2A27;"));
+    theme::setLook(*value, "body");
     row->addWidget(*value, 1);
     return line;
 }
@@ -101,19 +102,19 @@ void TurnMark::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     if (reviewing_) {
-        paintIcon(p, Icon::timeline, box, QColor::fromRgba(0xFF1B6E4F));
+        paintIcon(p, Icon::timeline, box, theme::color(theme::Role::accent));
         return;
     }
     if (flat_) {
-        p.setPen(black_ ? Qt::NoPen : QPen(QColor::fromRgba(0xFF9A958B), 1));
-        p.setBrush(black_ ? QColor::fromRgba(0xFF1A1A1A) : QColor(Qt::white));
+        p.setPen(black_ ? Qt::NoPen : QPen(theme::color(theme::Role::stoneOutline), 1));
+        p.setBrush(theme::color(black_ ? theme::Role::stoneBlack : theme::Role::stoneWhite));
         p.drawEllipse(box);
         return;
     }
     QRadialGradient g(box.center(), box.width() / 2, box.center() - QPointF(box.width() * 0.17, box.height() * 0.2));
-    g.setColorAt(0, black_ ? QColor::fromRgba(0xFF6E6E6E) : QColor(Qt::white));
-    g.setColorAt(1, black_ ? QColor(Qt::black) : QColor::fromRgba(0xFFC8C8C8));
-    p.setPen(black_ ? Qt::NoPen : QPen(QColor::fromRgba(0xFFAEAEAE), 0.8));
+    g.setColorAt(0, theme::color(black_ ? theme::Role::stoneBlackShine : theme::Role::stoneWhite));
+    g.setColorAt(1, theme::color(black_ ? theme::Role::shadow : theme::Role::stoneWhiteEdge));
+    p.setPen(black_ ? Qt::NoPen : QPen(theme::color(theme::Role::stoneOutline), 0.8));
     p.setBrush(g);
     p.drawEllipse(box);
 }
@@ -185,8 +186,6 @@ StatusCard::StatusCard(const ScreenActions &actions, std::function<void()> colla
     result->setObjectName(QStringLiteral("showResultButton"));
     result->setCursor(Qt::PointingHandCursor);
     result->setFlat(true);
-    result->setStyleSheet(QStringLiteral("QPushButton { color: #1B6E4F; border: none; padding: 2px 4px; font-weight: 600; }"
-                                         "QPushButton:hover { text-decoration: underline; }"));
     connect(result, &QPushButton::clicked, this, [f = actions.showResult] { if (f) f(); });
     result->setEnabled(bool(actions.showResult));
     resultButton_ = result;
@@ -242,7 +241,7 @@ PortraitStatusBar::PortraitStatusBar(const ScreenActions &actions, std::function
     lead_ = new QLabel(this);
     lead_->setObjectName(QStringLiteral("leadText"));
     lead_->setFont(theme::font(font(), 12.5));
-    lead_->setStyleSheet(QStringLiteral("color: #8A857B;"));
+    theme::setLook(lead_, "muted");
     row->addWidget(lead_);
     chips_ = new QuickActions(actions, this);
     row->addWidget(chips_);

@@ -2,6 +2,7 @@
 
 #include "core/go_game.h"
 #include "ui/game/game_commands.h"
+#include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 #include "toolkit/tasks.h"
 
@@ -17,40 +18,13 @@
 
 namespace {
 
-constexpr QRgb kGreen = theme::kAccentGreen;
-constexpr QRgb kFaint = 0xFFC4BFB5;
-constexpr QRgb kLightGrey = 0xFFD6D2CA;
+using theme::Role;
 
-class Disc : public QWidget {
-public:
-    explicit Disc(QWidget *parent) : QWidget(parent) { setFixedSize(14, 14); }
-    bool black = true;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        paintDisc(p, QRectF(rect()).center(), 6, black);
-    }
-};
-
-class Rule : public QWidget {
-public:
-    explicit Rule(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
-    bool lit = false;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), QColor::fromRgba(lit ? 0x661B6E4F : 0xFFE4DDCF));
-    }
-};
-
-QLabel *label(const QString &text, QWidget *parent, double px, int weight, const char *color)
+QLabel *label(const QString &text, QWidget *parent, double px, int weight, const char *look)
 {
     auto *l = new QLabel(text, parent);
     l->setFont(theme::font(l->font(), px, weight));
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(color)));
+    theme::setLook(l, look);
     return l;
 }
 
@@ -103,12 +77,12 @@ void PanelButton::paintEvent(QPaintEvent *)
     QColor fg;
     if (highlighted_) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(on ? kGreen : kLightGrey));
-        fg = Qt::white;
+        p.setBrush(theme::color(on ? Role::accent : Role::switchOff));
+        fg = theme::color(Role::onAccent);
     } else {
-        fg = QColor::fromRgba(on ? kGreen : kFaint);
-        p.setPen(QPen(on ? QColor::fromRgba(0x991B6E4F) : QColor::fromRgba(0xFFE4DFD5), 1));
-        p.setBrush(Qt::white);
+        fg = theme::color(on ? Role::accent : Role::disabledText);
+        p.setPen(QPen(on ? theme::color(Role::accent, 0x99) : theme::color(Role::border), 1));
+        p.setBrush(theme::color(Role::surface));
     }
     p.drawRoundedRect(body, 9, 9);
 
@@ -123,7 +97,7 @@ void PanelButton::paintEvent(QPaintEvent *)
     if (const auto *stone = std::get_if<Stone>(&leading_)) {
         const QPointF c = iconBox.center();
         if (ringed_) {
-            p.setPen(QPen(highlighted_ && on ? QColor(255, 255, 255, 200) : QColor::fromRgba(0x661B6E4F), 2));
+            p.setPen(QPen(highlighted_ && on ? theme::color(Role::onAccent, 200) : theme::color(Role::accentLine), 2));
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(c, icon * 0.42, icon * 0.42);
         }
@@ -139,6 +113,33 @@ void PanelButton::paintEvent(QPaintEvent *)
 
 // ---------------------------------------------------------------------------------------------
 // The panel
+
+class StudyPanel::Disc : public QWidget {
+public:
+    explicit Disc(QWidget *parent) : QWidget(parent) { setFixedSize(14, 14); }
+    bool black = true;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        paintDisc(p, QRectF(rect()).center(), 6, black);
+    }
+};
+
+class StudyPanel::Rule : public QWidget {
+public:
+    explicit Rule(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
+    bool lit = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), theme::color(lit ? Role::accentLine : Role::border));
+    }
+};
+
+// `look` is the label's colour by role in the style sheet ("body", "muted", "accent", "faint").
 
 int StudyPanel::contentHeight() const
 {
@@ -160,13 +161,21 @@ StudyPanel::StudyPanel(GameController *c, std::function<void()> finishSetup, boo
     outer->addWidget(scroll);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("studyPanelContent"));
-    content->setStyleSheet(QStringLiteral("#studyPanelContent { background: transparent; }"));
     scroll->setWidget(content);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(2, 2, 2, 2);
     column->setSpacing(8);
 
-    // Title.
+    column->addLayout(buildTitle(content));
+    column->addWidget(buildStatus(content));
+    buildButtons(content, std::move(finishSetup));
+    buildGroups(column, content, twoColumn);
+    column->addStretch(1);
+    refresh();
+}
+
+QHBoxLayout *StudyPanel::buildTitle(QWidget *content)
+{
     auto *title = new QHBoxLayout;
     title->setSpacing(6);
     auto *school = new QLabel(content);
@@ -176,15 +185,18 @@ StudyPanel::StudyPanel(GameController *c, std::function<void()> finishSetup, boo
         pix.setDevicePixelRatio(2);
         pix.fill(Qt::transparent);
         QPainter p(&pix);
-        paintIcon(p, Icon::school, QRectF(0, 0, 20, 20), QColor::fromRgba(kGreen));
+        paintIcon(p, Icon::school, QRectF(0, 0, 20, 20), theme::color(Role::accent));
         p.end();
         school->setPixmap(pix);
     }
     title->addWidget(school);
-    title->addWidget(label(QStringLiteral("做题模式"), content, 15, QFont::Bold, "#2B2A27"), 1);
-    column->addLayout(title);
+    title->addWidget(label(QStringLiteral("做题模式"), content, 15, QFont::Bold, "body"), 1);
+    return title;
+}
 
-    // Status block of fixed height, so that the panel does not jump between states.
+QWidget *StudyPanel::buildStatus(QWidget *content)
+{
+    // A block of fixed height, so that the panel does not jump between states.
     auto *status = new QWidget(content);
     status->setFixedHeight(52);
     auto *statusColumn = new QVBoxLayout(status);
@@ -192,10 +204,9 @@ StudyPanel::StudyPanel(GameController *c, std::function<void()> finishSetup, boo
     statusColumn->setSpacing(4);
     auto *turnRow = new QHBoxLayout;
     turnRow->setSpacing(6);
-    auto *disc = new Disc(status);
-    turnDisc_ = disc;
-    turnRow->addWidget(disc);
-    status_ = label(QString(), status, 14, QFont::DemiBold, "#2B2A27");
+    turnDisc_ = new Disc(status);
+    turnRow->addWidget(turnDisc_);
+    status_ = label(QString(), status, 14, QFont::DemiBold, "body");
     status_->setObjectName(QStringLiteral("studyStatus"));
     turnRow->addWidget(status_, 1);
     statusColumn->addLayout(turnRow);
@@ -203,15 +214,18 @@ StudyPanel::StudyPanel(GameController *c, std::function<void()> finishSetup, boo
     auto *capturesLine = new QHBoxLayout(capturesRow_);
     capturesLine->setContentsMargins(0, 0, 0, 0);
     capturesLine->setSpacing(8);
-    capturesLine->addWidget(label(QStringLiteral("提子"), capturesRow_, 12, QFont::Normal, "#8A857B"));
-    captures_ = label(QString(), capturesRow_, 13, QFont::Medium, "#3A3832");
+    capturesLine->addWidget(label(QStringLiteral("提子"), capturesRow_, 12, QFont::Normal, "muted"));
+    captures_ = label(QString(), capturesRow_, 13, QFont::Medium, "body");
     captures_->setObjectName(QStringLiteral("studyCaptures"));
     capturesLine->addWidget(captures_, 1);
     statusColumn->addWidget(capturesRow_);
     statusColumn->addStretch(1);
-    column->addWidget(status);
+    return status;
+}
 
-    // Buttons.
+void StudyPanel::buildButtons(QWidget *content, std::function<void()> finishSetup)
+{
+    GameController *c = c_;
     auto make = [&](Key key, const char *name, const QString &text, PanelButton::Leading leading,
                     std::function<void()> action) {
         auto *b = new PanelButton(text, leading, true, content);
@@ -228,15 +242,18 @@ StudyPanel::StudyPanel(GameController *c, std::function<void()> finishSetup, boo
     make(Key::undo, "undo", QStringLiteral("悔棋"), Icon::undo, [c] { toolkit::startDetached(c->undo(), "悔棋"); });
     make(Key::restart, "restart", QStringLiteral("重来"), Icon::refresh, [c] { c->restartProblem(); });
     make(Key::next, "next", QStringLiteral("换一题"), ToolIcon::grid, [c] { c->studyNextProblem(); });
+}
 
-    auto heading = [&](const QString &text, QLabel *&word, QWidget *&rule) {
+void StudyPanel::buildGroups(QVBoxLayout *column, QWidget *content, bool twoColumn)
+{
+    // The buttons under two headings, "摆棋" and "走棋", in one column or side by side.
+    auto heading = [&](const QString &text, QLabel *&word, Rule *&rule) {
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
-        word = label(text, content, 12.5, QFont::Bold, "#8A857B");
+        word = label(text, content, 12.5, QFont::Bold, "muted");
         row->addWidget(word);
-        auto *line = new Rule(content);
-        rule = line;
-        row->addWidget(line, 1, Qt::AlignVCenter);
+        rule = new Rule(content);
+        row->addWidget(rule, 1, Qt::AlignVCenter);
         return row;
     };
     auto rowOf = [&](std::initializer_list<Key> keys) {
@@ -275,8 +292,6 @@ StudyPanel::StudyPanel(GameController *c, std::function<void()> finishSetup, boo
         columns->addLayout(playGroup, 1);
         column->addLayout(columns);
     }
-    column->addStretch(1);
-    refresh();
 }
 
 QString StudyPanel::statusText() const
@@ -296,7 +311,7 @@ void StudyPanel::refresh()
     const bool blackToPlay = c.game->toPlay() != Stone::white;
     const int moves = int(c.game->moves().size());
     turnDisc_->setVisible(!setup);
-    static_cast<Disc *>(turnDisc_)->black = blackToPlay;
+    turnDisc_->black = blackToPlay;
     turnDisc_->update();
     status_->setText(setup ? QStringLiteral("摆棋中 · 点棋盘放子") : turnText(blackToPlay, moves));
     capturesRow_->setVisible(!setup);
@@ -319,10 +334,10 @@ void StudyPanel::refresh()
     set(Key::restart, false, !setup && moves > 0);
     set(Key::next, false, !setup);
 
-    setupHeading_->setStyleSheet(setup ? QStringLiteral("color: #1B6E4F;") : QStringLiteral("color: #B9B4AA;"));
-    playHeading_->setStyleSheet(!setup ? QStringLiteral("color: #1B6E4F;") : QStringLiteral("color: #B9B4AA;"));
-    static_cast<Rule *>(setupRule_)->lit = setup;
-    static_cast<Rule *>(playRule_)->lit = !setup;
+    theme::setLook(setupHeading_, setup ? "accent" : "faint");
+    theme::setLook(playHeading_, !setup ? "accent" : "faint");
+    setupRule_->lit = setup;
+    playRule_->lit = !setup;
     setupRule_->update();
     playRule_->update();
 }

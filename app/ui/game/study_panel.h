@@ -15,7 +15,9 @@
 #include <optional>
 #include <variant>
 
+class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 
 // A button with curved corners: an icon or a leading mark, then a one-line label. Highlighted and
 // enabled: filled green; highlighted and disabled: light grey; otherwise white with a thin border.
@@ -54,14 +56,21 @@ public:
     int contentHeight() const;
 
 private:
+    class Disc;
+    class Rule;
+    QHBoxLayout *buildTitle(QWidget *content);
+    QWidget *buildStatus(QWidget *content);
+    void buildButtons(QWidget *content, std::function<void()> finishSetup);
+    void buildGroups(QVBoxLayout *column, QWidget *content, bool twoColumn);
+
     GameController *c_;
     std::map<Key, PanelButton *> buttons_;
-    QWidget *turnDisc_;
+    Disc *turnDisc_;
     QLabel *status_;
     QWidget *capturesRow_;
     QLabel *captures_;
     QLabel *setupHeading_;
     QLabel *playHeading_;
-    QWidget *setupRule_;
-    QWidget *playRule_;
+    Rule *setupRule_;
+    Rule *playRule_;
 };

@@ -30,7 +30,7 @@ constexpr int kIconSize = 18;
 constexpr int kIconGap = 10;
 constexpr int kShadowMargin = 12;    // room around the pill for its shadow
 constexpr qreal kSlideFraction = 0.6;
-constexpr QRgb kErrorRed = 0xFFB3261E;
+const QColor kErrorRed = theme::color(theme::Role::alert);
 
 QFont toastFont()
 {
@@ -106,11 +106,11 @@ protected:
         // A soft shadow: widening rings of falling alpha, a little below the pill.
         painter.setPen(Qt::NoPen);
         for (int i = kShadowMargin - 2; i >= 1; --i) {
-            painter.setBrush(QColor(0, 0, 0, 5));
+            painter.setBrush(theme::color(theme::Role::shadow, 5));
             painter.drawRoundedRect(pill.adjusted(-i, -i + 3, i, i + 3), radius + i, radius + i);
         }
         if (kind_ == AppToastKind::error)
-            painter.setBrush(QColor::fromRgba(kErrorRed));
+            painter.setBrush(kErrorRed);
         else
             painter.setBrush(theme::brandGradient(pill));
         painter.drawRoundedRect(pill, radius, radius);
@@ -118,7 +118,7 @@ protected:
         const QRectF icon(pill.left() + kPaddingX, pill.top() + (pill.height() - kIconSize) / 2, kIconSize, kIconSize);
         paintIcon(painter, icon);
 
-        painter.setPen(Qt::white);
+        painter.setPen(theme::color(theme::Role::onAccent));
         const QPointF textOrigin(icon.right() + kIconGap, pill.top() + (pill.height() - textHeight_) / 2);
         layout_.draw(&painter, textOrigin);
     }
@@ -170,7 +170,7 @@ private:
 
     void paintIcon(QPainter &painter, const QRectF &box) const
     {
-        QPen pen(Qt::white, 1.8);
+        QPen pen(theme::color(theme::Role::onAccent), 1.8);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
         painter.setPen(pen);

@@ -1,4 +1,5 @@
 #include "ui/kit/card_frame.h"
+#include "ui/kit/theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -9,7 +10,7 @@ void CardFrame::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
     card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    p.fillPath(card, Qt::white);
-    p.setPen(QPen(QColor::fromRgba(0xFFE4DDCF), 1));
+    p.fillPath(card, theme::color(theme::Role::surface));
+    p.setPen(QPen(theme::color(theme::Role::border), 1));
     p.drawPath(card);
 }

@@ -1,4 +1,5 @@
 #include "ui/kit/qr_code_view.h"
+#include "ui/kit/theme.h"
 
 #include <QPainter>
 
@@ -27,13 +28,13 @@ std::vector<std::vector<bool>> QrCodeView::modules(const QString &text)
 void QrCodeView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
+    p.fillRect(rect(), theme::color(theme::Role::surface));
     if (modules_.empty())
         return;
     const int count = int(modules_.size()) + 4;  // two modules of quiet zone on each side
     const qreal cell = qreal(std::min(width(), height())) / count;
     p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
+    p.setBrush(theme::color(theme::Role::shadow));
     for (size_t y = 0; y < modules_.size(); ++y)
         for (size_t x = 0; x < modules_.size(); ++x)
             if (modules_[y][x])

@@ -2,37 +2,55 @@
 
 #include "ui/kit/theme.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QWidget>
 
-#include <array>
 #include <utility>
 
 namespace theme {
 
 namespace {
 
-constexpr std::array<std::pair<const char *, Role>, 17> kRoleNames{{
+const std::pair<const char *, Role> kRoleNames[] = {
     {"accent", Role::accent},
     {"accentHover", Role::accentHover},
     {"accentSoft", Role::accentSoft},
+    {"accentSelected", Role::accentSelected},
+    {"accentWash", Role::accentWash},
+    {"accentWashStrong", Role::accentWashStrong},
+    {"accentLine", Role::accentLine},
     {"accentMuted", Role::accentMuted},
+    {"onAccent", Role::onAccent},
     {"text", Role::text},
+    {"secondaryText", Role::secondaryText},
     {"mutedText", Role::mutedText},
     {"disabledText", Role::disabledText},
+    {"iconInk", Role::iconInk},
     {"border", Role::border},
     {"borderStrong", Role::borderStrong},
     {"surface", Role::surface},
     {"surfaceWarm", Role::surfaceWarm},
+    {"page", Role::page},
     {"switchOff", Role::switchOff},
     {"danger", Role::danger},
     {"dangerHover", Role::dangerHover},
     {"dangerSoft", Role::dangerSoft},
+    {"alert", Role::alert},
     {"warning", Role::warning},
+    {"caution", Role::caution},
+    {"cautionText", Role::cautionText},
+    {"recording", Role::recording},
+    {"info", Role::info},
+    {"infoSoft", Role::infoSoft},
+    {"noticeBrown", Role::noticeBrown},
+    {"noticeGreen", Role::noticeGreen},
     {"scrollHandle", Role::scrollHandle},
-}};
+    {"shadow", Role::shadow},
+    {"darkCapsule", Role::darkCapsule},
+};
 
 }  // namespace
 
@@ -62,6 +80,16 @@ QString styleSheet()
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return resolveRoles(QString::fromUtf8(file.readAll()));
+}
+
+void installLook()
+{
+    QApplication::setPalette(palette());
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"), QStringLiteral("Noto Sans"),
+                      QStringLiteral("DejaVu Sans")});
+    QApplication::setFont(font);
+    qApp->setStyleSheet(styleSheet());
 }
 
 void setLook(QWidget *widget, const char *look)

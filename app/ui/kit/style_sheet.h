@@ -15,6 +15,11 @@ QString styleSheet();
 // The sheet's text with the roles replaced, for any sheet text (the tests feed their own).
 QString resolveRoles(const QString &sheet);
 
+// The application's palette, font and style sheet, installed on the running QApplication. The font
+// names Noto Sans CJK SC first, so that Chinese text takes the Simplified Chinese glyph forms and
+// digits and Latin letters come from the same family's own Latin, never from another fallback.
+void installLook();
+
 // Gives `widget` the look `look` ("primary", "secondary", "text", "danger", "muted" ...) and
 // re-polishes it, so that a change after the widget is shown is drawn at once.
 void setLook(QWidget *widget, const char *look);

@@ -16,29 +16,73 @@ inline constexpr QRgb kSeed = 0xFF2E7D5B;
 inline constexpr QRgb kAccentGreen = 0xFF1B6E4F;
 inline constexpr QRgb kPageBackground = 0xFFEFE9DC;
 inline constexpr QRgb kDanger = 0xFFC0392B;
+inline constexpr QRgb kAlert = 0xFFB3261E;
+inline constexpr QRgb kInfo = 0xFF1565C0;
+inline constexpr QRgb kNoticeBrown = 0xFF6B4A2B;
+inline constexpr QRgb kNoticeGreen = 0xFF227A57;
 
 // Colours by role. The product green is `accent`; the seed only generates the palette's tones.
 enum class Role {
-    accent,        // the product green: selected entries, links, primary buttons, switches when on
-    accentHover,   // a primary button under the pointer
-    accentSoft,    // the pale green behind a selected or hovered entry
-    accentMuted,   // a primary button that is disabled
-    text,          // body text
-    mutedText,     // secondary lines and labels
-    disabledText,  // text of a control that is disabled
-    border,        // card and field outlines, dividers
-    borderStrong,  // outlines of fields and drop-downs
-    surface,       // cards, dialogs, menus
-    surfaceWarm,   // the warm grey of drop-down frames and quiet fills
-    switchOff,     // a switch's track when off
-    danger,        // errors, destructive actions
+    accent,          // the product green: selected entries, links, primary buttons, switches when on
+    accentHover,     // a primary button under the pointer
+    accentSoft,      // the pale green behind a selected or hovered entry
+    accentSelected,  // the fill of a selected segment or tool
+    accentWash,      // a faint green behind chips, stat boxes and links
+    accentWashStrong,  // the same under the pointer or checked
+    accentLine,      // the translucent green outline of a chip or a tool card
+    accentMuted,     // a primary button that is disabled
+    onAccent,        // text and icons on the green, on a coloured fill or on the board's dark bar
+    text,            // body text
+    secondaryText,   // the quieter dark grey of values and row texts
+    mutedText,       // secondary lines and labels
+    disabledText,    // text of a control that is disabled
+    iconInk,         // the dark green-grey of tool icons
+    border,          // card and field outlines, dividers
+    borderStrong,    // outlines of fields and drop-downs
+    surface,         // cards, dialogs, menus
+    surfaceWarm,     // the warm grey of drop-down frames, quiet fills and the coach's bubbles
+    page,            // the game page behind the cards
+    switchOff,       // a switch's track when off
+    danger,          // errors, destructive actions
     dangerHover,
-    dangerSoft,    // the pale red behind a destructive entry under the pointer
-    warning,
-    scrollHandle,  // a scroll bar's handle
+    dangerSoft,      // the pale red behind a destructive entry under the pointer
+    alert,           // the error toast and the error banner
+    warning,         // a blunder, a marked point, the loss figures
+    caution,         // a mistake (less than a blunder)
+    cautionText,     // a note that something is limited
+    recording,       // the microphone while it records, an unread badge
+    info,            // trying a variation, the information banner
+    infoSoft,        // the pale blue behind the variation strip
+    noticeBrown,     // the banner of the engine's start notices
+    noticeGreen,     // the banner of the backend's notices
+    scrollHandle,    // a scroll bar's handle
+    shadow,          // black, for shadows and scrims at an alpha of the caller's
+    darkCapsule,     // the board's floating bar in focus mode
+    // The board and its stones (their pixel tests hold these values).
+    boardWoodLight,
+    boardWoodDark,
+    boardInk,        // lines, star points and coordinates
+    boardFrameLight,
+    boardFrameDark,
+    boardPinned,     // a pinned suggestion
+    boardPinnedInk,  // a pinned suggestion's number on a white stone
+    stoneBlack,
+    stoneBlackShine,
+    stoneWhite,
+    stoneWhiteShade,
+    stoneWhiteEdge,
+    stoneOutline,
+    // The win-rate chart's two sides.
+    chartBlackSide,
+    chartWhiteSide,
+    // The sign-in providers' own colours.
+    wechat,
+    alipay,
 };
 
 QColor color(Role role);
+// The role's colour at `alpha` (0-255), for shadows, scrims and translucent fills.
+QColor color(Role role, int alpha);
 // The role's colour as "#rrggbb" (or "rgba(...)" when translucent), for the style sheet.
 QString colorName(Role role);
 

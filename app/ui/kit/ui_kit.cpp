@@ -124,6 +124,14 @@ public:
         return {content.width() + frame + verticalScrollBar()->sizeHint().width(), content.height() + frame};
     }
     QSize minimumSizeHint() const override { return {0, 0}; }
+    // Wrapping texts are as tall as the width the dialog gives them, not as their narrow size hint
+    // says: a dialog sized by its width keeps no empty band under its content.
+    bool hasHeightForWidth() const override { return widget() && widget()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override
+    {
+        const int frame = 2 * frameWidth();
+        return widget()->heightForWidth(width - frame) + frame;
+    }
 
 protected:
     // The content's wanted size changed (an error line appeared): the dialog around grows with it

@@ -10,6 +10,7 @@
 #include "ui/review/review_icons.h"
 #include "ui/review/review_session.h"
 #include "ui/review/review_widgets.h"
+#include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 #include "ui/review/winrate_chart.h"
 #include "ui/kit/spinner.h"
@@ -33,10 +34,11 @@ namespace {
 
 using review_rules::LossSeverity;
 
-const QColor kAccent = QColor::fromRgba(theme::kAccentGreen);
-const QColor kGrey = QColor::fromRgba(0xFF9E9E9E);
-const QColor kBlunder = QColor::fromRgba(0xFFD84315);
-const QColor kMistake = QColor::fromRgba(0xFFE09112);
+const QColor kAccent = theme::color(theme::Role::accent);
+const QColor kGrey = theme::color(theme::Role::mutedText);
+const QColor kDisabled = theme::color(theme::Role::disabledText);
+const QColor kBlunder = theme::color(theme::Role::warning);
+const QColor kMistake = theme::color(theme::Role::caution);
 
 QColor severityColor(LossSeverity severity)
 {
@@ -75,7 +77,7 @@ QToolButton *navButton(ReviewIcon icon, const QString &tip, const char *name, QW
 void setNavEnabled(QToolButton *b, bool enabled)
 {
     b->setEnabled(enabled);
-    b->setIcon(reviewIcon(ReviewIcon(b->property("reviewIcon").toInt()), enabled ? kAccent : QColor(0xC8C8C8), 20));
+    b->setIcon(reviewIcon(ReviewIcon(b->property("reviewIcon").toInt()), enabled ? kAccent : kDisabled, 20));
 }
 
 QToolButton *actionButton(ReviewIcon icon, const QString &text, const char *name, QWidget *parent)
@@ -89,27 +91,21 @@ QToolButton *actionButton(ReviewIcon icon, const QString &text, const char *name
     b->setIconSize(QSize(18, 18));
     b->setProperty("reviewIcon", int(icon));
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: 10px;"
-                                    " font-size: 14px; font-weight: 600; padding: 0 10px; }"
-                                    "QToolButton:hover { background: %3; }"
-                                    "QToolButton:disabled { background: #EEEEEE; color: #A8A8A8; }")
-                         .arg(theme::tone(theme::kSeed, 94, 0.35).name(), kAccent.name(),
-                              theme::tone(theme::kSeed, 90, 0.4).name()));
+    b->setProperty("look", QStringLiteral("reviewAction"));
     return b;
 }
 
 void setActionEnabled(QToolButton *b, bool enabled)
 {
     b->setEnabled(enabled);
-    b->setIcon(reviewIcon(ReviewIcon(b->property("reviewIcon").toInt()), enabled ? kAccent : QColor(0xA8A8A8), 18));
+    b->setIcon(reviewIcon(ReviewIcon(b->property("reviewIcon").toInt()), enabled ? kAccent : kDisabled, 18));
 }
 
-QLabel *label(const QString &text, const QString &style, QWidget *parent, const char *name = nullptr)
+// A label whose look the style sheet gives by its object name.
+QLabel *label(const QString &text, QWidget *parent, const char *name)
 {
     auto *l = new QLabel(text, parent);
-    l->setStyleSheet(style);
-    if (name)
-        l->setObjectName(QString::fromLatin1(name));
+    l->setObjectName(QString::fromLatin1(name));
     return l;
 }
 
@@ -124,14 +120,41 @@ ReviewPanel::ReviewPanel(GameController *controller, LlmService *llm, TtsService
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(6);
 
-    // The header.
+    buildHeader(column, titleTrailing);
+    buildNavigation(column);
+    buildActions(column);
+    buildTabs(column);
+    buildCommentTab();
+    buildMistakesTab();
+
+    // While speech plays, the speaking icon pulses.
+    pulse_ = new QVariantAnimation(this);
+    pulse_->setDuration(1800);  // 900 ms each way
+    pulse_->setKeyValueAt(0, 1.0);
+    pulse_->setKeyValueAt(0.5, 0.35);
+    pulse_->setKeyValueAt(1, 1.0);
+    pulse_->setLoopCount(-1);
+
+    if (c_)
+        connect(c_, &toolkit::ChangeNotifier::changed, this, &ReviewPanel::refresh);
+    if (session_)
+        connect(session_, &toolkit::ChangeNotifier::changed, this, &ReviewPanel::refresh);
+    if (tts_) {
+        connect(&tts_->speaking(), &toolkit::ChangeNotifier::changed, this, &ReviewPanel::onSpeakingChanged);
+        onSpeakingChanged();
+    }
+    refresh();
+}
+
+// The header: the title, "退出复盘" and the caller's trailing widget, then the result line.
+void ReviewPanel::buildHeader(QVBoxLayout *column, QWidget *titleTrailing)
+{
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
     auto *timeline = new QLabel(this);
     timeline->setPixmap(iconPixmap(Icon::timeline, kAccent, 20));
     header->addWidget(timeline);
-    header->addWidget(label(QStringLiteral("对局复盘"), QStringLiteral("color: #2B2B2B; font-size: 16px; font-weight: 700;"),
-                            this, "review_title"));
+    header->addWidget(label(QStringLiteral("对局复盘"), this, "review_title"));
     header->addStretch(1);
     auto *exit = new QToolButton(this);
     exit->setObjectName(QStringLiteral("review_exit"));
@@ -140,8 +163,6 @@ ReviewPanel::ReviewPanel(GameController *controller, LlmService *llm, TtsService
     exit->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     exit->setAutoRaise(true);
     exit->setCursor(Qt::PointingHandCursor);
-    exit->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 13px; border: none; padding: 2px 4px; }")
-                            .arg(kAccent.name()));
     connect(exit, &QToolButton::clicked, this, [this] {
         if (c_)
             toolkit::startDetached(c_->exitReview(), "退出复盘");
@@ -151,18 +172,21 @@ ReviewPanel::ReviewPanel(GameController *controller, LlmService *llm, TtsService
         header->addWidget(titleTrailing);
     column->addLayout(header);
 
-    result_ = label({}, QStringLiteral("color: #555555; font-size: 12px; font-weight: 600;"), this, "review_result");
+    result_ = label({}, this, "review_result");
     result_->setWordWrap(true);
     column->addWidget(result_);
+}
 
-    // Navigation.
+// Navigation: the four step buttons round the move number, the slider and the chart.
+void ReviewPanel::buildNavigation(QVBoxLayout *column)
+{
     auto *nav = new QHBoxLayout;
     nav->setSpacing(2);
     first_ = navButton(ReviewIcon::first, QStringLiteral("第一手"), "review_first", this);
     previous_ = navButton(ReviewIcon::previous, QStringLiteral("上一手"), "review_previous", this);
     next_ = navButton(ReviewIcon::next, QStringLiteral("下一手"), "review_next", this);
     last_ = navButton(ReviewIcon::last, QStringLiteral("最后一手"), "review_last", this);
-    moveLabel_ = label({}, QStringLiteral("color: #2B2B2B; font-size: 14px; font-weight: 600;"), this, "review_moveLabel");
+    moveLabel_ = label({}, this, "review_moveLabel");
     moveLabel_->setAlignment(Qt::AlignCenter);
     nav->addWidget(first_);
     nav->addWidget(previous_);
@@ -192,21 +216,23 @@ ReviewPanel::ReviewPanel(GameController *controller, LlmService *llm, TtsService
             c_->reviewSeek(index);
     };
     column->addWidget(chart_);
+}
 
-    // The actions, or the trial strip.
+// The actions, or the trial strip in their place.
+void ReviewPanel::buildActions(QVBoxLayout *column)
+{
     trialStrip_ = new QWidget(this);
     trialStrip_->setObjectName(QStringLiteral("review_trialStrip"));
     {
         auto *row = new QHBoxLayout(trialStrip_);
         row->setContentsMargins(10, 6, 10, 6);
         auto *flask = new QLabel(trialStrip_);
-        flask->setPixmap(reviewIcon(ReviewIcon::flask, QColor(0x1565C0), 18).pixmap(18, 18));
+        flask->setPixmap(reviewIcon(ReviewIcon::flask, theme::color(theme::Role::info), 18).pixmap(18, 18));
         row->addWidget(flask, 0, Qt::AlignTop);
-        auto *text = label(QStringLiteral("试下中：在棋盘上落子推演，用「撤销 / 结束试下」收工"),
-                           QStringLiteral("color: #1565C0; font-size: 13px;"), trialStrip_);
+        auto *text = label(QStringLiteral("试下中：在棋盘上落子推演，用「撤销 / 结束试下」收工"), trialStrip_,
+                           "review_trialText");
         text->setWordWrap(true);
         row->addWidget(text, 1);
-        trialStrip_->setStyleSheet(QStringLiteral("#review_trialStrip { background: #E8F0FB; border-radius: 10px; }"));
         trialStrip_->setAttribute(Qt::WA_StyledBackground);
     }
     column->addWidget(trialStrip_);
@@ -221,13 +247,11 @@ ReviewPanel::ReviewPanel(GameController *controller, LlmService *llm, TtsService
         variationBusy_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         variationBusy_->setFixedHeight(36);
         variationBusy_->setAttribute(Qt::WA_StyledBackground);
-        variationBusy_->setStyleSheet(QStringLiteral("#review_variationBusy { background: #EEEEEE; border-radius: 10px; }"));
         auto *busyRow = new QHBoxLayout(variationBusy_);
         busyRow->setContentsMargins(10, 0, 10, 0);
         busyRow->addStretch(1);
         busyRow->addWidget(new Spinner(14, variationBusy_, kGrey));
-        busyRow->addWidget(label(QStringLiteral("看变化"), QStringLiteral("color: #A8A8A8; font-size: 14px; font-weight: 600;"),
-                                 variationBusy_));
+        busyRow->addWidget(label(QStringLiteral("看变化"), variationBusy_, "review_variationBusyText"));
         busyRow->addStretch(1);
         trial_ = actionButton(ReviewIcon::flask, QStringLiteral("试下"), "review_trial", actionButtons_);
         row->addWidget(variation_, 1);
@@ -246,8 +270,11 @@ ReviewPanel::ReviewPanel(GameController *controller, LlmService *llm, TtsService
     gap_ = new QWidget(this);
     gap_->setObjectName(QStringLiteral("review_gap"));
     column->addWidget(gap_);
+}
 
-    // The tab row.
+// The tab row and the stack of the two tabs.
+void ReviewPanel::buildTabs(QVBoxLayout *column)
+{
     auto *tabRow = new QHBoxLayout;
     tabRow->setSpacing(18);
     tabComment_ = new TabChip(this);
@@ -269,8 +296,11 @@ ReviewPanel::ReviewPanel(GameController *controller, LlmService *llm, TtsService
     tabs_ = new QStackedWidget(this);
     tabs_->setObjectName(QStringLiteral("review_tabs"));
     column->addWidget(tabs_, 1);
+}
 
-    // The comment tab.
+// The comment tab: the hint, the move's card and the coach's comment.
+void ReviewPanel::buildCommentTab()
+{
     auto *commentScroll = new QScrollArea(tabs_);
     commentScroll->setObjectName(QStringLiteral("review_commentScroll"));
     commentScroll->setWidgetResizable(true);
@@ -278,13 +308,12 @@ ReviewPanel::ReviewPanel(GameController *controller, LlmService *llm, TtsService
     commentScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *commentPage = new QWidget(commentScroll);
     commentPage->setObjectName(QStringLiteral("review_commentPage"));
-    commentPage->setStyleSheet(QStringLiteral("#review_commentPage { background: transparent; }"));
     commentScroll->viewport()->setAutoFillBackground(false);
     auto *comment = new QVBoxLayout(commentPage);
     comment->setContentsMargins(0, 4, 4, 4);
     comment->setSpacing(10);
     hint_ = label(QStringLiteral("用上/下一手或滑块走查这盘棋。\n走到某一手，可以让 AI 老师点评。"),
-                  QStringLiteral("color: #8A8A8A; font-size: 13px;"), commentPage, "review_hint");
+                  commentPage, "review_hint");
     hint_->setAlignment(Qt::AlignCenter);
     hint_->setWordWrap(true);
     comment->addWidget(hint_);
@@ -292,27 +321,23 @@ ReviewPanel::ReviewPanel(GameController *controller, LlmService *llm, TtsService
     card_ = new QWidget(commentPage);
     card_->setObjectName(QStringLiteral("review_card"));
     card_->setAttribute(Qt::WA_StyledBackground);
-    card_->setStyleSheet(QStringLiteral("#review_card { background: white; border: 1px solid %1; border-radius: 12px; }")
-                             .arg(theme::tone(theme::kSeed, 70, 0.6).name()));
     {
         auto *cardColumn = new QVBoxLayout(card_);
         cardColumn->setContentsMargins(12, 10, 12, 8);
         cardColumn->setSpacing(6);
         auto *top = new QHBoxLayout;
         top->setSpacing(6);
-        auto *stone = new StoneDot(14, card_);
-        cardStone_ = stone;
-        top->addWidget(stone);
-        cardTitle_ = label({}, QStringLiteral("color: #2B2B2B; font-size: 14px; font-weight: 600;"), card_, "review_cardTitle");
+        cardStone_ = new StoneDot(14, card_);
+        top->addWidget(cardStone_);
+        cardTitle_ = label({}, card_, "review_cardTitle");
         top->addWidget(cardTitle_);
-        cardTag_ = label({}, {}, card_, "review_cardTag");
+        cardTag_ = label({}, card_, "review_cardTag");
         top->addWidget(cardTag_);
         top->addStretch(1);
-        cardLoss_ = label({}, QStringLiteral("color: %1; font-size: 13px; font-weight: 600;").arg(kBlunder.name()), card_,
-                          "review_cardLoss");
+        cardLoss_ = label({}, card_, "review_cardLoss");
         top->addWidget(cardLoss_);
         cardColumn->addLayout(top);
-        cardLine_ = label({}, QStringLiteral("color: #444444; font-size: 13px;"), card_, "review_cardLine");
+        cardLine_ = label({}, card_, "review_cardLine");
         cardLine_->setWordWrap(true);
         cardColumn->addWidget(cardLine_);
         auto *bottom = new QHBoxLayout;
@@ -321,10 +346,6 @@ ReviewPanel::ReviewPanel(GameController *controller, LlmService *llm, TtsService
         explain_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         explain_->setAutoRaise(true);
         explain_->setCursor(Qt::PointingHandCursor);
-        explain_->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 13px; font-weight: 600; border: none;"
-                                               " padding: 2px 2px; }"
-                                               "QToolButton:disabled { color: #A8A8A8; }")
-                                    .arg(kAccent.name()));
         connect(explain_, &QToolButton::clicked, this, [this] { explain(); });
         bottom->addWidget(explain_);
         explaining_ = new Spinner(16, card_, kAccent);
@@ -338,11 +359,10 @@ ReviewPanel::ReviewPanel(GameController *controller, LlmService *llm, TtsService
     commentBox_ = new QWidget(commentPage);
     commentBox_->setObjectName(QStringLiteral("review_commentBox"));
     commentBox_->setAttribute(Qt::WA_StyledBackground);
-    commentBox_->setStyleSheet(QStringLiteral("#review_commentBox { background: #F1F0EC; border-radius: 10px; }"));
     commentBoxLayout_ = new QVBoxLayout(commentBox_);
     commentBoxLayout_->setContentsMargins(12, 10, 12, 8);
     commentBoxLayout_->setSpacing(6);
-    comment_ = label({}, QStringLiteral("color: #2B2B2B; font-size: 14px;"), commentBox_, "review_comment");
+    comment_ = label({}, commentBox_, "review_comment");
     comment_->setWordWrap(true);
     comment_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     commentBoxLayout_->addWidget(comment_);
@@ -350,18 +370,21 @@ ReviewPanel::ReviewPanel(GameController *controller, LlmService *llm, TtsService
     comment->addStretch(1);
     commentScroll->setWidget(commentPage);
     tabs_->addWidget(commentScroll);
+}
 
-    // The bad-move tab.
+// The bad-move tab: the list of the game's worst moves.
+void ReviewPanel::buildMistakesTab()
+{
     auto *mistakesPage = new QWidget(tabs_);
     auto *mistakes = new QVBoxLayout(mistakesPage);
     mistakes->setContentsMargins(0, 4, 0, 0);
     mistakes->setSpacing(8);
     noMistakes_ = label(QStringLiteral("本局没有单手损失明显的恶手/失误，差距是多手小亏累积的"),
-                        QStringLiteral("color: #8A8A8A; font-size: 13px;"), mistakesPage, "review_noMistakes");
+                        mistakesPage, "review_noMistakes");
     noMistakes_->setWordWrap(true);
     mistakes->addWidget(noMistakes_);
     mistakesHint_ = label(QStringLiteral("点一个，用「实战/AI 推荐」在棋盘上对照两种下法"),
-                          QStringLiteral("color: #8A8A8A; font-size: 12px;"), mistakesPage, "review_mistakesHint");
+                          mistakesPage, "review_mistakesHint");
     mistakesHint_->setWordWrap(true);
     mistakes->addWidget(mistakesHint_);
     mistakesScroll_ = new QScrollArea(mistakesPage);
@@ -371,7 +394,6 @@ ReviewPanel::ReviewPanel(GameController *controller, LlmService *llm, TtsService
     mistakesScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *rowsHolder = new QWidget(mistakesScroll_);
     rowsHolder->setObjectName(QStringLiteral("review_mistakeRows"));
-    rowsHolder->setStyleSheet(QStringLiteral("#review_mistakeRows { background: transparent; }"));
     mistakesScroll_->viewport()->setAutoFillBackground(false);
     mistakeRows_ = new QVBoxLayout(rowsHolder);
     mistakeRows_->setContentsMargins(0, 0, 4, 0);
@@ -381,24 +403,6 @@ ReviewPanel::ReviewPanel(GameController *controller, LlmService *llm, TtsService
     mistakes->addWidget(mistakesScroll_, 1);
     mistakes->addStretch(0);
     tabs_->addWidget(mistakesPage);
-
-    // While speech plays, the speaking icon pulses.
-    pulse_ = new QVariantAnimation(this);
-    pulse_->setDuration(1800);  // 900 ms each way
-    pulse_->setKeyValueAt(0, 1.0);
-    pulse_->setKeyValueAt(0.5, 0.35);
-    pulse_->setKeyValueAt(1, 1.0);
-    pulse_->setLoopCount(-1);
-
-    if (c_)
-        connect(c_, &toolkit::ChangeNotifier::changed, this, &ReviewPanel::refresh);
-    if (session_)
-        connect(session_, &toolkit::ChangeNotifier::changed, this, &ReviewPanel::refresh);
-    if (tts_) {
-        connect(&tts_->speaking(), &toolkit::ChangeNotifier::changed, this, &ReviewPanel::onSpeakingChanged);
-        onSpeakingChanged();
-    }
-    refresh();
 }
 
 ReviewPanel::~ReviewPanel() = default;
@@ -468,8 +472,8 @@ void ReviewPanel::refreshTabs()
 {
     const int mistakes = int(review_rules::badMoves(c_->analyses, c_->focusColor()).size());
     tabMistakes_->setText(mistakes >= 1 ? QStringLiteral("恶手与失误 · %1").arg(mistakes) : QStringLiteral("恶手与失误"));
-    static_cast<TabChip *>(tabComment_)->setSelected(session_->bottomTab == 0);
-    static_cast<TabChip *>(tabMistakes_)->setSelected(session_->bottomTab != 0);
+    tabComment_->setSelected(session_->bottomTab == 0);
+    tabMistakes_->setSelected(session_->bottomTab != 0);
     tabs_->setCurrentIndex(session_->bottomTab != 0 ? 1 : 0);
 }
 
@@ -486,7 +490,7 @@ void ReviewPanel::refreshComment()
 
     const MoveAnalysis &a = c_->analyses[std::size_t(cursor)];
     const Stone mover = a.color.value_or(Stone::black);
-    static_cast<StoneDot *>(cardStone_)->setStone(mover);
+    cardStone_->setStone(mover);
     const QString where = a.point ? QString::fromStdString(coordLabel(*a.point, c_->size)) : QStringLiteral("停一手");
     cardTitle_->setText(QStringLiteral("第 %1 手 · %2").arg(a.moveNumber).arg(where));
     const std::optional<Stone> focus = c_->focusColor();
@@ -494,7 +498,7 @@ void ReviewPanel::refreshComment()
     if (focus) {
         const bool mine = a.color == focus;
         cardTag_->setText(mine ? QStringLiteral("你下的") : QStringLiteral("AI 下的"));
-        cardTag_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(mine ? kAccent.name() : kGrey.name()));
+        theme::setLook(cardTag_, mine ? "accent" : "muted");
     }
     // The card names a severe loss whoever played it.
     const bool severe = review_rules::lossSeverity(a.winrateLoss, a.scoreLoss) == LossSeverity::blunder;
@@ -508,7 +512,7 @@ void ReviewPanel::refreshComment()
     const bool has = found != session_->explanations.end();
     explain_->setText(has ? QStringLiteral("重新讲解") : QStringLiteral("AI 讲解这手"));
     explain_->setEnabled(bool(llm_));
-    explain_->setIcon(reviewIcon(ReviewIcon::teach, llm_ ? kAccent : QColor(0xA8A8A8), 16));
+    explain_->setIcon(reviewIcon(ReviewIcon::teach, llm_ ? kAccent : kDisabled, 16));
 
     if (!has)
         return;

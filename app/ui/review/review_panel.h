@@ -28,6 +28,8 @@ class QVBoxLayout;
 class QVariantAnimation;
 class ReviewSession;
 class SpeakControls;
+class StoneDot;
+class TabChip;
 class TtsService;
 class WinrateChart;
 
@@ -57,6 +59,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void buildHeader(QVBoxLayout *column, QWidget *titleTrailing);
+    void buildNavigation(QVBoxLayout *column);
+    void buildActions(QVBoxLayout *column);
+    void buildTabs(QVBoxLayout *column);
+    void buildCommentTab();
+    void buildMistakesTab();
+
     void refresh();
     void refreshNav();
     void refreshActions();
@@ -86,14 +95,14 @@ private:
     QWidget *variationBusy_;
     QToolButton *trial_;
     QWidget *gap_;
-    QAbstractButton *tabComment_;
-    QAbstractButton *tabMistakes_;
+    TabChip *tabComment_;
+    TabChip *tabMistakes_;
     QStackedWidget *tabs_;
 
     // The comment tab.
     QLabel *hint_;
     QWidget *card_;
-    QWidget *cardStone_;
+    StoneDot *cardStone_;
     QLabel *cardTitle_;
     QLabel *cardTag_;
     QLabel *cardLoss_;

@@ -10,21 +10,7 @@
 
 namespace {
 
-const QColor kGrey = QColor::fromRgba(0xFF8A8A8A);
-
-QString demoStyle(bool lit)
-{
-    const QString accent = QColor::fromRgba(theme::kAccentGreen).name();
-    if (lit)
-        return QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1; border-radius: 12px;"
-                              " padding: 2px 10px; font-size: 12px; }"
-                              "QPushButton:disabled { background: #BDBDBD; border-color: #BDBDBD; }")
-            .arg(accent);
-    return QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1; border-radius: 12px;"
-                          " padding: 2px 10px; font-size: 12px; }"
-                          "QPushButton:disabled { color: #B0B0B0; border-color: #D0D0D0; }")
-        .arg(accent);
-}
+const QColor kGrey = theme::color(theme::Role::mutedText);
 
 }  // namespace
 
@@ -51,7 +37,7 @@ QSize TabChip::sizeHint() const
 void TabChip::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    const QColor colour = selected_ ? QColor::fromRgba(theme::kAccentGreen) : kGrey;
+    const QColor colour = selected_ ? theme::color(theme::Role::accent) : kGrey;
     p.setFont(theme::font(font(), 14, selected_ ? QFont::Bold : QFont::Normal));
     p.setPen(colour);
     p.drawText(rect().adjusted(0, 0, 0, -4), Qt::AlignLeft | Qt::AlignVCenter, text());
@@ -79,8 +65,8 @@ void StoneDot::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF disc = QRectF(rect()).adjusted(1, 1, -1, -1);
-    p.setPen(QPen(QColor::fromRgba(0xFF333333), 1));
-    p.setBrush(stone_ == Stone::white ? QColor(Qt::white) : QColor::fromRgba(0xFF1A1A1A));
+    p.setPen(QPen(theme::color(theme::Role::text), 1));
+    p.setBrush(theme::color(stone_ == Stone::white ? theme::Role::stoneWhite : theme::Role::stoneBlack));
     p.drawEllipse(disc);
 }
 
@@ -99,11 +85,13 @@ BadMoveRow::BadMoveRow(const Look &look, std::function<void()> showActual, std::
     auto *texts = new QBoxLayout(look.compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     texts->setSpacing(look.compact ? 0 : 8);
     auto *number = new QLabel(QStringLiteral("第 %1 手").arg(look.moveNumber), this);
-    number->setStyleSheet(QStringLiteral("color: #333; font-size: 13px;"));
+    number->setObjectName(QStringLiteral("review_rowNumber"));
     texts->addWidget(number);
     auto *loss = new QLabel(look.lossLabel, this);
     loss->setObjectName(QStringLiteral("review_rowLoss"));
-    loss->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 600;").arg(look.severityColor.name()));
+    QPalette lossInk = loss->palette();
+    lossInk.setColor(QPalette::WindowText, look.severityColor);
+    loss->setPalette(lossInk);
     texts->addWidget(loss);
     row->addLayout(texts);
     row->addStretch(1);
@@ -115,7 +103,7 @@ BadMoveRow::BadMoveRow(const Look &look, std::function<void()> showActual, std::
     const std::pair<QPushButton *, bool> buttons[] = {{actual_, look.actualLit}, {recommended_, look.recommendedLit}};
     for (const auto &[button, lit] : buttons) {
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(demoStyle(lit));
+        button->setProperty("look", QStringLiteral("demo"));
         button->setEnabled(!look.busy);
         button->setProperty("lit", lit);
         row->addWidget(button);
@@ -130,8 +118,8 @@ void BadMoveRow::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath box;
     box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    QColor fill = Qt::white;
-    QColor border = QColor::fromRgba(0xFFE6E1D6);
+    QColor fill = theme::color(theme::Role::surface);
+    QColor border = theme::color(theme::Role::border);
     if (look_.selected) {
         fill = look_.severityColor;
         fill.setAlphaF(0.10f);

@@ -1,6 +1,7 @@
 #include "ui/review/winrate_chart.h"
 
 #include "coach/review_rules.h"
+#include "ui/kit/theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -59,12 +60,12 @@ int hitIndex(double x, double w, int n)
 
 namespace {
 
-const QColor kAccent = QColor::fromRgba(0xFF1B6E4F);
-const QColor kBlunder = QColor::fromRgba(0xFFD84315);
+const QColor kAccent = theme::color(theme::Role::accent);
+const QColor kBlunder = theme::color(theme::Role::warning);
 
-QColor withOpacity(QRgb rgb, double opacity)
+QColor withOpacity(theme::Role role, double opacity)
 {
-    QColor c = QColor::fromRgba(rgb);
+    QColor c = theme::color(role);
     c.setAlphaF(float(opacity));
     return c;
 }
@@ -95,17 +96,17 @@ void WinrateChartPainter::paint(QPainter &p, QSizeF size) const
     QPainterPath lower;
     lower.addRect(QRectF(0, h / 2, w, h - h / 2));
     // Black's half above, White's below.
-    p.fillPath(frame.intersected(upper), withOpacity(0xFF2C2C2C, 0.07));
-    p.fillPath(frame.intersected(lower), withOpacity(0xFFCBC3B5, 0.16));
+    p.fillPath(frame.intersected(upper), withOpacity(theme::Role::chartBlackSide, 0.07));
+    p.fillPath(frame.intersected(lower), withOpacity(theme::Role::chartWhiteSide, 0.16));
     p.setClipRect(QRectF(0, 0, w, h));
 
     const int n = int(analyses.size());
     if (n >= 2) {
-        p.setPen(QPen(withOpacity(0xFF000000, 0.26), 1));
+        p.setPen(QPen(withOpacity(theme::Role::shadow, 0.26), 1));
         p.drawLine(QPointF(0, h / 2), QPointF(w, h / 2));
 
         const double x = winrate_chart::cursorX(cursor, n, w);
-        p.setPen(QPen(withOpacity(kAccent.rgba(), 0.55), 1.6));
+        p.setPen(QPen(withOpacity(theme::Role::accent, 0.55), 1.6));
         p.drawLine(QPointF(x, 0), QPointF(x, h));
 
         const std::vector<QPointF> points = winrate_chart::curve(analyses, size);

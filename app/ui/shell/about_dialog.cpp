@@ -30,8 +30,8 @@ QString green() { return theme::colorName(theme::Role::accent); }
 void drawStone(QPainter &painter, QPointF centre, qreal radius, bool black)
 {
     QRadialGradient shade(centre - QPointF(radius * 0.35, radius * 0.35), radius * 1.3);
-    shade.setColorAt(0, black ? QColor(0x55, 0x55, 0x55) : Qt::white);
-    shade.setColorAt(1, black ? QColor(0x10, 0x10, 0x10) : QColor(0xD8, 0xD8, 0xD8));
+    shade.setColorAt(0, black ? theme::color(theme::Role::secondaryText) : theme::color(theme::Role::onAccent));
+    shade.setColorAt(1, black ? theme::color(theme::Role::stoneBlack) : theme::color(theme::Role::borderStrong));
     painter.setPen(Qt::NoPen);
     painter.setBrush(shade);
     painter.drawEllipse(centre, radius, radius);
@@ -60,8 +60,9 @@ QLabel *sectionTitle(const QString &text, QWidget *parent)
 QLabel *package(const QString &name, const QString &description, QWidget *parent)
 {
     auto *label = new QLabel(QStringLiteral("<span style='color:%1'>●</span>&nbsp;<b>%2</b>&nbsp;&nbsp;"
-                                            "<span style='color:#808080'>%3</span>")
-                                 .arg(green(), name.toHtmlEscaped(), description.toHtmlEscaped()),
+                                            "<span style='color:%3'>%4</span>")
+                                 .arg(green(), name.toHtmlEscaped(), theme::colorName(theme::Role::mutedText),
+                                      description.toHtmlEscaped()),
                              parent);
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);

@@ -1,4 +1,5 @@
 #include "ui/shell/feedback_dialog.h"
+#include "ui/kit/theme.h"
 
 #include "services/device/device_service.h"
 #include "services/support/diagnostics.h"
@@ -64,8 +65,7 @@ QToolButton *formatButton(const QString &text, const QString &tip, bool checkabl
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedSize(30, 28);
-    button->setStyleSheet(QStringLiteral("QToolButton { border-radius: 6px; font-size: 14px; }"
-                                         "QToolButton:checked { background: rgba(27,110,79,0.14); color: #1b6e4f; }"));
+    button->setProperty("look", QStringLiteral("formatButton"));
     return button;
 }
 
@@ -108,6 +108,17 @@ FeedbackDialog::FeedbackDialog(QWidget *parent) : QWidget(parent), chooseImageFi
     });
     layout->addLayout(cloud_ui::headerRow(CloudIcon::feedback, QStringLiteral("意见反馈"), QString(), close_));
 
+    layout->addLayout(buildTypeRow());
+    layout->addLayout(buildEditor());
+    layout->addWidget(editor_, 1);
+    buildExtras(layout);
+    layout->addLayout(buildFooter());
+    refresh();
+}
+
+// The type drop-down, with the editor's kind on the right.
+QHBoxLayout *FeedbackDialog::buildTypeRow()
+{
     auto *typeRow = new QHBoxLayout;
     typeRow->addWidget(cloud_ui::label(QStringLiteral("类型"), 13, cloud_ui::textColor()));
     typeBox_ = dropdown();
@@ -119,8 +130,12 @@ FeedbackDialog::FeedbackDialog(QWidget *parent) : QWidget(parent), chooseImageFi
     typeRow->addWidget(dropdownBox(typeBox_, std::nullopt, 168));
     typeRow->addStretch(1);
     typeRow->addWidget(cloud_ui::label(QStringLiteral("富文本编辑"), 12, cloud_ui::greyText()));
-    layout->addLayout(typeRow);
+    return typeRow;
+}
 
+// The rich-text editor and its toolbar of formats and "插入图片"; returns the toolbar.
+QHBoxLayout *FeedbackDialog::buildEditor()
+{
     editor_ = new FeedbackEditor;
     editor_->setObjectName(QStringLiteral("feedbackEditor"));
     editor_->setAcceptRichText(true);
@@ -189,18 +204,20 @@ FeedbackDialog::FeedbackDialog(QWidget *parent) : QWidget(parent), chooseImageFi
     imageSpinner_ = new Spinner(14);
     toolbar->addWidget(imageSpinner_);
     toolbar->addStretch(1);
-    layout->addLayout(toolbar);
     connect(editor_, &QTextEdit::currentCharFormatChanged, this, [bold, italic, underline](const QTextCharFormat &format) {
         bold->setChecked(format.fontWeight() >= QFont::Bold);
         italic->setChecked(format.fontItalic());
         underline->setChecked(format.fontUnderline());
     });
-    layout->addWidget(editor_, 1);
+    return toolbar;
+}
 
+// The contact field, the diagnostics switch, the support line and the error line.
+void FeedbackDialog::buildExtras(QVBoxLayout *layout)
+{
     contact_ = new QLineEdit;
     contact_->setObjectName(QStringLiteral("feedbackContact"));
     contact_->setPlaceholderText(QStringLiteral("联系方式（选填，方便我们回复你）"));
-    contact_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #d8ddd8; border-radius: 8px; padding: 5px 8px; }"));
     layout->addWidget(contact_);
 
     diagnosticsBox_ = new QCheckBox;
@@ -220,11 +237,15 @@ FeedbackDialog::FeedbackDialog(QWidget *parent) : QWidget(parent), chooseImageFi
 
     layout->addWidget(new SupportContactLine(96));
 
-    errorLine_ = cloud_ui::label(QString(), 13, QColor(0xD3, 0x2F, 0x2F));
+    errorLine_ = cloud_ui::label(QString(), 13, theme::color(theme::Role::danger));
     errorLine_->setObjectName(QStringLiteral("feedbackError"));
     errorLine_->setWordWrap(true);
     layout->addWidget(errorLine_);
+}
 
+// "取消" and "提交" with its spinner.
+QHBoxLayout *FeedbackDialog::buildFooter()
+{
     auto *footer = new QHBoxLayout;
     footer->addStretch(1);
     cancel_ = cloud_ui::textButton(QStringLiteral("取消"), true);
@@ -245,8 +266,7 @@ FeedbackDialog::FeedbackDialog(QWidget *parent) : QWidget(parent), chooseImageFi
     submitSpinner_ = new Spinner(16, submit_, theme::color(theme::Role::surface));
     submitStack->addWidget(submitSpinner_, 0, Qt::AlignCenter);
     footer->addWidget(submit_);
-    layout->addLayout(footer);
-    refresh();
+    return footer;
 }
 
 void FeedbackDialog::refresh()

@@ -14,11 +14,13 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMimeData;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 
 // The editor: Ctrl+V (and any other paste or drop) goes to the dialog's own paste.
 class FeedbackEditor : public QTextEdit {
@@ -51,6 +53,10 @@ public:
     QCoro::Task<> submit();
 
 private:
+    QHBoxLayout *buildTypeRow();
+    QHBoxLayout *buildEditor();
+    void buildExtras(QVBoxLayout *layout);
+    QHBoxLayout *buildFooter();
     void refresh();
     // At the selection's base, replacing the selected text only when it runs forward.
     void insertText(const QString &text);

@@ -8,7 +8,7 @@ namespace {
 
 QColor translucentWhite(double alpha)
 {
-    QColor c(Qt::white);
+    QColor c(theme::color(theme::Role::onAccent));
     c.setAlphaF(float(alpha));
     return c;
 }
@@ -16,7 +16,7 @@ QColor translucentWhite(double alpha)
 // `_miniStone`: a circle of the colour with a thin grey rim.
 void miniStone(QPainter &p, QPointF centre, double radius, const QColor &colour)
 {
-    p.setPen(QPen(QColor(0x9E, 0x9E, 0x9E), 0.8));
+    p.setPen(QPen(theme::color(theme::Role::mutedText), 0.8));
     p.setBrush(colour);
     p.drawEllipse(centre, radius, radius);
 }
@@ -59,7 +59,7 @@ void HeaderIconButton::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(translucentWhite(isDown() ? 0.30 : underMouse() ? 0.24 : 0.16));
     p.drawRoundedRect(box, 9, 9);
-    const QColor ink = isEnabled() ? QColor(Qt::white) : translucentWhite(0.4);
+    const QColor ink = isEnabled() ? theme::color(theme::Role::onAccent) : translucentWhite(0.4);
     if (!glyph_.isEmpty()) {
         p.setPen(ink);
         p.setFont(theme::font(font(), 18));
@@ -68,8 +68,8 @@ void HeaderIconButton::paintEvent(QPaintEvent *)
         paintShellIcon(p, icon_, box.adjusted(8, 8, -8, -8), ink);
     }
     if (dot_) {
-        p.setPen(QPen(Qt::white, 1.5));
-        p.setBrush(QColor(0xE5, 0x39, 0x35));
+        p.setPen(QPen(theme::color(theme::Role::onAccent), 1.5));
+        p.setBrush(theme::color(theme::Role::recording));
         p.drawEllipse(QPointF(box.right() - 3, box.top() + 3), 4.5, 4.5);
     }
 }
@@ -101,14 +101,14 @@ void ModePill::paintEvent(QPaintEvent *)
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     const double side = 18;
     double x = 12;
-    paintShellIcon(p, icon_, QRectF(x, (height() - side) / 2, side, side), Qt::white);
+    paintShellIcon(p, icon_, QRectF(x, (height() - side) / 2, side, side), theme::color(theme::Role::onAccent));
     x += side + 6;
-    p.setPen(Qt::white);
+    p.setPen(theme::color(theme::Role::onAccent));
     p.setFont(theme::font(font(), 14, QFont::DemiBold));
     const QRectF textBox(x, 0, width() - x - 26, height());
     p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
                p.fontMetrics().elidedText(text(), Qt::ElideRight, int(textBox.width())));
-    paintShellIcon(p, ShellIcon::chevronDown, QRectF(width() - 24, (height() - 16) / 2, 16, 16), Qt::white);
+    paintShellIcon(p, ShellIcon::chevronDown, QRectF(width() - 24, (height() - 16) / 2, 16, 16), theme::color(theme::Role::onAccent));
 }
 
 LogoMark::LogoMark(QWidget *parent) : QWidget(parent)
@@ -123,6 +123,6 @@ void LogoMark::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(translucentWhite(0.18));
     p.drawRoundedRect(QRectF(rect()), 9, 9);
-    miniStone(p, QPointF(14, 14), 8, QColor(0x1A, 0x1A, 0x1A));
-    miniStone(p, QPointF(22, 22), 8, QColor(0xFA, 0xFA, 0xFA));
+    miniStone(p, QPointF(14, 14), 8, theme::color(theme::Role::stoneBlack));
+    miniStone(p, QPointF(22, 22), 8, theme::color(theme::Role::surface));
 }

@@ -30,7 +30,7 @@ QWidget *tag(const Notice &notice)
     }
     auto *label = cloud_ui::label(text, 11, color, QFont::DemiBold);
     label->setObjectName(QStringLiteral("noticeTag"));
-    label->setStyleSheet(QStringLiteral("QLabel#noticeTag { border: 1px solid %1; border-radius: 4px; padding: 0 4px; }").arg(color.name()));
+    label->setProperty("quiet", notice.type == QLatin1String("ad"));
     return label;
 }
 
@@ -162,7 +162,6 @@ QWidget *NoticeCenterDialog::noticeBody(const Notice &notice)
         auto *frame = new QWidget;
         frame->setObjectName(QStringLiteral("noticeQrFrame"));
         frame->setAttribute(Qt::WA_StyledBackground);
-        frame->setStyleSheet(QStringLiteral("#noticeQrFrame { background: white; border: 1px solid #e0e0dc; border-radius: 6px; }"));
         auto *frameLayout = new QVBoxLayout(frame);
         frameLayout->setContentsMargins(4, 4, 4, 4);
         auto *qr = new QrCodeView(*notice.link, 76);

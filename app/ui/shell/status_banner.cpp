@@ -151,9 +151,9 @@ void StatusBanner::paintEvent(QPaintEvent *)
     p.setOpacity(slide_);
     p.translate(0, -10 * (1 - slide_));
     if (look_.notice)
-        p.fillRect(QRectF(0, 0, 3, height()), QColor(255, 255, 255, 110));
+        p.fillRect(QRectF(0, 0, 3, height()), theme::color(theme::Role::onAccent, 110));
     const double side = sideMargin();
-    paintIcon(p, iconFor(look_.icon), QRectF(side, (height() - 16) / 2.0, 16, 16), Qt::white);
+    paintIcon(p, iconFor(look_.icon), QRectF(side, (height() - 16) / 2.0, 16, 16), theme::color(theme::Role::onAccent));
 
     const bool withAddress = showsAddress();
     const QFontMetricsF addressMetrics(addressFont());
@@ -165,7 +165,7 @@ void StatusBanner::paintEvent(QPaintEvent *)
     const double lineHeight = QFontMetricsF(font).height();
     double y = (height() - lines.size() * lineHeight) / 2;
     p.setFont(font);
-    p.setPen(Qt::white);
+    p.setPen(theme::color(theme::Role::onAccent));
     double widest = 0;
     for (const QString &line : lines) {
         p.drawText(QRectF(textLeft, y, textWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
@@ -174,12 +174,12 @@ void StatusBanner::paintEvent(QPaintEvent *)
     }
     if (withAddress) {
         p.setFont(addressFont());
-        p.setPen(QColor(255, 255, 255, 184));
+        p.setPen(theme::color(theme::Role::onAccent, 184));
         p.drawText(QRectF(textLeft + widest + 12, 0, addressWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
                    address());
     }
     if (look_.notice)
-        paintIcon(p, Icon::close, closeRect().adjusted(3, 3, -3, -3), QColor(255, 255, 255, 220));
+        paintIcon(p, Icon::close, closeRect().adjusted(3, 3, -3, -3), theme::color(theme::Role::onAccent, 220));
 }
 
 void StatusBanner::mouseReleaseEvent(QMouseEvent *event)

@@ -2,6 +2,8 @@
 // What the status banner under the header says: one row of a fixed table chosen from the game's
 // state, and the short form of an engine failure.
 
+#include "ui/kit/theme.h"
+
 #include <QFont>
 #include <QRgb>
 #include <QString>
@@ -10,11 +12,11 @@
 
 enum class BannerIcon { touchApp, school, error, restart, hourglass, smartToy, campaign, people };
 
-inline constexpr QRgb kBannerBlue = 0xFF1565C0;
-inline constexpr QRgb kBannerBrown = 0xFF6B4A2B;
-inline constexpr QRgb kBannerRed = 0xFFB3261E;
-inline constexpr QRgb kBannerGreen = 0xFF1B6E4F;
-inline constexpr QRgb kBannerNoticeGreen = 0xFF227A57;
+inline constexpr QRgb kBannerBlue = theme::kInfo;
+inline constexpr QRgb kBannerBrown = theme::kNoticeBrown;
+inline constexpr QRgb kBannerRed = theme::kAlert;
+inline constexpr QRgb kBannerGreen = theme::kAccentGreen;
+inline constexpr QRgb kBannerNoticeGreen = theme::kNoticeGreen;
 
 // The controller's state as the banner reads it.
 struct BannerState {

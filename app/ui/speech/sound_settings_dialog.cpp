@@ -108,7 +108,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QColor fill = isChecked() ? theme::tone(theme::kSeed, 95, 0.4) : QColor(Qt::white);
+        QColor fill = isChecked() ? theme::tone(theme::kSeed, 95, 0.4) : theme::color(theme::Role::onAccent);
         p.setPen(QPen(isChecked() ? primary() : theme::tone(theme::kSeed, 88, 0.1), 1));
         p.setBrush(fill);
         p.drawRoundedRect(box, 10, 10);
@@ -205,7 +205,7 @@ SoundSettingsDialog::SoundSettingsDialog(SoundService *sound, TtsService *tts, Q
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(buildBody());
     QPalette p = scroll->palette();
-    p.setColor(QPalette::Window, Qt::white);
+    p.setColor(QPalette::Window, theme::color(theme::Role::onAccent));
     scroll->setPalette(p);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->widget()->setAutoFillBackground(false);

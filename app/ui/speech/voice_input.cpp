@@ -213,8 +213,8 @@ void MicButton::paintEvent(QPaintEvent *)
     const bool busy = busy_ && busy_();
     const QRectF circle = QRectF(rect()).adjusted(1, 1, -1, -1);
     const QColor green = theme::tone(theme::kSeed, 33);
-    QColor fill = recording ? QColor(0xE5, 0x39, 0x35) : theme::tone(theme::kSeed, 95, 0.3);
-    QColor ink = recording ? QColor(Qt::white) : (busy ? QColor(0xA0, 0xA6, 0xA0) : green);
+    QColor fill = recording ? theme::color(theme::Role::recording) : theme::tone(theme::kSeed, 95, 0.3);
+    QColor ink = recording ? theme::color(theme::Role::onAccent) : (busy ? theme::color(theme::Role::disabledText) : green);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawEllipse(circle);

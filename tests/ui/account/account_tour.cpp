@@ -69,7 +69,7 @@ int main(int argc, char **argv)
     testsupport::TempHome home;
     runner::AppDelegate::prepareEnvironment();  // as the host: the WeChat page needs it
     QApplication app(argc, argv);
-    app.setStyleSheet(theme::styleSheet());  // the look the application installs at start
+    theme::installLook();  // the look the application installs at start
     out = QDir(QString::fromLocal8Bit(argv[1]));
     QDir().mkpath(out.path());
     testsupport::StandinBackend backend;

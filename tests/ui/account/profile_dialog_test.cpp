@@ -15,6 +15,7 @@
 #include "ui/account/qr_poller.h"
 
 #include <QBuffer>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -146,6 +147,34 @@ TEST_F(ProfileDialogTest, SignedOutShowsTheExpiredToastAndOpensNothing)
     EXPECT_EQ(answer->value, false);
     EXPECT_EQ(toast(), "登录已失效，请重新登录");
     EXPECT_EQ(navigator.routeCount(), 0);
+}
+
+TEST_F(ProfileDialogTest, GenderChipsChangeInPlace)
+{
+    signIn({{"nickname", "小明"}, {"gender", "male"}});
+    ProfileDialog *dialog = openProfile();
+    ASSERT_NE(dialog, nullptr);
+    QPointer<QPushButton> male = dialog->findChild<QPushButton *>("profileGender_male");
+    QPointer<QPushButton> female = dialog->findChild<QPushButton *>("profileGender_female");
+    QPointer<QPushButton> birthday = dialog->findChild<QPushButton *>("profileBirthday");
+    ASSERT_TRUE(male && female && birthday);
+
+    // Each click flips the chips themselves: no part of the body is built again.
+    const struct {
+        const char *click;
+        std::optional<QString> gender;
+        bool male, female;
+    } steps[] = {{"female", QStringLiteral("female"), false, true},
+                 {"female", std::nullopt, false, false},
+                 {"male", QStringLiteral("male"), true, false}};
+    for (const auto &step : steps) {
+        dialog->toggleGender(QString::fromLatin1(step.click));
+        EXPECT_EQ(dialog->gender(), step.gender) << step.click;
+        ASSERT_TRUE(male && female && birthday) << "the body was rebuilt";
+        EXPECT_EQ(dialog->findChild<QPushButton *>("profileGender_male"), male.data()) << "the body was rebuilt";
+        EXPECT_EQ(male->property("selected").toBool(), step.male) << step.click;
+        EXPECT_EQ(female->property("selected").toBool(), step.female) << step.click;
+    }
 }
 
 TEST_F(ProfileDialogTest, SavesTheEditedValuesAndReportsAFailure)

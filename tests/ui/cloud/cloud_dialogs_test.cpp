@@ -152,6 +152,29 @@ TEST_F(CloudDialogs, HistoryPagesOpensAndDeletesWithoutSkippingARecord)
     EXPECT_EQ(pick->humanColor, target.humanColor);
 }
 
+TEST(GameHistoryTileTest, TheResultStandsOnTheTilesMiddle)
+{
+    // A tile of two lines: "胜" or "负" is centred on the whole tile, not on its first line.
+    for (bool won : {true, false}) {
+        GameRecordSummary s;
+        s.humanColor = QStringLiteral("black");
+        s.aiRankLabel = QStringLiteral("业余3段");
+        s.humanWon = won;
+        s.moveCount = 120;
+        s.blunderCount = 2;
+        s.mistakeCount = 5;
+        s.createdAt = QDateTime(QDate(2026, 3, 1), QTime(20, 15));
+        GameHistoryTile tile(s, {}, [] {}, [] {});
+        tile.resize(420, tile.sizeHint().height());
+        tile.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tile));
+        auto *result = tile.findChild<QLabel *>("historyResult");
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->text(), won ? "胜" : "负");
+        EXPECT_NEAR(result->geometry().center().y(), tile.rect().center().y(), 2) << won;
+    }
+}
+
 TEST_F(CloudDialogs, HistoryWithoutSignInAsksForALoginFirstAndAnExpiredOneClosesIt)
 {
     // No sign-in dialog is registered and nobody is signed in: nothing opens.

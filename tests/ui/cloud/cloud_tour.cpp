@@ -40,8 +40,7 @@ int main(int argc, char **argv)
     }
     testsupport::TempHome home;
     QApplication app(argc, argv);
-    app.setPalette(theme::palette());
-    app.setStyleSheet(theme::styleSheet());  // the look the application installs at start
+    theme::installLook();  // the look the application installs at start
     const QDir out(QString::fromLocal8Bit(argv[1]));
     QDir().mkpath(out.path());
 

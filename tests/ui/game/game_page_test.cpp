@@ -220,6 +220,14 @@ TEST_F(GamePageTest, ArrangementsFollowTheWindow)
     QWidget *handle = find("drawerHandle");
     QTest::mouseClick(handle, Qt::LeftButton);
     EXPECT_DOUBLE_EQ(area->flags().drawerRatio, 0.45);
+    // The drawer's close button stands at the end of the chat's title row, on its middle.
+    QWidget *close = find("drawerCloseButton");
+    QWidget *title = find("ChatTitle");
+    ASSERT_TRUE(close && title && close->isVisibleTo(page) && title->isVisibleTo(page));
+    const QPoint closeCentre = close->mapTo(page, close->rect().center());
+    const QPoint titleCentre = title->mapTo(page, title->rect().center());
+    EXPECT_NEAR(closeCentre.y(), titleCentre.y(), 2);
+    EXPECT_GT(closeCentre.x(), titleCentre.x());
     tapPoint({3, 3});
     EXPECT_EQ(area->flags().drawerRatio, 0);
     EXPECT_TRUE(c()->game->moves().empty());

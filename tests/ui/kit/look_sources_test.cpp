@@ -1,0 +1,111 @@
+// The look lives in two places: the colour roles of ui/kit/theme.h and the application's style
+// sheet. These tests read the sources under app/ and refuse a colour written out anywhere else or
+// a style string set on a widget, so that a change of look keeps touching one file.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+// What counts as a colour or a style written out by hand in a line of C++.
+const QRegularExpression &lookLiteral()
+{
+    static const QRegularExpression re(QStringLiteral(
+        R"(#[0-9A-Fa-f]{3,8}(?![0-9A-Za-z_])|\brgba?\s*\(|\bQColor\s*\(\s*(?:0x|\d|")|fromRgba?F?\s*\(\s*0x)"
+        R"(|\bQt::(?:white|black|red|green|blue|gray|darkGray|lightGray|yellow|cyan|magenta)\b|setStyleSheet\s*\()"));
+    return re;
+}
+
+// An ARGB constant ("0xFF1B6E4F"): a colour in the interface, a mere number (a hash's mask) elsewhere.
+const QRegularExpression &argbConstant()
+{
+    static const QRegularExpression re(QStringLiteral(R"(\b0x[0-9A-Fa-f]{8}\b)"));
+    return re;
+}
+
+QString stripComment(const QString &line)
+{
+    // A comment may name a colour; only code counts. A "//" inside a string is rare enough here.
+    const qsizetype at = line.indexOf(QLatin1String("//"));
+    return at < 0 ? line : line.left(at);
+}
+
+// Files that keep a literal for a reason: the theme and the sheet's loader themselves, documents
+// that are not the application's look (an HTML page, a report sent to the backend), and the icon
+// painters (they draw by the colour they are handed).
+bool allowed(const QString &relativePath)
+{
+    static const QStringList files = {
+        QStringLiteral("ui/kit/theme.h"),
+        QStringLiteral("ui/kit/theme.cpp"),
+        QStringLiteral("ui/kit/style_sheet.cpp"),
+        QStringLiteral("ui/account/wechat_auth_page.cpp"),
+        QStringLiteral("services/support/feedback_request.cpp"),
+    };
+    return files.contains(relativePath) || relativePath.endsWith(QLatin1String("_icons.cpp"));
+}
+
+TEST(LookSourcesTest, TheMatcherTellsLiteralsFromRoles)
+{
+    struct Case {
+        const char *line;
+        bool literal;
+    };
+    const Case cases[] = {
+        {R"(label->setStyleSheet(QStringLiteral("color: red;"));)", true},
+        {R"(p.setPen(QColor::fromRgba(0xFF1B6E4F));)", true},
+        {R"(p.setBrush(QColor(0, 0, 0, 30));)", true},
+        {R"(p.setBrush(QColor(0xE3, 0xEF, 0xE9));)", true},
+        {R"(QStringLiteral("<span style='color:#808080'>"))", true},
+        {R"("background: rgba(27,110,79,0.07);")", true},
+        {R"(p.fillRect(rect(), Qt::white);)", true},
+        {R"(p.setPen(theme::color(Role::accent));)", false},
+        {R"(QColor c = theme::color(Role::text);)", false},
+        {R"(pixmap.fill(Qt::transparent);)", false},
+        {R"(#include "ui/kit/theme.h")", false},
+        {R"(setObjectName(QStringLiteral("review_card"));)", false},
+        {R"(p.setPen(QColor(ink));)", false},
+        {R"(// the old #1B6E4F green)", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(lookLiteral().match(stripComment(QString::fromUtf8(c.line))).hasMatch(), c.literal) << c.line;
+    EXPECT_TRUE(argbConstant().match(QStringLiteral("constexpr QRgb kGreen = 0xFF1B6E4F;")).hasMatch());
+    EXPECT_FALSE(argbConstant().match(QStringLiteral("h &= 0x3FFF;")).hasMatch());
+}
+
+TEST(LookSourcesTest, NoColourOrStyleStringOutsideTheThemeAndTheSheet)
+{
+    const QDir app(QStringLiteral(QUORVEL_SOURCE_DIR "/app"));
+    ASSERT_TRUE(app.exists()) << app.path().toStdString();
+    QStringList found;
+    int files = 0;
+    for (QDirIterator it(app.path(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString path = it.next();
+        const QString relative = app.relativeFilePath(path);
+        if (allowed(relative))
+            continue;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        ++files;
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString code = stripComment(lines[i]);
+            QRegularExpressionMatch m = lookLiteral().match(code);
+            if (!m.hasMatch() && relative.startsWith(QLatin1String("ui/")))
+                m = argbConstant().match(code);
+            if (m.hasMatch())
+                found << QStringLiteral("%1:%2: %3").arg(relative).arg(i + 1).arg(m.captured());
+        }
+    }
+    EXPECT_GT(files, 100) << "the sources were not found";
+    EXPECT_TRUE(found.isEmpty()) << "colours and styles belong in ui/kit/theme.h and assets/style/app.qss:\n"
+                                 << found.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
