@@ -97,6 +97,12 @@ public:
     // unavailable the picker keeps `rank`, but the screen and the record do not claim it.
     RankSupport rankSupport = RankSupport::unknown;
     bool rankUnavailable() const { return rankSupport == RankSupport::unavailable; }
+    // The rank the AI plays, as the record and the cloud name it: none when the engine cannot
+    // play ranks.
+    std::optional<HumanRank> playedRank() const
+    {
+        return rankUnavailable() ? std::nullopt : std::optional<HumanRank>(rank);
+    }
     const std::shared_ptr<GoGame> &game = state_.game;
     std::shared_ptr<GoEngine> engine;
     bool aiThinking = false;

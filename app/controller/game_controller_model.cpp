@@ -84,8 +84,8 @@ std::pair<QString, QString> GameController::playerNames() const
     if (mode == GameMode::freePlay)
         return {QStringLiteral("黑方"), QStringLiteral("白方")};
     const QString human = listenerName ? listenerName() : QStringLiteral("棋友");
-    // A rank the engine could not play is not written into the record.
-    const QString ai = rankUnavailable() ? QStringLiteral("栖岚围棋 AI")
-                                         : QStringLiteral("栖岚围棋 AI（") + rank.label + QStringLiteral("）");
+    const std::optional<HumanRank> played = playedRank();
+    const QString ai = played ? QStringLiteral("栖岚围棋 AI（") + played->label + QStringLiteral("）")
+                              : QStringLiteral("栖岚围棋 AI");
     return humanColor == Stone::black ? std::pair{human, ai} : std::pair{ai, human};
 }
