@@ -176,6 +176,7 @@ public:
     std::function<void()> afterNewGame;
 
     const std::optional<qint64> &cloudGameId = state_.cloudGameId;
+    const bool &cloudUploaded = state_.cloudUploaded;
     bool restoring = false;
     const bool &isRecord = state_.isRecord;
     const std::optional<Stone> &reviewFocus = state_.reviewFocus;
@@ -226,8 +227,9 @@ public:
     bool canUndo() const;
 
     QCoro::Task<> newGame(std::optional<int> size = std::nullopt);
-    // The cloud record the current game is saved as (none: not saved yet).
-    void setCloudGameId(std::optional<qint64> id);
+    // The cloud record of `game`, the current game or one a mode keeps aside (see GameState). A
+    // game no longer held (or none) is left alone: an answer that comes late never lands on another.
+    void setCloudRecord(const GoGame *game, std::optional<qint64> id, bool uploaded);
     QCoro::Task<> setMode(GameMode mode);
     QCoro::Task<> setHumanColor(Stone color);
     QCoro::Task<> setRank(HumanRank rank);

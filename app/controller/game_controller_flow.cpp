@@ -100,9 +100,18 @@ QCoro::Task<> GameController::beginGame(std::optional<int> newSize, std::optiona
         co_await aiTurn();
 }
 
-void GameController::setCloudGameId(std::optional<qint64> id)
+void GameController::setCloudRecord(const GoGame *game, std::optional<qint64> id, bool uploaded)
 {
-    state_.cloudGameId = id;
+    if (!game)
+        return;
+    GameState *holder = state_.game.get() == game ? &state_ : nullptr;
+    for (auto &entry : modeSnapshots)
+        if (!holder && entry.second.game.get() == game)
+            holder = &entry.second;
+    if (!holder)
+        return;
+    holder->cloudGameId = id;
+    holder->cloudUploaded = uploaded;
 }
 
 bool GameController::aiDue() const

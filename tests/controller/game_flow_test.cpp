@@ -331,7 +331,7 @@ TEST_F(GameFlow, UserSwitchDropsSavedGamesAndTheEventLog)
     ASSERT_FALSE(c->modeSnapshots.empty());
     run(c->importSgf(QStringLiteral("(;SZ[9];B[cc])")));
     ASSERT_FALSE(c->events.empty());
-    c->setCloudGameId(5);
+    c->setCloudRecord(c->game.get(), 5, true);
     run(c->discardForUserSwitch());
     EXPECT_TRUE(c->modeSnapshots.empty());
     EXPECT_TRUE(c->events.empty());

@@ -37,7 +37,7 @@ protected:
     {
         run(c->warmUpEngine());
         run(c->importSgf(reviewOnlyRecord, Stone::white, true));
-        c->setCloudGameId(11);
+        c->setCloudRecord(c->game.get(), 11, true);
         c->pinSuggestions(3, {{1, P(2, 2)}});
         run(c->enterReview());
         c->reviewSeek(2);
@@ -110,11 +110,33 @@ TEST_F(GameStateReset, EveryPathThatReplacesTheGameLeavesNothingOfTheOldOne)
     }
 }
 
+// An upload's answer comes after the player may have switched modes: its id belongs to the game
+// that went up, never to the one shown when it arrives.
+TEST_F(GameStateReset, ACloudRecordLandsOnItsOwnGameWhereverTheModesPutIt)
+{
+    run(c->warmUpEngine());
+    ASSERT_TRUE(play(3, 3));
+    const std::shared_ptr<GoGame> played = c->game;
+    run(c->setMode(GameMode::freePlay));
+    c->setCloudRecord(played.get(), 7, true);
+    EXPECT_FALSE(c->cloudGameId);
+    EXPECT_FALSE(c->cloudUploaded);
+    run(c->setMode(GameMode::vsAI));
+    EXPECT_EQ(c->cloudGameId, 7);
+    EXPECT_TRUE(c->cloudUploaded);
+
+    const GoGame gone(19, 7.5);
+    c->setCloudRecord(&gone, 9, false);
+    c->setCloudRecord(nullptr, 9, false);
+    EXPECT_EQ(c->cloudGameId, 7);
+    EXPECT_TRUE(c->cloudUploaded);
+}
+
 TEST_F(GameStateReset, AModeKeepsItsWholeGameWhileTheOtherIsPlayed)
 {
     run(c->warmUpEngine());
     ASSERT_TRUE(play(3, 3));
-    c->setCloudGameId(5);
+    c->setCloudRecord(c->game.get(), 5, true);
     c->pinSuggestions(2, {{1, P(9, 9)}});
     const GameState before = c->gameState();
     run(c->setMode(GameMode::freePlay));

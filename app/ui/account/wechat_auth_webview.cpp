@@ -1,5 +1,6 @@
 #include "ui/account/wechat_auth_webview.h"
 
+#include "services/backend/public_fetch.h"
 #include "services/desktop/url_opener.h"
 #include "toolkit/tasks.h"
 #include "ui/account/account_icons.h"
@@ -12,6 +13,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -88,8 +91,39 @@ void WechatAuthWebView::showEvent(QShowEvent *event)
 
 void WechatAuthWebView::startView()
 {
-    if (view_ || !error_.isEmpty())
+    if (view_ || checking_ || !error_.isEmpty())
         return;
+    checking_ = true;
+    toolkit::startDetached(checkPageThenShow(this), "微信登录页");
+}
+
+QCoro::Task<> WechatAuthWebView::checkPageThenShow(QPointer<WechatAuthWebView> self)
+{
+    // The web view reports the HTTP status of the wrapper page alone, never of the frame inside
+    // it: a frame that answers an error would show the backend's raw answer. So the frame's
+    // address is asked first, and the page's error rule applies to it.
+    const QString address = wechat_auth::iframeUrl(self->authUrl_, self->narrow());
+    std::optional<QString> failure;
+    try {
+        const int status = co_await publicUrlStatus(address);
+        if (status >= 400)
+            failure = QStringLiteral("授权页加载失败：HTTP ") + QString::number(status);
+    } catch (const std::exception &error) {
+        failure = QStringLiteral("授权页加载失败：") + QString::fromUtf8(error.what());
+    }
+    if (!self)
+        co_return;
+    self->checking_ = false;
+    if (failure)
+        self->onFailed(*failure);
+    else
+        self->showPage(address);
+}
+
+void WechatAuthWebView::showPage(const QString &frameAddress)
+{
+    if (view_)
+        return;  // a page that comes after the load limit still shows
     const web_module::Module &module = web_module::shared();
     if (!module.create) {
         onFailed(QStringLiteral("微信登录页无法显示：") + module.problem);
@@ -99,7 +133,7 @@ void WechatAuthWebView::startView()
     const toolkit::WebViewRequest request{
         toolkit::kWebViewAbiVersion,
         this,
-        wechat_auth::wrapperHtml(wechat_auth::iframeUrl(authUrl_, narrow())).toUtf8(),
+        wechat_auth::wrapperHtml(frameAddress).toUtf8(),
         [self](const QUrl &url) { return self && self->onNavigation(url.toString()); },
         [self] {
             if (self)

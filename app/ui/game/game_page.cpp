@@ -179,8 +179,6 @@ void GamePage::restoreUnfinished()
         const bool restored = co_await self->c_->restoreUnfinished();
         if (!restored || !self)
             co_return;
-        self->recordId_ = self->c_->cloudGameId;
-        self->recordUploaded_ = self->c_->cloudGameId.has_value();
         toast(self->c_->mode == GameMode::freePlay ? QStringLiteral("已恢复上次未下完的对局（自由模式，AI 不应手）")
                                                    : QStringLiteral("已恢复上次未下完的对局"));
     };

@@ -308,6 +308,54 @@ TEST_F(GameFlowTest, OneResultDialogPerEndedGameWhateverTheModeSwitches)
     EXPECT_EQ(label("resultText"), "黑棋中盘胜");
 }
 
+// A finished game's cloud record is its own: the other mode's game never goes up over it, and
+// "查看结果" after switching back updates it instead of adding a second record.
+TEST_F(GameFlowTest, EachGameKeepsItsCloudRecordAcrossModeSwitches)
+{
+    testsupport::StandinBackend backend;
+    backend.pointApplicationHere();
+    backend.addAccount("13800000000", "secret");
+    runTask(AuthService::instance().login("13800000000", "secret"));
+    struct SignOut {
+        ~SignOut() { runTask(AuthService::instance().logout()); }
+    } signOut;
+    // The id each record upload carried (0: none, a new record).
+    const auto sentIds = [&] {
+        QList<qint64> ids;
+        for (const testsupport::LoggedRequest &r : backend.log())
+            if (r.method == "POST" && r.path == "/api/quorvel/c/games")
+                ids.append(r.json().value("id").toInteger(0));
+        return ids;
+    };
+    const auto closeResult = [&] {
+        ASSERT_TRUE(dialogShown("resultDialog"));
+        press("resultClose");
+        ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
+        ASSERT_TRUE(testsupport::waitForDetachedWork());
+    };
+
+    play({3, 3});
+    c()->resign();
+    closeResult();
+    ASSERT_TRUE(c()->cloudGameId.has_value());
+    const qint64 first = *c()->cloudGameId;
+
+    runTask(c()->setMode(GameMode::freePlay));
+    play({4, 4});
+    runTask(c()->pass());
+    runTask(c()->pass());
+    closeResult();
+    ASSERT_TRUE(c()->cloudGameId.has_value());
+    EXPECT_NE(*c()->cloudGameId, first);
+    runTask(c()->newGame());
+
+    runTask(c()->setMode(GameMode::vsAI));
+    EXPECT_EQ(c()->cloudGameId, first);
+    page->showResult();  // "查看结果"
+    closeResult();
+    EXPECT_EQ(sentIds(), (QList<qint64>{0, 0, first}));
+}
+
 TEST_F(GameFlowTest, ALoadedRecordShowsItsOwnResultWithoutCountingOrUploading)
 {
     clearToasts();

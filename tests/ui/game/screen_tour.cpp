@@ -61,7 +61,7 @@ int main(int argc, char **argv)
     shot("1-start-1360x820");
     for (Point p : {Point{15, 3}, Point{3, 15}, Point{16, 15}, Point{2, 3}, Point{9, 9}, Point{13, 16}})
         play(p);
-    shot("2-moves-1360x820");
+    tour.shotAtSizes("2-vsai", 400ms);
     {
         // A judgement on the status card: the lead line and the chip join it; the commands stay.
         BoardEval eval;
@@ -74,10 +74,7 @@ int main(int argc, char **argv)
         testsupport::arrangeGame(*c).positionEval.reset();
         c->notifyListeners();
     }
-    resize(1100, 720);
-    shot("3-rail-1100x720");
     resize(900, 1000);
-    shot("4-portrait-900x1000");
     page->layoutArea()->expandAiPanel();
     shot("5-portrait-drawer-900x1000");
     page->layoutArea()->collapseAiPanel();
@@ -117,10 +114,7 @@ int main(int argc, char **argv)
     click("setupWhite");
     for (Point p : {Point{6, 5}, Point{5, 6}})
         tap(p);
-    shot("11-setup-1360x820");
-    resize(900, 1000);
-    shot("12-setup-portrait-900x1000");
-    resize(1360, 820);
+    tour.shotAtSizes("11-setup", 400ms);
     click("setupDone");
     shot("13-setup-done-dialog-1360x820");
     rootNavigatorKey.currentState()->pop();
@@ -129,10 +123,7 @@ int main(int argc, char **argv)
     waitFor([&] { return c->studyMode; });
     for (Point p : {Point{3, 3}, Point{4, 3}})
         tap(p);
-    shot("14-study-1360x820");
-    resize(900, 1000);
-    shot("15-study-portrait-900x1000");
-    resize(1360, 820);
+    tour.shotAtSizes("14-study", 400ms);
     c->cancelSetup();  // study mode is left from solving, as the mode picker does
     toolkit::startDetached(c->setMode(GameMode::freePlay), "tour");
     waitFor([&] { return !c->studyMode; });
@@ -141,6 +132,7 @@ int main(int argc, char **argv)
         tap(p);
         waitFor([&] { return c->game->moves().size() > before; });
     }
+    tour.shotAtSizes("15-freeplay", 400ms);
     toolkit::startDetached(c->enterReview(), "tour");
     waitFor([&] { return c->reviewing && !c->analysing; }, 60s);
     toolkit::startDetached(c->reviewStartTrial(), "tour");
@@ -165,7 +157,7 @@ int main(int argc, char **argv)
     waitFor([&] { return c->isRecord && c->game->moves().size() == 60; });
     // The record's own result, not a count of its last position.
     waitFor([&] { return rootNavigatorKey.currentState()->topRoute() != nullptr; });
-    shot("16b-record-result-1360x820");
+    tour.shotAtSizes("16b-record-result", 400ms);
     rootNavigatorKey.currentState()->pop();
     toolkit::startDetached(c->enterReview(), "复盘");
     waitFor([&] { return c->reviewing; }, 180s);
@@ -183,7 +175,24 @@ int main(int argc, char **argv)
     resize(1100, 720);
     shot("19-review-1100x720");
     resize(900, 1000);
-    page->layoutArea()->expandAiPanel();
     shot("20-review-portrait-900x1000");
+    page->layoutArea()->expandAiPanel();
+    shot("20b-review-portrait-drawer-900x1000");
+    page->layoutArea()->collapseAiPanel();
+    resize(1360, 820);
+
+    // A game played here and counted at its end: the result dialog with its detail and the
+    // sign-in offer.
+    toolkit::startDetached(c->exitReview(), "tour");
+    waitFor([&] { return !c->reviewing; });
+    toolkit::startDetached(c->newGame(), "tour");
+    waitFor([&] { return c->game->moves().empty() && !c->isRecord; });
+    tap({3, 3});
+    waitFor([&] { return c->game->moves().size() == 1; });
+    toolkit::startDetached(c->pass(), "tour");
+    waitFor([&] { return c->game->moves().size() == 2; });
+    toolkit::startDetached(c->pass(), "tour");
+    waitFor([&] { return rootNavigatorKey.currentState()->topRoute() != nullptr; }, 60s);
+    tour.shotAtSizes("21-result", 400ms);
     return 0;
 }
