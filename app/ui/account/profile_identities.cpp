@@ -4,7 +4,7 @@
 #include "services/desktop/url_opener.h"
 #include "services/backend/user_facing_error.h"
 #include "toolkit/tasks.h"
-#include "ui/account/account_icons.h"
+#include "ui/kit/icons.h"
 #include "ui/account/account_rules.h"
 #include "ui/kit/app_toast.h"
 #include "ui/account/qr_poll_view.h"
@@ -41,7 +41,7 @@ protected:
         p.setBrush(QColor::fromRgba(color_));
         p.drawEllipse(QRectF(rect()));
         if (provider_ == QLatin1String("wechat")) {
-            account_icons::wechat(p, QRectF(rect()).adjusted(5, 5, -5, -5), Qt::white);
+            paintIcon(p, Icon::wechat, QRectF(rect()).adjusted(5, 5, -5, -5), QColor(Qt::white));
         } else {
             p.setPen(Qt::white);
             p.setFont(account_ui::font(14, QFont::Bold));
@@ -196,7 +196,7 @@ BindQrDialog::BindQrDialog(QString provider, QString name, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(12);
-    account_ui::TitleRow title = account_ui::titleRow(account_icons::qr, QStringLiteral("绑定") + name_, this,
+    account_ui::TitleRow title = account_ui::titleRow(Icon::qr, QStringLiteral("绑定") + name_, this,
                                                       QStringLiteral("bindQr"));
     connect(title.close, &QAbstractButton::clicked, this, [this] { finish(false); });
     column->addLayout(title.layout);

@@ -3,7 +3,7 @@
 #include "services/backend/public_fetch.h"
 #include "services/desktop/url_opener.h"
 #include "toolkit/tasks.h"
-#include "ui/account/account_icons.h"
+#include "ui/kit/icons.h"
 #include "ui/account/account_widgets.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/web_module.h"
@@ -47,14 +47,7 @@ WechatAuthWebView::WechatAuthWebView(const QString &authUrl, QWidget *parent) : 
     column->addWidget(coverText_);
     openButton_ = new account_ui::ActionButton(QStringLiteral("在浏览器中打开"), account_ui::ActionButton::Look::filled, cover_);
     openButton_->setObjectName(QStringLiteral("wechatOpenInBrowser"));
-    QPixmap icon(32, 32);
-    icon.fill(Qt::transparent);
-    {
-        QPainter painter(&icon);
-        painter.setRenderHint(QPainter::Antialiasing);
-        account_icons::openInNew(painter, QRectF(4, 4, 24, 24), Qt::white);
-    }
-    openButton_->setIcon(QIcon(icon));
+    openButton_->setIcon(makeIcon(Icon::openInNew, QColor(Qt::white), 32, 4));
     openButton_->setIconSize(QSize(16, 16));
     connect(openButton_, &QPushButton::clicked, this,
             [this] { toolkit::startDetached([](QString url) -> QCoro::Task<> { co_await openExternalUrl(url); }(authUrl_), "open sign-in page"); });

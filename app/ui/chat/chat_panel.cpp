@@ -13,6 +13,7 @@
 #include "ui/chat/chat_speech_pieces.h"
 #include "ui/chat/chat_widgets.h"
 #include "ui/account/login_dialog.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/spinner.h"
 
@@ -117,8 +118,8 @@ ChatPanel::ChatPanel(GameController *controller, LlmService *llm, ChatSession *s
     auto *chips = new QHBoxLayout(chipBar_);
     chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(8);
-    auto makeChip = [this](ChatIcon icon, const QString &label) {
-        auto *chip = new QPushButton(chatIcon(icon, kAccent), label, chipBar_);
+    auto makeChip = [this](Icon icon, const QString &label) {
+        auto *chip = new QPushButton(makeIcon(icon, kAccent, 16), label, chipBar_);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setStyleSheet(QStringLiteral(
             "QPushButton { border: 1px solid rgba(27,110,79,0.45); border-radius: 15px; padding: 5px 12px;"
@@ -127,8 +128,8 @@ ChatPanel::ChatPanel(GameController *controller, LlmService *llm, ChatSession *s
             "QPushButton:disabled { color: #A0A0A0; border-color: #D6D6D6; background: #F2F2F2; }"));
         return chip;
     };
-    suggestChip_ = makeChip(ChatIcon::bulb, QStringLiteral("AI 支招"));
-    evalChip_ = makeChip(ChatIcon::trend, QStringLiteral("形势判断"));
+    suggestChip_ = makeChip(Icon::bulb, QStringLiteral("AI 支招"));
+    evalChip_ = makeChip(Icon::trend, QStringLiteral("形势判断"));
     connect(suggestChip_, &QPushButton::clicked, this, &ChatPanel::runSuggest);
     connect(evalChip_, &QPushButton::clicked, this, &ChatPanel::runEval);
     chips->addWidget(suggestChip_);
@@ -215,7 +216,7 @@ QWidget *ChatPanel::buildHeader(QWidget *titleTrailing)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     auto *icon = new QLabel(header);
-    icon->setPixmap(chatIcon(ChatIcon::discussion, kAccent, 18).pixmap(18, 18));
+    icon->setPixmap(iconPixmap(Icon::discussion, kAccent, 18));
     auto *title = new QLabel(QStringLiteral("AI 对话"), header);
     title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600; color: #2B2B2B;"));
     row->addWidget(icon);
@@ -516,7 +517,7 @@ void ChatPanel::refreshInput()
     sendButton_->setVisible(!busy);
     const bool canSend = !input_->toPlainText().trimmed().isEmpty() && !voiceRecording_;
     sendButton_->setEnabled(canSend);
-    sendButton_->setIcon(chatIcon(ChatIcon::enter, canSend ? QColor(Qt::white) : QColor::fromRgba(0xFFFFFFFF)));
+    sendButton_->setIcon(makeIcon(Icon::enter, canSend ? QColor(Qt::white) : QColor::fromRgba(0xFFFFFFFF), 16));
     sendButton_->setStyleSheet(canSend ? QStringLiteral("QToolButton { background: #1B6E4F; border-radius: 16px; border: none; }")
                                        : QStringLiteral("QToolButton { background: #C9C9C9; border-radius: 16px; border: none; }"));
     if (busy != lastBusy_) {

@@ -38,7 +38,7 @@ GameShareDialog::GameShareDialog(GameRecordSummary record, QWidget *parent)
     layout->setSpacing(10);
     auto *title = new QHBoxLayout;
     auto *mark = new QLabel;
-    mark->setPixmap(cloudPixmap(CloudIcon::share, cloud_ui::green(), 22));
+    mark->setPixmap(iconPixmap(Icon::share, cloud_ui::green(), 22));
     title->addWidget(mark);
     title->addWidget(cloud_ui::label(QStringLiteral("分享这局"), 17, cloud_ui::textColor(), QFont::Bold));
     title->addStretch(1);

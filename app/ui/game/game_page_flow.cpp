@@ -46,7 +46,7 @@ QWidget *signInBox(FlowDialog *dialog)
     row->setContentsMargins(12, 10, 10, 10);
     row->setSpacing(10);
     auto *icon = new QLabel(box);
-    icon->setPixmap(shellIcon(ShellIcon::cloudUpload, theme::color(theme::Role::accent), 22).pixmap(22, 22));
+    icon->setPixmap(iconPixmap(Icon::cloudUpload, theme::color(theme::Role::accent), 22, 1));
     row->addWidget(icon);
     auto *text = new QLabel(QStringLiteral("登录后这盘棋会自动存入云端对局历史"), box);
     text->setWordWrap(true);
@@ -94,7 +94,7 @@ void GamePage::runJudge()
         }
         const BoardEval judged = *c->judgeResult;
         if (gameflow::judgementDecisive(judged.blackWinrate)) {
-            auto *dialog = new FlowDialog(QStringLiteral("AI 判定结果"), ShellIcon::trophy);
+            auto *dialog = new FlowDialog(QStringLiteral("AI 判定结果"), Icon::trophy);
             dialog->setObjectName(QStringLiteral("judgeDialog"));
             dialog->addText(gameflow::judgementHeadline(judged), 20, true)->setObjectName(QStringLiteral("judgeHeadline"));
             dialog->addText(gameflow::judgementWinrateLine(judged), 13)->setStyleSheet(QStringLiteral("color: #6B6B6B;"));
@@ -149,7 +149,7 @@ void GamePage::showResult()
         if (!loadedResult)
             toolkit::startDetached(self->uploadGameRecord(true), "上传棋谱");
 
-        auto *dialog = new FlowDialog(QStringLiteral("终局"), ShellIcon::trophy);
+        auto *dialog = new FlowDialog(QStringLiteral("终局"), Icon::trophy);
         dialog->setObjectName(QStringLiteral("resultDialog"));
         dialog->addText(c->resultText(), 17, true)->setObjectName(QStringLiteral("resultText"));
         if (!loadedResult) {

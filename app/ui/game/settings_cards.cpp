@@ -6,7 +6,7 @@
 #include "ui/kit/icons.h"
 #include "ui/shell/status_banner_model.h"
 #include "ui/kit/theme.h"
-#include "ui/board/tool_icons.h"
+#include "ui/board/stone_disc.h"
 #include "ui/kit/ui_kit.h"
 
 #include <QAbstractButton>
@@ -182,7 +182,7 @@ OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(paren
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
     sectionIcon_ = new Mark(18, [this](QPainter &p, const QRectF &r, const Mark &) {
-        paintIcon(p, c_->mode == GameMode::vsAI ? Icon::smartToy : Icon::people, r, QColor::fromRgba(kGreen));
+        paintIcon(p, c_->mode == GameMode::vsAI ? Icon::robot : Icon::people, r, QColor::fromRgba(kGreen));
     }, this);
     header->addWidget(sectionIcon_);
     auto *title = smallLabel(QStringLiteral("对手与设置"), this, 0xFF2B2A27, QFont::Bold, 13.5);
@@ -213,7 +213,7 @@ OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(paren
             toolkit::startDetached(c_->setRank(*rank), "换段位");
     });
     rankRow_ = settingRow(new Mark(16, [](QPainter &p, const QRectF &r, const Mark &) {
-                              paintToolIcon(p, ToolIcon::rank, r, QColor::fromRgba(kGreyText));
+                              paintIcon(p, Icon::rank, r, QColor::fromRgba(kGreyText));
                           }, nullptr),
                           QStringLiteral("段位"), dropdownBox(rank_, QMargins(10, 2, 6, 2)), this);
     column->addWidget(rankRow_);
@@ -235,7 +235,7 @@ OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(paren
         toolkit::startDetached(c_->newGame(n), "换棋盘");
     });
     column->addWidget(settingRow(new Mark(16, [](QPainter &p, const QRectF &r, const Mark &) {
-                                     paintToolIcon(p, ToolIcon::grid, r, QColor::fromRgba(kGreyText));
+                                     paintIcon(p, Icon::grid, r, QColor::fromRgba(kGreyText));
                                  }, nullptr),
                                  QStringLiteral("棋盘"), dropdownBox(size_, QMargins(10, 2, 6, 2)), this));
 
@@ -298,7 +298,7 @@ StoneLabelRow::StoneLabelRow(GameController *c, bool dense, QWidget *parent) : Q
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(dense ? 4 : 6);
     auto *pin = new Mark(dense ? 14 : 20, [dense](QPainter &p, const QRectF &r, const Mark &) {
-        paintToolIcon(p, ToolIcon::pin, r, QColor::fromRgba(dense ? kGreyText : kGreen));
+        paintIcon(p, Icon::pin, r, QColor::fromRgba(dense ? kGreyText : kGreen));
     }, this);
     if (dense) {
         setToolTip(QStringLiteral("给棋盘上每颗子标第几手或坐标；AI 讲解说到 D16 时就知道是哪颗子"));

@@ -7,7 +7,6 @@
 #include "toolkit/tasks.h"
 #include "ui/chat/chat_widgets.h"
 #include "ui/kit/icons.h"
-#include "ui/review/review_icons.h"
 #include "ui/review/review_session.h"
 #include "ui/review/review_widgets.h"
 #include "ui/kit/theme.h"
@@ -48,18 +47,7 @@ QString percent(double fraction)
     return QString::fromStdString(fixedText(100 * fraction, 0));
 }
 
-QPixmap iconPixmap(Icon icon, QColor colour, int side)
-{
-    QPixmap pixmap(side * 2, side * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintIcon(p, icon, QRectF(0, 0, side, side), colour);
-    return pixmap;
-}
-
-QToolButton *navButton(ReviewIcon icon, const QString &tip, const char *name, QWidget *parent)
+QToolButton *navButton(Icon icon, const QString &tip, const char *name, QWidget *parent)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -75,10 +63,10 @@ QToolButton *navButton(ReviewIcon icon, const QString &tip, const char *name, QW
 void setNavEnabled(QToolButton *b, bool enabled)
 {
     b->setEnabled(enabled);
-    b->setIcon(reviewIcon(ReviewIcon(b->property("reviewIcon").toInt()), enabled ? kAccent : QColor(0xC8C8C8), 20));
+    b->setIcon(makeIcon(Icon(b->property("reviewIcon").toInt()), enabled ? kAccent : QColor(0xC8C8C8), 20));
 }
 
-QToolButton *actionButton(ReviewIcon icon, const QString &text, const char *name, QWidget *parent)
+QToolButton *actionButton(Icon icon, const QString &text, const char *name, QWidget *parent)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -101,7 +89,7 @@ QToolButton *actionButton(ReviewIcon icon, const QString &text, const char *name
 void setActionEnabled(QToolButton *b, bool enabled)
 {
     b->setEnabled(enabled);
-    b->setIcon(reviewIcon(ReviewIcon(b->property("reviewIcon").toInt()), enabled ? kAccent : QColor(0xA8A8A8), 18));
+    b->setIcon(makeIcon(Icon(b->property("reviewIcon").toInt()), enabled ? kAccent : QColor(0xA8A8A8), 18));
 }
 
 QLabel *label(const QString &text, const QString &style, QWidget *parent, const char *name = nullptr)
@@ -136,7 +124,7 @@ ReviewPanel::ReviewPanel(GameController *controller, LlmService *llm, TtsService
     auto *exit = new QToolButton(this);
     exit->setObjectName(QStringLiteral("review_exit"));
     exit->setText(QStringLiteral("退出复盘"));
-    exit->setIcon(reviewIcon(ReviewIcon::exit, kAccent, 16));
+    exit->setIcon(makeIcon(Icon::logout, kAccent, 16));
     exit->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     exit->setAutoRaise(true);
     exit->setCursor(Qt::PointingHandCursor);
@@ -158,10 +146,10 @@ ReviewPanel::ReviewPanel(GameController *controller, LlmService *llm, TtsService
     // Navigation.
     auto *nav = new QHBoxLayout;
     nav->setSpacing(2);
-    first_ = navButton(ReviewIcon::first, QStringLiteral("第一手"), "review_first", this);
-    previous_ = navButton(ReviewIcon::previous, QStringLiteral("上一手"), "review_previous", this);
-    next_ = navButton(ReviewIcon::next, QStringLiteral("下一手"), "review_next", this);
-    last_ = navButton(ReviewIcon::last, QStringLiteral("最后一手"), "review_last", this);
+    first_ = navButton(Icon::firstPage, QStringLiteral("第一手"), "review_first", this);
+    previous_ = navButton(Icon::chevronLeft, QStringLiteral("上一手"), "review_previous", this);
+    next_ = navButton(Icon::chevronRight, QStringLiteral("下一手"), "review_next", this);
+    last_ = navButton(Icon::lastPage, QStringLiteral("最后一手"), "review_last", this);
     moveLabel_ = label({}, QStringLiteral("color: #2B2B2B; font-size: 14px; font-weight: 600;"), this, "review_moveLabel");
     moveLabel_->setAlignment(Qt::AlignCenter);
     nav->addWidget(first_);
@@ -200,7 +188,7 @@ ReviewPanel::ReviewPanel(GameController *controller, LlmService *llm, TtsService
         auto *row = new QHBoxLayout(trialStrip_);
         row->setContentsMargins(10, 6, 10, 6);
         auto *flask = new QLabel(trialStrip_);
-        flask->setPixmap(reviewIcon(ReviewIcon::flask, QColor(0x1565C0), 18).pixmap(18, 18));
+        flask->setPixmap(iconPixmap(Icon::flask, QColor(0x1565C0), 18));
         row->addWidget(flask, 0, Qt::AlignTop);
         auto *text = label(QStringLiteral("试下中：在棋盘上落子推演，用「撤销 / 结束试下」收工"),
                            QStringLiteral("color: #1565C0; font-size: 13px;"), trialStrip_);
@@ -215,7 +203,7 @@ ReviewPanel::ReviewPanel(GameController *controller, LlmService *llm, TtsService
         auto *row = new QHBoxLayout(actionButtons_);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(10);
-        variation_ = actionButton(ReviewIcon::trend, QStringLiteral("看变化"), "review_variation", actionButtons_);
+        variation_ = actionButton(Icon::trend, QStringLiteral("看变化"), "review_variation", actionButtons_);
         variationBusy_ = new QWidget(actionButtons_);
         variationBusy_->setObjectName(QStringLiteral("review_variationBusy"));
         variationBusy_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -229,7 +217,7 @@ ReviewPanel::ReviewPanel(GameController *controller, LlmService *llm, TtsService
         busyRow->addWidget(label(QStringLiteral("看变化"), QStringLiteral("color: #A8A8A8; font-size: 14px; font-weight: 600;"),
                                  variationBusy_));
         busyRow->addStretch(1);
-        trial_ = actionButton(ReviewIcon::flask, QStringLiteral("试下"), "review_trial", actionButtons_);
+        trial_ = actionButton(Icon::flask, QStringLiteral("试下"), "review_trial", actionButtons_);
         row->addWidget(variation_, 1);
         row->addWidget(variationBusy_, 1);
         row->addWidget(trial_, 1);
@@ -508,7 +496,7 @@ void ReviewPanel::refreshComment()
     const bool has = found != session_->explanations.end();
     explain_->setText(has ? QStringLiteral("重新讲解") : QStringLiteral("AI 讲解这手"));
     explain_->setEnabled(bool(llm_));
-    explain_->setIcon(reviewIcon(ReviewIcon::teach, llm_ ? kAccent : QColor(0xA8A8A8), 16));
+    explain_->setIcon(makeIcon(Icon::teach, llm_ ? kAccent : QColor(0xA8A8A8), 16));
 
     if (!has)
         return;

@@ -14,21 +14,6 @@
 
 namespace {
 
-Icon iconFor(BannerIcon icon)
-{
-    switch (icon) {
-    case BannerIcon::touchApp: return Icon::touchApp;
-    case BannerIcon::school: return Icon::school;
-    case BannerIcon::error: return Icon::error;
-    case BannerIcon::restart: return Icon::restart;
-    case BannerIcon::hourglass: return Icon::hourglass;
-    case BannerIcon::smartToy: return Icon::smartToy;
-    case BannerIcon::campaign: return Icon::campaign;
-    case BannerIcon::people: return Icon::people;
-    }
-    return Icon::smartToy;
-}
-
 // Lays out `text` in at most two lines of `width`, the second cut with an ellipsis.
 QStringList twoLines(const QString &text, const QFont &font, double width)
 {
@@ -153,7 +138,7 @@ void StatusBanner::paintEvent(QPaintEvent *)
     if (look_.notice)
         p.fillRect(QRectF(0, 0, 3, height()), QColor(255, 255, 255, 110));
     const double side = sideMargin();
-    paintIcon(p, iconFor(look_.icon), QRectF(side, (height() - 16) / 2.0, 16, 16), Qt::white);
+    paintIcon(p, look_.icon, QRectF(side, (height() - 16) / 2.0, 16, 16), Qt::white);
 
     const bool withAddress = showsAddress();
     const QFontMetricsF addressMetrics(addressFont());

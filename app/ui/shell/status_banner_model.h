@@ -2,13 +2,13 @@
 // What the status banner under the header says: one row of a fixed table chosen from the game's
 // state, and the short form of an engine failure.
 
+#include "ui/kit/icons.h"
+
 #include <QFont>
 #include <QRgb>
 #include <QString>
 
 #include <optional>
-
-enum class BannerIcon { touchApp, school, error, restart, hourglass, smartToy, campaign, people };
 
 inline constexpr QRgb kBannerBlue = 0xFF1565C0;
 inline constexpr QRgb kBannerBrown = 0xFF6B4A2B;
@@ -37,7 +37,7 @@ struct BannerState {
 };
 
 struct BannerLook {
-    BannerIcon icon = BannerIcon::smartToy;
+    Icon icon = Icon::robot;
     QString text;
     QRgb colour = kBannerGreen;
     bool notice = false;  // the notice variant: close button, tap opens the notice centre

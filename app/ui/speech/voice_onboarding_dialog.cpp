@@ -7,7 +7,7 @@
 #include "toolkit/completer.h"
 #include "toolkit/root_navigator.h"
 #include "ui/kit/app_toast.h"
-#include "ui/speech/sound_icons.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/style_sheet.h"
 
@@ -48,7 +48,7 @@ public:
         auto *titleRow = new QHBoxLayout;
         titleRow->setSpacing(8);
         auto *icon = new QLabel;
-        icon->setPixmap(sound_icons::speaker(theme::tone(theme::kSeed, 33)).pixmap(22, 22));
+        icon->setPixmap(iconPixmap(Icon::soundWave, theme::tone(theme::kSeed, 33), 22));
         titleRow->addWidget(icon);
         auto *title = new QLabel(QStringLiteral("要把讲解读出来吗？"));
         title->setFont(textFont(17, QFont::DemiBold));
