@@ -19,9 +19,11 @@
 // that the game it began on is still the current one (gameGeneration).
 
 #include "coach/move_facts_result.h"
+#include "controller/background_analyzer.h"
 #include "controller/controller_state.h"
 #include "controller/game_types.h"
 #include "controller/shared_result.h"
+#include "controller/variation_player.h"
 #include "toolkit/fifo_lock.h"
 #include "core/go_board.h"
 #include "core/go_game.h"
@@ -76,11 +78,18 @@ public:
     const GameState &gameState() const { return state_; }
     const ReviewState &reviewState() const { return review_; }
     const EngineBelief &engineBelief() const { return belief_; }
+    const VariationPlayer &variation() const { return variation_; }
+    const BackgroundAnalyzer &background() const { return background_; }
 
 private:
     GameState state_;
     ReviewState review_;
     EngineBelief belief_;
+    VariationPlayer variation_;
+    // Every sequence that moves the position the engine holds runs under this lock, so two such
+    // sequences never interleave their commands. Not re-entrant.
+    toolkit::FifoLock engineLease_;
+    BackgroundAnalyzer background_{engineLease_};
 
 public:
     // ---------------------------------------------------------------------------------------
@@ -129,12 +138,11 @@ public:
     const std::vector<PinnedSuggestion> &pinnedSuggestions = state_.pinnedSuggestions;
     const std::optional<int> &pinnedKey = state_.pinnedKey;
 
-    // Variation shown on the board.
-    std::vector<Point> variationMoves;
-    Stone variationFirstColor = Stone::black;
-    QString variationTitle;
-    int variationStep = 0;
-    QTimer *variationTimer = nullptr;
+    // Variation shown on the board (the variation player's line).
+    const std::vector<Point> &variationMoves = variation_.line().moves;
+    const Stone &variationFirstColor = variation_.line().firstColor;
+    const QString &variationTitle = variation_.line().title;
+    const int &variationStep = variation_.line().step;
 
     // Trial play.
     bool trialActive = false;
@@ -150,9 +158,9 @@ public:
     const bool &reviewTrialActive = review_.trialActive;
     const int &reviewTrialStart = review_.trialStart;
     const int &selectedCandidate = review_.selectedCandidate;
-    std::optional<Point> variationReplacedPoint;
-    bool variationIsActual = false;
-    int variationOffset = 0;
+    const std::optional<Point> &variationReplacedPoint = variation_.line().replacedPoint;
+    const bool &variationIsActual = variation_.line().isActual;
+    const int &variationOffset = variation_.line().offset;
     std::optional<int> loadingRecommendedAt;
 
     bool positionBusy = false;
@@ -187,14 +195,16 @@ public:
     qint64 deepAnalysisKey = 0;
     std::vector<CoachEvent> events;
 
-    // Background analysis.
-    std::vector<int> bgQueue;
-    bool bgRunning = false;
-    bool bgPreempting = false;
-    std::optional<CompletionSignal> bgCompleter;
-    int engineBusy = 0;
-    std::map<QString, MoveFactsResult> bgFacts;
-    bool bgEnabled = false;
+    // Background analysis (the analyzer's state). It runs only while enabled; the game screen
+    // enables it.
+    const std::vector<int> &bgQueue = background_.state().queue;
+    const bool &bgRunning = background_.state().running;
+    const bool &bgPreempting = background_.state().preempting;
+    const std::optional<CompletionSignal> &bgCompleter = background_.state().jobEnd;
+    const int &engineBusy = background_.state().foregroundJobs;
+    const std::map<QString, MoveFactsResult> &bgFacts = background_.state().facts;
+    const bool &bgEnabled = background_.state().enabled;
+    void setBackgroundEnabled(bool on) { background_.setEnabled(on); }
     const std::map<int, QString> &reviewFactsCache = review_.factsCache;
 
     // Live review and whole-game analysis.
@@ -341,9 +351,6 @@ public:
     std::vector<MoveNumberMark> reviewTrialMoves() const;
     std::optional<Point> reviewTrialLastMove() const;
 
-    static constexpr std::size_t maxVariationStones = 8;
-    // The autoplay's period.
-    int variationIntervalMs = 750;
     void startVariation(std::vector<Point> points, Stone firstColor, QString title, bool autoPlay = true,
                         int initialStep = 1);
     void stopVariation();
@@ -481,18 +488,17 @@ private:
     void kickBackground();
     QCoro::Task<> preemptBackground();
     QCoro::Task<> resetBackground();
+    // Interrupts the background and takes the engine lease; none when the controller went away
+    // meanwhile.
+    QCoro::Task<std::optional<toolkit::FifoLock::Guard>> takeEngine();
     QCoro::Task<> warmLiveReview();
 
     // Set-up, trial.
     void pushSetupUndo();
     bool committingSetup_ = false;
 
-    // Background analysis.
-    bool bgConditionsHold() const;
-    bool bgCanRun() const;
-    QCoro::Task<> bgLoop();
-    // Works through the queue while the background may run (bgLoop keeps the completion signal).
-    QCoro::Task<> runBackgroundQueue();
+    // Background analysis: what the analyzer asks of the controller, and one job.
+    BackgroundAnalyzer::Host backgroundHost();
     QCoro::Task<> bgAnalyzeMove(int n);
     // The engine, under the lease, now holds `held` of `heldGame` (at `epoch`): the counters
     // claim the main game only when that is still what it is.
@@ -515,11 +521,18 @@ private:
     // The caller holds the engine lease.
     QCoro::Task<> bringEngineToReviewMove(int n);
     void showCandidate(int i, bool autoPlay, int initialStep);
-    void startVariationTimer();
-    void variationTick();
-    void cancelVariationTimer();
-    bool stopVariationQuietly();
-    void stepVariation(bool allowed, int step);
+    // A review job: reviewBusy is up while `job` runs with the engine taken (the background
+    // interrupted first); it goes down on every way out and a failure is rethrown after it.
+    // (`job` lives in the caller's frame; it checks after each of its own waits that the
+    // controller still exists.)
+    QCoro::Task<> runReviewJob(const std::function<QCoro::Task<>()> &job);
+    // The jobs. Each runs under runReviewJob.
+    QCoro::Task<> candidatesJob(std::shared_ptr<GoGame> board, int cursor);
+    QCoro::Task<> startTrialJob();
+    QCoro::Task<> trialReplyJob(std::shared_ptr<GoGame> board, Stone colour, Point point);
+    QCoro::Task<> trialUndoJob(int count);
+    // Facts of review move n into `facts` (in the caller's frame), cached with `event` logged.
+    QCoro::Task<> moveFactsJob(std::vector<Move> moves, int n, QString event, std::optional<QString> &facts);
 
     // Requests. Where a request began: its result is kept only while the game is still there.
     struct RequestOrigin {
@@ -551,9 +564,6 @@ private:
     friend struct ControllerTwoAccess;
 
     EngineFactory engineFactory_;
-    // Every sequence that moves the position the engine holds runs under this lock, so two such
-    // sequences never interleave their commands. Not re-entrant.
-    toolkit::FifoLock engineLease_;
     int engineBuilds_ = 0;
     int aiTurnSerial_ = 0;
     bool disposed_ = false;
@@ -567,15 +577,13 @@ auto GameController::withEngine(F job) -> decltype(job())
     co_await preemptBackground();
     if (!self)
         throw GoEngineException(QStringLiteral("对局已关闭"));
-    ++engineBusy;
+    background_.beginForeground();
     struct Release {
         QPointer<GameController> self;
         ~Release()
         {
-            if (self) {
-                --self->engineBusy;
-                self->kickBackground();
-            }
+            if (self)
+                self->background_.endForeground();
         }
     } release{self};
     co_return co_await job();

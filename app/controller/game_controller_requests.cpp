@@ -118,14 +118,13 @@ QCoro::Task<bool> GameController::beginForeground()
     co_await preemptBackground();
     if (!self)
         co_return false;
-    ++engineBusy;
+    background_.beginForeground();
     co_return true;
 }
 
 void GameController::endForeground()
 {
-    --engineBusy;
-    kickBackground();
+    background_.endForeground();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -32,7 +32,7 @@ void storeUnfinished(const testsupport::TempHome &home, const QByteArray &json)
 class GameStateReset : public ControllerTest {
 protected:
     // A game with as much of its own state as the screen can give it: a loaded review-only record
-    // with its result and focus, a cloud id, pinned marks, and review under way.
+    // with its result and focus, a cloud id, pinned marks, and review under way with a line shown.
     void leaveMuchBehind()
     {
         run(c->warmUpEngine());
@@ -40,18 +40,22 @@ protected:
         c->setCloudRecord(c->game.get(), 11, true);
         c->pinSuggestions(3, {{1, P(2, 2)}});
         run(c->enterReview());
-        c->reviewSeek(2);
+        c->reviewShowActualFrom(3);
         ASSERT_TRUE(c->isRecord && c->reviewOnly && c->recordResult && c->reviewFocus && c->pinnedKey);
         ASSERT_TRUE(c->reviewing);
         ASSERT_EQ(c->reviewCursor, 2);
+        ASSERT_TRUE(c->showingVariation() && c->variationPlaying());
     }
 
-    // The game's state equals `expected` (the game object by identity), and review is empty.
+    // The game's state equals `expected` (the game object by identity); review and the variation
+    // player are empty.
     void expectState(GameState expected)
     {
         expected.game = c->game;
         EXPECT_TRUE(c->gameState() == expected);
         EXPECT_TRUE(c->reviewState() == ReviewState{});
+        EXPECT_TRUE(c->variation().line() == VariationLine{});
+        EXPECT_FALSE(c->variationPlaying());
         // Field by field, for a readable failure of the fields that exist today.
         const GameState &s = c->gameState();
         EXPECT_EQ(s.humanColor, expected.humanColor);

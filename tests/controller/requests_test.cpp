@@ -1,5 +1,4 @@
 // Engine requests: judgement, final count, position analysis, suggestions and the quiet analyses.
-#include "support/game_controller_test_access.h"
 #include "controller_fixture.h"
 #include "controller_two_access.h"
 
@@ -34,7 +33,7 @@ TEST_F(RequestsTest, AJudgementRunsOnceAtATimeAndNotOnAFinishedGame)
 
     c->resign();
     hub.log.clear();
-    testsupport::arrangeGame(*c).judgeResult.reset();
+    c->dismissJudge();
     run(c->requestJudge());
     EXPECT_TRUE(hub.log.isEmpty());
     EXPECT_FALSE(c->judgeResult);
@@ -93,11 +92,17 @@ TEST_F(RequestsTest, SuggestionsOnlyOnTheHumansTurnAndWithoutTheEvaluation)
 {
     run(c->warmUpEngine());
     ASSERT_TRUE(c->engineReady());
-    testsupport::arrangeGame(*c).humanColor = Stone::white; // Black to move: the AI's turn
+    hub.holdGenMove = true;
+    auto move = c->humanPlay(Point{3, 3});
+    ASSERT_TRUE(waitFor([&] { return engine().holding(); })); // White to move: the AI's turn
+    hub.log.clear();
     run(c->requestSuggestions());
     EXPECT_FALSE(c->suggesting);
     EXPECT_TRUE(hub.log.filter(QStringLiteral("analyze")).isEmpty());
-    testsupport::arrangeGame(*c).humanColor = Stone::black;
+    hub.holdGenMove = false;
+    engine().releaseHeld();
+    ASSERT_TRUE(runTask(std::move(move)));
+    ASSERT_TRUE(waitFor([&] { return !c->aiThinking && c->isHumanTurn(); }));
 
     c->showTerritory = true;
     run(c->requestSuggestions());

@@ -98,6 +98,9 @@ public:
     RankSupport rankSupport = RankSupport::unknown;
     // The visits of every evaluation.
     int evaluateVisits = 600;
+    // What every evaluation answers (its ownership only when asked for); none: the score of the
+    // engine's position.
+    std::optional<BoardEval> evaluation;
     // Refuse a play whose colour is not the side to move.
     bool strictTurns = true;
 

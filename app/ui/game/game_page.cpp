@@ -119,7 +119,7 @@ void GamePage::buildSetupAndSettings()
 
 void GamePage::startUp()
 {
-    c_->bgEnabled = true;
+    c_->setBackgroundEnabled(true);
     c_->afterNewGame = [chat = QPointer<ChatSession>(chat_)] {
         if (chat)
             chat->resetForNewGame();

@@ -3,7 +3,6 @@
 // engine, saved at the window sizes that matter. Usage: screen_tour OUTDIR
 // Runs in a scratch HOME so that nothing of the user's is read or written.
 
-#include "support/game_controller_test_access.h"
 #include "app_globals.h"
 #include "support/app_tour.h"
 #include "support/run_task.h"
@@ -63,16 +62,10 @@ int main(int argc, char **argv)
         play(p);
     tour.shotAtSizes("2-vsai", 400ms);
     {
-        // A judgement on the status card: the lead line and the chip join it; the commands stay.
-        BoardEval eval;
-        eval.blackLead = 4.5;
-        eval.ownership = std::vector<double>(std::size_t(c->size * c->size), 0.0);
-        testsupport::arrangeGame(*c).positionEval = eval;
-        c->showTerritory = true;
-        c->notifyListeners();
+        // An evaluation on the status card: the lead line and the chip join it; the commands stay.
+        testsupport::runTask(c->requestAnalysis());
         shot("2b-lead-line-1360x820");
-        testsupport::arrangeGame(*c).positionEval.reset();
-        c->notifyListeners();
+        c->dismissJudge();
     }
     resize(900, 1000);
     page->layoutArea()->expandAiPanel();
