@@ -164,10 +164,15 @@ TEST(HostStart, TheFirstFrameLoadsNoLibraryItDoesNotNeed)
     env.insert("QUORVEL_STARTUP_PROBE", "0");
     env.insert("LD_DEBUG", "files");  // the dynamic loader names every library it loads on stderr
     host.setProcessEnvironment(env);
+    // One pipe for both: what was loaded by the first frame is what comes before the probe's line
+    // (work that follows the frame may still run before the program quits).
+    host.setProcessChannelMode(QProcess::MergedChannels);
     host.start(QUORVEL_HOST, {});
     ASSERT_TRUE(host.waitForFinished(60000));
-    const QString loaded = QString::fromUtf8(host.readAllStandardError());
-    ASSERT_TRUE(QString::fromUtf8(host.readAllStandardOutput()).contains("first_frame_ms=")) << loaded.toStdString();
+    const QString output = QString::fromUtf8(host.readAllStandardOutput());
+    const qsizetype frame = output.indexOf("first_frame_ms=");
+    ASSERT_GE(frame, 0) << output.toStdString();
+    const QString loaded = output.left(frame);
     ASSERT_TRUE(loaded.contains("libApp.so"));
     for (const char *library : {"libQt6Multimedia", "libQt6TextToSpeech", "libQt6WebSockets", "libQt6WebEngine", "libpulse",
                                 "libssl", "libHostMedia", "libVoiceInput", "libWebView"})
