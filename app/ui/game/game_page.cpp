@@ -130,14 +130,18 @@ void GamePage::startUp()
         if (sound)
             toolkit::startDetached(sound->playStone(), "落子声");
     };
-    toolkit::startDetached(sound_->init(), "准备音效");
-    startDeviceChain();
     wireSpeech();
-    GameRecordService::instance();  // from now on the offline records go up whenever a token is held
     wireRecords();
     wireNotices();
     startAccountChain();
     refresh();
+    // What the first frame does not show follows it: the sound files, the device's identity and
+    // everything that goes to the network (setting up TLS alone costs a tenth of the start).
+    whenFramed([this] {
+        toolkit::startDetached(sound_->init(), "准备音效");
+        startDeviceChain();
+        GameRecordService::instance();  // from now on the offline records go up whenever a token is held
+    });
 }
 
 void GamePage::paintEvent(QPaintEvent *)
