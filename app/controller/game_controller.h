@@ -259,6 +259,9 @@ public:
     // Throws SgfImportError for a record whose board no game here can hold.
     QCoro::Task<> importSgf(QString text, std::optional<Stone> reviewFocus = std::nullopt,
                             bool reviewOnly = false);
+    // The same for a record already parsed (a file read off the UI thread).
+    QCoro::Task<> importRecord(SgfGame record, std::optional<Stone> reviewFocus = std::nullopt,
+                               bool reviewOnly = false);
     QCoro::Task<> discardForUserSwitch();
     QCoro::Task<> setStoneLabelMode(StoneLabelMode mode);
     QCoro::Task<> loadStoneLabelMode();

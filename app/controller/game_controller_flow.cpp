@@ -406,9 +406,14 @@ QString GameController::exportSgf() const
 
 QCoro::Task<> GameController::importSgf(QString text, std::optional<Stone> focus, bool onlyReview)
 {
+    SgfGame record = parseSgf(text.toStdString());
+    co_await importRecord(std::move(record), focus, onlyReview);
+}
+
+QCoro::Task<> GameController::importRecord(SgfGame record, std::optional<Stone> focus, bool onlyReview)
+{
     QPointer<GameController> self(this);
     // Refused before anything changes: the board cannot hold this record.
-    const SgfGame record = parseSgf(text.toStdString());
     if (auto reason = gametexts::unplayableRecordReason(record))
         throw SgfImportError(reason->toStdString());
 

@@ -322,7 +322,7 @@ QCoro::Task<> GameController::finalScoreJob(RequestOrigin origin)
         if (!self)
             co_return;
         if (result && lead) {
-            result->blackLead = *lead;
+            result->blackLead = analysismath::finalLead(*lead, *game);
             result->visits = 0;
         }
         if (stillAt(origin) && !state_.judgeResult)

@@ -281,6 +281,8 @@ QCoro::Task<std::optional<double>> TestEngine::finalScore()
     beginCall(QStringLiteral("final_score"));
     co_await nextTurn(hub_);
     throwIfDead();
+    if (hub_.finalScoreAnswer)
+        co_return *hub_.finalScoreAnswer;
     const ScoreResult s = game_->score();
     co_return s.black - s.white - s.komi;
 }

@@ -59,6 +59,9 @@ QCoro::Task<QByteArray> fetchPublicUrl(QString url, qint64 maxBytes)
         throw failure(reply->errorString());
     if (status != 200)
         throw failure(QStringLiteral("HTTP %1").arg(status));
+    // A body cut short (the connection lost, the idle limit reached) is no answer.
+    if (reply->error() != QNetworkReply::NoError)
+        throw failure(reply->errorString());
     co_return reply->readAll();
 }
 

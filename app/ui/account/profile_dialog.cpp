@@ -11,6 +11,7 @@
 #include "ui/account/bind_account_dialog.h"
 #include "ui/account/birthday_picker.h"
 #include "ui/kit/ui_kit.h"
+#include "ui/kit/plain_tooltip.h"
 
 #include <QCoro/QCoroSignal>
 #include <QEvent>
@@ -320,7 +321,7 @@ QWidget *ProfileDialog::credentialValue(const QString &value, bool isEmail)
         QLabel *text = account_ui::label(value, 14, kText);
         text->setObjectName(isEmail ? QStringLiteral("profileEmail") : QStringLiteral("profilePhone"));
         text->setText(text->fontMetrics().elidedText(value, Qt::ElideRight, 220));
-        text->setToolTip(value);
+        text->setToolTip(plainToolTip(value));
         row->addWidget(text, 1);
         return box;
     }

@@ -11,6 +11,7 @@
 #include "ui/account/qr_poller.h"
 #include "ui/kit/spinner.h"
 #include "ui/account/wechat_auth_webview.h"
+#include "ui/kit/plain_tooltip.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -121,7 +122,7 @@ QWidget *ProfileDialog::identitySection()
         label->setMinimumWidth(40);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, 200));
-        label->setToolTip(text);
+        label->setToolTip(plainToolTip(text));
         row->addWidget(label, 1);
         auto *action = new ActionButton(identity ? QStringLiteral("解绑") : QStringLiteral("绑定"), ActionButton::Look::text);
         action->setObjectName(QStringLiteral("identityAction_") + key);

@@ -9,6 +9,7 @@
 #include "ui/cloud/cloud_dialog_parts.h"
 #include "ui/kit/pill_switch.h"
 #include "ui/kit/spinner.h"
+#include "ui/kit/plain_tooltip.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -147,7 +148,7 @@ void GameShareDialog::refresh()
         // At most two lines, cut with an ellipsis.
         const QFontMetrics metrics(link_->font());
         link_->setText(metrics.elidedText(*url, Qt::ElideRight, std::max(120, link_->width()) * 2 - 20));
-        link_->setToolTip(*url);
+        link_->setToolTip(plainToolTip(*url));
     }
 }
 

@@ -209,6 +209,7 @@ GameLayoutArea::GameLayoutArea(const ScreenActions &actions, QWidget *parent) : 
     pillRow->addWidget(focusMark_);
     focusText_ = new QLabel(focusPill_);
     focusText_->setObjectName(QStringLiteral("focusStatusText"));
+    focusText_->setTextFormat(Qt::PlainText);  // the title may carry a record's result
     focusText_->setFont(theme::font(font(), 13, QFont::DemiBold));
     focusText_->setStyleSheet(QStringLiteral("color: #2B2A27;"));
     pillRow->addWidget(focusText_);

@@ -222,8 +222,11 @@ void GamePage::openGame()
         if (!path || !self)
             co_return;
         try {
-            const QString text = sgffiles::readGameFile(*path);
-            co_await self->c_->importSgf(text);
+            const QString chosen = *path;
+            SgfGame record = co_await sgffiles::readGameRecord(chosen);
+            if (!self)
+                co_return;
+            co_await self->c_->importRecord(std::move(record));
             if (self && self->isVisible())
                 toast(QStringLiteral("已载入棋谱"), int(AppToastKind::success));
         } catch (const std::exception &error) {

@@ -8,6 +8,7 @@
 #include "ui/kit/theme.h"
 #include "ui/board/stone_disc.h"
 #include "ui/kit/ui_kit.h"
+#include "ui/kit/plain_tooltip.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -200,6 +201,7 @@ OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(paren
     }, errorBox_), 0, Qt::AlignTop);
     errorText_ = smallLabel(QString(), errorBox_, 0xFF8E1B1B, QFont::Normal, 12);
     errorText_->setObjectName(QStringLiteral("opponentErrorText"));
+    errorText_->setTextFormat(Qt::PlainText);  // the engine's or the backend's message
     errorText_->setWordWrap(true);
     errorRow->addWidget(errorText_, 1);
     column->addWidget(errorBox_);
@@ -265,7 +267,7 @@ void OpponentCard::refresh()
     errorBox_->setVisible(c.errorMessage.has_value());
     if (c.errorMessage) {
         errorText_->setText(shortError(*c.errorMessage));
-        errorText_->setToolTip(fullError(*c.errorMessage));
+        errorText_->setToolTip(plainToolTip(fullError(*c.errorMessage)));
     }
     rankRow_->setVisible(vsAiGame);
     rankNote_->setVisible(vsAiGame && c.rankUnavailable());

@@ -95,6 +95,8 @@ void setActionEnabled(QToolButton *b, bool enabled)
 QLabel *label(const QString &text, const QString &style, QWidget *parent, const char *name = nullptr)
 {
     auto *l = new QLabel(text, parent);
+    // The record's own result and the AI's explanation pass through here: plain text only.
+    l->setTextFormat(Qt::PlainText);
     l->setStyleSheet(style);
     if (name)
         l->setObjectName(QString::fromLatin1(name));

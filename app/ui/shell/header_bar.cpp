@@ -8,6 +8,7 @@
 #include "ui/shell/header_widgets.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_kit.h"
+#include "ui/kit/plain_tooltip.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -199,7 +200,7 @@ void HeaderBar::refresh(bool focusMode)
     const AuthService &auth = AuthService::instance();
     if (auth.isLoggedIn()) {
         account_->setEnabled(true);
-        account_->setToolTip(header::accountTooltip(auth.nickname()));
+        account_->setToolTip(plainToolTip(header::accountTooltip(auth.nickname())));
         account_->setIcon(Icon::person);
         account_->setGlyph(avatar_rules::isTextAvatar(auth.avatar()) ? *auth.avatar() : QString());
         const bool image = avatar_rules::isImageAvatar(auth.avatar());

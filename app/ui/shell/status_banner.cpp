@@ -2,6 +2,7 @@
 
 #include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/plain_tooltip.h"
 
 #include <QEasingCurve>
 #include <QFontMetricsF>
@@ -75,7 +76,7 @@ void StatusBanner::setLook(const BannerLook &look, int noticeId)
     look_ = look;
     setCursor(look.notice ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setProperty("text", look.text);
-    setToolTip(look.toolTip);
+    setToolTip(plainToolTip(look.toolTip));  // may hold an error message from outside
     if (newNotice) {
         auto *anim = new QVariantAnimation(this);
         anim->setDuration(260);
