@@ -8,9 +8,9 @@ void AppDelegate::prepareEnvironment()
 {
     if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-    // The web module (loaded long after start) renders through Qt WebEngine, which needs OpenGL
-    // contexts shared from the moment the application object exists; without them it crashes.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Not the shared OpenGL contexts Qt WebEngine needs: asked for here, Qt would make the global
+    // context at once and load the machine's OpenGL driver (under Xvfb 60 MB of the 125 MB at the
+    // first frame). The web module's loader sets them up before the first web page instead.
 }
 
 void AppDelegate::configure(QApplication &app)

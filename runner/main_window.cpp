@@ -1,12 +1,12 @@
 #include "main_window.h"
 
 #include "file_channel.h"
-#include "qt_audio_backend.h"
+#include "media_module.h"
 #include "qt_dialog_backend.h"
-#include "qt_speech_backend.h"
 #include "sound_channel.h"
 #include "window_geometry.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -22,7 +22,8 @@ MainWindow::MainWindow(toolkit::BinaryMessenger *messenger, QWidget *parent)
     setMinimumSize(kMinimumContentSize);
     placeOnScreen();
     setWindowTitle(kWindowTitle);
-    new SoundChannel(messenger, std::make_unique<QtAudioBackend>(), std::make_unique<QtSpeechBackend>(), this);
+    auto media = std::make_shared<MediaModule>(mediaModulePath(QCoreApplication::applicationDirPath()));
+    new SoundChannel(messenger, deferredAudio(media), deferredSpeech(media), this);
     FileChannel::install(messenger, std::make_shared<QtDialogBackend>(this));
 }
 

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QLibrary>
 
+#include <dlfcn.h>
+
 namespace toolkit {
 
 LoadedSymbol loadLibrarySymbol(const QString &path, const char *symbol)
@@ -20,6 +22,14 @@ LoadedSymbol loadLibrarySymbol(const QString &path, const char *symbol)
     if (QFunctionPointer address = library.resolve(symbol))
         return {reinterpret_cast<void *>(address), Problem::none, {}};
     return {nullptr, Problem::noSymbol, {}};
+}
+
+QString besideLibraryOf(const void *address, const QString &fileName)
+{
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || !info.dli_fname)
+        return fileName;
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + QLatin1Char('/') + fileName;
 }
 
 }  // namespace toolkit

@@ -23,4 +23,8 @@ struct LoadedSymbol {
 
 LoadedSymbol loadLibrarySymbol(const QString &path, const char *symbol);
 
+// The path of `fileName` in the folder of the loaded library that holds `address` (a function of
+// it); the bare file name when the address is in no loaded file.
+QString besideLibraryOf(const void *address, const QString &fileName);
+
 }  // namespace toolkit

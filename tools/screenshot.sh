@@ -2,13 +2,16 @@
 # What a user sees: starts the built build/bin/quorvel under Xvfb, waits for its window, takes a
 # picture of the whole screen and ends the program. Usage: tools/screenshot.sh [out.png]
 # With --tour OUTDIR: the game screen in a real window through a short game against the bundled
-# stand-in engine, pictures at 1360x820, 1100x720, portrait 900x1000 (drawer shut and open),
-# focus mode and a move awaiting confirmation (build/bin/screen_tour).
+# stand-in engine: each mode (vsAI, free play, set-up, study, review) and the result dialogs at
+# 1360x820, 1100x720 and portrait 900x1000 (drawer shut and open), focus mode and a move awaiting
+# confirmation (build/bin/screen_tour).
 # With --shell OUTDIR: the header at three widths, its menus, the settings and game-flow dialogs
 # (build/bin/shell_tour).
 # With --speech OUTDIR: the "停止朗读" chip, the sound settings dialog, the auto-read question and
 # the microphone button (build/bin/speech_tour).
-# With --account OUTDIR: the account dialogs against the stand-in backend (build/bin/account_tour).
+# With --account OUTDIR: the account dialogs against the stand-in backend; the login dialog, its
+# WeChat page and the change-password dialog with its error also at the three window sizes
+# (build/bin/account_tour).
 # With --cloud OUTDIR: the history, share, growth report, notice centre and feedback dialogs
 # against the stand-in backend (build/bin/cloud_tour).
 # With --chat-tour OUTDIR: the coach chat against the stand-in backend: a typed question with its

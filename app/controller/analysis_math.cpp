@@ -1,6 +1,7 @@
 #include "controller/analysis_math.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace analysismath {
 
@@ -84,6 +85,16 @@ int alignedPrefix(std::span<const Move> covered, std::span<const Move> game, int
     while (std::size_t(k) < limit && sameMove(covered[std::size_t(k)], game[std::size_t(k)]))
         ++k;
     return entries > k ? k : 0;
+}
+
+double finalLead(double engineLead, const GoGame &game)
+{
+    const double points = double(game.size()) * game.size();
+    const double komi = game.komi();
+    if (std::isfinite(engineLead) && engineLead <= points - komi && engineLead >= -(points + komi))
+        return engineLead;
+    const ScoreResult area = game.score();
+    return area.black - area.white - area.komi;
 }
 
 }  // namespace analysismath

@@ -44,4 +44,9 @@ bool sameMove(const Move &a, const Move &b);
 // than that, else 0.
 int alignedPrefix(std::span<const Move> covered, std::span<const Move> game, int entries);
 
+// The final count's lead for Black: the engine's, unless no position on this board can give it
+// (under area rules Black's lead lies within -(size² + komi) .. size² - komi; a value outside
+// that, or not a number, is a faulty answer); then the game's own area count.
+double finalLead(double engineLead, const GoGame &game);
+
 }  // namespace analysismath

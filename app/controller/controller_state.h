@@ -35,7 +35,10 @@ struct GameState {
     std::vector<MoveSuggestion> suggestions;
     std::vector<PinnedSuggestion> pinnedSuggestions;
     std::optional<int> pinnedKey;
+    // The cloud record this game is saved as (none: not saved yet), and whether it went up (or
+    // came from the cloud): an unfinished game goes up once.
     std::optional<qint64> cloudGameId;
+    bool cloudUploaded = false;
     // A loaded record: reviewOnly when it was opened for review alone, with its own result and
     // the colour of the user in it.
     bool isRecord = false;

@@ -19,9 +19,11 @@
 // that the game it began on is still the current one (gameGeneration).
 
 #include "coach/move_facts_result.h"
+#include "controller/background_analyzer.h"
 #include "controller/controller_state.h"
 #include "controller/game_types.h"
 #include "controller/shared_result.h"
+#include "controller/variation_player.h"
 #include "toolkit/fifo_lock.h"
 #include "core/go_board.h"
 #include "core/go_game.h"
@@ -76,11 +78,18 @@ public:
     const GameState &gameState() const { return state_; }
     const ReviewState &reviewState() const { return review_; }
     const EngineBelief &engineBelief() const { return belief_; }
+    const VariationPlayer &variation() const { return variation_; }
+    const BackgroundAnalyzer &background() const { return background_; }
 
 private:
     GameState state_;
     ReviewState review_;
     EngineBelief belief_;
+    VariationPlayer variation_;
+    // Every sequence that moves the position the engine holds runs under this lock, so two such
+    // sequences never interleave their commands. Not re-entrant.
+    toolkit::FifoLock engineLease_;
+    BackgroundAnalyzer background_{engineLease_};
 
 public:
     // ---------------------------------------------------------------------------------------
@@ -97,6 +106,12 @@ public:
     // unavailable the picker keeps `rank`, but the screen and the record do not claim it.
     RankSupport rankSupport = RankSupport::unknown;
     bool rankUnavailable() const { return rankSupport == RankSupport::unavailable; }
+    // The rank the AI plays, as the record and the cloud name it: none when the engine cannot
+    // play ranks.
+    std::optional<HumanRank> playedRank() const
+    {
+        return rankUnavailable() ? std::nullopt : std::optional<HumanRank>(rank);
+    }
     const std::shared_ptr<GoGame> &game = state_.game;
     std::shared_ptr<GoEngine> engine;
     bool aiThinking = false;
@@ -123,12 +138,11 @@ public:
     const std::vector<PinnedSuggestion> &pinnedSuggestions = state_.pinnedSuggestions;
     const std::optional<int> &pinnedKey = state_.pinnedKey;
 
-    // Variation shown on the board.
-    std::vector<Point> variationMoves;
-    Stone variationFirstColor = Stone::black;
-    QString variationTitle;
-    int variationStep = 0;
-    QTimer *variationTimer = nullptr;
+    // Variation shown on the board (the variation player's line).
+    const std::vector<Point> &variationMoves = variation_.line().moves;
+    const Stone &variationFirstColor = variation_.line().firstColor;
+    const QString &variationTitle = variation_.line().title;
+    const int &variationStep = variation_.line().step;
 
     // Trial play.
     bool trialActive = false;
@@ -144,9 +158,9 @@ public:
     const bool &reviewTrialActive = review_.trialActive;
     const int &reviewTrialStart = review_.trialStart;
     const int &selectedCandidate = review_.selectedCandidate;
-    std::optional<Point> variationReplacedPoint;
-    bool variationIsActual = false;
-    int variationOffset = 0;
+    const std::optional<Point> &variationReplacedPoint = variation_.line().replacedPoint;
+    const bool &variationIsActual = variation_.line().isActual;
+    const int &variationOffset = variation_.line().offset;
     std::optional<int> loadingRecommendedAt;
 
     bool positionBusy = false;
@@ -170,6 +184,7 @@ public:
     std::function<void()> afterNewGame;
 
     const std::optional<qint64> &cloudGameId = state_.cloudGameId;
+    const bool &cloudUploaded = state_.cloudUploaded;
     bool restoring = false;
     const bool &isRecord = state_.isRecord;
     const std::optional<Stone> &reviewFocus = state_.reviewFocus;
@@ -180,14 +195,16 @@ public:
     qint64 deepAnalysisKey = 0;
     std::vector<CoachEvent> events;
 
-    // Background analysis.
-    std::vector<int> bgQueue;
-    bool bgRunning = false;
-    bool bgPreempting = false;
-    std::optional<CompletionSignal> bgCompleter;
-    int engineBusy = 0;
-    std::map<QString, MoveFactsResult> bgFacts;
-    bool bgEnabled = false;
+    // Background analysis (the analyzer's state). It runs only while enabled; the game screen
+    // enables it.
+    const std::vector<int> &bgQueue = background_.state().queue;
+    const bool &bgRunning = background_.state().running;
+    const bool &bgPreempting = background_.state().preempting;
+    const std::optional<CompletionSignal> &bgCompleter = background_.state().jobEnd;
+    const int &engineBusy = background_.state().foregroundJobs;
+    const std::map<QString, MoveFactsResult> &bgFacts = background_.state().facts;
+    const bool &bgEnabled = background_.state().enabled;
+    void setBackgroundEnabled(bool on) { background_.setEnabled(on); }
     const std::map<int, QString> &reviewFactsCache = review_.factsCache;
 
     // Live review and whole-game analysis.
@@ -220,8 +237,9 @@ public:
     bool canUndo() const;
 
     QCoro::Task<> newGame(std::optional<int> size = std::nullopt);
-    // The cloud record the current game is saved as (none: not saved yet).
-    void setCloudGameId(std::optional<qint64> id);
+    // The cloud record of `game`, the current game or one a mode keeps aside (see GameState). A
+    // game no longer held (or none) is left alone: an answer that comes late never lands on another.
+    void setCloudRecord(const GoGame *game, std::optional<qint64> id, bool uploaded);
     QCoro::Task<> setMode(GameMode mode);
     QCoro::Task<> setHumanColor(Stone color);
     QCoro::Task<> setRank(HumanRank rank);
@@ -241,6 +259,9 @@ public:
     // Throws SgfImportError for a record whose board no game here can hold.
     QCoro::Task<> importSgf(QString text, std::optional<Stone> reviewFocus = std::nullopt,
                             bool reviewOnly = false);
+    // The same for a record already parsed (a file read off the UI thread).
+    QCoro::Task<> importRecord(SgfGame record, std::optional<Stone> reviewFocus = std::nullopt,
+                               bool reviewOnly = false);
     QCoro::Task<> discardForUserSwitch();
     QCoro::Task<> setStoneLabelMode(StoneLabelMode mode);
     QCoro::Task<> loadStoneLabelMode();
@@ -333,9 +354,6 @@ public:
     std::vector<MoveNumberMark> reviewTrialMoves() const;
     std::optional<Point> reviewTrialLastMove() const;
 
-    static constexpr std::size_t maxVariationStones = 8;
-    // The autoplay's period.
-    int variationIntervalMs = 750;
     void startVariation(std::vector<Point> points, Stone firstColor, QString title, bool autoPlay = true,
                         int initialStep = 1);
     void stopVariation();
@@ -473,18 +491,17 @@ private:
     void kickBackground();
     QCoro::Task<> preemptBackground();
     QCoro::Task<> resetBackground();
+    // Interrupts the background and takes the engine lease; none when the controller went away
+    // meanwhile.
+    QCoro::Task<std::optional<toolkit::FifoLock::Guard>> takeEngine();
     QCoro::Task<> warmLiveReview();
 
     // Set-up, trial.
     void pushSetupUndo();
     bool committingSetup_ = false;
 
-    // Background analysis.
-    bool bgConditionsHold() const;
-    bool bgCanRun() const;
-    QCoro::Task<> bgLoop();
-    // Works through the queue while the background may run (bgLoop keeps the completion signal).
-    QCoro::Task<> runBackgroundQueue();
+    // Background analysis: what the analyzer asks of the controller, and one job.
+    BackgroundAnalyzer::Host backgroundHost();
     QCoro::Task<> bgAnalyzeMove(int n);
     // The engine, under the lease, now holds `held` of `heldGame` (at `epoch`): the counters
     // claim the main game only when that is still what it is.
@@ -507,11 +524,18 @@ private:
     // The caller holds the engine lease.
     QCoro::Task<> bringEngineToReviewMove(int n);
     void showCandidate(int i, bool autoPlay, int initialStep);
-    void startVariationTimer();
-    void variationTick();
-    void cancelVariationTimer();
-    bool stopVariationQuietly();
-    void stepVariation(bool allowed, int step);
+    // A review job: reviewBusy is up while `job` runs with the engine taken (the background
+    // interrupted first); it goes down on every way out and a failure is rethrown after it.
+    // (`job` lives in the caller's frame; it checks after each of its own waits that the
+    // controller still exists.)
+    QCoro::Task<> runReviewJob(const std::function<QCoro::Task<>()> &job);
+    // The jobs. Each runs under runReviewJob.
+    QCoro::Task<> candidatesJob(std::shared_ptr<GoGame> board, int cursor);
+    QCoro::Task<> startTrialJob();
+    QCoro::Task<> trialReplyJob(std::shared_ptr<GoGame> board, Stone colour, Point point);
+    QCoro::Task<> trialUndoJob(int count);
+    // Facts of review move n into `facts` (in the caller's frame), cached with `event` logged.
+    QCoro::Task<> moveFactsJob(std::vector<Move> moves, int n, QString event, std::optional<QString> &facts);
 
     // Requests. Where a request began: its result is kept only while the game is still there.
     struct RequestOrigin {
@@ -543,9 +567,6 @@ private:
     friend struct ControllerTwoAccess;
 
     EngineFactory engineFactory_;
-    // Every sequence that moves the position the engine holds runs under this lock, so two such
-    // sequences never interleave their commands. Not re-entrant.
-    toolkit::FifoLock engineLease_;
     int engineBuilds_ = 0;
     int aiTurnSerial_ = 0;
     bool disposed_ = false;
@@ -559,15 +580,13 @@ auto GameController::withEngine(F job) -> decltype(job())
     co_await preemptBackground();
     if (!self)
         throw GoEngineException(QStringLiteral("对局已关闭"));
-    ++engineBusy;
+    background_.beginForeground();
     struct Release {
         QPointer<GameController> self;
         ~Release()
         {
-            if (self) {
-                --self->engineBusy;
-                self->kickBackground();
-            }
+            if (self)
+                self->background_.endForeground();
         }
     } release{self};
     co_return co_await job();

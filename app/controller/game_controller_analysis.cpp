@@ -61,10 +61,7 @@ QCoro::Task<> GameController::analyzeGame()
 QCoro::Task<bool> GameController::analyzeGameRun(int token)
 {
     QPointer<GameController> self(this);
-    co_await preemptBackground();
-    if (!self)
-        co_return false;
-    auto lease = co_await engineLease_.acquire();
+    const auto lease = co_await takeEngine();
     if (!self)
         co_return false;
     bool ready = engineReady();
@@ -176,10 +173,7 @@ QCoro::Task<std::optional<std::vector<MoveAnalysis>>> GameController::liveReview
 {
     // The whole update, from the undo to the last replayed move, holds the engine.
     QPointer<GameController> self(this);
-    co_await preemptBackground();
-    if (!self)
-        co_return std::nullopt;
-    auto lease = co_await engineLease_.acquire();
+    const auto lease = co_await takeEngine();
     if (!self)
         co_return std::nullopt;
     co_return co_await updateLiveReviewOnEngine(budget);

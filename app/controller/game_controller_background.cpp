@@ -14,11 +14,7 @@
 
 namespace {
 
-void moveToEnd(std::vector<int> &queue, int n)
-{
-    std::erase(queue, n);
-    queue.push_back(n);
-}
+QCoro::Task<bool> askLowPower(std::shared_ptr<GoEngine> engine) { co_return co_await engine->lowPowerMode(); }
 
 }  // namespace
 
@@ -26,120 +22,35 @@ QString GameController::moveSig(const std::vector<Move> &moves) { return analysi
 
 QString GameController::prefixKey(int n) const { return analysismath::prefixKey(game->moves(), n); }
 
-void GameController::enqueueBackground(int n)
+BackgroundAnalyzer::Host GameController::backgroundHost()
 {
-    const auto &moves = game->moves();
-    if (!bgEnabled || n < 1 || std::size_t(n) > moves.size())
-        return;
-    if (!moves[std::size_t(n) - 1].point || bgFacts.contains(prefixKey(n)))
-        return;
-    moveToEnd(bgQueue, n);
-    kickBackground();
+    BackgroundAnalyzer::Host host;
+    host.idle = [this] {
+        return engineReady() && moveFacts && !review_.reviewing && !analysing && !aiThinking && !suggesting
+               && !positionBusy && !liveReviewBusy;
+    };
+    host.lowPower = [this] { return askLowPower(engine); };
+    host.wanted = [this](int n) {
+        const auto &moves = game->moves();
+        return n >= 1 && std::size_t(n) <= moves.size() && moves[std::size_t(n) - 1].point
+               && !background_.state().facts.contains(prefixKey(n));
+    };
+    host.analyze = [this](int n) { return bgAnalyzeMove(n); };
+    host.recover = [this] { return replayGameOnEngine(); };
+    host.interruptEngine = [this](bool cut) {
+        if (!engine)
+            return;
+        if (cut)
+            engine->cancelAnalysis();
+        else
+            engine->resumeAnalysis();
+    };
+    return host;
 }
 
-bool GameController::bgConditionsHold() const
-{
-    return engineReady() && moveFacts && !review_.reviewing && !analysing && !aiThinking && !suggesting && !positionBusy
-           && !liveReviewBusy && !bgPreempting && engineBusy == 0;
-}
+void GameController::enqueueBackground(int n) { background_.enqueue(n); }
 
-bool GameController::bgCanRun() const { return bgEnabled && bgConditionsHold(); }
-
-void GameController::kickBackground()
-{
-    if (bgRunning || bgQueue.empty() || !bgCanRun())
-        return;
-    bgRunning = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (bgCanRun() && !bgQueue.empty())
-                toolkit::startDetached(bgLoop(), "后台分析");
-            else
-                bgRunning = false;
-        },
-        Qt::QueuedConnection);
-}
-
-// Guard objects with destructors are avoided in these coroutines: the compiler in use has run
-// such a destructor early inside a loop. Every way out is written out instead.
-QCoro::Task<> GameController::bgLoop()
-{
-    QPointer<GameController> self(this);
-    try {
-        co_await runBackgroundQueue();
-    } catch (...) {
-    }
-    // The loop clears its running flag on every way out.
-    if (self)
-        bgRunning = false;
-}
-
-QCoro::Task<> GameController::runBackgroundQueue()
-{
-    QPointer<GameController> self(this);
-    while (!bgQueue.empty() && bgEnabled) {
-        if (!bgConditionsHold())
-            break;
-        const std::shared_ptr<GoEngine> eng = engine;
-        const bool lowPower = co_await eng->lowPowerMode();
-        if (!self)
-            co_return;
-        if (lowPower || !bgEnabled || !bgConditionsHold() || bgQueue.empty())
-            break;
-
-        const int n = bgQueue.back();
-        bgQueue.pop_back();
-        if (std::size_t(n) > game->moves().size() || bgFacts.contains(prefixKey(n)))
-            continue;
-        // The game was taken back and a pass played at this number: a pass has no facts.
-        if (!game->moves()[std::size_t(n) - 1].point)
-            continue;
-
-        auto lease = co_await engineLease_.acquire();
-        if (!self)
-            co_return;
-        // A foreground sequence came while the loop waited: let it go first.
-        if (!bgConditionsHold() || engineLease_.waiting() > 0) {
-            moveToEnd(bgQueue, n);
-            break;
-        }
-
-        // The job's end is signalled on every path, failures included, so no foreground request
-        // can wait for it forever.
-        const CompletionSignal jobEnd;
-        bgCompleter = jobEnd;
-        std::exception_ptr failure;
-        try {
-            co_await bgAnalyzeMove(n);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        bool recovered = true;
-        if (self && failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::exception &e) {
-                qDebug().noquote() << QStringLiteral("后台分析第 %1 手失败：").arg(n) + QString::fromUtf8(e.what());
-            } catch (...) {
-                qDebug().noquote() << QStringLiteral("后台分析第 %1 手失败").arg(n);
-            }
-            try {
-                co_await replayGameOnEngine();
-            } catch (...) {
-                recovered = false;
-            }
-        }
-        if (self)
-            bgCompleter.reset();
-        jobEnd.complete(true);
-        lease.release();
-        if (!self)
-            co_return;
-        if (!recovered)
-            break;
-    }
-}
+void GameController::kickBackground() { background_.kick(); }
 
 QCoro::Task<> GameController::bgAnalyzeMove(int n)
 {
@@ -169,7 +80,7 @@ QCoro::Task<> GameController::bgAnalyzeMove(int n)
     co_await eng->undo(m - n + 1);
     if (!self)
         co_return;
-    const std::function<bool()> cancelled = [self] { return !self || self->bgPreempting; };
+    const std::function<bool()> cancelled = [self] { return !self || self->background_.state().preempting; };
     std::optional<MoveFactsResult> facts = co_await moveFacts(*this, moves, n, cancelled);
     if (!self)
         co_return;
@@ -185,12 +96,12 @@ QCoro::Task<> GameController::bgAnalyzeMove(int n)
         if (!current)
             co_return;
         worstFactsCache[key] = QStringLiteral("【失误详情】\n") + facts->text;
-        bgFacts[key] = std::move(*facts);
+        background_.storeFacts(key, std::move(*facts));
         qDebug().noquote() << QStringLiteral("后台算完第 %1 手，%2ms").arg(n).arg(stopwatch.elapsed());
         notifyListeners();
     } else if (bgPreempting) {
         if (current)
-            moveToEnd(bgQueue, n);
+            background_.requeue(n);
         qDebug().noquote() << QStringLiteral("后台算第 %1 手被叫停（%2ms），稍后重算").arg(n).arg(stopwatch.elapsed());
     }
 }
@@ -218,29 +129,18 @@ void GameController::engineMovesAway()
     belief_.allUnknown();
 }
 
-QCoro::Task<> GameController::preemptBackground()
-{
-    if (!bgCompleter)
-        co_return;
-    QPointer<GameController> self(this);
-    const CompletionSignal signal = *bgCompleter;
-    bgPreempting = true;
-    if (engine)
-        engine->cancelAnalysis();
-    co_await signal;
-    if (!self)
-        co_return;
-    bgPreempting = false;
-    if (engine)
-        engine->resumeAnalysis();
-}
+QCoro::Task<> GameController::preemptBackground() { return background_.preempt(); }
 
-QCoro::Task<> GameController::resetBackground()
+QCoro::Task<std::optional<toolkit::FifoLock::Guard>> GameController::takeEngine()
 {
     QPointer<GameController> self(this);
     co_await preemptBackground();
     if (!self)
-        co_return;
-    bgQueue.clear();
-    bgFacts.clear();
+        co_return std::nullopt;
+    auto lease = co_await engineLease_.acquire();
+    if (!self)
+        co_return std::nullopt;
+    co_return std::optional<toolkit::FifoLock::Guard>(std::move(lease));
 }
+
+QCoro::Task<> GameController::resetBackground() { return background_.reset(); }

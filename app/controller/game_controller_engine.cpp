@@ -206,10 +206,7 @@ QCoro::Task<bool> GameController::ensureEngineSynced()
 QCoro::Task<> GameController::resyncEngine()
 {
     QPointer<GameController> self(this);
-    co_await preemptBackground();
-    if (!self)
-        co_return;
-    auto lease = co_await engineLease_.acquire();
+    const auto lease = co_await takeEngine();
     if (!self)
         co_return;
     co_await replayGameOnEngine();

@@ -8,6 +8,7 @@
 #include "coach/move_facts.h"
 #include "controller/analysis_math.h"
 #include "controller/game_controller.h"
+#include "controller/game_texts.h"
 
 #include <QDebug>
 
@@ -398,38 +399,36 @@ QCoro::Task<std::optional<QString>> GameController::reviewMoveFacts(int n)
     }
 
     QPointer<GameController> self(this);
-    reviewBusy = true;
-    notifyListeners();
     std::optional<QString> facts;
+    const std::function<QCoro::Task<>()> job = [this, &moves, n, &event, &facts] {
+        return moveFactsJob(moves, n, event, facts);
+    };
     try {
-        bool ready = engineReady();
-        if (!ready)
-            ready = co_await ensureEngine();
-        if (self && ready) {
-            co_await preemptBackground();
-            auto lease = co_await engineLease_.acquire();
-            if (self && engineReady()) {
-                co_await bringEngineToReviewMove(n - 1);
-                if (self) {
-                    facts = co_await moveFactsText(moves, n);
-                    if (self)
-                        belief_.reviewHeld(n);
-                }
-            }
-        }
-    } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("复盘事实分析失败：") + errorText(error);
+        co_await runReviewJob(job);
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("复盘事实分析失败：") + gametexts::failureText(std::current_exception());
         facts.reset();
         if (self)
             belief_.reviewUnknown(); // where the engine stopped is unknown: the next sync starts over
     }
     if (!self)
         co_return std::nullopt;
+    co_return facts;
+}
+
+QCoro::Task<> GameController::moveFactsJob(std::vector<Move> moves, int n, QString event,
+                                           std::optional<QString> &facts)
+{
+    QPointer<GameController> self(this);
+    co_await bringEngineToReviewMove(n - 1);
+    if (!self || !engineReady())
+        co_return;
+    facts = co_await moveFactsText(moves, n);
+    if (!self)
+        co_return;
+    belief_.reviewHeld(n);
     if (facts) {
         review_.factsCache[n] = *facts;
         logEvent(event);
     }
-    reviewBusy = false;
-    notifyListeners();
-    co_return facts;
 }

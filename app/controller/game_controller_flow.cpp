@@ -100,9 +100,18 @@ QCoro::Task<> GameController::beginGame(std::optional<int> newSize, std::optiona
         co_await aiTurn();
 }
 
-void GameController::setCloudGameId(std::optional<qint64> id)
+void GameController::setCloudRecord(const GoGame *game, std::optional<qint64> id, bool uploaded)
 {
-    state_.cloudGameId = id;
+    if (!game)
+        return;
+    GameState *holder = state_.game.get() == game ? &state_ : nullptr;
+    for (auto &entry : modeSnapshots)
+        if (!holder && entry.second.game.get() == game)
+            holder = &entry.second;
+    if (!holder)
+        return;
+    holder->cloudGameId = id;
+    holder->cloudUploaded = uploaded;
 }
 
 bool GameController::aiDue() const
@@ -397,9 +406,14 @@ QString GameController::exportSgf() const
 
 QCoro::Task<> GameController::importSgf(QString text, std::optional<Stone> focus, bool onlyReview)
 {
+    SgfGame record = parseSgf(text.toStdString());
+    co_await importRecord(std::move(record), focus, onlyReview);
+}
+
+QCoro::Task<> GameController::importRecord(SgfGame record, std::optional<Stone> focus, bool onlyReview)
+{
     QPointer<GameController> self(this);
     // Refused before anything changes: the board cannot hold this record.
-    const SgfGame record = parseSgf(text.toStdString());
     if (auto reason = gametexts::unplayableRecordReason(record))
         throw SgfImportError(reason->toStdString());
 

@@ -50,7 +50,9 @@ GameController::GameController(EngineFactory engineFactory, QObject *parent)
     if (!engineFactory_)
         engineFactory_ = []() -> QCoro::Task<std::unique_ptr<GoEngine>> { co_return co_await createBundledEngine(); };
     state_ = GameState::fresh(size, komi);
-    // The background builds the coach's facts of each move; it runs only while bgEnabled is on.
+    connect(&variation_, &VariationPlayer::advanced, this, [this] { notifyListeners(); });
+    background_.setHost(backgroundHost());
+    // The background builds the coach's facts of each move; it runs only while it is enabled.
     moveFacts = [](GameController &controller, const std::vector<Move> &moves, int n,
                    const std::function<bool()> &cancelled) { return controller.moveFactsOnEngine(moves, n, cancelled); };
 }
@@ -65,7 +67,8 @@ void GameController::dispose()
     if (disposed_)
         return;
     disposed_ = true;
-    for (QTimer **timer : {&variationTimer, &engineStartingTimer, &engineFirstRunTimer}) {
+    variation_.stop();
+    for (QTimer **timer : {&engineStartingTimer, &engineFirstRunTimer}) {
         if (*timer) {
             (*timer)->stop();
             (*timer)->deleteLater();
@@ -84,8 +87,8 @@ std::pair<QString, QString> GameController::playerNames() const
     if (mode == GameMode::freePlay)
         return {QStringLiteral("黑方"), QStringLiteral("白方")};
     const QString human = listenerName ? listenerName() : QStringLiteral("棋友");
-    // A rank the engine could not play is not written into the record.
-    const QString ai = rankUnavailable() ? QStringLiteral("栖岚围棋 AI")
-                                         : QStringLiteral("栖岚围棋 AI（") + rank.label + QStringLiteral("）");
+    const std::optional<HumanRank> played = playedRank();
+    const QString ai = played ? QStringLiteral("栖岚围棋 AI（") + played->label + QStringLiteral("）")
+                              : QStringLiteral("栖岚围棋 AI");
     return humanColor == Stone::black ? std::pair{human, ai} : std::pair{ai, human};
 }

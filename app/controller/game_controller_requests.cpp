@@ -118,14 +118,13 @@ QCoro::Task<bool> GameController::beginForeground()
     co_await preemptBackground();
     if (!self)
         co_return false;
-    ++engineBusy;
+    background_.beginForeground();
     co_return true;
 }
 
 void GameController::endForeground()
 {
-    --engineBusy;
-    kickBackground();
+    background_.endForeground();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -323,7 +322,7 @@ QCoro::Task<> GameController::finalScoreJob(RequestOrigin origin)
         if (!self)
             co_return;
         if (result && lead) {
-            result->blackLead = *lead;
+            result->blackLead = analysismath::finalLead(*lead, *game);
             result->visits = 0;
         }
         if (stillAt(origin) && !state_.judgeResult)

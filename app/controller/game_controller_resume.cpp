@@ -79,6 +79,7 @@ QCoro::Task<bool> GameController::loadUnfinishedGame()
     GameState next = GameState::played(std::make_shared<GoGame>(gametexts::replayRecord(parsed, size, komi)),
                                        record->humanColor == QStringLiteral("white") ? Stone::white : Stone::black);
     next.cloudGameId = record->cloudGameId;
+    next.cloudUploaded = record->cloudGameId.has_value();
     replaceState(std::move(next));
     notifyListeners();
 

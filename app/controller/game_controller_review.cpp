@@ -74,21 +74,11 @@ std::vector<VariationCandidate> GameController::variationCandidates() const
     return it == review_.candidates.end() ? std::vector<VariationCandidate>{} : it->second;
 }
 
-bool GameController::showingVariation() const { return !variationMoves.empty(); }
+bool GameController::showingVariation() const { return variation_.showing(); }
 
-bool GameController::variationPlaying() const { return variationTimer && variationTimer->isActive(); }
+bool GameController::variationPlaying() const { return variation_.playing(); }
 
-std::vector<NumberedStone> GameController::variationStones() const
-{
-    std::vector<NumberedStone> stones;
-    const int shown = std::min(variationStep, int(variationMoves.size()));
-    Stone colour = variationFirstColor;
-    for (int i = 0; i < shown; ++i) {
-        stones.push_back({colour, variationMoves[std::size_t(i)], i + 1});
-        colour = opponent(colour);
-    }
-    return stones;
-}
+std::vector<NumberedStone> GameController::variationStones() const { return variation_.stones(); }
 
 // ---------------------------------------------------------------------------------------------
 // Entering and leaving review, the cursor
@@ -133,7 +123,7 @@ QCoro::Task<> GameController::exitReview()
     if (!review_.reviewing || reviewBusy)
         co_return;
     QPointer<GameController> self(this);
-    stopVariationQuietly();
+    variation_.stop();
     logEvent(QStringLiteral("退出复盘（最后停在第 %1 手）").arg(review_.cursor));
     review_ = ReviewState{};
     QTimer::singleShot(0, this, [this] { kickBackground(); });
@@ -170,7 +160,7 @@ void GameController::reviewSeek(int n)
         ++review_.cursor;
     }
     review_.cursor = target;
-    stopVariationQuietly();
+    variation_.stop();
     notifyListeners();
 }
 
@@ -197,10 +187,7 @@ const std::vector<Move> &GameController::reviewLine() const
 QCoro::Task<> GameController::syncEngineToMove(int n)
 {
     QPointer<GameController> self(this);
-    co_await preemptBackground();
-    if (!self)
-        co_return;
-    auto lease = co_await engineLease_.acquire();
+    const auto lease = co_await takeEngine();
     if (!self)
         co_return;
     co_await bringEngineToReviewMove(n);
@@ -272,58 +259,54 @@ QCoro::Task<> GameController::reviewShowVariation(int initialStep)
 {
     if (!review_.reviewing || reviewBusy || review_.trialActive)
         co_return;
-    if (!variationCandidates().empty()) {
-        showCandidate(0, true, initialStep);
-        co_return;
-    }
-    QPointer<GameController> self(this);
-    const std::shared_ptr<GoGame> board = review_.board;
-    const int cursor = review_.cursor;
-    reviewBusy = true;
-    notifyListeners();
-
-    std::exception_ptr failure;
-    try {
-        co_await preemptBackground();
-        if (!self)
-            co_return;
-        auto lease = co_await engineLease_.acquire();
-        if (!self)
-            co_return;
-        co_await bringEngineToReviewMove(cursor);
-        if (!self)
-            co_return;
-        if (!engine)
-            throw GoEngineException(QStringLiteral("引擎未启动"));
-        const std::shared_ptr<GoEngine> eng = engine;
-        const Stone toMove = board->toPlay();
-        const auto found = co_await eng->suggestMoves(3, toMove, false);
-        if (!self)
-            co_return;
-        std::vector<VariationCandidate> candidates;
-        for (const MoveSuggestion &s : found)
-            if (!s.pv.empty())
-                candidates.push_back({toMove, s.order, s.point, s.pv});
-        if (review_.reviewing && review_.board == board && review_.cursor == cursor) {
-            if (!candidates.empty()) {
-                review_.candidates[cursor] = std::move(candidates);
-                reviewBusy = false;
-                showCandidate(0, true, initialStep);
-            } else {
-                qDebug().noquote() << QStringLiteral("看变化：引擎返回 %1 个候选但都没有 PV，supportsVariation=%2")
-                                          .arg(found.size())
-                                          .arg(engine ? QStringLiteral("true") : QStringLiteral("false"));
-            }
+    if (variationCandidates().empty()) {
+        QPointer<GameController> self(this);
+        const std::shared_ptr<GoGame> board = review_.board;
+        const int cursor = review_.cursor;
+        const std::function<QCoro::Task<>()> job = [this, board, cursor] { return candidatesJob(board, cursor); };
+        std::exception_ptr failure;
+        try {
+            co_await runReviewJob(job);
+        } catch (...) {
+            failure = std::current_exception();
         }
-    } catch (...) {
-        failure = std::current_exception();
+        if (!self)
+            co_return;
+        if (failure) {
+            qDebug().noquote() << QStringLiteral("看变化失败：") + gametexts::failureText(failure);
+            co_return;
+        }
+        if (!review_.reviewing || review_.board != board || review_.cursor != cursor)
+            co_return;
     }
+    showCandidate(0, true, initialStep);
+}
+
+QCoro::Task<> GameController::candidatesJob(std::shared_ptr<GoGame> board, int cursor)
+{
+    QPointer<GameController> self(this);
+    co_await bringEngineToReviewMove(cursor);
     if (!self)
         co_return;
-    if (failure)
-        qDebug().noquote() << QStringLiteral("看变化失败：") + gametexts::failureText(failure);
-    reviewBusy = false;
-    notifyListeners();
+    if (!engine)
+        throw GoEngineException(QStringLiteral("引擎未启动"));
+    const std::shared_ptr<GoEngine> eng = engine;
+    const Stone toMove = board->toPlay();
+    const auto found = co_await eng->suggestMoves(3, toMove, false);
+    if (!self)
+        co_return;
+    std::vector<VariationCandidate> candidates;
+    for (const MoveSuggestion &s : found)
+        if (!s.pv.empty())
+            candidates.push_back({toMove, s.order, s.point, s.pv});
+    if (!review_.reviewing || review_.board != board || review_.cursor != cursor)
+        co_return;
+    if (!candidates.empty())
+        review_.candidates[cursor] = std::move(candidates);
+    else
+        qDebug().noquote() << QStringLiteral("看变化：引擎返回 %1 个候选但都没有 PV，supportsVariation=%2")
+                                  .arg(found.size())
+                                  .arg(engine ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 void GameController::selectVariationCandidate(int i)
@@ -358,9 +341,7 @@ QCoro::Task<> GameController::reviewShowRecommendedBefore(int n)
         std::rethrow_exception(failure);
     if (showingVariation()) {
         const bool exists = n >= 1 && n <= reviewTotal();
-        variationReplacedPoint = exists ? review_.moves[std::size_t(n) - 1].point : std::nullopt;
-        variationIsActual = false;
-        variationOffset = n - 1;
+        variation_.placeInGame(exists ? review_.moves[std::size_t(n) - 1].point : std::nullopt, false, n - 1);
         notifyListeners();
     }
 }
@@ -373,7 +354,7 @@ void GameController::reviewShowActualFrom(int n)
     const int step = showingVariation() && review_.cursor == b ? variationStep : 1;
     reviewSeek(b);
     std::vector<Point> points;
-    for (int i = n; i >= 1 && i <= reviewTotal() && points.size() < maxVariationStones; ++i) {
+    for (int i = n; i >= 1 && i <= reviewTotal() && points.size() < VariationPlayer::maxStones; ++i) {
         const Move &m = review_.moves[std::size_t(i) - 1];
         if (!m.point)
             break;
@@ -383,159 +364,144 @@ void GameController::reviewShowActualFrom(int n)
         return;
     startVariation(points, review_.moves[std::size_t(n) - 1].color,
                    QStringLiteral("实战从第 %1 手起的实际进程（棋盘上标的是整局手数）").arg(n), true, step);
-    variationReplacedPoint.reset();
-    variationIsActual = true;
-    variationOffset = n - 1;
+    variation_.placeInGame(std::nullopt, true, n - 1);
     notifyListeners();
 }
 
 // ---------------------------------------------------------------------------------------------
-// Review trial
+// Review jobs and the review trial
 // ---------------------------------------------------------------------------------------------
 
-QCoro::Task<> GameController::reviewStartTrial()
+QCoro::Task<> GameController::runReviewJob(const std::function<QCoro::Task<>()> &job)
 {
-    if (!review_.reviewing || reviewBusy || review_.trialActive)
-        co_return;
     QPointer<GameController> self(this);
-    stopVariationQuietly();
     reviewBusy = true;
     notifyListeners();
     std::exception_ptr failure;
     try {
-        co_await syncEngineToCursor();
+        const auto lease = co_await takeEngine();
+        if (!self)
+            co_return;
+        co_await job();
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
-    if (failure) {
-        reviewBusy = false;
-        notifyListeners();
-        std::rethrow_exception(failure);
-    }
-    review_.trialActive = true;
-    review_.trialStart = review_.cursor;
     reviewBusy = false;
     notifyListeners();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> GameController::reviewStartTrial()
+{
+    if (!review_.reviewing || reviewBusy || review_.trialActive)
+        co_return;
+    variation_.stop();
+    const std::function<QCoro::Task<>()> job = [this] { return startTrialJob(); };
+    co_await runReviewJob(job);
+}
+
+QCoro::Task<> GameController::startTrialJob()
+{
+    QPointer<GameController> self(this);
+    co_await bringEngineToReviewMove(review_.cursor);
+    if (!self)
+        co_return;
+    review_.trialActive = true;
+    review_.trialStart = review_.cursor;
 }
 
 QCoro::Task<> GameController::reviewTrialPlay(Point point)
 {
     if (!review_.trialActive || reviewBusy || !review_.board || review_.board->consecutivePasses() >= 2)
         co_return;
-    QPointer<GameController> self(this);
     const std::shared_ptr<GoGame> board = review_.board;
-    reviewBusy = true;
+    const Stone colour = board->toPlay();
+    if (!board->playMove(point.x, point.y, colour).ok)
+        co_return;
+    if (onStonePlaced)
+        onStonePlaced();
+    // The engine leaves the main game for the trial's line.
     belief_.gameUnknown();
-    notifyListeners();
+    const std::function<QCoro::Task<>()> job = [this, board, colour, point] {
+        return trialReplyJob(board, colour, point);
+    };
+    co_await runReviewJob(job);
+}
 
-    std::exception_ptr failure;
-    try {
-        const Stone colour = board->toPlay();
-        const MoveResult played = board->playMove(point.x, point.y, colour);
-        if (played.ok) {
-            if (onStonePlaced)
-                onStonePlaced();
-            co_await preemptBackground();
-            if (!self)
-                co_return;
-            auto lease = co_await engineLease_.acquire();
-            if (!self)
-                co_return;
-            // The engine gets the line up to the move before this one (a request in between
-            // may have taken it elsewhere), then the move itself.
-            co_await bringEngineToReviewMove(int(board->moves().size()) - 1);
-            if (!self)
-                co_return;
-            if (!engine)
-                throw GoEngineException(QStringLiteral("引擎未启动"));
-            const std::shared_ptr<GoEngine> eng = engine;
-            const int held = belief_.reviewPos();
-            belief_.reviewUnknown();
-            co_await eng->playMove(colour, point);
-            if (!self)
-                co_return;
-            belief_.reviewHeld(held);
-            belief_.reviewMoved(1);
-            notifyListeners();
-            const Stone reply = board->toPlay();
-            belief_.reviewUnknown();
-            const EngineMove answer = co_await eng->genMove(reply);
-            if (!self)
-                co_return;
-            // The engine has played its answer (a pass too); a resignation changes nothing.
-            belief_.reviewHeld(held);
-            belief_.reviewMoved(answer.resign ? 1 : 2);
-            if (review_.board == board && review_.trialActive) {
-                if (answer.point) {
-                    if (board->playMove(answer.point->x, answer.point->y, reply).ok) {
-                        if (onStonePlaced)
-                            onStonePlaced();
-                    } else {
-                        belief_.reviewUnknown();
-                    }
-                } else if (!answer.resign) {
-                    board->pass(reply);
-                }
-            } else {
-                belief_.reviewUnknown();
-            }
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
+QCoro::Task<> GameController::trialReplyJob(std::shared_ptr<GoGame> board, Stone colour, Point point)
+{
+    QPointer<GameController> self(this);
+    // The engine gets the line up to the move before this one (a request in between may have
+    // taken it elsewhere), then the move itself.
+    co_await bringEngineToReviewMove(int(board->moves().size()) - 1);
     if (!self)
         co_return;
-    reviewBusy = false;
+    if (!engine)
+        throw GoEngineException(QStringLiteral("引擎未启动"));
+    const std::shared_ptr<GoEngine> eng = engine;
+    const int held = belief_.reviewPos();
+    belief_.reviewUnknown();
+    co_await eng->playMove(colour, point);
+    if (!self)
+        co_return;
+    belief_.reviewHeld(held);
+    belief_.reviewMoved(1);
     notifyListeners();
-    if (failure)
-        std::rethrow_exception(failure);
+    const Stone reply = board->toPlay();
+    belief_.reviewUnknown();
+    const EngineMove answer = co_await eng->genMove(reply);
+    if (!self)
+        co_return;
+    // The engine has played its answer (a pass too); a resignation changes nothing.
+    belief_.reviewHeld(held);
+    belief_.reviewMoved(answer.resign ? 1 : 2);
+    if (review_.board != board || !review_.trialActive) {
+        belief_.reviewUnknown();
+    } else if (answer.point) {
+        if (board->playMove(answer.point->x, answer.point->y, reply).ok) {
+            if (onStonePlaced)
+                onStonePlaced();
+        } else {
+            belief_.reviewUnknown();
+        }
+    } else if (!answer.resign) {
+        board->pass(reply);
+    }
 }
 
 QCoro::Task<> GameController::reviewTrialUndo()
 {
     if (!canReviewTrialUndo())
         co_return;
-    QPointer<GameController> self(this);
     const std::shared_ptr<GoGame> board = review_.board;
-    reviewBusy = true;
-    notifyListeners();
     int count = 0;
     if (board->undo())
         ++count;
     if (int(board->moves().size()) > review_.trialStart && board->undo())
         ++count;
-    std::exception_ptr failure;
-    try {
-        co_await preemptBackground();
-        if (!self)
-            co_return;
-        auto lease = co_await engineLease_.acquire();
-        if (!self)
-            co_return;
-        const int held = belief_.reviewPos();
-        if (held >= count && engine) {
-            const std::shared_ptr<GoEngine> eng = engine;
-            belief_.reviewUnknown();
-            co_await eng->undo(count);
-            if (!self)
-                co_return;
-            belief_.reviewHeld(held);
-            belief_.reviewMoved(-count);
-        } else {
-            // The engine was not on the trial's line: it is given the line again at the next step.
-            belief_.reviewUnknown();
-        }
-    } catch (...) {
-        failure = std::current_exception();
+    const std::function<QCoro::Task<>()> job = [this, count] { return trialUndoJob(count); };
+    co_await runReviewJob(job);
+}
+
+QCoro::Task<> GameController::trialUndoJob(int count)
+{
+    QPointer<GameController> self(this);
+    const int held = belief_.reviewPos();
+    if (held < count || !engine) {
+        // The engine was not on the trial's line: it is given the line again at the next step.
+        belief_.reviewUnknown();
+        co_return;
     }
+    const std::shared_ptr<GoEngine> eng = engine;
+    belief_.reviewUnknown();
+    co_await eng->undo(count);
     if (!self)
         co_return;
-    reviewBusy = false;
-    notifyListeners();
-    if (failure)
-        std::rethrow_exception(failure);
+    belief_.reviewHeld(held);
+    belief_.reviewMoved(-count);
 }
 
 QCoro::Task<> GameController::reviewExitTrial()
@@ -558,104 +524,48 @@ QCoro::Task<> GameController::reviewExitTrial()
 void GameController::startVariation(std::vector<Point> points, Stone firstColor, QString title, bool autoPlay,
                                     int initialStep)
 {
-    stopVariation();
-    if (points.empty())
+    if (points.empty()) {
+        stopVariation();
         return;
-    if (points.size() > maxVariationStones)
-        points.resize(maxVariationStones);
-    variationMoves = std::move(points);
-    variationFirstColor = firstColor;
-    variationTitle = std::move(title);
-    variationStep = std::clamp(initialStep, 1, int(variationMoves.size()));
-    if (!review_.reviewing)
-        logEvent(QStringLiteral("在棋盘上看了")
-                 + (variationTitle.isEmpty() ? QStringLiteral("一条 AI 变化") : variationTitle));
-    notifyListeners();
-    if (autoPlay && variationStep < int(variationMoves.size()))
-        startVariationTimer();
-}
-
-void GameController::startVariationTimer()
-{
-    cancelVariationTimer();
-    variationTimer = new QTimer(this);
-    variationTimer->setInterval(variationIntervalMs);
-    connect(variationTimer, &QTimer::timeout, this, [this] { variationTick(); });
-    variationTimer->start();
-}
-
-void GameController::variationTick()
-{
-    if (!variationTimer)
-        return;
-    if (variationStep < int(variationMoves.size()))
-        ++variationStep;
-    else
-        variationTimer->stop(); // the field keeps the stopped timer
-    notifyListeners();
-}
-
-void GameController::cancelVariationTimer()
-{
-    if (variationTimer) {
-        variationTimer->stop();
-        variationTimer->deleteLater();
-        variationTimer = nullptr;
     }
-}
-
-bool GameController::stopVariationQuietly()
-{
-    cancelVariationTimer();
-    variationReplacedPoint.reset();
-    variationOffset = 0;
-    if (variationMoves.empty())
-        return false;
-    variationMoves.clear();
-    variationStep = 0;
-    return true;
+    if (!review_.reviewing)
+        logEvent(QStringLiteral("在棋盘上看了") + (title.isEmpty() ? QStringLiteral("一条 AI 变化") : title));
+    variation_.start(std::move(points), firstColor, std::move(title), autoPlay, initialStep);
+    notifyListeners();
 }
 
 void GameController::stopVariation()
 {
-    if (stopVariationQuietly())
+    if (variation_.stop())
         notifyListeners();
 }
 
-void GameController::stepVariation(bool allowed, int step)
+void GameController::variationFirst()
 {
-    if (!showingVariation() || !allowed)
-        return;
-    cancelVariationTimer();
-    variationStep = step;
-    notifyListeners();
+    if (variation_.first())
+        notifyListeners();
 }
 
-void GameController::variationFirst() { stepVariation(variationStep > 1, 1); }
-
-void GameController::variationPrev() { stepVariation(variationStep > 1, variationStep - 1); }
+void GameController::variationPrev()
+{
+    if (variation_.previous())
+        notifyListeners();
+}
 
 void GameController::variationNext()
 {
-    stepVariation(variationStep < int(variationMoves.size()), variationStep + 1);
+    if (variation_.next())
+        notifyListeners();
 }
 
 void GameController::variationLast()
 {
-    stepVariation(variationStep < int(variationMoves.size()), int(variationMoves.size()));
+    if (variation_.last())
+        notifyListeners();
 }
 
 void GameController::variationTogglePlay()
 {
-    if (!showingVariation())
-        return;
-    if (variationPlaying()) {
-        cancelVariationTimer();
+    if (variation_.togglePlay())
         notifyListeners();
-        return;
-    }
-    if (variationStep >= int(variationMoves.size()))
-        variationStep = 1;
-    notifyListeners();
-    startVariationTimer();
 }

@@ -245,11 +245,8 @@ QCoro::Task<> GameController::trialUndo()
     if (!canTrialUndo())
         co_return;
     QPointer<GameController> self(this);
-    co_await preemptBackground();
-    if (!self || !canTrialUndo())
-        co_return;
     // The engine is taken first, so that its position and the game change together.
-    auto lease = co_await engineLease_.acquire();
+    const auto lease = co_await takeEngine();
     if (!self || !canTrialUndo())
         co_return;
     const bool engineInStep = engineReady() && belief_.holdsGame(*game);

@@ -1,6 +1,5 @@
 // Background analysis against the test engine: the queue, the order of jobs, interruption by a
 // foreground request, failures.
-#include "support/game_controller_test_access.h"
 #include "controller_fixture.h"
 #include "controller_two_access.h"
 
@@ -19,7 +18,7 @@ protected:
         run(c->warmUpEngine());
         run(c->setMode(GameMode::freePlay));
         ASSERT_TRUE(c->engineReady());
-        c->bgEnabled = true;
+        c->setBackgroundEnabled(true);
     }
     bool idle() { return !c->bgRunning && !c->bgCompleter; }
     FakeMoveFacts facts;
@@ -34,8 +33,8 @@ TEST_F(BackgroundTest, QueueKeepsOneEntryPerMoveNewestLastAndRefusesWhatCannotBe
     run(c->pass());
     ASSERT_TRUE(play(4, 4));
     EXPECT_EQ(c->bgQueue, (std::vector<int>{1, 2, 4}));
-    c->bgQueue.clear();
-    c->bgFacts[c->prefixKey(2)] = MoveFactsResult{};
+    run(ControllerTwoAccess::background(*c).reset());
+    ControllerTwoAccess::background(*c).storeFacts(c->prefixKey(2), MoveFactsResult{});
     for (int n : {0, -1, 5, 3, 2}) // none, none, beyond the moves, a pass, facts already there
         ControllerTwoAccess::enqueue(*c, n);
     EXPECT_TRUE(c->bgQueue.empty());
@@ -43,8 +42,8 @@ TEST_F(BackgroundTest, QueueKeepsOneEntryPerMoveNewestLastAndRefusesWhatCannotBe
     ControllerTwoAccess::enqueue(*c, 4);
     ControllerTwoAccess::enqueue(*c, 1);
     EXPECT_EQ(c->bgQueue, (std::vector<int>{4, 1}));
-    c->bgEnabled = false;
-    c->bgQueue.clear();
+    c->setBackgroundEnabled(false);
+    run(ControllerTwoAccess::background(*c).reset());
     ControllerTwoAccess::enqueue(*c, 4);
     EXPECT_TRUE(c->bgQueue.empty());
 }
@@ -53,20 +52,30 @@ TEST_F(BackgroundTest, NoJobStartsWhileAnotherActivityHoldsTheEngine)
 {
     freePlayWithEngine();
     EXPECT_TRUE(ControllerTwoAccess::canRun(*c));
-    bool GameController::*flags[] = {&GameController::analysing,    &GameController::aiThinking,
-                                     &GameController::suggesting,   &GameController::positionBusy,
-                                     &GameController::liveReviewBusy, &GameController::bgPreempting};
+    bool GameController::*flags[] = {&GameController::analysing, &GameController::aiThinking,
+                                     &GameController::suggesting, &GameController::positionBusy,
+                                     &GameController::liveReviewBusy};
     for (auto flag : flags) {
         (*c).*flag = true;
         EXPECT_FALSE(ControllerTwoAccess::canRun(*c));
         (*c).*flag = false;
     }
-    testsupport::arrangeReview(*c).reviewing = true;
+    BackgroundAnalyzer &background = ControllerTwoAccess::background(*c);
+    background.beginForeground();
     EXPECT_FALSE(ControllerTwoAccess::canRun(*c));
-    testsupport::arrangeReview(*c).reviewing = false;
-    c->engineBusy = 1;
+    background.endForeground();
+    EXPECT_EQ(c->engineBusy, 0);
+    EXPECT_TRUE(ControllerTwoAccess::canRun(*c));
+
+    // Review holds it off until it is left.
+    ASSERT_TRUE(play(3, 3));
+    ASSERT_TRUE(waitFor([&] { return facts.completed == 1 && idle(); }));
+    run(c->enterReview());
+    ASSERT_TRUE(c->reviewing);
     EXPECT_FALSE(ControllerTwoAccess::canRun(*c));
-    c->engineBusy = 0;
+    run(c->exitReview());
+    EXPECT_TRUE(ControllerTwoAccess::canRun(*c));
+
     c->moveFacts = nullptr;
     EXPECT_FALSE(ControllerTwoAccess::canRun(*c));
 }
@@ -74,7 +83,7 @@ TEST_F(BackgroundTest, NoJobStartsWhileAnotherActivityHoldsTheEngine)
 TEST_F(BackgroundTest, AfterTheAiMovesBothMovesAreAnalysedNewestFirst)
 {
     run(c->warmUpEngine());
-    c->bgEnabled = true;
+    c->setBackgroundEnabled(true);
     ASSERT_TRUE(play(3, 3));
     ASSERT_TRUE(waitFor([&] { return facts.completed == 2 && idle(); }));
     EXPECT_EQ(facts.asked, (std::vector<int>{2, 1}));
@@ -99,6 +108,7 @@ TEST_F(BackgroundTest, AForegroundRequestInterruptsTheJobWhichRunsAgainAfterward
     const int cancelsBefore = engine().cancelled;
     auto judge = c->requestJudge();
     ASSERT_TRUE(waitFor([&] { return c->bgPreempting; }));
+    EXPECT_FALSE(ControllerTwoAccess::canRun(*c)); // no job starts while one is interrupted
     EXPECT_EQ(engine().cancelled, cancelsBefore + 1);
     facts.hold = false;
     facts.open();
@@ -192,7 +202,7 @@ TEST_F(BackgroundTest, ANewGameOfTheSameLengthIsReplayedBeforeTheEngineIsAskedAb
     facts.hold = false;
     facts.open();
     run(std::move(newGame));
-    c->bgEnabled = false; // no job replays the new game first
+    c->setBackgroundEnabled(false); // no job replays the new game first
     ASSERT_TRUE(play(4, 4));
     run(c->requestAnalysis());
     EXPECT_TRUE(hub.violations.isEmpty()) << hub.violations.join('\n').toStdString();

@@ -2,8 +2,8 @@
 // detail (cached per game prefix), what-if trials, and the texts built from the controller's state.
 // Every test ends with the engine holding exactly the position the controller believes it holds.
 
-#include "support/game_controller_test_access.h"
 #include "controller_fixture.h"
+#include "controller_two_access.h"
 
 #include "controller/analysis_math.h"
 #include "controller/board_context.h"
@@ -83,9 +83,13 @@ TEST_F(FactSheetsTest, WorstMoveNeedsALossOfWinRateAndPoints)
     playAll({D4, Q16, C3});
     EXPECT_FALSE(runText(c->worstMoveFacts(analysesWithLoss(3, 0.2, 1.5))));
     EXPECT_FALSE(runText(c->worstMoveFacts(analysesWithLoss(3, 0.04, 9))));
-    // In a game against the AI only the human's moves count.
-    c->mode = GameMode::vsAI;
-    testsupport::arrangeGame(*c).humanColor = Stone::white;
+    // In a game against the AI only the human's moves count: here the AI plays Black.
+    run(c->setMode(GameMode::vsAI));
+    run(c->setHumanColor(Stone::white));
+    ASSERT_TRUE(waitFor([&] { return c->game->moves().size() == 1 && c->isHumanTurn(); }));
+    ASSERT_TRUE(play(Q16.x, Q16.y));
+    ASSERT_TRUE(waitFor([&] { return c->game->moves().size() == 3 && c->isHumanTurn(); }));
+    hub.log.clear();
     EXPECT_FALSE(runText(c->worstMoveFacts(analysesWithLoss(3, 0.2, 5))));
     EXPECT_FALSE(hub.log.contains(QStringLiteral("analyze 2")));
 }
@@ -149,21 +153,19 @@ TEST_F(FactSheetsTest, BriefsReadTheControllersState)
     EXPECT_FALSE(c->evalFacts());
     EXPECT_TRUE(c->suggestionFacts().isEmpty());
 
+    // An evaluation of the empty board.
+    run(c->requestAnalysis());
+    ASSERT_TRUE(c->evalFacts());
+    EXPECT_TRUE(c->evalFacts()->startsWith(QStringLiteral("【分区形势】各处都还没分出明显的实地。\n盘面还是空的。\n")));
+
     c->resign();
     EXPECT_TRUE(c->situationBrief().endsWith(QStringLiteral("对局已结束：黑认输。\n")));
     c->events = {{0, QStringLiteral("认输了")}, {0, QStringLiteral("要了提示")}};
     EXPECT_EQ(c->eventsBrief(), QStringLiteral("【最近做过的事（按时间先后）】\n  第 0 手时：认输了\n  第 0 手时：要了提示\n"));
 
-    c->variationMoves = {D4, Q16, C3};
-    c->variationStep = 1;
+    c->startVariation({D4, Q16, C3}, Stone::black, QString(), false, 1);
     ASSERT_TRUE(c->variationBrief());
     EXPECT_TRUE(c->variationBrief()->contains(QStringLiteral("1 黑 D4、2 白 Q16（还没显示）、3 黑 C3（还没显示）")));
-
-    BoardEval eval;
-    eval.ownership = std::vector<double>(361, 0.0);
-    testsupport::arrangeGame(*c).positionEval = eval;
-    ASSERT_TRUE(c->evalFacts());
-    EXPECT_TRUE(c->evalFacts()->startsWith(QStringLiteral("【分区形势】各处都还没分出明显的实地。\n盘面还是空的。\n")));
 }
 
 TEST_F(FactSheetsTest, BackgroundFactsFeedTheRecentMovesAndTheTimeline)
@@ -174,8 +176,9 @@ TEST_F(FactSheetsTest, BackgroundFactsFeedTheRecentMovesAndTheTimeline)
     for (int n : {1, 2, 3, 5}) {
         std::vector<double> after(361, 0.0);
         after[std::size_t(n)] = 1.0;
-        c->bgFacts[analysismath::prefixKey(moves, n)] =
-            MoveFactsResult{QStringLiteral("facts %1\n").arg(n), std::vector<double>(361, 0.0), after};
+        ControllerTwoAccess::background(*c).storeFacts(
+            analysismath::prefixKey(moves, n),
+            MoveFactsResult{QStringLiteral("facts %1\n").arg(n), std::vector<double>(361, 0.0), after});
     }
     EXPECT_FALSE(c->liveFactsAt(0));
     EXPECT_FALSE(c->liveFactsAt(6));

@@ -14,9 +14,11 @@
 struct ControllerTwoAccess {
     static void enqueue(GameController &c, int n) { c.enqueueBackground(n); }
     static void kick(GameController &c) { c.kickBackground(); }
-    static bool canRun(const GameController &c) { return c.bgCanRun(); }
-    // One tick of the variation's autoplay clock.
-    static void tick(GameController &c) { c.variationTick(); }
+    static bool canRun(const GameController &c) { return c.background_.canRun(); }
+    static BackgroundAnalyzer &background(GameController &c) { return c.background_; }
+    // One tick of the variation's autoplay clock; the real clock held off so that only these count.
+    static void tick(GameController &c) { c.variation_.tick(); }
+    static void holdVariationClock(GameController &c) { c.variation_.setInterval(3600 * 1000); }
     static QCoro::Task<> aiTurn(GameController &c) { return c.aiTurn(); }
     static bool leaseHeld(const GameController &c) { return c.engineLease_.isHeld(); }
     static int leaseWaiting(const GameController &c) { return c.engineLease_.waiting(); }

@@ -225,7 +225,8 @@ TEST_F(EngineDriving, AnEngineThatDiedBetweenTurnsIsARestart)
     ASSERT_TRUE(waitFor([&] { return c->engineReady(); }));
 }
 
-// Without a human-imitation network the rank chosen stays in the picker but not in the record.
+// Without a human-imitation network the rank chosen stays in the picker but not in the record,
+// neither the SGF nor the cloud's.
 TEST_F(EngineDriving, RanksTheEngineCannotPlayStayOutOfTheRecord)
 {
     struct Case {
@@ -241,6 +242,7 @@ TEST_F(EngineDriving, RanksTheEngineCannotPlayStayOutOfTheRecord)
         EXPECT_EQ(c->rankSupport, k.support);
         EXPECT_EQ(c->rankUnavailable(), !k.named);
         EXPECT_EQ(c->rank.profile, QStringLiteral("rank_3d"));
+        EXPECT_EQ(c->playedRank().has_value(), k.named);  // what the cloud record carries
         const QString sgf = c->exportSgf();
         EXPECT_EQ(sgf.contains(QStringLiteral("栖岚围棋 AI（业余3段）")), k.named) << qPrintable(sgf);
         EXPECT_TRUE(sgf.contains(QStringLiteral("PW[栖岚围棋 AI")));

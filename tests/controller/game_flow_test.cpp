@@ -1,7 +1,6 @@
 // The game flow against the in-process test engine: moves and refusals, confirmation, pass,
 // undo, resignation, endings, the two modes, SGF import and export, labels and pins.
 
-#include "support/game_controller_test_access.h"
 #include "controller/game_texts.h"
 #include "controller_fixture.h"
 
@@ -195,14 +194,17 @@ TEST_F(GameFlow, UndoClearsAFinalCountThatWasNotAccepted)
 {
     run(c->setMode(GameMode::freePlay));
     ASSERT_TRUE(play(3, 3));
-    testsupport::arrangeGame(*c).judgeResult = BoardEval{0.6, 2.5, std::nullopt, 19, 600};
+    hub.evaluation = BoardEval{0.6, 2.5, std::nullopt, 19, 600};
+    run(c->requestJudge());
+    ASSERT_TRUE(c->judgeResult);
     run(c->undo());
     EXPECT_FALSE(c->judgeResult);
-    testsupport::arrangeGame(*c).judgeResult = BoardEval{0.6, 2.5, std::nullopt, 19, 600};
+    run(c->requestJudge());
+    ASSERT_TRUE(c->judgeResult);
     ASSERT_TRUE(play(3, 3));
     EXPECT_FALSE(c->judgeResult); // so does a new move
 
-    testsupport::arrangeGame(*c).judgeResult = BoardEval{0.6, 2.5, std::nullopt, 19, 600};
+    run(c->requestJudge());
     c->acceptJudge();
     EXPECT_TRUE(c->isOver());
     EXPECT_EQ(c->resultText(), QStringLiteral("黑棋胜 2.5 目（AI 判定）"));
@@ -213,7 +215,9 @@ TEST_F(GameFlow, UndoClearsAFinalCountThatWasNotAccepted)
 
 TEST_F(GameFlow, DismissJudgeHidesTheTerritory)
 {
-    testsupport::arrangeGame(*c).judgeResult = BoardEval{0.4, -3.5, std::nullopt, 19, 600};
+    hub.evaluation = BoardEval{0.4, -3.5, std::nullopt, 19, 600};
+    run(c->requestJudge());
+    EXPECT_TRUE(c->showTerritory);
     EXPECT_EQ(c->resultText(), QStringLiteral("白棋胜 3.5 目（AI 判定）"));
     c->dismissJudge();
     EXPECT_FALSE(c->judgeResult);
@@ -331,7 +335,7 @@ TEST_F(GameFlow, UserSwitchDropsSavedGamesAndTheEventLog)
     ASSERT_FALSE(c->modeSnapshots.empty());
     run(c->importSgf(QStringLiteral("(;SZ[9];B[cc])")));
     ASSERT_FALSE(c->events.empty());
-    c->setCloudGameId(5);
+    c->setCloudRecord(c->game.get(), 5, true);
     run(c->discardForUserSwitch());
     EXPECT_TRUE(c->modeSnapshots.empty());
     EXPECT_TRUE(c->events.empty());

@@ -32,26 +32,30 @@ void storeUnfinished(const testsupport::TempHome &home, const QByteArray &json)
 class GameStateReset : public ControllerTest {
 protected:
     // A game with as much of its own state as the screen can give it: a loaded review-only record
-    // with its result and focus, a cloud id, pinned marks, and review under way.
+    // with its result and focus, a cloud id, pinned marks, and review under way with a line shown.
     void leaveMuchBehind()
     {
         run(c->warmUpEngine());
         run(c->importSgf(reviewOnlyRecord, Stone::white, true));
-        c->setCloudGameId(11);
+        c->setCloudRecord(c->game.get(), 11, true);
         c->pinSuggestions(3, {{1, P(2, 2)}});
         run(c->enterReview());
-        c->reviewSeek(2);
+        c->reviewShowActualFrom(3);
         ASSERT_TRUE(c->isRecord && c->reviewOnly && c->recordResult && c->reviewFocus && c->pinnedKey);
         ASSERT_TRUE(c->reviewing);
         ASSERT_EQ(c->reviewCursor, 2);
+        ASSERT_TRUE(c->showingVariation() && c->variationPlaying());
     }
 
-    // The game's state equals `expected` (the game object by identity), and review is empty.
+    // The game's state equals `expected` (the game object by identity); review and the variation
+    // player are empty.
     void expectState(GameState expected)
     {
         expected.game = c->game;
         EXPECT_TRUE(c->gameState() == expected);
         EXPECT_TRUE(c->reviewState() == ReviewState{});
+        EXPECT_TRUE(c->variation().line() == VariationLine{});
+        EXPECT_FALSE(c->variationPlaying());
         // Field by field, for a readable failure of the fields that exist today.
         const GameState &s = c->gameState();
         EXPECT_EQ(s.humanColor, expected.humanColor);
@@ -110,11 +114,33 @@ TEST_F(GameStateReset, EveryPathThatReplacesTheGameLeavesNothingOfTheOldOne)
     }
 }
 
+// An upload's answer comes after the player may have switched modes: its id belongs to the game
+// that went up, never to the one shown when it arrives.
+TEST_F(GameStateReset, ACloudRecordLandsOnItsOwnGameWhereverTheModesPutIt)
+{
+    run(c->warmUpEngine());
+    ASSERT_TRUE(play(3, 3));
+    const std::shared_ptr<GoGame> played = c->game;
+    run(c->setMode(GameMode::freePlay));
+    c->setCloudRecord(played.get(), 7, true);
+    EXPECT_FALSE(c->cloudGameId);
+    EXPECT_FALSE(c->cloudUploaded);
+    run(c->setMode(GameMode::vsAI));
+    EXPECT_EQ(c->cloudGameId, 7);
+    EXPECT_TRUE(c->cloudUploaded);
+
+    const GoGame gone(19, 7.5);
+    c->setCloudRecord(&gone, 9, false);
+    c->setCloudRecord(nullptr, 9, false);
+    EXPECT_EQ(c->cloudGameId, 7);
+    EXPECT_TRUE(c->cloudUploaded);
+}
+
 TEST_F(GameStateReset, AModeKeepsItsWholeGameWhileTheOtherIsPlayed)
 {
     run(c->warmUpEngine());
     ASSERT_TRUE(play(3, 3));
-    c->setCloudGameId(5);
+    c->setCloudRecord(c->game.get(), 5, true);
     c->pinSuggestions(2, {{1, P(9, 9)}});
     const GameState before = c->gameState();
     run(c->setMode(GameMode::freePlay));

@@ -106,8 +106,8 @@ TEST_F(RandomOperationsTest, EngineAndBeliefAgreeAfterEveryStep)
 {
     FakeMoveFacts facts;
     c->moveFacts = facts.source();
-    c->bgEnabled = true;
-    c->variationIntervalMs = 3600 * 1000;
+    c->setBackgroundEnabled(true);
+    ControllerTwoAccess::holdVariationClock(*c);
     run(c->newGame(9));
     run(c->warmUpEngine());
 

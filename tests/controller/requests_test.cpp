@@ -1,7 +1,8 @@
 // Engine requests: judgement, final count, position analysis, suggestions and the quiet analyses.
-#include "support/game_controller_test_access.h"
 #include "controller_fixture.h"
 #include "controller_two_access.h"
+
+#include <cmath>
 
 using testsupport::runTask;
 
@@ -34,7 +35,7 @@ TEST_F(RequestsTest, AJudgementRunsOnceAtATimeAndNotOnAFinishedGame)
 
     c->resign();
     hub.log.clear();
-    testsupport::arrangeGame(*c).judgeResult.reset();
+    c->dismissJudge();
     run(c->requestJudge());
     EXPECT_TRUE(hub.log.isEmpty());
     EXPECT_FALSE(c->judgeResult);
@@ -56,6 +57,39 @@ TEST_F(RequestsTest, FinalScoreOnlyAfterTwoPassesWithoutJudgement)
     hub.log.clear();
     run(c->ensureFinalScore()); // a judgement exists
     EXPECT_TRUE(hub.log.isEmpty());
+}
+
+TEST_F(RequestsTest, AFinalScoreNoBoardCanHoldIsCountedByArea)
+{
+    // 9x9, komi 7.5: Black's lead lies within -88.5 .. 73.5. Black D4 and White F6, then two
+    // passes: the area count is 1 - 1 - 7.5.
+    const double area = -7.5;
+    const struct {
+        const char *what;
+        double engineSays;
+        double shown;
+    } cases[] = {
+        {"a plausible lead", 12.5, 12.5},
+        {"Black holds every point", 73.5, 73.5},
+        {"White holds every point", -88.5, -88.5},
+        {"beyond Black's whole board", 76.5, area},
+        {"beyond White's whole board", -89.5, area},
+        {"not a number", std::nan(""), area},
+        {"infinite", HUGE_VAL, area},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.what);
+        hub.finalScoreAnswer = row.engineSays;
+        run(c->newGame(9));
+        freePlayWithEngine();
+        ASSERT_TRUE(play(3, 5));
+        ASSERT_TRUE(play(5, 3));
+        run(c->pass());
+        run(c->pass());
+        run(c->ensureFinalScore());
+        ASSERT_TRUE(c->judgeResult);
+        EXPECT_DOUBLE_EQ(c->judgeResult->blackLead, row.shown);
+    }
 }
 
 TEST_F(RequestsTest, PositionAnalysisShowsTheEvaluationAndLogsIt)
@@ -93,11 +127,17 @@ TEST_F(RequestsTest, SuggestionsOnlyOnTheHumansTurnAndWithoutTheEvaluation)
 {
     run(c->warmUpEngine());
     ASSERT_TRUE(c->engineReady());
-    testsupport::arrangeGame(*c).humanColor = Stone::white; // Black to move: the AI's turn
+    hub.holdGenMove = true;
+    auto move = c->humanPlay(Point{3, 3});
+    ASSERT_TRUE(waitFor([&] { return engine().holding(); })); // White to move: the AI's turn
+    hub.log.clear();
     run(c->requestSuggestions());
     EXPECT_FALSE(c->suggesting);
     EXPECT_TRUE(hub.log.filter(QStringLiteral("analyze")).isEmpty());
-    testsupport::arrangeGame(*c).humanColor = Stone::black;
+    hub.holdGenMove = false;
+    engine().releaseHeld();
+    ASSERT_TRUE(runTask(std::move(move)));
+    ASSERT_TRUE(waitFor([&] { return !c->aiThinking && c->isHumanTurn(); }));
 
     c->showTerritory = true;
     run(c->requestSuggestions());

@@ -1,7 +1,6 @@
 // The unfinished-game store: the record format, the owner's file and the shared slot, restoring
 // through a new controller, and a process killed while saving.
 
-#include "support/game_controller_test_access.h"
 #include "controller_fixture.h"
 
 #include "services/records/game_resume_store.h"
@@ -196,7 +195,11 @@ TEST_F(ResumeStore, FinishedAndEmptyGamesClearTheSlot)
 {
     const std::vector<std::pair<const char *, std::function<void()>>> endings = {
         {"resignation", [this] { c->resign(); }},
-        {"accepted judgement", [this] { testsupport::arrangeGame(*c).judgeResult = BoardEval{}; c->acceptJudge(); }},
+        {"accepted judgement", [this] {
+             run(c->requestJudge());
+             ASSERT_TRUE(c->judgeResult);
+             c->acceptJudge();
+         }},
         {"new game", [this] { run(c->newGame()); }},
         {"loaded record played on", [this] {
              run(c->importSgf("(;SZ[19];B[aa];W[bb])"));

@@ -242,7 +242,7 @@ TEST_F(ReviewTest, MoveFactsAreComputedOncePerMoveAndLeaveTheEngineOnThatMove)
     freePlayWithEngine();
     playLine(4, 3);
     const QString firstFacts = QStringLiteral("第 1 手的背景事实");
-    c->bgFacts[c->prefixKey(1)] = MoveFactsResult{firstFacts, std::nullopt, std::nullopt};
+    ControllerTwoAccess::background(*c).storeFacts(c->prefixKey(1), MoveFactsResult{firstFacts, std::nullopt, std::nullopt});
     EXPECT_FALSE(runTask(c->reviewMoveFacts(2))); // not in review
     run(c->enterReview());
     ASSERT_TRUE(c->reviewing);

@@ -167,7 +167,7 @@ TEST_F(SetupTest, ATakeBackThatWaitedLeavesASetUpBegunMeanwhileAlone)
     c->moveFacts = facts.source();
     run(c->warmUpEngine());
     freePlay();
-    c->bgEnabled = true;
+    c->setBackgroundEnabled(true);
     auto takeBackDuringSetUp = [&](QCoro::Task<> takeBack, std::size_t moves) {
         c->enterSetup();
         c->setupStoneAt(0, 8);

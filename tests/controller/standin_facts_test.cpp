@@ -81,7 +81,7 @@ TEST(StandinFacts, BackgroundBuildsTheFactsOfEveryMoveOfASixtyMoveGame)
     testsupport::runTask(c.warmUpEngine(), std::chrono::seconds(60)); // as the game screen does after its first frame
     testsupport::runTask(c.setMode(GameMode::freePlay));
     ASSERT_TRUE(c.engineReady());
-    c.bgEnabled = true;
+    c.setBackgroundEnabled(true);
     // Sixty quiet moves: Black on rows 3 and 5, White on rows 13 and 15, never touching.
     for (int i = 0; i < 60; ++i) {
         const int k = i / 2;
@@ -129,7 +129,7 @@ TEST(StandinFacts, AControllerDestroyedDuringABackgroundJobLeavesNothingBehind)
     auto c = std::make_unique<GameController>(quickEngine(box));
     testsupport::runTask(c->warmUpEngine(), std::chrono::seconds(60));
     testsupport::runTask(c->setMode(GameMode::freePlay));
-    c->bgEnabled = true;
+    c->setBackgroundEnabled(true);
     for (const Point p : {Point{3, 3}, Point{15, 15}, Point{15, 3}, Point{3, 15}})
         ASSERT_TRUE(testsupport::runTask(c->humanPlay(p), std::chrono::seconds(60)));
     // A job is under way: the engine is away from the game, searching an earlier position.

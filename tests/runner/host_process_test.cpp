@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -18,8 +19,9 @@ struct HostRun {
 
 class HostProcessTest : public ::testing::Test {
 protected:
-    // bin/quorvel and lib/libToolkit.so, plus lib/libApp.so when a library is given.
-    void layOut(const QString &appLibrary)
+    // bin/quorvel and lib/libToolkit.so, plus lib/libApp.so when a library is given and the
+    // media module unless told otherwise.
+    void layOut(const QString &appLibrary, bool mediaModule = true)
     {
         ASSERT_TRUE(QDir(dir.path()).mkpath("bin") && QDir(dir.path()).mkpath("lib") && QDir(dir.path()).mkpath("home"));
         ASSERT_TRUE(QFile::copy(QUORVEL_HOST, dir.filePath("bin/quorvel")));
@@ -27,6 +29,16 @@ protected:
         if (!appLibrary.isEmpty()) {
             ASSERT_TRUE(QFile::copy(appLibrary, dir.filePath("lib/libApp.so")));
         }
+        if (mediaModule)
+            ASSERT_TRUE(QFile::copy(QUORVEL_HOST_MEDIA, dir.filePath("lib/libHostMedia.so")));
+    }
+
+    static QMap<QString, QString> replies(const HostRun &result)
+    {
+        QMap<QString, QString> replies;
+        for (const QString &line : result.out.split('\n', Qt::SkipEmptyParts))
+            replies.insert(line.section('=', 0, 0), line.section('=', 1));
+        return replies;
     }
 
     HostRun run()
@@ -62,9 +74,7 @@ TEST_F(HostProcessTest, ServesBothChannelsToTheLoadedLibraryAndQuitsWithItsWindo
     const HostRun result = run();
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
 
-    QMap<QString, QString> replies;
-    for (const QString &line : result.out.split('\n', Qt::SkipEmptyParts))
-        replies.insert(line.section('=', 0, 0), line.section('=', 1));
+    const QMap<QString, QString> replies = HostProcessTest::replies(result);
     const QMap<QString, QString> expected{
         {"title", "栖岚围棋 · Quorvel"},
         {"minimum", "900x680"},
@@ -81,6 +91,22 @@ TEST_F(HostProcessTest, ServesBothChannelsToTheLoadedLibraryAndQuitsWithItsWindo
     for (auto it = expected.begin(); it != expected.end(); ++it)
         EXPECT_EQ(replies.value(it.key(), "(no reply)"), it.value()) << it.key().toStdString();
     EXPECT_FALSE(replies.contains("error")) << replies.value("error").toStdString();
+}
+
+TEST_F(HostProcessTest, WithoutTheMediaModuleNothingIsHeardAndEveryCallIsStillAnswered)
+{
+    layOut(E2E_APP_LIBRARY, false);
+    ASSERT_TRUE(testsupport::writeWav(dir.filePath("clip.wav"), 750));
+    const HostRun result = run();
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QMap<QString, QString> replies = HostProcessTest::replies(result);
+    // A clip that cannot be heard lasts nothing; the spoken text ends at once.
+    const QMap<QString, QString> expected{
+        {"playStone", "null"}, {"speak", "0.00"}, {"sayText", "null"}, {"stopSpeak", "null"}, {"saveDialog", dir.filePath("棋谱.sgf")},
+    };
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        EXPECT_EQ(replies.value(it.key(), "(no reply)"), it.value()) << it.key().toStdString();
+    EXPECT_TRUE(result.err.contains("libHostMedia.so")) << result.err.toStdString();
 }
 
 TEST_F(HostProcessTest, FailsClearlyWithoutAUsableLibrary)
@@ -123,6 +149,34 @@ TEST(HostBinary, DoesNotLinkTheAppLibrary)
     const QString dynamic = QString::fromUtf8(readelf.readAllStandardOutput());
     EXPECT_TRUE(dynamic.contains("libToolkit.so"));
     EXPECT_FALSE(dynamic.contains("libApp")) << dynamic.toStdString();
+}
+
+// The real program up to its first painted frame (it quits there): the libraries that only sounds,
+// speech, voice input, web pages and the network need are not loaded by then.
+TEST(HostStart, TheFirstFrameLoadsNoLibraryItDoesNotNeed)
+{
+    QTemporaryDir home;
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", home.path());
+    env.insert("XDG_RUNTIME_DIR", home.path());
+    env.insert("QUORVEL_STARTUP_PROBE", "0");
+    env.insert("LD_DEBUG", "files");  // the dynamic loader names every library it loads on stderr
+    host.setProcessEnvironment(env);
+    // One pipe for both: what was loaded by the first frame is what comes before the probe's line
+    // (work that follows the frame may still run before the program quits).
+    host.setProcessChannelMode(QProcess::MergedChannels);
+    host.start(QUORVEL_HOST, {});
+    ASSERT_TRUE(host.waitForFinished(60000));
+    const QString output = QString::fromUtf8(host.readAllStandardOutput());
+    const qsizetype frame = output.indexOf("first_frame_ms=");
+    ASSERT_GE(frame, 0) << output.toStdString();
+    const QString loaded = output.left(frame);
+    ASSERT_TRUE(loaded.contains("libApp.so"));
+    for (const char *library : {"libQt6Multimedia", "libQt6TextToSpeech", "libQt6WebSockets", "libQt6WebEngine", "libpulse",
+                                "libssl", "libHostMedia", "libVoiceInput", "libWebView"})
+        EXPECT_FALSE(loaded.contains(library)) << library;
 }
 
 }  // namespace

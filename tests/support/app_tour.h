@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QSize>
 #include <QWidget>
 
 #include <chrono>
@@ -21,6 +22,15 @@
 extern "C" int quorvel_app_main(toolkit::HostContext *context);
 
 namespace testsupport {
+
+// The window sizes every screen is looked at in: wide, the rail's width, portrait.
+inline const QSize kTourSizes[] = {{1360, 820}, {1100, 720}, {900, 1000}};
+
+// "name-WIDTHxHEIGHT", the name of a picture taken at that size.
+inline QByteArray tourName(const char *name, QSize size)
+{
+    return QByteArray(name) + '-' + QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height());
+}
 
 class AppTour {
 public:
@@ -55,6 +65,16 @@ public:
         const QString path = out_.filePath(QString::fromLatin1(name) + ".png");
         picture.save(path);
         std::printf("%s\n", qPrintable(path));
+    }
+
+    // A picture at each of the tour's sizes, named by tourName; the window is 1360x820 afterwards.
+    void shotAtSizes(const char *name, std::chrono::milliseconds settle = std::chrono::milliseconds(500))
+    {
+        for (const QSize size : kTourSizes) {
+            resize(size.width(), size.height());
+            shot(tourName(name, size).constData(), nullptr, settle);
+        }
+        resize(1360, 820);
     }
 
     // Resizes the window and waits until the window system has applied the size.

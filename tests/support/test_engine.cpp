@@ -232,6 +232,12 @@ QCoro::Task<std::optional<BoardEval>> TestEngine::evaluate(bool withOwnership, s
     beginCall(QStringLiteral("evaluate"));
     co_await nextTurn(hub_);
     throwIfDead();
+    if (hub_.evaluation) {
+        BoardEval scripted = *hub_.evaluation;
+        if (!withOwnership)
+            scripted.ownership.reset();
+        co_return scripted;
+    }
     const ScoreResult s = game_->score();
     BoardEval eval;
     eval.boardSize = game_->size();
@@ -275,6 +281,8 @@ QCoro::Task<std::optional<double>> TestEngine::finalScore()
     beginCall(QStringLiteral("final_score"));
     co_await nextTurn(hub_);
     throwIfDead();
+    if (hub_.finalScoreAnswer)
+        co_return *hub_.finalScoreAnswer;
     const ScoreResult s = game_->score();
     co_return s.black - s.white - s.komi;
 }

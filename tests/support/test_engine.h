@@ -98,6 +98,11 @@ public:
     RankSupport rankSupport = RankSupport::unknown;
     // The visits of every evaluation.
     int evaluateVisits = 600;
+    // What every evaluation answers (its ownership only when asked for); none: the score of the
+    // engine's position.
+    std::optional<BoardEval> evaluation;
+    // The answer of every final count (none: the position's area count less komi).
+    std::optional<double> finalScoreAnswer;
     // Refuse a play whose colour is not the side to move.
     bool strictTurns = true;
 

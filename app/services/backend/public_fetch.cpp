@@ -19,9 +19,10 @@ constexpr qint64 kMaxImageBytes = 8 * 1024 * 1024;
 
 std::runtime_error failure(const QString &reason) { return std::runtime_error(reason.toStdString()); }
 
-}  // namespace
+using Reply = std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)>;
 
-QCoro::Task<QByteArray> fetchPublicUrl(QString url, qint64 maxBytes)
+// A GET of a public address without credentials, redirects or an endless wait.
+Reply getPublic(const QString &url)
 {
     const QUrl address(url, QUrl::StrictMode);
     const QString scheme = address.scheme().toLower();
@@ -31,8 +32,16 @@ QCoro::Task<QByteArray> fetchPublicUrl(QString url, qint64 maxBytes)
     QNetworkRequest request(address);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(kTransferTimeoutMs);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(backend::networkManager().get(request),
-                                                                    [](QNetworkReply *r) { r->deleteLater(); });
+    return Reply(backend::networkManager().get(request), [](QNetworkReply *r) { r->deleteLater(); });
+}
+
+int httpStatus(const QNetworkReply &reply) { return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
+
+}  // namespace
+
+QCoro::Task<QByteArray> fetchPublicUrl(QString url, qint64 maxBytes)
+{
+    Reply reply = getPublic(url);
     bool tooLarge = false;
     QPointer<QNetworkReply> watched(reply.get());
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
@@ -45,12 +54,25 @@ QCoro::Task<QByteArray> fetchPublicUrl(QString url, qint64 maxBytes)
     co_await qCoro(reply.get()).waitForFinished();
     if (tooLarge)
         throw failure(QStringLiteral("内容过大"));
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = httpStatus(*reply);
     if (status == 0)
         throw failure(reply->errorString());
     if (status != 200)
         throw failure(QStringLiteral("HTTP %1").arg(status));
+    // A body cut short (the connection lost, the idle limit reached) is no answer.
+    if (reply->error() != QNetworkReply::NoError)
+        throw failure(reply->errorString());
     co_return reply->readAll();
+}
+
+QCoro::Task<int> publicUrlStatus(QString url)
+{
+    Reply reply = getPublic(url);
+    co_await qCoro(reply.get()).waitForFinished();
+    const int status = httpStatus(*reply);
+    if (status == 0)
+        throw failure(reply->errorString());
+    co_return status;
 }
 
 QCoro::Task<std::optional<QImage>> fetchNetworkImage(QString url)

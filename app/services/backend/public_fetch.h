@@ -14,5 +14,9 @@
 // `maxBytes`.
 QCoro::Task<QByteArray> fetchPublicUrl(QString url, qint64 maxBytes);
 
+// The HTTP status the address answers (a redirect's status is answered, not followed). Throws std::runtime_error with the reason on a
+// refused address or a network failure.
+QCoro::Task<int> publicUrlStatus(QString url);
+
 // The decoded image, or none on any failure. Never fails.
 QCoro::Task<std::optional<QImage>> fetchNetworkImage(QString url);

@@ -3,13 +3,14 @@
 #include "services/backend/api_exceptions.h"
 #include "services/config/app_config.h"
 #include "services/backend/backend_request.h"
+#include "services/speech/speech_socket.h"
+#include "services/speech/voice_module.h"
 #include "toolkit/tasks.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
 #include <QUrl>
-#include <QWebSocket>
 
 using namespace std::chrono_literals;
 
@@ -59,7 +60,7 @@ QCoro::Task<QString> requestAsrTicket()
 
 AsrStreamService::AsrStreamService(RecorderFactory recorders, TicketSource tickets, QObject *parent)
     : QObject(parent),
-      recorders_(recorders ? std::move(recorders) : RecorderFactory([] { return std::make_unique<QtAudioRecorder>(); })),
+      recorders_(recorders ? std::move(recorders) : RecorderFactory([] { return std::make_unique<MachineRecorder>(); })),
       tickets_(tickets ? std::move(tickets) : TicketSource(&requestAsrTicket)),
       recorder_(recorders_())
 {
@@ -189,7 +190,7 @@ QCoro::Task<bool> AsrStreamService::connectAndRecord(int attempt)
         AudioRecorder *recorder = recorder_.get();
         micSub_ = connect(recorder, &AudioRecorder::chunk, this, [this](const QByteArray &pcm) {
             if (socket_ && state_ == AsrStreamState::listening)
-                socket_->sendBinaryMessage(pcm);
+                socket_->sendBinary(pcm);
         });
         micFailSub_ = connect(recorder, &AudioRecorder::failed, this, [this](const QString &error) {
             if (state_ == AsrStreamState::listening || state_ == AsrStreamState::connecting)
@@ -203,11 +204,15 @@ QCoro::Task<bool> AsrStreamService::connectAndRecord(int attempt)
 QCoro::Task<> AsrStreamService::openSocket(QString url)
 {
     closeSocket();
-    socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    QString problem;
+    const voice_module::Parts *voice = voice_module::shared(&problem);
+    if (!voice)
+        throw AsrStreamException(problem);
+    socket_ = voice->makeSocket(this);
     toolkit::Completer<int> opened;  // 1 open, 0 broken, -1 out of time
     opening_ = opened;
-    connect(socket_, &QWebSocket::connected, this, [opened] { opened.complete(1); });
-    connect(socket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, opened](QAbstractSocket::SocketError) {
+    connect(socket_, &SpeechSocket::connected, this, [opened] { opened.complete(1); });
+    connect(socket_, &SpeechSocket::broken, this, [this, opened] {
         if (!opened.isCompleted()) {
             opened.complete(0);
             return;
@@ -216,13 +221,13 @@ QCoro::Task<> AsrStreamService::openSocket(QString url)
         if (state_ == AsrStreamState::listening || state_ == AsrStreamState::finishing || state_ == AsrStreamState::connecting)
             fail(QStringLiteral("语音连接中断"));
     });
-    connect(socket_, &QWebSocket::disconnected, this, [this, opened] {
+    connect(socket_, &SpeechSocket::disconnected, this, [this, opened] {
         if (!opened.isCompleted())
             opened.complete(0);
         else
             settleFinal(lastTextOrNone());
     });
-    connect(socket_, &QWebSocket::textMessageReceived, this, &AsrStreamService::onFrame);
+    connect(socket_, &SpeechSocket::textReceived, this, &AsrStreamService::onFrame);
     QTimer::singleShot(limits_.socketOpen, socket_, [opened] { opened.complete(-1); });
     socket_->open(QUrl(url));
     const int outcome = co_await opened;
@@ -270,7 +275,7 @@ void AsrStreamService::closeSocket()
         opening->complete(0);
     if (!socket_)
         return;
-    QWebSocket *socket = std::exchange(socket_, nullptr);
+    SpeechSocket *socket = std::exchange(socket_, nullptr);
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
@@ -306,7 +311,7 @@ QCoro::Task<std::optional<QString>> AsrStreamService::stopAndFinish()
     state_ = AsrStreamState::finishing;
     stopRecorder();
     if (socket_)
-        socket_->sendTextMessage(QStringLiteral("{\"end\":true}"));
+        socket_->sendText(QStringLiteral("{\"end\":true}"));
 
     const toolkit::Completer<std::optional<QString>> final = finalResult_.value_or(toolkit::Completer<std::optional<QString>>());
     QTimer::singleShot(limits_.finalResult, this, [this, final] { final.complete(lastTextOrNone()); });

@@ -18,7 +18,7 @@
 #include <memory>
 #include <optional>
 
-class QWebSocket;
+class SpeechSocket;
 
 class AsrStreamException : public UserFacingError {
 public:
@@ -48,6 +48,7 @@ public:
     };
 
     // Without a factory the machine's microphone is used; without a ticket source, the backend's.
+    // The microphone and the socket come from the voice module, loaded at the first start.
     explicit AsrStreamService(RecorderFactory recorders = {}, TicketSource tickets = {}, QObject *parent = nullptr);
     ~AsrStreamService() override;
 
@@ -84,7 +85,7 @@ private:
     TicketSource tickets_;
     Limits limits_;
     std::unique_ptr<AudioRecorder> recorder_;
-    QWebSocket *socket_ = nullptr;
+    SpeechSocket *socket_ = nullptr;
     QMetaObject::Connection micSub_;
     QMetaObject::Connection micFailSub_;
     QString lastText_;

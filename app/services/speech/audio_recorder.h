@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class AudioRecorder : public QObject {
     Q_OBJECT
 public:
@@ -26,19 +28,17 @@ signals:
     void failed(const QString &error);
 };
 
-// The machine's default audio input through Qt Multimedia.
-class QtAudioRecorder : public AudioRecorder {
+// The machine's default audio input: the voice module's microphone, loaded at the first start()
+// (a module that cannot be loaded makes start() throw, saying so).
+class MachineRecorder : public AudioRecorder {
     Q_OBJECT
 public:
     using AudioRecorder::AudioRecorder;
-    ~QtAudioRecorder() override;
 
     QCoro::Task<bool> hasPermission() override;
     QCoro::Task<> start() override;
     QCoro::Task<> stop() override;
 
 private:
-    void halt();
-    class QAudioSource *source_ = nullptr;
-    class QIODevice *device_ = nullptr;
+    std::unique_ptr<AudioRecorder> microphone_;
 };

@@ -1,6 +1,7 @@
 #include "services/speech/tts_service.h"
 
 #include "services/config/app_config.h"
+#include "services/speech/clip_wait.h"
 #include "services/speech/speech_synthesis.h"
 #include "services/speech/speech_text.h"
 #include "services/config/temp_folder.h"
@@ -159,8 +160,8 @@ QCoro::Task<> TtsService::playPath(QString path)
     playTimer_->setTimerType(Qt::PreciseTimer);
     const QDeadlineTimer clipEnd(lengthMs + clipGapMs_, Qt::PreciseTimer);
     connect(playTimer_, &QTimer::timeout, this, [this, clipEnd] {
-        if (!clipEnd.hasExpired() && playTimer_) {
-            playTimer_->start(std::max<qint64>(1, clipEnd.remainingTime()));
+        if (const std::optional<qint64> more = clipwait::waitOnMs(clipEnd.remainingTimeNSecs()); more && playTimer_) {
+            playTimer_->start(int(*more));
             return;
         }
         releasePlayWaiter();

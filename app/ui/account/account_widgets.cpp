@@ -83,8 +83,8 @@ QLineEdit *textField(const QString &placeholder, bool hidden)
     return field;
 }
 
-IconButton::IconButton(IconPainter icon, int side, QWidget *parent)
-    : QAbstractButton(parent), icon_(std::move(icon)), side_(side)
+IconButton::IconButton(Icon icon, int side, QColor ink, QWidget *parent)
+    : QAbstractButton(parent), icon_(icon), side_(side), glyph_(side * 0.56), ink_(ink)
 {
     setFixedSize(side, side);
     setCursor(Qt::PointingHandCursor);
@@ -99,17 +99,18 @@ void IconButton::paintEvent(QPaintEvent *)
         p.setBrush(theme::color(theme::Role::shadow, 18));
         p.drawEllipse(rect());
     }
-    const qreal inset = side_ * 0.22;
-    icon_(p, QRectF(rect()).adjusted(inset, inset, -inset, -inset),
-          isEnabled() ? theme::color(theme::Role::secondaryText) : theme::color(theme::Role::disabledText));
+    const QColor ink = ink_.isValid() ? ink_
+                       : isEnabled()    ? theme::color(theme::Role::secondaryText)
+                                        : theme::color(theme::Role::disabledText);
+    paintIcon(p, icon_, QRectF(QRectF(rect()).center() - QPointF(glyph_ / 2, glyph_ / 2), QSizeF(glyph_, glyph_)), ink);
 }
 
-TitleRow titleRow(IconPainter icon, const QString &title, QWidget *owner, const QString &name)
+TitleRow titleRow(Icon icon, const QString &title, QWidget *owner, const QString &name)
 {
     TitleRow row;
     row.layout = new QHBoxLayout;
     row.layout->setSpacing(8);
-    auto *mark = new IconButton(std::move(icon), 26, owner);
+    auto *mark = new IconButton(icon, 26, QColor(), owner);
     mark->setEnabled(true);
     mark->setAttribute(Qt::WA_TransparentForMouseEvents);
     mark->setCursor(Qt::ArrowCursor);
@@ -117,13 +118,8 @@ TitleRow titleRow(IconPainter icon, const QString &title, QWidget *owner, const 
     row.title = label(title, 17, theme::color(theme::Role::text), QFont::DemiBold);
     row.title->setObjectName(name + QStringLiteral("Title"));
     row.layout->addWidget(row.title, 1);
-    row.close = new IconButton(
-        [](QPainter &p, const QRectF &box, const QColor &color) {
-            p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap));
-            p.drawLine(box.topLeft(), box.bottomRight());
-            p.drawLine(box.topRight(), box.bottomLeft());
-        },
-        30, owner);
+    row.close = new IconButton(Icon::close, 30, QColor(), owner);
+    row.close->setGlyphSide(24);
     row.close->setObjectName(name + QStringLiteral("Close"));
     row.close->setToolTip(QStringLiteral("关闭"));
     row.layout->addWidget(row.close);

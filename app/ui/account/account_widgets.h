@@ -3,6 +3,7 @@
 // title row, text fields, the red error line and the main button that turns into a spinner while
 // its action runs. Colours come from the theme: accent for actions, danger for errors.
 
+#include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
 
 #include <QCoro/QCoroTask>
@@ -40,26 +41,27 @@ QCoro::Task<QVariant> showRoute(QWidget *context, QWidget *dialog, bool dismissi
 // once the event that rebuilt it is over.
 void discard(QWidget *part);
 
-// A small icon painter for title rows and buttons: draws into the given square.
-using IconPainter = std::function<void(QPainter &, const QRectF &, const QColor &)>;
-
 QFont font(int pixels, int weight = QFont::Normal);
 QLabel *label(const QString &text, int pixels, QColor color, int weight = QFont::Normal);
 QLabel *errorLine();
 QLineEdit *textField(const QString &placeholder, bool hidden = false);
 
-// A flat round button with a drawn icon.
+// A flat round button with an icon, grey (lighter while disabled) unless given its own `ink`.
 class IconButton : public QAbstractButton {
 public:
-    IconButton(IconPainter icon, int side, QWidget *parent = nullptr);
+    IconButton(Icon icon, int side, QColor ink = QColor(), QWidget *parent = nullptr);
+    // The icon's square, by default a little over half the button.
+    void setGlyphSide(qreal side) { glyph_ = side; }
     QSize sizeHint() const override { return {side_, side_}; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    IconPainter icon_;
+    Icon icon_;
     int side_;
+    qreal glyph_;
+    QColor ink_;
 };
 
 // The title row: an icon, the title and a close button (named "<name>Close").
@@ -68,7 +70,7 @@ struct TitleRow {
     QLabel *title = nullptr;
     IconButton *close = nullptr;
 };
-TitleRow titleRow(IconPainter icon, const QString &title, QWidget *owner, const QString &name);
+TitleRow titleRow(Icon icon, const QString &title, QWidget *owner, const QString &name);
 
 // A button in one of three looks; while busy a spinner replaces its text and it is disabled.
 class ActionButton : public QPushButton {

@@ -4,7 +4,7 @@
 #include "ui/kit/theme.h"
 #include "services/backend/user_facing_error.h"
 #include "toolkit/tasks.h"
-#include "ui/account/account_icons.h"
+#include "ui/kit/icons.h"
 #include "ui/account/avatar_rules.h"
 #include "ui/account/profile_dialog.h"
 
@@ -115,7 +115,7 @@ AvatarCropDialog::AvatarCropDialog(QByteArray bytes, AvatarUpload upload, QWidge
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 18);
     column->setSpacing(12);
-    account_ui::TitleRow title = account_ui::titleRow(account_icons::crop, QStringLiteral("裁剪头像"), this, QStringLiteral("crop"));
+    account_ui::TitleRow title = account_ui::titleRow(Icon::crop, QStringLiteral("裁剪头像"), this, QStringLiteral("crop"));
     close_ = title.close;
     connect(close_, &QAbstractButton::clicked, this, [this] { finish(QVariant()); });
     column->addLayout(title.layout);

@@ -3,7 +3,7 @@
 #include "services/account/auth_service.h"
 #include "services/backend/user_facing_error.h"
 #include "toolkit/tasks.h"
-#include "ui/account/account_icons.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/app_toast.h"
 #include "ui/account/resend_countdown.h"
 #include "ui/account/verification_code.h"
@@ -33,7 +33,7 @@ BindAccountDialog::BindAccountDialog(account_rules::BindKind isEmail, QWidget *p
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(12);
-    title_ = account_ui::titleRow(account_icons::person, account_rules::bindTitle(isEmail), this, QStringLiteral("bind"));
+    title_ = account_ui::titleRow(Icon::person, account_rules::bindTitle(isEmail), this, QStringLiteral("bind"));
     connect(title_.close, &QAbstractButton::clicked, this, [this] { finish(false); });
     column->addLayout(title_.layout);
 

@@ -1,7 +1,7 @@
 #include "ui/account/birthday_picker.h"
 #include "ui/kit/theme.h"
 
-#include "ui/account/account_icons.h"
+#include "ui/kit/icons.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -86,7 +86,7 @@ BirthdayPickerDialog::BirthdayPickerDialog(QDate first, QDate initial, QDate las
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 16);
     column->setSpacing(10);
-    title_ = account_ui::titleRow(account_icons::cake, QString(), this, QStringLiteral("birthday"));
+    title_ = account_ui::titleRow(Icon::cake, QString(), this, QStringLiteral("birthday"));
     backButton_ = new ActionButton(QStringLiteral("返回"), ActionButton::Look::text);
     backButton_->setObjectName(QStringLiteral("birthdayBack"));
     connect(backButton_, &QPushButton::clicked, this, [this] { act([](BirthdayPickerModel &m) { m.showView(View::day); }); });
@@ -146,11 +146,11 @@ QWidget *BirthdayPickerDialog::navigationBar(bool canBack, std::function<void(Bi
     auto *bar = new QWidget;
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    auto *left = new account_ui::IconButton(account_icons::chevronLeft, 32);
+    auto *left = new account_ui::IconButton(Icon::chevronLeft, 32);
     left->setObjectName(name + QStringLiteral("Previous"));
     left->setEnabled(canBack);
     connect(left, &QAbstractButton::clicked, this, [this, back] { act(back); });
-    auto *right = new account_ui::IconButton(account_icons::chevronRight, 32);
+    auto *right = new account_ui::IconButton(Icon::chevronRight, 32);
     right->setObjectName(name + QStringLiteral("Next"));
     right->setEnabled(canForward);
     connect(right, &QAbstractButton::clicked, this, [this, forward] { act(forward); });

@@ -3,7 +3,7 @@
 #include "services/account/auth_service.h"
 #include "services/backend/user_facing_error.h"
 #include "toolkit/tasks.h"
-#include "ui/account/account_icons.h"
+#include "ui/kit/icons.h"
 #include "ui/account/account_rules.h"
 #include "ui/kit/app_toast.h"
 #include "ui/kit/ui_kit.h"
@@ -31,7 +31,7 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(12);
-    title_ = account_ui::titleRow(account_icons::lock, titleText, this, QStringLiteral("password"));
+    title_ = account_ui::titleRow(Icon::lock, titleText, this, QStringLiteral("password"));
     connect(title_.close, &QAbstractButton::clicked, this, [this] { finish(false); });
     column->addLayout(title_.layout);
 

@@ -4,7 +4,7 @@
 #include "services/account/auth_service.h"
 #include "services/backend/user_facing_error.h"
 #include "toolkit/tasks.h"
-#include "ui/account/account_icons.h"
+#include "ui/kit/icons.h"
 #include "ui/account/account_rules.h"
 #include "ui/kit/app_toast.h"
 #include "ui/kit/ui_kit.h"
@@ -33,9 +33,7 @@ DeleteAccountDialog::DeleteAccountDialog(QWidget *parent) : AccountDialog(parent
     column->setSpacing(12);
 
     auto *title = new QHBoxLayout;
-    auto *icon = new account_ui::IconButton(
-        [](QPainter &p, const QRectF &box, const QColor &) { account_icons::warning(p, box, account_ui::kError); },
-        28);
+    auto *icon = new account_ui::IconButton(Icon::warning, 28, QColor::fromRgba(account_ui::kError));
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     title->addWidget(icon);
     title->addWidget(account_ui::label(QStringLiteral("注销账号"), 17, theme::color(theme::Role::text), QFont::DemiBold), 1);

@@ -6,7 +6,7 @@
 #include "services/backend/user_facing_error.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
-#include "ui/account/account_icons.h"
+#include "ui/kit/icons.h"
 #include "ui/account/account_rules.h"
 #include "ui/kit/app_toast.h"
 #include "ui/account/bind_account_dialog.h"
@@ -129,7 +129,7 @@ void LoginDialog::build()
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(12);
 
-    title_ = account_ui::titleRow(account_icons::personCircle, QStringLiteral("登录"), this, QStringLiteral("login"));
+    title_ = account_ui::titleRow(Icon::personCircle, QStringLiteral("登录"), this, QStringLiteral("login"));
     connect(title_.close, &QAbstractButton::clicked, this, [this] { finish(false); });
     column->addLayout(title_.layout);
 
@@ -244,7 +244,7 @@ QWidget *LoginDialog::buildOtherWays()
     providers->setSpacing(28);
     providers->addStretch(1);
     wechatButton_ = new ProviderButton(theme::color(theme::Role::wechat),
-                                       [](QPainter &p, const QRectF &box) { account_icons::wechat(p, box, theme::color(theme::Role::onAccent)); });
+                                       [](QPainter &p, const QRectF &box) { paintIcon(p, Icon::wechat, box, theme::Role::onAccent); });
     wechatButton_->setObjectName(QStringLiteral("loginWechat"));
     wechatButton_->setToolTip(QStringLiteral("微信登录"));
     connect(wechatButton_, &QAbstractButton::clicked, this,
@@ -494,7 +494,7 @@ void LoginDialog::rebuildQrView()
     const QColor muted = account_ui::kMuted;
     if (qrProvider_ == QLatin1String("wechat")) {
         if (expired_) {
-            auto *icon = new account_ui::IconButton(account_icons::qr, 56);
+            auto *icon = new account_ui::IconButton(Icon::qr, 56);
             icon->setAttribute(Qt::WA_TransparentForMouseEvents);
             column->addWidget(icon, 0, Qt::AlignHCenter);
             QLabel *gone = account_ui::label(QStringLiteral("登录已过期，请重新获取"), 14, muted);

@@ -7,12 +7,13 @@
 #include "services/backend/user_facing_error.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
-#include "ui/account/account_icons.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/app_toast.h"
 #include "ui/account/avatar_rules.h"
 #include "ui/account/bind_account_dialog.h"
 #include "ui/account/birthday_picker.h"
 #include "ui/kit/ui_kit.h"
+#include "ui/kit/plain_tooltip.h"
 
 #include <QStyle>
 #include <QCoro/QCoroSignal>
@@ -122,7 +123,7 @@ ProfileDialog::ProfileDialog(AvatarUpload upload, QWidget *parent) : AccountDial
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 18);
     column->setSpacing(12);
-    title_ = account_ui::titleRow(account_icons::person, QStringLiteral("个人资料"), this, QStringLiteral("profile"));
+    title_ = account_ui::titleRow(Icon::person, QStringLiteral("个人资料"), this, QStringLiteral("profile"));
     connect(title_.close, &QAbstractButton::clicked, this, [this] { finish(false); });
     column->addLayout(title_.layout);
     bodyLayout_ = new QVBoxLayout;
@@ -231,7 +232,7 @@ QWidget *ProfileDialog::avatarPreview()
             p.drawText(box, Qt::AlignCenter, initial);
         } else {
             p.setOpacity(0.5);
-            account_icons::personCircle(p, box, kAccent);
+            paintIcon(p, Icon::personCircle, box, kAccent);
             p.setOpacity(1);
         }
     };
@@ -255,7 +256,7 @@ QWidget *ProfileDialog::avatarPreview()
             p.setPen(QPen(theme::color(theme::Role::onAccent), 2));
             p.setBrush(kAccent);
             p.drawEllipse(QRectF(rect).adjusted(1, 1, -1, -1));
-            account_icons::camera(p, QRectF(rect).adjusted(6, 6, -6, -6), theme::color(theme::Role::onAccent));
+            paintIcon(p, Icon::camera, QRectF(rect).adjusted(6, 6, -6, -6), theme::Role::onAccent);
         },
         QSize(28, 28));
     badgeTap->setParent(frame);
@@ -318,7 +319,7 @@ QWidget *ProfileDialog::credentialValue(const QString &value, bool isEmail)
         QLabel *text = account_ui::label(value, 14, kText);
         text->setObjectName(isEmail ? QStringLiteral("profileEmail") : QStringLiteral("profilePhone"));
         text->setText(text->fontMetrics().elidedText(value, Qt::ElideRight, 220));
-        text->setToolTip(value);
+        text->setToolTip(plainToolTip(value));
         row->addWidget(text, 1);
         return box;
     }
@@ -373,23 +374,20 @@ QWidget *ProfileDialog::basicFields()
     birthdayBox->setFont(account_ui::font(14));
     birthdayBox->setText(hasBirthday ? *birthday_ : QStringLiteral("选择生日"));
     connect(birthdayBox, &QPushButton::clicked, this, [this] { toolkit::startDetached(pickBirthday(), "birthday"); });
-    auto *calendarIcon = new account_ui::IconButton(
-        [](QPainter &p, const QRectF &box, const QColor &) { account_icons::calendar(p, box, theme::color(theme::Role::mutedText)); }, 28,
-        birthdayBox);
+    auto *calendarIcon = new account_ui::IconButton(Icon::calendar, 28, theme::color(theme::Role::mutedText), birthdayBox);
     calendarIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     calendarIcon->move(6, 6);
     auto *trailing = new QHBoxLayout(birthdayBox);
     trailing->setContentsMargins(0, 0, 8, 0);
     trailing->addStretch(1);
     if (hasBirthday) {
-        auto *clear = new account_ui::IconButton(
-            [](QPainter &p, const QRectF &box, const QColor &) { account_icons::clear(p, box, theme::color(theme::Role::disabledText)); }, 24);
+        auto *clear = new account_ui::IconButton(Icon::clear, 24, theme::color(theme::Role::disabledText));
         clear->setObjectName(QStringLiteral("profileBirthdayClear"));
         clear->setEnabled(!saving_);
         connect(clear, &QAbstractButton::clicked, this, &ProfileDialog::clearBirthday);
         trailing->addWidget(clear);
     } else {
-        auto *chevron = new account_ui::IconButton(account_icons::chevronRight, 24);
+        auto *chevron = new account_ui::IconButton(Icon::chevronRight, 24);
         chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
         trailing->addWidget(chevron);
     }

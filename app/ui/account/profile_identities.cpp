@@ -6,13 +6,14 @@
 #include "services/desktop/url_opener.h"
 #include "services/backend/user_facing_error.h"
 #include "toolkit/tasks.h"
-#include "ui/account/account_icons.h"
+#include "ui/kit/icons.h"
 #include "ui/account/account_rules.h"
 #include "ui/kit/app_toast.h"
 #include "ui/account/qr_poll_view.h"
 #include "ui/account/qr_poller.h"
 #include "ui/kit/spinner.h"
 #include "ui/account/wechat_auth_webview.h"
+#include "ui/kit/plain_tooltip.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,7 +44,7 @@ protected:
         p.setBrush(theme::color(color_));
         p.drawEllipse(QRectF(rect()));
         if (provider_ == QLatin1String("wechat")) {
-            account_icons::wechat(p, QRectF(rect()).adjusted(5, 5, -5, -5), theme::color(theme::Role::onAccent));
+            paintIcon(p, Icon::wechat, QRectF(rect()).adjusted(5, 5, -5, -5), theme::Role::onAccent);
         } else {
             p.setPen(theme::color(theme::Role::onAccent));
             p.setFont(account_ui::font(14, QFont::Bold));
@@ -123,7 +124,7 @@ QWidget *ProfileDialog::identitySection()
         label->setMinimumWidth(40);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, 200));
-        label->setToolTip(text);
+        label->setToolTip(plainToolTip(text));
         row->addWidget(label, 1);
         auto *action = new ActionButton(identity ? QStringLiteral("解绑") : QStringLiteral("绑定"), ActionButton::Look::text);
         action->setObjectName(QStringLiteral("identityAction_") + key);
@@ -197,7 +198,7 @@ BindQrDialog::BindQrDialog(QString provider, QString name, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(12);
-    account_ui::TitleRow title = account_ui::titleRow(account_icons::qr, QStringLiteral("绑定") + name_, this,
+    account_ui::TitleRow title = account_ui::titleRow(Icon::qr, QStringLiteral("绑定") + name_, this,
                                                       QStringLiteral("bindQr"));
     connect(title.close, &QAbstractButton::clicked, this, [this] { finish(false); });
     column->addLayout(title.layout);

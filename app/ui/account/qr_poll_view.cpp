@@ -1,7 +1,7 @@
 #include "ui/account/qr_poll_view.h"
 #include "ui/kit/theme.h"
 
-#include "ui/account/account_icons.h"
+#include "ui/kit/icons.h"
 #include "ui/account/account_widgets.h"
 
 #include <QLabel>
@@ -53,15 +53,7 @@ QrPollView::QrPollView(const QString &text, const QString &caption, bool expired
         over->addWidget(gone);
         auto *again = new account_ui::ActionButton(QStringLiteral("刷新"), account_ui::ActionButton::Look::filled);
         again->setObjectName(QStringLiteral("qrRefresh"));
-        // A refresh icon drawn beside the text.
-        QPixmap icon(32, 32);
-        icon.fill(Qt::transparent);
-        {
-            QPainter painter(&icon);
-            painter.setRenderHint(QPainter::Antialiasing);
-            account_icons::refresh(painter, QRectF(4, 4, 24, 24), theme::color(theme::Role::onAccent));
-        }
-        again->setIcon(QIcon(icon));
+        again->setIcon(makeIcon(Icon::refresh, theme::Role::onAccent, 32, 4));
         again->setIconSize(QSize(16, 16));
         connect(again, &QPushButton::clicked, this, [refresh] {
             if (refresh)

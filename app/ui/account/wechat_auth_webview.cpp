@@ -1,9 +1,10 @@
 #include "ui/account/wechat_auth_webview.h"
 #include "ui/kit/theme.h"
 
+#include "services/backend/public_fetch.h"
 #include "services/desktop/url_opener.h"
 #include "toolkit/tasks.h"
-#include "ui/account/account_icons.h"
+#include "ui/kit/icons.h"
 #include "ui/account/account_widgets.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/web_module.h"
@@ -13,6 +14,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -43,14 +46,7 @@ WechatAuthWebView::WechatAuthWebView(const QString &authUrl, QWidget *parent) : 
     column->addWidget(coverText_);
     openButton_ = new account_ui::ActionButton(QStringLiteral("在浏览器中打开"), account_ui::ActionButton::Look::filled, cover_);
     openButton_->setObjectName(QStringLiteral("wechatOpenInBrowser"));
-    QPixmap icon(32, 32);
-    icon.fill(Qt::transparent);
-    {
-        QPainter painter(&icon);
-        painter.setRenderHint(QPainter::Antialiasing);
-        account_icons::openInNew(painter, QRectF(4, 4, 24, 24), theme::color(theme::Role::onAccent));
-    }
-    openButton_->setIcon(QIcon(icon));
+    openButton_->setIcon(makeIcon(Icon::openInNew, theme::Role::onAccent, 32, 4));
     openButton_->setIconSize(QSize(16, 16));
     connect(openButton_, &QPushButton::clicked, this,
             [this] { toolkit::startDetached([](QString url) -> QCoro::Task<> { co_await openExternalUrl(url); }(authUrl_), "open sign-in page"); });
@@ -87,8 +83,39 @@ void WechatAuthWebView::showEvent(QShowEvent *event)
 
 void WechatAuthWebView::startView()
 {
-    if (view_ || !error_.isEmpty())
+    if (view_ || checking_ || !error_.isEmpty())
         return;
+    checking_ = true;
+    toolkit::startDetached(checkPageThenShow(this), "微信登录页");
+}
+
+QCoro::Task<> WechatAuthWebView::checkPageThenShow(QPointer<WechatAuthWebView> self)
+{
+    // The web view reports the HTTP status of the wrapper page alone, never of the frame inside
+    // it: a frame that answers an error would show the backend's raw answer. So the frame's
+    // address is asked first, and the page's error rule applies to it.
+    const QString address = wechat_auth::iframeUrl(self->authUrl_, self->narrow());
+    std::optional<QString> failure;
+    try {
+        const int status = co_await publicUrlStatus(address);
+        if (status >= 400)
+            failure = QStringLiteral("授权页加载失败：HTTP ") + QString::number(status);
+    } catch (const std::exception &error) {
+        failure = QStringLiteral("授权页加载失败：") + QString::fromUtf8(error.what());
+    }
+    if (!self)
+        co_return;
+    self->checking_ = false;
+    if (failure)
+        self->onFailed(*failure);
+    else
+        self->showPage(address);
+}
+
+void WechatAuthWebView::showPage(const QString &frameAddress)
+{
+    if (view_)
+        return;  // a page that comes after the load limit still shows
     const web_module::Module &module = web_module::shared();
     if (!module.create) {
         onFailed(QStringLiteral("微信登录页无法显示：") + module.problem);
@@ -98,7 +125,7 @@ void WechatAuthWebView::startView()
     const toolkit::WebViewRequest request{
         toolkit::kWebViewAbiVersion,
         this,
-        wechat_auth::wrapperHtml(wechat_auth::iframeUrl(authUrl_, narrow())).toUtf8(),
+        wechat_auth::wrapperHtml(frameAddress).toUtf8(),
         [self](const QUrl &url) { return self && self->onNavigation(url.toString()); },
         [self] {
             if (self)

@@ -4,6 +4,7 @@
 // load limit and the offer to open the page in the browser when it fails or the web module cannot
 // be loaded. It reports nothing back: the dialog learns of the sign-in by polling the backend.
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -40,12 +41,15 @@ protected:
 
 private:
     void startView();
+    static QCoro::Task<> checkPageThenShow(QPointer<WechatAuthWebView> self);
+    void showPage(const QString &frameAddress);
     void refreshCover();
     bool narrow() const;
 
     QString authUrl_;
     bool completing_ = false;
     bool loaded_ = false;
+    bool checking_ = false;  // the frame's address is being asked before the page is made
     QString error_;
     QTimer loadTimer_;
     QPointer<QWidget> view_;  // from the web module

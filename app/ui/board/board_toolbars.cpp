@@ -4,7 +4,7 @@
 #include "toolkit/tasks.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
-#include "ui/board/tool_icons.h"
+#include "ui/board/stone_disc.h"
 
 #include <QComboBox>
 #include <QPainter>
@@ -26,14 +26,6 @@ BarButton::Painter iconPainter(Icon icon, QColor color)
     return [icon, color](QPainter &p, const QRectF &r, const BarButton &) {
         const double side = std::min(r.width(), r.height()) * 0.58;
         paintIcon(p, icon, QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), color);
-    };
-}
-
-BarButton::Painter toolPainter(ToolIcon icon, QColor color)
-{
-    return [icon, color](QPainter &p, const QRectF &r, const BarButton &) {
-        const double side = std::min(r.width(), r.height()) * 0.58;
-        paintToolIcon(p, icon, QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), color);
     };
 }
 
@@ -233,7 +225,7 @@ SetupToolbar::SetupToolbar(GameController *c, std::function<void()> finishSetup,
     eraser_ = iconButton("setupEraser", QStringLiteral("擦掉"), [c] { c->setSetupBrush(Stone::empty); },
                          [](QPainter &p, const QRectF &r, const BarButton &b) {
                              const double side = std::min(r.width(), r.height()) * 0.58;
-                             paintToolIcon(p, ToolIcon::backspace,
+                             paintIcon(p, Icon::backspace,
                                            QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
                                            theme::color(b.selected ? Role::accent : Role::iconInk));
                          });
@@ -241,7 +233,7 @@ SetupToolbar::SetupToolbar(GameController *c, std::function<void()> finishSetup,
     undo_ = iconButton("setupUndo", QStringLiteral("撤回上一步"), [c] { c->undoSetup(); },
                        iconPainter(Icon::undo, theme::color(Role::iconInk)));
     iconButton("setupClear", QStringLiteral("清空棋盘"), [c] { c->clearSetupBoard(); },
-               toolPainter(ToolIcon::sweep, theme::color(Role::iconInk)));
+               iconPainter(Icon::sweep, theme::color(Role::iconInk)));
     iconButton("setupCancel", QStringLiteral("取消摆棋"), [c] { c->cancelSetup(); },
                iconPainter(Icon::close, theme::color(Role::iconInk)));
     iconButton("setupDone", QStringLiteral("摆好了"), std::move(finishSetup),
@@ -274,9 +266,9 @@ VariationToolbar::VariationToolbar(GameController *c, QWidget *parent) : Capsule
     setObjectName(QStringLiteral("variationBar"));
     const QColor white = theme::color(Role::onAccent);
     first_ = iconButton("variationFirst", QStringLiteral("回到第一手"), [c] { c->variationFirst(); },
-                        toolPainter(ToolIcon::firstPage, white));
+                        iconPainter(Icon::firstPage, white));
     prev_ = iconButton("variationPrev", QStringLiteral("上一手"), [c] { c->variationPrev(); },
-                       toolPainter(ToolIcon::chevronLeft, white));
+                       iconPainter(Icon::chevronLeft, white));
     // The controller notifies before its timer runs: the key shows the new state at once.
     play_ = iconButton("variationPlay", QStringLiteral("播放"), [this, c] {
                            c->variationTogglePlay();
@@ -284,13 +276,13 @@ VariationToolbar::VariationToolbar(GameController *c, QWidget *parent) : Capsule
                        },
                        [](QPainter &p, const QRectF &r, const BarButton &b) {
                            const double side = std::min(r.width(), r.height()) * 0.58;
-                           paintToolIcon(p, b.alt ? ToolIcon::pause : ToolIcon::play,
+                           paintIcon(p, b.alt ? Icon::pause : Icon::play,
                                          QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), theme::color(Role::onAccent));
                        });
     next_ = iconButton("variationNext", QStringLiteral("下一手"), [c] { c->variationNext(); },
-                       toolPainter(ToolIcon::chevronRight, white));
+                       iconPainter(Icon::chevronRight, white));
     last_ = iconButton("variationLast", QStringLiteral("跳到最后"), [c] { c->variationLast(); },
-                       toolPainter(ToolIcon::lastPage, white));
+                       iconPainter(Icon::lastPage, white));
     counter_ = new BarButton({64, 36}, [](QPainter &p, const QRectF &r, const BarButton &b) {
         p.setPen(theme::color(Role::onAccent));
         p.setFont(theme::font(b.font(), 13.5 * r.height() / 36, QFont::Bold));

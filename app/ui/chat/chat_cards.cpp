@@ -7,6 +7,7 @@
 #include "ui/chat/chat_panel.h"
 #include "ui/chat/chat_session.h"
 #include "ui/chat/chat_widgets.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
 
 #include <QFrame>
@@ -29,14 +30,14 @@ QFrame *systemCard(QWidget *parent, QVBoxLayout *&content)
     return card;
 }
 
-QWidget *titleRow(QWidget *parent, ChatIcon icon, const QString &title, QHBoxLayout *&row)
+QWidget *titleRow(QWidget *parent, Icon icon, const QString &title, QHBoxLayout *&row)
 {
     auto *box = new QWidget(parent);
     row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     auto *mark = new QLabel(box);
-    mark->setPixmap(chatIcon(icon, kAccent, 16).pixmap(16, 16));
+    mark->setPixmap(iconPixmap(icon, kAccent, 16));
     auto *text = new QLabel(title, box);
     text->setObjectName(QStringLiteral("ToolCardTitle"));
     row->addWidget(mark);
@@ -69,7 +70,7 @@ QWidget *shallowNoteView(const QString &text, QWidget *parent)
     row->setContentsMargins(0, 2, 0, 0);
     row->setSpacing(4);
     auto *icon = new QLabel(box);
-    icon->setPixmap(chatIcon(ChatIcon::info, theme::color(theme::Role::mutedText), 13).pixmap(13, 13));
+    icon->setPixmap(iconPixmap(Icon::info, theme::color(theme::Role::mutedText), 13));
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addWidget(smallGrey(text, box), 1);
     return box;
@@ -109,7 +110,7 @@ QWidget *ChatPanel::buildEvalCard(const std::shared_ptr<const EvalMessage> &card
     QVBoxLayout *content = nullptr;
     QFrame *frame = systemCard(rowsHost_, content);
     QHBoxLayout *title = nullptr;
-    content->addWidget(titleRow(frame, ChatIcon::trend, QStringLiteral("形势判断"), title));
+    content->addWidget(titleRow(frame, Icon::trend, QStringLiteral("形势判断"), title));
     title->addStretch(1);
     content->addWidget(new WinrateBar(card->blackWinrate, frame));
     auto *lead = new QLabel(leadLine(card->scoreLead), frame);
@@ -154,7 +155,7 @@ QWidget *ChatPanel::buildSuggestCard(const std::shared_ptr<const SuggestMessage>
     QVBoxLayout *content = nullptr;
     QFrame *frame = systemCard(rowsHost_, content);
     QHBoxLayout *title = nullptr;
-    content->addWidget(titleRow(frame, ChatIcon::bulb, QStringLiteral("AI 支招"), title));
+    content->addWidget(titleRow(frame, Icon::bulb, QStringLiteral("AI 支招"), title));
     if (!current)
         title->addWidget(smallGrey(QStringLiteral("· 棋局已变"), frame));
     title->addStretch(1);

@@ -13,6 +13,7 @@
 #include "ui/chat/chat_speech_pieces.h"
 #include "ui/chat/chat_widgets.h"
 #include "ui/account/login_dialog.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/spinner.h"
 
@@ -116,14 +117,14 @@ ChatPanel::ChatPanel(GameController *controller, LlmService *llm, ChatSession *s
     auto *chips = new QHBoxLayout(chipBar_);
     chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(8);
-    auto makeChip = [this](ChatIcon icon, const QString &label) {
-        auto *chip = new QPushButton(chatIcon(icon, kAccent), label, chipBar_);
+    auto makeChip = [this](Icon icon, const QString &label) {
+        auto *chip = new QPushButton(makeIcon(icon, kAccent, 16), label, chipBar_);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setProperty("look", QStringLiteral("chip"));
         return chip;
     };
-    suggestChip_ = makeChip(ChatIcon::bulb, QStringLiteral("AI 支招"));
-    evalChip_ = makeChip(ChatIcon::trend, QStringLiteral("形势判断"));
+    suggestChip_ = makeChip(Icon::bulb, QStringLiteral("AI 支招"));
+    evalChip_ = makeChip(Icon::trend, QStringLiteral("形势判断"));
     connect(suggestChip_, &QPushButton::clicked, this, &ChatPanel::runSuggest);
     connect(evalChip_, &QPushButton::clicked, this, &ChatPanel::runEval);
     chips->addWidget(suggestChip_);
@@ -210,7 +211,7 @@ QWidget *ChatPanel::buildHeader(QWidget *titleTrailing)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     auto *icon = new QLabel(header);
-    icon->setPixmap(chatIcon(ChatIcon::discussion, kAccent, 18).pixmap(18, 18));
+    icon->setPixmap(iconPixmap(Icon::discussion, kAccent, 18));
     auto *title = new QLabel(QStringLiteral("AI 对话"), header);
     title->setObjectName(QStringLiteral("ChatTitle"));
     row->addWidget(icon);
@@ -504,7 +505,7 @@ void ChatPanel::refreshInput()
     sendButton_->setVisible(!busy);
     const bool canSend = !input_->toPlainText().trimmed().isEmpty() && !voiceRecording_;
     sendButton_->setEnabled(canSend);
-    sendButton_->setIcon(chatIcon(ChatIcon::enter, theme::color(theme::Role::onAccent)));
+    sendButton_->setIcon(makeIcon(Icon::enter, theme::Role::onAccent, 16));
     if (busy != lastBusy_) {
         lastBusy_ = busy;
         emit busyChanged(busy);

@@ -1,9 +1,7 @@
 #pragma once
-// Small views of the coach chat: painted icons, the win-rate bar and the
+// Small views of the coach chat: the win-rate bar and the
 // read-aloud controls shared by the chat bubbles, the tool cards and the review comment.
 
-#include <QColor>
-#include <QIcon>
 #include <QPointer>
 #include <QWidget>
 
@@ -11,11 +9,6 @@
 
 class QToolButton;
 class QVariantAnimation;
-
-enum class ChatIcon { discussion, bulb, trend, speaker, soundWave, stop, info, enter };
-
-// A painted icon of the given colour, `size` pixels square.
-QIcon chatIcon(ChatIcon kind, QColor colour, int size = 16);
 
 // Black's share dark on the left, White's light on the right, each with its percentage; neither
 // side ever vanishes.

@@ -58,10 +58,15 @@ QPushButton *textButton(const QString &text, bool quiet, QWidget *parent)
     return button;
 }
 
-QToolButton *iconButton(CloudIcon icon, QColor color, const QString &tip, int iconSide, int side)
+QIcon buttonIcon(Icon icon, QColor color)
+{
+    return makeIcon(icon, color, 24, 0, theme::color(theme::Role::disabledText));
+}
+
+QToolButton *iconButton(Icon icon, QColor color, const QString &tip, int iconSide, int side)
 {
     auto *button = new QToolButton;
-    button->setIcon(cloudIcon(icon, color));
+    button->setIcon(buttonIcon(icon, color));
     button->setIconSize(QSize(iconSide, iconSide));
     button->setToolTip(tip);
     button->setAutoRaise(true);
@@ -81,12 +86,12 @@ QFrame *divider()
     return line;
 }
 
-QHBoxLayout *headerRow(CloudIcon icon, const QString &title, const QString &hint, QToolButton *close)
+QHBoxLayout *headerRow(Icon icon, const QString &title, const QString &hint, QToolButton *close)
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
     auto *mark = new QLabel;
-    mark->setPixmap(cloudPixmap(icon, green(), 22));
+    mark->setPixmap(iconPixmap(icon, green(), 22));
     row->addWidget(mark);
     row->addWidget(label(title, 17, textColor(), QFont::Bold));
     if (!hint.isEmpty())

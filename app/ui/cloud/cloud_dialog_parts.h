@@ -3,9 +3,10 @@
 // their route, and the way to ask for a sign-in.
 
 #include "services/backend/api_exceptions.h"
-#include "ui/cloud/cloud_icons.h"
+#include "ui/kit/icons.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
@@ -32,12 +33,14 @@ QLabel *label(const QString &text, int pixels, QColor color, int weight = 400, Q
 void styleLabel(QLabel *label, int pixels, QColor color, int weight = 400);
 // A flat button with green text and no frame; a quiet one (a dialog's "取消") has grey text.
 QPushButton *textButton(const QString &text, bool quiet = false, QWidget *parent = nullptr);
+// An icon for a button, greyed while the button is disabled.
+QIcon buttonIcon(Icon icon, QColor color);
 // A round icon button (the header's close button, a row's actions).
-QToolButton *iconButton(CloudIcon icon, QColor color, const QString &tip, int iconSide = 18, int side = 34);
+QToolButton *iconButton(Icon icon, QColor color, const QString &tip, int iconSide = 18, int side = 34);
 QFrame *divider();
 
 // An icon, a bold title, an optional grey hint and the close button at the right end.
-QHBoxLayout *headerRow(CloudIcon icon, const QString &title, const QString &hint, QToolButton *close);
+QHBoxLayout *headerRow(Icon icon, const QString &title, const QString &hint, QToolButton *close);
 
 // A small modal question with two buttons; true only when the second (red when destructive) was
 // pressed, false for the first or a click beside it.

@@ -106,13 +106,13 @@ GameHistoryTile::GameHistoryTile(GameRecordSummary s, std::function<void()> onTa
     }
 
     const bool isPrivate = s.isPrivate();
-    auto *share = cloud_ui::iconButton(isPrivate ? CloudIcon::share : CloudIcon::link,
+    auto *share = cloud_ui::iconButton(isPrivate ? Icon::share : Icon::link,
                                        isPrivate ? cloud_ui::greyText() : cloud_ui::green(),
                                        isPrivate ? QStringLiteral("分享") : s.isPublic() ? QStringLiteral("已公开") : QStringLiteral("已生成分享链接"));
     share->setObjectName(QStringLiteral("historyShare"));
     connect(share, &QToolButton::clicked, this, [onShare] { onShare(); });
     row->addWidget(share);
-    auto *remove = cloud_ui::iconButton(CloudIcon::remove, cloud_ui::greyText(), QStringLiteral("删除"));
+    auto *remove = cloud_ui::iconButton(Icon::remove, cloud_ui::greyText(), QStringLiteral("删除"));
     remove->setObjectName(QStringLiteral("historyDelete"));
     connect(remove, &QToolButton::clicked, this, [onDelete] { onDelete(); });
     row->addWidget(remove);
@@ -140,10 +140,10 @@ GameHistoryDialog::GameHistoryDialog(std::function<void(qint64)> onDeleted, QWid
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 12);
     layout->setSpacing(10);
-    auto *close = cloud_ui::iconButton(CloudIcon::close, cloud_ui::greyText(), QStringLiteral("关闭"));
+    auto *close = cloud_ui::iconButton(Icon::close, cloud_ui::greyText(), QStringLiteral("关闭"));
     close->setObjectName(QStringLiteral("historyClose"));
     connect(close, &QToolButton::clicked, this, [this] { cloud_ui::closeDialog(this); });
-    layout->addLayout(cloud_ui::headerRow(CloudIcon::history, QStringLiteral("对局历史"), QStringLiteral("点某局进入复盘"), close));
+    layout->addLayout(cloud_ui::headerRow(Icon::history, QStringLiteral("对局历史"), QStringLiteral("点某局进入复盘"), close));
     layout->addWidget(cloud_ui::divider());
     auto *body = new QWidget(this);
     bodyLayout_ = new QVBoxLayout(body);

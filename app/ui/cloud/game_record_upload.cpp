@@ -34,8 +34,10 @@ GameRecordUpload gameRecord(const GameController &c, bool finished, std::optiona
     record.id = id;
     if (c.mode == GameMode::vsAI) {
         record.humanColor = colourName(c.humanColor);
-        record.aiRank = c.rank.profile;
-        record.aiRankLabel = c.rank.label;
+        if (const std::optional<HumanRank> played = c.playedRank()) {
+            record.aiRank = played->profile;
+            record.aiRankLabel = played->label;
+        }
     }
     if (finished) {
         record.result = c.resultText();

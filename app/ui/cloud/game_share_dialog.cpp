@@ -9,6 +9,7 @@
 #include "ui/cloud/cloud_dialog_parts.h"
 #include "ui/kit/pill_switch.h"
 #include "ui/kit/spinner.h"
+#include "ui/kit/plain_tooltip.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -38,7 +39,7 @@ GameShareDialog::GameShareDialog(GameRecordSummary record, QWidget *parent)
     layout->setSpacing(10);
     auto *title = new QHBoxLayout;
     auto *mark = new QLabel;
-    mark->setPixmap(cloudPixmap(CloudIcon::share, cloud_ui::green(), 22));
+    mark->setPixmap(iconPixmap(Icon::share, cloud_ui::green(), 22));
     title->addWidget(mark);
     title->addWidget(cloud_ui::label(QStringLiteral("分享这局"), 17, cloud_ui::textColor(), QFont::Bold));
     title->addStretch(1);
@@ -144,7 +145,7 @@ void GameShareDialog::refresh()
         // At most two lines, cut with an ellipsis.
         const QFontMetrics metrics(link_->font());
         link_->setText(metrics.elidedText(*url, Qt::ElideRight, std::max(120, link_->width()) * 2 - 20));
-        link_->setToolTip(*url);
+        link_->setToolTip(plainToolTip(*url));
     }
 }
 

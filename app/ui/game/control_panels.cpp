@@ -69,7 +69,7 @@ ControlCard::ControlCard(const ScreenActions &actions, QWidget *parent) : QWidge
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 12, 14, 14);
     column->setSpacing(8);
-    column->addWidget(sectionLabel(ShellIcon::stones, QStringLiteral("对局"), this));
+    column->addWidget(sectionLabel(Icon::stones, QStringLiteral("对局"), this));
 
     for (const CommandInfo &info : kCommands) {
         if (info.command == Command::settings)
@@ -218,7 +218,7 @@ PortraitActionBar::PortraitActionBar(const ScreenActions &actions, QWidget *pare
     buttons_.build(actions, this);
     problemUndo_ = new RailButton(Icon::undo, false, this);
     problemUndo_->setText(QStringLiteral("悔棋"));
-    restart_ = new RailButton(Icon::restart, false, this);
+    restart_ = new RailButton(Icon::refresh, false, this);
     restart_->setText(QStringLiteral("重来"));
     restart_->setObjectName(QStringLiteral("portraitActionBar_restartProblem"));
     next_ = new RailButton(Icon::school, false, this);

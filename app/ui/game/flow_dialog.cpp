@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-FlowDialog::FlowDialog(const QString &title, std::optional<ShellIcon> icon, int width, QWidget *parent)
+FlowDialog::FlowDialog(const QString &title, std::optional<Icon> icon, int width, QWidget *parent)
     : QWidget(parent), width_(width)
 {
     auto *column = new QVBoxLayout(this);
@@ -20,7 +20,7 @@ FlowDialog::FlowDialog(const QString &title, std::optional<ShellIcon> icon, int 
     titleRow->setSpacing(10);
     if (icon) {
         auto *mark = new QLabel(this);
-        mark->setPixmap(shellIcon(*icon, theme::color(theme::Role::accent), 26).pixmap(26, 26));
+        mark->setPixmap(iconPixmap(*icon, theme::color(theme::Role::accent), 26, 1));
         titleRow->addWidget(mark);
     }
     auto *heading = new QLabel(title, this);

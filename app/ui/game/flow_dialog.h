@@ -3,7 +3,7 @@
 // row of buttons at the bottom right. Each button pops the dialog's route with its value; a tap
 // beside the dialog pops it with none.
 
-#include "ui/shell/shell_icons.h"
+#include "ui/kit/icons.h"
 
 #include <QCoro/QCoroTask>
 #include <QVariant>
@@ -21,7 +21,7 @@ class FlowDialog : public QWidget {
 public:
     enum class ButtonStyle { text, filledGreen, filledRed };
 
-    explicit FlowDialog(const QString &title, std::optional<ShellIcon> icon = std::nullopt, int width = 420,
+    explicit FlowDialog(const QString &title, std::optional<Icon> icon = std::nullopt, int width = 420,
                         QWidget *parent = nullptr);
 
     QVBoxLayout *content() const { return content_; }

@@ -231,6 +231,7 @@ void GameLayoutArea::buildFocusMode()
     pillRow->addWidget(focusMark_);
     focusText_ = new QLabel(focusPill_);
     focusText_->setObjectName(QStringLiteral("focusStatusText"));
+    focusText_->setTextFormat(Qt::PlainText);  // the title may carry a record's result
     focusText_->setFont(theme::font(font(), 13, QFont::DemiBold));
     theme::setLook(focusText_, "body");
     pillRow->addWidget(focusText_);

@@ -119,7 +119,7 @@ void GamePage::buildSetupAndSettings()
 
 void GamePage::startUp()
 {
-    c_->bgEnabled = true;
+    c_->setBackgroundEnabled(true);
     c_->afterNewGame = [chat = QPointer<ChatSession>(chat_)] {
         if (chat)
             chat->resetForNewGame();
@@ -130,14 +130,18 @@ void GamePage::startUp()
         if (sound)
             toolkit::startDetached(sound->playStone(), "落子声");
     };
-    toolkit::startDetached(sound_->init(), "准备音效");
-    startDeviceChain();
     wireSpeech();
-    GameRecordService::instance();  // from now on the offline records go up whenever a token is held
     wireRecords();
     wireNotices();
     startAccountChain();
     refresh();
+    // What the first frame does not show follows it: the sound files, the device's identity and
+    // everything that goes to the network (setting up TLS alone costs a tenth of the start).
+    whenFramed([this] {
+        toolkit::startDetached(sound_->init(), "准备音效");
+        startDeviceChain();
+        GameRecordService::instance();  // from now on the offline records go up whenever a token is held
+    });
 }
 
 void GamePage::paintEvent(QPaintEvent *)
@@ -179,8 +183,6 @@ void GamePage::restoreUnfinished()
         const bool restored = co_await self->c_->restoreUnfinished();
         if (!restored || !self)
             co_return;
-        self->recordId_ = self->c_->cloudGameId;
-        self->recordUploaded_ = self->c_->cloudGameId.has_value();
         toast(self->c_->mode == GameMode::freePlay ? QStringLiteral("已恢复上次未下完的对局（自由模式，AI 不应手）")
                                                    : QStringLiteral("已恢复上次未下完的对局"));
     };

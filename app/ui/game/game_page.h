@@ -153,7 +153,5 @@ private:
     FileService files_;
     QPointer<GameSettingsDialog> settingsDialog_;
     QMetaObject::Connection bannerWaiter_;  // the one controller listener of the notice scheduling
-    std::optional<qint64> recordId_;  // the cloud record of the current game
-    bool recordUploaded_ = false;     // uploaded, or it came from the cloud
     BoardPainter::List<double> ownership_;  // kept while the map is unchanged: no needless repaint
 };

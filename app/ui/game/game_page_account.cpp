@@ -68,13 +68,8 @@ void GamePage::openLogin(const QString &hint)
 
 void GamePage::startAccountChain()
 {
-    auto run = [](QPointer<GamePage> self) -> QCoro::Task<> {
-        co_await AuthService::instance().init();
-        if (!self)
-            co_return;
-        // A restored sign-in brings its own unfinished game back through the user switch.
-        if (!AuthService::instance().userId())
-            self->restoreUnfinished();
+    // The record from the network follows the first frame; then the bind prompt when it is due.
+    auto refreshAccount = [](QPointer<GamePage> self) -> QCoro::Task<> {
         co_await refreshedRecord();
         if (!self)
             co_return;
@@ -95,5 +90,17 @@ void GamePage::startAccountChain()
             toolkit::startDetached(prompt(self), "绑定提示");
         });
     };
-    toolkit::startDetached(run(this), "账号");
+    auto run = [](QPointer<GamePage> self, auto refreshAccount) -> QCoro::Task<> {
+        co_await AuthService::instance().init();
+        if (!self)
+            co_return;
+        // A restored sign-in brings its own unfinished game back through the user switch.
+        if (!AuthService::instance().userId())
+            self->restoreUnfinished();
+        self->whenFramed([self, refreshAccount] {
+            if (self)
+                toolkit::startDetached(refreshAccount(self), "账号");
+        });
+    };
+    toolkit::startDetached(run(this, refreshAccount), "账号");
 }

@@ -46,7 +46,7 @@ QWidget *signInBox(FlowDialog *dialog)
     row->setContentsMargins(12, 10, 10, 10);
     row->setSpacing(10);
     auto *icon = new QLabel(box);
-    icon->setPixmap(shellIcon(ShellIcon::cloudUpload, theme::color(theme::Role::accent), 22).pixmap(22, 22));
+    icon->setPixmap(iconPixmap(Icon::cloudUpload, theme::color(theme::Role::accent), 22, 1));
     row->addWidget(icon);
     auto *text = new QLabel(QStringLiteral("登录后这盘棋会自动存入云端对局历史"), box);
     text->setWordWrap(true);
@@ -94,7 +94,7 @@ void GamePage::runJudge()
         }
         const BoardEval judged = *c->judgeResult;
         if (gameflow::judgementDecisive(judged.blackWinrate)) {
-            auto *dialog = new FlowDialog(QStringLiteral("AI 判定结果"), ShellIcon::trophy);
+            auto *dialog = new FlowDialog(QStringLiteral("AI 判定结果"), Icon::trophy);
             dialog->setObjectName(QStringLiteral("judgeDialog"));
             dialog->addText(gameflow::judgementHeadline(judged), 20, true)->setObjectName(QStringLiteral("judgeHeadline"));
             theme::setLook(dialog->addText(gameflow::judgementWinrateLine(judged), 13), "muted");
@@ -149,7 +149,7 @@ void GamePage::showResult()
         if (!loadedResult)
             toolkit::startDetached(self->uploadGameRecord(true), "上传棋谱");
 
-        auto *dialog = new FlowDialog(QStringLiteral("终局"), ShellIcon::trophy);
+        auto *dialog = new FlowDialog(QStringLiteral("终局"), Icon::trophy);
         dialog->setObjectName(QStringLiteral("resultDialog"));
         dialog->addText(c->resultText(), 17, true)->setObjectName(QStringLiteral("resultText"));
         if (!loadedResult) {
@@ -222,8 +222,11 @@ void GamePage::openGame()
         if (!path || !self)
             co_return;
         try {
-            const QString text = sgffiles::readGameFile(*path);
-            co_await self->c_->importSgf(text);
+            const QString chosen = *path;
+            SgfGame record = co_await sgffiles::readGameRecord(chosen);
+            if (!self)
+                co_return;
+            co_await self->c_->importRecord(std::move(record));
             if (self && self->isVisible())
                 toast(QStringLiteral("已载入棋谱"), int(AppToastKind::success));
         } catch (const std::exception &error) {

@@ -24,34 +24,38 @@ void GamePage::wireRecords()
         if (!self)
             co_return;
         // The game being left goes up in the background: the next game never waits for the network.
-        if (record_upload::shouldUpload(*self->c_, false, self->recordUploaded_)) {
-            GameRecordUpload record = record_upload::gameRecord(*self->c_, false, self->recordId_);
-            auto upload = [](GameRecordUpload left) -> QCoro::Task<> { co_await GameRecordService::instance().upload(std::move(left)); };
-            toolkit::startDetached(upload(std::move(record)), "离开的对局上传");
+        GameController *c = self->c_;
+        if (record_upload::shouldUpload(*c, false, c->cloudUploaded)) {
+            GameRecordUpload record = record_upload::gameRecord(*c, false, c->cloudGameId);
+            c->setCloudRecord(c->game.get(), c->cloudGameId, true);
+            auto upload = [](QPointer<GameController> c, std::weak_ptr<GoGame> left, GameRecordUpload record) -> QCoro::Task<> {
+                const std::optional<qint64> id = co_await GameRecordService::instance().upload(std::move(record));
+                // Still held when the change did not happen after all: its next upload updates this record.
+                if (c && id)
+                    c->setCloudRecord(left.lock().get(), id, true);
+            };
+            toolkit::startDetached(upload(c, c->game, std::move(record)), "离开的对局上传");
         }
-        self->recordId_.reset();
-        self->c_->setCloudGameId(std::nullopt);
-        self->recordUploaded_ = false;
     };
 }
 
 QCoro::Task<> GamePage::uploadGameRecord(bool finished)
 {
-    if (!record_upload::shouldUpload(*c_, finished, recordUploaded_))
+    if (!record_upload::shouldUpload(*c_, finished, c_->cloudUploaded))
         co_return;
-    recordUploaded_ = true;  // also when the upload fails: an unfinished game is tried once
+    // The id and the flag belong to this game, which a mode switch may put aside meanwhile.
+    const std::weak_ptr<GoGame> game = c_->game;
+    const GameRecordUpload record = record_upload::gameRecord(*c_, finished, c_->cloudGameId);
+    c_->setCloudRecord(c_->game.get(), c_->cloudGameId, true);  // also when the upload fails: an unfinished game is tried once
     QPointer<GamePage> self(this);
-    const GameRecordUpload record = record_upload::gameRecord(*c_, finished, recordId_);
     const std::optional<qint64> id = co_await GameRecordService::instance().upload(record);
-    if (self && id) {
-        recordId_ = id;
-        c_->setCloudGameId(id);
-    }
+    if (self && id)
+        c_->setCloudRecord(game.lock().get(), id, true);
 }
 
 void GamePage::uploadReviewSummary()
 {
-    if (std::optional<GameRecordUpload> summary = record_upload::reviewSummary(*c_, recordId_))
+    if (std::optional<GameRecordUpload> summary = record_upload::reviewSummary(*c_, c_->cloudGameId))
         toolkit::startDetached([](GameRecordUpload s) -> QCoro::Task<> { co_await GameRecordService::instance().upload(s); }(*summary),
                                "复盘摘要上传");
 }
@@ -60,9 +64,9 @@ void GamePage::openHistory()
 {
     auto run = [](QPointer<GamePage> self) -> QCoro::Task<> {
         auto onDeleted = [self](qint64 id) {
-            if (!self || self->recordId_ != id || !self->c_->isRecord)
+            if (!self || self->c_->cloudGameId != id || !self->c_->isRecord)
                 return;
-            self->recordId_.reset();
+            self->c_->setCloudRecord(self->c_->game.get(), std::nullopt, true);
             auto leave = [](QPointer<GamePage> page) -> QCoro::Task<> {
                 if (page && page->c_->reviewing)
                     co_await page->c_->exitReview();
@@ -88,8 +92,7 @@ void GamePage::openHistory()
         }
         if (!self)
             co_return;
-        self->recordId_ = pick->id;
-        self->recordUploaded_ = true;
+        self->c_->setCloudRecord(self->c_->game.get(), pick->id, true);
         toolkit::startDetached(DeviceService::instance().reportEvent(QStringLiteral("review_enter")), "复盘事件");
         co_await self->c_->enterReview();
         if (!self)

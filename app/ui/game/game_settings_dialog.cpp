@@ -24,14 +24,14 @@ GameSettingsDialog::GameSettingsDialog(GameController *controller, QWidget *pare
     auto *head = new QHBoxLayout;
     head->setSpacing(8);
     auto *icon = new QLabel(this);
-    icon->setPixmap(shellIcon(ShellIcon::tune, theme::color(theme::Role::accent), 22).pixmap(22, 22));
+    icon->setPixmap(iconPixmap(Icon::tune, theme::color(theme::Role::accent), 22, 1));
     head->addWidget(icon);
     auto *title = new QLabel(QStringLiteral("对局设置"), this);
     title->setFont(theme::font(font(), 17, QFont::Bold));
     head->addWidget(title, 1);
     auto *close = new QToolButton(this);
     close->setObjectName(QStringLiteral("settingsClose"));
-    close->setIcon(shellIcon(ShellIcon::close, theme::color(theme::Role::mutedText), 20));
+    close->setIcon(makeIcon(Icon::close, theme::color(theme::Role::mutedText), 20, 1));
     close->setAutoRaise(true);
     close->setCursor(Qt::PointingHandCursor);
     connect(close, &QToolButton::clicked, this, [this] {

@@ -6,8 +6,9 @@
 #include "ui/kit/icons.h"
 #include "ui/shell/status_banner_model.h"
 #include "ui/kit/theme.h"
-#include "ui/board/tool_icons.h"
+#include "ui/board/stone_disc.h"
 #include "ui/kit/ui_kit.h"
+#include "ui/kit/plain_tooltip.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -183,7 +184,7 @@ OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(paren
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
     sectionIcon_ = new Mark(18, [this](QPainter &p, const QRectF &r, const Mark &) {
-        paintIcon(p, c_->mode == GameMode::vsAI ? Icon::smartToy : Icon::people, r, kGreen);
+        paintIcon(p, c_->mode == GameMode::vsAI ? Icon::robot : Icon::people, r, kGreen);
     }, this);
     header->addWidget(sectionIcon_);
     auto *title = smallLabel(QStringLiteral("对手与设置"), this, theme::Role::text, QFont::Bold, 13.5);
@@ -200,6 +201,7 @@ OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(paren
     }, errorBox_), 0, Qt::AlignTop);
     errorText_ = smallLabel(QString(), errorBox_, theme::Role::danger, QFont::Normal, 12);
     errorText_->setObjectName(QStringLiteral("opponentErrorText"));
+    errorText_->setTextFormat(Qt::PlainText);  // the engine's or the backend's message
     errorText_->setWordWrap(true);
     errorRow->addWidget(errorText_, 1);
     column->addWidget(errorBox_);
@@ -213,7 +215,7 @@ OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(paren
             toolkit::startDetached(c_->setRank(*rank), "换段位");
     });
     rankRow_ = settingRow(new Mark(16, [](QPainter &p, const QRectF &r, const Mark &) {
-                              paintToolIcon(p, ToolIcon::rank, r, kGreyText);
+                              paintIcon(p, Icon::rank, r, kGreyText);
                           }, nullptr),
                           QStringLiteral("段位"), dropdownBox(rank_, QMargins(10, 2, 6, 2)), this);
     column->addWidget(rankRow_);
@@ -235,7 +237,7 @@ OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(paren
         toolkit::startDetached(c_->newGame(n), "换棋盘");
     });
     column->addWidget(settingRow(new Mark(16, [](QPainter &p, const QRectF &r, const Mark &) {
-                                     paintToolIcon(p, ToolIcon::grid, r, kGreyText);
+                                     paintIcon(p, Icon::grid, r, kGreyText);
                                  }, nullptr),
                                  QStringLiteral("棋盘"), dropdownBox(size_, QMargins(10, 2, 6, 2)), this));
 
@@ -265,7 +267,7 @@ void OpponentCard::refresh()
     errorBox_->setVisible(c.errorMessage.has_value());
     if (c.errorMessage) {
         errorText_->setText(shortError(*c.errorMessage));
-        errorText_->setToolTip(fullError(*c.errorMessage));
+        errorText_->setToolTip(plainToolTip(fullError(*c.errorMessage)));
     }
     rankRow_->setVisible(vsAiGame);
     rankNote_->setVisible(vsAiGame && c.rankUnavailable());
@@ -298,7 +300,7 @@ StoneLabelRow::StoneLabelRow(GameController *c, bool dense, QWidget *parent) : Q
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(dense ? 4 : 6);
     auto *pin = new Mark(dense ? 14 : 20, [dense](QPainter &p, const QRectF &r, const Mark &) {
-        paintToolIcon(p, ToolIcon::pin, r, dense ? kGreyText : kGreen);
+        paintIcon(p, Icon::pin, r, dense ? kGreyText : kGreen);
     }, this);
     if (dense) {
         setToolTip(QStringLiteral("给棋盘上每颗子标第几手或坐标；AI 讲解说到 D16 时就知道是哪颗子"));

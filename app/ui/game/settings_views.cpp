@@ -22,10 +22,10 @@ namespace {
 
 QColor green() { return theme::color(theme::Role::accent); }
 
-QLabel *iconLabel(ShellIcon icon, const QColor &colour, int side, QWidget *parent)
+QLabel *iconLabel(Icon icon, const QColor &colour, int side, QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    label->setPixmap(shellIcon(icon, colour, side).pixmap(side, side));
+    label->setPixmap(iconPixmap(icon, colour, side, 1));
     label->setFixedSize(side, side);
     return label;
 }
@@ -57,7 +57,7 @@ void SettingsCard::paintEvent(QPaintEvent *)
     p.drawPath(card);
 }
 
-QWidget *sectionLabel(ShellIcon icon, const QString &title, QWidget *parent)
+QWidget *sectionLabel(Icon icon, const QString &title, QWidget *parent)
 {
     auto *box = new QWidget(parent);
     auto *row = new QHBoxLayout(box);
@@ -76,7 +76,7 @@ ToggleCard::ToggleCard(const QString &title, const QString &subtitle, QWidget *p
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(iconLabel(ShellIcon::touch, green(), 22, this), 0, Qt::AlignTop);
+    row->addWidget(iconLabel(Icon::touch, green(), 22, this), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *heading = new QLabel(title, this);

@@ -2,7 +2,7 @@
 // The settings dialog's building blocks: the card frame, the section label and the switch card.
 // (The opponent card and the stone-label selector are the left column's, in settings_cards.h.)
 
-#include "ui/shell/shell_icons.h"
+#include "ui/kit/icons.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -30,7 +30,7 @@ private:
 };
 
 // `_sectionLabel`: a green icon and the title in bold, side by side.
-QWidget *sectionLabel(ShellIcon icon, const QString &title, QWidget *parent);
+QWidget *sectionLabel(Icon icon, const QString &title, QWidget *parent);
 
 // `_toggleCard`: a card with a hand icon, the title over the subtitle, and a switch.
 class ToggleCard : public SettingsCard {

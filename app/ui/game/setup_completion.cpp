@@ -3,7 +3,7 @@
 #include "toolkit/root_navigator.h"
 #include "ui/kit/app_toast.h"
 #include "ui/kit/theme.h"
-#include "ui/board/tool_icons.h"
+#include "ui/board/stone_disc.h"
 #include "ui/kit/style_sheet.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,7 @@
 #include "ui/game/sgf_files.h"
 
 #include "core/sgf.h"
+#include "toolkit/worker_task.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -49,6 +50,12 @@ QString readGameFile(const QString &path)
     if (!holdsGameTree(text))
         fail(QStringLiteral("文件里没有可读的 SGF 棋谱"));
     return text;
+}
+
+QCoro::Task<SgfGame> readGameRecord(QString path)
+{
+    auto read = [path] { return parseSgf(readGameFile(path).toStdString()); };
+    co_return co_await toolkit::onWorker(std::move(read));
 }
 
 void writeGameFile(const QString &path, const QString &text)

@@ -2,6 +2,9 @@
 // Reading and writing the game files the player opens and saves. Failures throw
 // std::runtime_error with a Chinese text that follows "打开失败：" or "保存失败：".
 
+#include "core/sgf.h"
+
+#include <QCoro/QCoroTask>
 #include <QString>
 
 namespace sgffiles {
@@ -15,6 +18,10 @@ bool holdsGameTree(const QString &text);
 // The file's text, decoded as UTF-8 with malformed sequences replaced. Throws when the file
 // cannot be read, is too large, or holds no game tree.
 QString readGameFile(const QString &path);
+
+// The file read, decoded and parsed on a worker thread (a large file keeps the event loop
+// running); fails as readGameFile does.
+QCoro::Task<SgfGame> readGameRecord(QString path);
 
 // Writes the text whole in UTF-8, flushed to disk; an existing file is replaced only once the new
 // one is complete. Throws on any failure.

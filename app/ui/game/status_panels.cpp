@@ -1,6 +1,7 @@
 #include "ui/game/status_panels.h"
 
 #include "ui/game/control_buttons.h"
+#include "ui/kit/plain_tooltip.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
@@ -21,11 +22,12 @@ namespace {
 // One line cut with an ellipsis at whatever width the layout gives; the full text is its tooltip.
 class ElidedLabel : public QLabel {
 public:
-    using QLabel::QLabel;
+    // The title may carry a record's result or an error message: plain text, also as a tooltip.
+    explicit ElidedLabel(QWidget *parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
     void setFullText(const QString &text)
     {
         setText(text);
-        setToolTip(text);
+        setToolTip(plainToolTip(text));
     }
 
 protected:

@@ -1,6 +1,7 @@
 #include "ui/game/study_panel.h"
 
 #include "core/go_game.h"
+#include "ui/board/stone_disc.h"
 #include "ui/game/game_commands.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
@@ -102,10 +103,8 @@ void PanelButton::paintEvent(QPaintEvent *)
             p.drawEllipse(c, icon * 0.42, icon * 0.42);
         }
         paintDisc(p, c, icon * 0.3, *stone == Stone::black, on ? 1.0 : 0.45);
-    } else if (const auto *i = std::get_if<Icon>(&leading_)) {
-        paintIcon(p, *i, iconBox, fg);
     } else {
-        paintToolIcon(p, std::get<ToolIcon>(leading_), iconBox, fg);
+        paintIcon(p, std::get<Icon>(leading_), iconBox, fg);
     }
     p.setPen(fg);
     p.drawText(QRectF(x + icon + gap, 0, width() - x - icon - gap, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
@@ -235,13 +234,13 @@ void StudyPanel::buildButtons(QWidget *content, std::function<void()> finishSetu
     };
     make(Key::black, "black", QStringLiteral("黑子"), Stone::black, [c] { c->setSetupBrush(Stone::black); });
     make(Key::white, "white", QStringLiteral("白子"), Stone::white, [c] { c->setSetupBrush(Stone::white); });
-    make(Key::eraser, "eraser", QStringLiteral("擦掉"), ToolIcon::backspace, [c] { c->setSetupBrush(Stone::empty); });
+    make(Key::eraser, "eraser", QStringLiteral("擦掉"), Icon::backspace, [c] { c->setSetupBrush(Stone::empty); });
     make(Key::undoSetup, "undoSetup", QStringLiteral("撤回"), Icon::undo, [c] { c->undoSetup(); });
-    make(Key::clear, "clear", QStringLiteral("清空"), ToolIcon::sweep, [c] { c->clearSetupBoard(); });
+    make(Key::clear, "clear", QStringLiteral("清空"), Icon::sweep, [c] { c->clearSetupBoard(); });
     make(Key::done, "done", QStringLiteral("摆好了"), Icon::check, std::move(finishSetup));
     make(Key::undo, "undo", QStringLiteral("悔棋"), Icon::undo, [c] { toolkit::startDetached(c->undo(), "悔棋"); });
     make(Key::restart, "restart", QStringLiteral("重来"), Icon::refresh, [c] { c->restartProblem(); });
-    make(Key::next, "next", QStringLiteral("换一题"), ToolIcon::grid, [c] { c->studyNextProblem(); });
+    make(Key::next, "next", QStringLiteral("换一题"), Icon::grid, [c] { c->studyNextProblem(); });
 }
 
 void StudyPanel::buildGroups(QVBoxLayout *column, QWidget *content, bool twoColumn)

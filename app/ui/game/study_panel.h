@@ -5,7 +5,6 @@
 
 #include "controller/game_controller.h"
 #include "ui/kit/icons.h"
-#include "ui/board/tool_icons.h"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -25,7 +24,7 @@ class PanelButton : public QAbstractButton {
     Q_OBJECT
 public:
     // A leading mark: a small stone of this colour.
-    using Leading = std::variant<Icon, ToolIcon, Stone>;
+    using Leading = std::variant<Icon, Stone>;
     PanelButton(const QString &label, Leading leading, bool compact, QWidget *parent = nullptr);
     void setHighlighted(bool on);
     bool highlighted() const { return highlighted_; }

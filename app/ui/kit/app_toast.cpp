@@ -4,6 +4,7 @@
 #include "toolkit/completer.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>
@@ -116,7 +117,7 @@ protected:
         painter.drawRoundedRect(pill, radius, radius);
 
         const QRectF icon(pill.left() + kPaddingX, pill.top() + (pill.height() - kIconSize) / 2, kIconSize, kIconSize);
-        paintIcon(painter, icon);
+        paintMark(painter, icon);
 
         painter.setPen(theme::color(theme::Role::onAccent));
         const QPointF textOrigin(icon.right() + kIconGap, pill.top() + (pill.height() - textHeight_) / 2);
@@ -168,31 +169,14 @@ private:
         pillSize_ = QSize(qMin(width, maxPillWidth), height);
     }
 
-    void paintIcon(QPainter &painter, const QRectF &box) const
+    // The mark's ring stays a pixel inside its square: the drawings' ring is 18 of their 24 units wide.
+    void paintMark(QPainter &painter, const QRectF &box) const
     {
-        QPen pen(theme::color(theme::Role::onAccent), 1.8);
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(box.adjusted(1, 1, -1, -1));
-        const QPointF c = box.center();
-        const qreal u = box.width() / 18.0;
-        switch (kind_) {
-        case AppToastKind::success: {
-            const QPointF tick[] = {c + QPointF(-4 * u, 0), c + QPointF(-1 * u, 3 * u), c + QPointF(4.5 * u, -3 * u)};
-            painter.drawPolyline(tick, 3);
-            break;
-        }
-        case AppToastKind::error:
-            painter.drawLine(c + QPointF(0, -4.5 * u), c + QPointF(0, 1 * u));
-            painter.drawPoint(c + QPointF(0, 4 * u));
-            break;
-        case AppToastKind::info:
-            painter.drawPoint(c + QPointF(0, -4 * u));
-            painter.drawLine(c + QPointF(0, -1 * u), c + QPointF(0, 4.5 * u));
-            break;
-        }
+        const Icon mark = kind_ == AppToastKind::success ? Icon::checkCircle
+                          : kind_ == AppToastKind::error ? Icon::error
+                                                         : Icon::info;
+        const qreal side = (box.width() - 2) * 24 / 18;
+        paintIcon(painter, mark, QRectF(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), theme::Role::onAccent);
     }
 
     QString message_;

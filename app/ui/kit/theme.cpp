@@ -60,6 +60,7 @@ QColor color(Role role)
     case Role::stoneWhiteShade: return QColor::fromRgba(0xFFEDEDED);
     case Role::stoneWhiteEdge: return QColor::fromRgba(0xFFC8C8C8);
     case Role::stoneOutline: return QColor::fromRgba(0xFFAEAEAE);
+    case Role::discRim: return QColor::fromRgba(0xFF9E9E9E);
     case Role::chartBlackSide: return QColor::fromRgba(0xFF2C2C2C);
     case Role::chartWhiteSide: return QColor::fromRgba(0xFFCBC3B5);
     case Role::wechat: return QColor::fromRgba(0xFF07C160);

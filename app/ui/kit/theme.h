@@ -72,6 +72,7 @@ enum class Role {
     stoneWhiteShade,
     stoneWhiteEdge,
     stoneOutline,
+    discRim,  // the rim of a small flat white stone on a button
     // The win-rate chart's two sides.
     chartBlackSide,
     chartWhiteSide,

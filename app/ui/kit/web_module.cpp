@@ -2,16 +2,36 @@
 
 #include "toolkit/library_loader.h"
 
+#include <QGuiApplication>
 #include <QDebug>
-#include <QFileInfo>
-
-#include <dlfcn.h>
+#include <QOpenGLContext>
 
 #include <optional>
+
+// Qt's own, exported by Qt GUI though declared in no public header: what makes a context the one
+// every later context shares with when Qt::AA_ShareOpenGLContexts is set.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
 namespace web_module {
 
 namespace {
+
+// Qt WebEngine draws through OpenGL contexts shared with one global context. Qt makes that context
+// at start only when asked before the application object exists, and making it loads the
+// machine's OpenGL driver, which the rest of the program never needs. It is made here, before the
+// web engine is loaded: no window of the program uses OpenGL before a web page, so every context
+// made later shares with it all the same. (Qt warns that the attribute comes late; it is in time.)
+void shareOpenGlContexts()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()) || QOpenGLContext::globalShareContext())
+        return;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    auto *context = new QOpenGLContext(QCoreApplication::instance());
+    if (context->create())
+        qt_gl_set_global_share_context(context);
+    else
+        delete context;  // no OpenGL here (offscreen): the web engine draws in software
+}
 
 struct State {
     QString path = defaultPath();
@@ -30,6 +50,7 @@ State &state()
 
 Module load(const QString &path)
 {
+    shareOpenGlContexts();
     const toolkit::LoadedSymbol entry = toolkit::loadLibrarySymbol(path, toolkit::kWebViewSymbol);
     using Problem = toolkit::LoadedSymbol::Problem;
     Module module;
@@ -56,10 +77,7 @@ Module load(const QString &path)
 
 QString defaultPath()
 {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<const void *>(&defaultPath), &info) == 0 || !info.dli_fname)
-        return QStringLiteral("libWebView.so");
-    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + QStringLiteral("/libWebView.so");
+    return toolkit::besideLibraryOf(reinterpret_cast<const void *>(&defaultPath), QStringLiteral("libWebView.so"));
 }
 
 const Module &shared()

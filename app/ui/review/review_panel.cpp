@@ -7,7 +7,6 @@
 #include "toolkit/tasks.h"
 #include "ui/chat/chat_widgets.h"
 #include "ui/kit/icons.h"
-#include "ui/review/review_icons.h"
 #include "ui/review/review_session.h"
 #include "ui/review/review_widgets.h"
 #include "ui/kit/style_sheet.h"
@@ -50,18 +49,7 @@ QString percent(double fraction)
     return QString::fromStdString(fixedText(100 * fraction, 0));
 }
 
-QPixmap iconPixmap(Icon icon, QColor colour, int side)
-{
-    QPixmap pixmap(side * 2, side * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintIcon(p, icon, QRectF(0, 0, side, side), colour);
-    return pixmap;
-}
-
-QToolButton *navButton(ReviewIcon icon, const QString &tip, const char *name, QWidget *parent)
+QToolButton *navButton(Icon icon, const QString &tip, const char *name, QWidget *parent)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -77,10 +65,10 @@ QToolButton *navButton(ReviewIcon icon, const QString &tip, const char *name, QW
 void setNavEnabled(QToolButton *b, bool enabled)
 {
     b->setEnabled(enabled);
-    b->setIcon(reviewIcon(ReviewIcon(b->property("reviewIcon").toInt()), enabled ? kAccent : kDisabled, 20));
+    b->setIcon(makeIcon(Icon(b->property("reviewIcon").toInt()), enabled ? kAccent : kDisabled, 20));
 }
 
-QToolButton *actionButton(ReviewIcon icon, const QString &text, const char *name, QWidget *parent)
+QToolButton *actionButton(Icon icon, const QString &text, const char *name, QWidget *parent)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -98,13 +86,15 @@ QToolButton *actionButton(ReviewIcon icon, const QString &text, const char *name
 void setActionEnabled(QToolButton *b, bool enabled)
 {
     b->setEnabled(enabled);
-    b->setIcon(reviewIcon(ReviewIcon(b->property("reviewIcon").toInt()), enabled ? kAccent : kDisabled, 18));
+    b->setIcon(makeIcon(Icon(b->property("reviewIcon").toInt()), enabled ? kAccent : kDisabled, 18));
 }
 
 // A label whose look the style sheet gives by its object name.
 QLabel *label(const QString &text, QWidget *parent, const char *name)
 {
     auto *l = new QLabel(text, parent);
+    // The record's own result and the AI's explanation pass through here: plain text only.
+    l->setTextFormat(Qt::PlainText);
     l->setObjectName(QString::fromLatin1(name));
     return l;
 }
@@ -159,7 +149,7 @@ void ReviewPanel::buildHeader(QVBoxLayout *column, QWidget *titleTrailing)
     auto *exit = new QToolButton(this);
     exit->setObjectName(QStringLiteral("review_exit"));
     exit->setText(QStringLiteral("退出复盘"));
-    exit->setIcon(reviewIcon(ReviewIcon::exit, kAccent, 16));
+    exit->setIcon(makeIcon(Icon::logout, kAccent, 16));
     exit->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     exit->setAutoRaise(true);
     exit->setCursor(Qt::PointingHandCursor);
@@ -182,10 +172,10 @@ void ReviewPanel::buildNavigation(QVBoxLayout *column)
 {
     auto *nav = new QHBoxLayout;
     nav->setSpacing(2);
-    first_ = navButton(ReviewIcon::first, QStringLiteral("第一手"), "review_first", this);
-    previous_ = navButton(ReviewIcon::previous, QStringLiteral("上一手"), "review_previous", this);
-    next_ = navButton(ReviewIcon::next, QStringLiteral("下一手"), "review_next", this);
-    last_ = navButton(ReviewIcon::last, QStringLiteral("最后一手"), "review_last", this);
+    first_ = navButton(Icon::firstPage, QStringLiteral("第一手"), "review_first", this);
+    previous_ = navButton(Icon::chevronLeft, QStringLiteral("上一手"), "review_previous", this);
+    next_ = navButton(Icon::chevronRight, QStringLiteral("下一手"), "review_next", this);
+    last_ = navButton(Icon::lastPage, QStringLiteral("最后一手"), "review_last", this);
     moveLabel_ = label({}, this, "review_moveLabel");
     moveLabel_->setAlignment(Qt::AlignCenter);
     nav->addWidget(first_);
@@ -227,7 +217,7 @@ void ReviewPanel::buildActions(QVBoxLayout *column)
         auto *row = new QHBoxLayout(trialStrip_);
         row->setContentsMargins(10, 6, 10, 6);
         auto *flask = new QLabel(trialStrip_);
-        flask->setPixmap(reviewIcon(ReviewIcon::flask, theme::color(theme::Role::info), 18).pixmap(18, 18));
+        flask->setPixmap(iconPixmap(Icon::flask, theme::color(theme::Role::info), 18));
         row->addWidget(flask, 0, Qt::AlignTop);
         auto *text = label(QStringLiteral("试下中：在棋盘上落子推演，用「撤销 / 结束试下」收工"), trialStrip_,
                            "review_trialText");
@@ -241,7 +231,7 @@ void ReviewPanel::buildActions(QVBoxLayout *column)
         auto *row = new QHBoxLayout(actionButtons_);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(10);
-        variation_ = actionButton(ReviewIcon::trend, QStringLiteral("看变化"), "review_variation", actionButtons_);
+        variation_ = actionButton(Icon::trend, QStringLiteral("看变化"), "review_variation", actionButtons_);
         variationBusy_ = new QWidget(actionButtons_);
         variationBusy_->setObjectName(QStringLiteral("review_variationBusy"));
         variationBusy_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -253,7 +243,7 @@ void ReviewPanel::buildActions(QVBoxLayout *column)
         busyRow->addWidget(new Spinner(14, variationBusy_, kGrey));
         busyRow->addWidget(label(QStringLiteral("看变化"), variationBusy_, "review_variationBusyText"));
         busyRow->addStretch(1);
-        trial_ = actionButton(ReviewIcon::flask, QStringLiteral("试下"), "review_trial", actionButtons_);
+        trial_ = actionButton(Icon::flask, QStringLiteral("试下"), "review_trial", actionButtons_);
         row->addWidget(variation_, 1);
         row->addWidget(variationBusy_, 1);
         row->addWidget(trial_, 1);
@@ -512,7 +502,7 @@ void ReviewPanel::refreshComment()
     const bool has = found != session_->explanations.end();
     explain_->setText(has ? QStringLiteral("重新讲解") : QStringLiteral("AI 讲解这手"));
     explain_->setEnabled(bool(llm_));
-    explain_->setIcon(reviewIcon(ReviewIcon::teach, llm_ ? kAccent : kDisabled, 16));
+    explain_->setIcon(makeIcon(Icon::teach, llm_ ? kAccent : kDisabled, 16));
 
     if (!has)
         return;

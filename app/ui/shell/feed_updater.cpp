@@ -73,6 +73,7 @@ UpdateAvailableDialog::UpdateAvailableDialog(const AppcastItem &release, QWidget
     layout->setSpacing(10);
     auto *title = new QLabel(QStringLiteral("发现新版本 %1").arg(release.version.isEmpty() ? QStringLiteral("（build %1）").arg(release.build) : release.version), this);
     title->setObjectName(QStringLiteral("updateTitle"));
+    title->setTextFormat(Qt::PlainText);  // the version is the feed's
     QFont font = title->font();
     font.setPointSizeF(font.pointSizeF() * 1.2);
     font.setBold(true);

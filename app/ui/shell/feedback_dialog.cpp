@@ -100,13 +100,13 @@ FeedbackDialog::FeedbackDialog(QWidget *parent) : QWidget(parent), chooseImageFi
     layout->setContentsMargins(20, 14, 20, 12);
     layout->setSpacing(8);
 
-    close_ = cloud_ui::iconButton(CloudIcon::close, cloud_ui::greyText(), QStringLiteral("关闭"));
+    close_ = cloud_ui::iconButton(Icon::close, cloud_ui::greyText(), QStringLiteral("关闭"));
     close_->setObjectName(QStringLiteral("feedbackClose"));
     connect(close_, &QToolButton::clicked, this, [this] {
         if (!busy())
             cloud_ui::closeDialog(this);
     });
-    layout->addLayout(cloud_ui::headerRow(CloudIcon::feedback, QStringLiteral("意见反馈"), QString(), close_));
+    layout->addLayout(cloud_ui::headerRow(Icon::feedback, QStringLiteral("意见反馈"), QString(), close_));
 
     layout->addLayout(buildTypeRow());
     layout->addLayout(buildEditor());
@@ -198,7 +198,7 @@ QHBoxLayout *FeedbackDialog::buildEditor()
     toolbar->addSpacing(8);
     imageButton_ = cloud_ui::textButton(QStringLiteral("插入图片"));
     imageButton_->setObjectName(QStringLiteral("feedbackInsertImage"));
-    imageButton_->setIcon(cloudIcon(CloudIcon::image, cloud_ui::green()));
+    imageButton_->setIcon(cloud_ui::buttonIcon(Icon::image, cloud_ui::green()));
     connect(imageButton_, &QPushButton::clicked, this, [this] { toolkit::startDetached(insertImage(), "feedback image"); });
     toolbar->addWidget(imageButton_);
     imageSpinner_ = new Spinner(14);

@@ -8,6 +8,7 @@
 #include "ui/shell/header_widgets.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_kit.h"
+#include "ui/kit/plain_tooltip.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,14 +25,20 @@ QColor green() { return theme::color(theme::Role::accent); }
 QColor grey() { return theme::color(theme::Role::mutedText); }
 QColor red() { return theme::color(theme::Role::danger); }
 
-ShellIcon modeIcon(header::Mode mode)
+Icon modeIcon(header::Mode mode)
 {
     switch (mode) {
-    case header::Mode::vsAI: return ShellIcon::robot;
-    case header::Mode::freePlay: return ShellIcon::people;
-    case header::Mode::study: return ShellIcon::school;
+    case header::Mode::vsAI: return Icon::robot;
+    case header::Mode::freePlay: return Icon::people;
+    case header::Mode::study: return Icon::school;
     }
-    return ShellIcon::school;
+    return Icon::school;
+}
+
+// A menu entry's icon: the drawing a pixel inside its 20-pixel square.
+QIcon menuIcon(Icon icon, const QColor &colour)
+{
+    return makeIcon(icon, colour, 20, 1);
 }
 
 QMenu *newMenu(QWidget *parent)
@@ -42,10 +49,10 @@ QMenu *newMenu(QWidget *parent)
 }
 
 // An entry that runs `action`, disabled when there is none.
-QAction *entry(QMenu *menu, ShellIcon icon, const QString &text, const std::function<void()> &action,
+QAction *entry(QMenu *menu, Icon icon, const QString &text, const std::function<void()> &action,
                const QColor &iconColour = green())
 {
-    QAction *a = menu->addAction(shellIcon(icon, iconColour), text);
+    QAction *a = menu->addAction(menuIcon(icon, iconColour), text);
     a->setEnabled(bool(action));
     if (action)
         QObject::connect(a, &QAction::triggered, menu, [action] { action(); });
@@ -53,12 +60,12 @@ QAction *entry(QMenu *menu, ShellIcon icon, const QString &text, const std::func
 }
 
 // An entry drawn all in red (icon and text), for the account's deletion.
-QAction *dangerEntry(QMenu *menu, ShellIcon icon, const QString &text, const std::function<void()> &action)
+QAction *dangerEntry(QMenu *menu, Icon icon, const QString &text, const std::function<void()> &action)
 {
     auto *entry = new QWidgetAction(menu);
     entry->setText(text);
     entry->setEnabled(bool(action));
-    auto *row = new QPushButton(shellIcon(icon, red()), text);
+    auto *row = new QPushButton(menuIcon(icon, red()), text);
     row->setObjectName(QStringLiteral("dangerEntry"));
     row->setEnabled(bool(action));
     row->setCursor(Qt::PointingHandCursor);
@@ -113,22 +120,22 @@ HeaderBar::HeaderBar(GameController *controller, SoundService *sound, QWidget *p
     row->addWidget(mode_);
     row->addStretch(1);
 
-    auto button = [&](ShellIcon icon, const QString &tip, const char *name) {
+    auto button = [&](Icon icon, const QString &tip, const char *name) {
         auto *b = new HeaderIconButton(icon, tip, this);
         b->setObjectName(QLatin1String(name));
         row->addWidget(b);
         return b;
     };
-    focus_ = button(ShellIcon::fullscreen, header::focusToggleTip(false), "headerFocus");
-    history_ = button(ShellIcon::history, QStringLiteral("对局历史"), "headerHistory");
-    bell_ = button(ShellIcon::bell, QStringLiteral("消息"), "headerBell");
-    open_ = button(ShellIcon::folderOpen, QStringLiteral("打开棋谱"), "headerOpen");
-    save_ = button(ShellIcon::save, QStringLiteral("保存棋谱"), "headerSave");
-    soundButton_ = button(ShellIcon::musicNote, QString(), "headerSound");
-    more_ = button(ShellIcon::moreVert, QStringLiteral("更多"), "headerMore");
-    feedback_ = button(ShellIcon::feedback, QStringLiteral("意见反馈"), "headerFeedback");
-    about_ = button(ShellIcon::info, QStringLiteral("关于与更新"), "headerAbout");
-    account_ = button(ShellIcon::login, QStringLiteral("登录"), "headerAccount");
+    focus_ = button(Icon::fullscreen, header::focusToggleTip(false), "headerFocus");
+    history_ = button(Icon::history, QStringLiteral("对局历史"), "headerHistory");
+    bell_ = button(Icon::bell, QStringLiteral("消息"), "headerBell");
+    open_ = button(Icon::folderOpen, QStringLiteral("打开棋谱"), "headerOpen");
+    save_ = button(Icon::save, QStringLiteral("保存棋谱"), "headerSave");
+    soundButton_ = button(Icon::musicNote, QString(), "headerSound");
+    more_ = button(Icon::moreVert, QStringLiteral("更多"), "headerMore");
+    feedback_ = button(Icon::feedback, QStringLiteral("意见反馈"), "headerFeedback");
+    about_ = button(Icon::info, QStringLiteral("关于与更新"), "headerAbout");
+    account_ = button(Icon::login, QStringLiteral("登录"), "headerAccount");
     // An image avatar covers the button's person icon, which stays as the fallback underneath.
     accountImage_ = new AvatarView(std::nullopt, [](QPainter &, const QRectF &) {}, 28, Qt::transparent, 8.0, account_);
     accountImage_->setObjectName(QStringLiteral("headerAccountImage"));
@@ -179,9 +186,9 @@ void HeaderBar::refresh(bool focusMode)
                                                         .aiThinking = c_->aiThinking,
                                                         .hasError = c_->errorMessage.has_value()}));
     }
-    focus_->setIcon(focusMode ? ShellIcon::exitFullscreen : ShellIcon::fullscreen);
+    focus_->setIcon(focusMode ? Icon::exitFullscreen : Icon::fullscreen);
     focus_->setToolTip(header::focusToggleTip(focusMode));
-    soundButton_->setIcon(sound_ && sound_->bgmOn() ? ShellIcon::musicNote : ShellIcon::musicOff);
+    soundButton_->setIcon(sound_ && sound_->bgmOn() ? Icon::musicNote : Icon::musicOff);
     setAction(focus_, actions_.toggleFocus);
     setAction(history_, actions_.openHistory);
     setAction(bell_, actions_.openNotices);
@@ -193,8 +200,8 @@ void HeaderBar::refresh(bool focusMode)
     const AuthService &auth = AuthService::instance();
     if (auth.isLoggedIn()) {
         account_->setEnabled(true);
-        account_->setToolTip(header::accountTooltip(auth.nickname()));
-        account_->setIcon(ShellIcon::person);
+        account_->setToolTip(plainToolTip(header::accountTooltip(auth.nickname())));
+        account_->setIcon(Icon::person);
         account_->setGlyph(avatar_rules::isTextAvatar(auth.avatar()) ? *auth.avatar() : QString());
         const bool image = avatar_rules::isImageAvatar(auth.avatar());
         if (image && accountImage_->value() != auth.avatar())
@@ -203,7 +210,7 @@ void HeaderBar::refresh(bool focusMode)
     } else {
         account_->setEnabled(bool(actions_.signIn));
         account_->setToolTip(QStringLiteral("登录"));
-        account_->setIcon(ShellIcon::login);
+        account_->setIcon(Icon::login);
         account_->setGlyph(QString());
         accountImage_->hide();
     }
@@ -269,7 +276,7 @@ void HeaderBar::showModeMenu()
     menu->setObjectName(QStringLiteral("modeMenu"));
     for (header::Mode mode : header::modeEntries()) {
         const bool isCurrent = mode == current;
-        QAction *a = menu->addAction(shellIcon(modeIcon(mode), isCurrent ? green() : grey()), header::modeLabel(mode));
+        QAction *a = menu->addAction(menuIcon(modeIcon(mode), isCurrent ? green() : grey()), header::modeLabel(mode));
         // The style sheet draws the checked entry in the product green; the menu shows no check mark.
         a->setCheckable(isCurrent);
         a->setChecked(isCurrent);
@@ -300,17 +307,17 @@ void HeaderBar::showMoreMenu()
         const QString text = header::moreEntryText(e, focusMode_);
         switch (e) {
         case header::MoreEntry::focusToggle:
-            entry(menu, focusMode_ ? ShellIcon::exitFullscreen : ShellIcon::fullscreen, text, actions_.toggleFocus);
+            entry(menu, focusMode_ ? Icon::exitFullscreen : Icon::fullscreen, text, actions_.toggleFocus);
             break;
         case header::MoreEntry::sound:
-            entry(menu, sound_ && sound_->bgmOn() ? ShellIcon::musicNote : ShellIcon::musicOff, text, actions_.openSound);
+            entry(menu, sound_ && sound_->bgmOn() ? Icon::musicNote : Icon::musicOff, text, actions_.openSound);
             break;
-        case header::MoreEntry::history: entry(menu, ShellIcon::history, text, actions_.openHistory); break;
-        case header::MoreEntry::openGame: entry(menu, ShellIcon::folderOpen, text, actions_.openGame); break;
-        case header::MoreEntry::saveGame: entry(menu, ShellIcon::save, text, actions_.saveGame); break;
-        case header::MoreEntry::feedback: entry(menu, ShellIcon::feedback, text, actions_.feedback); break;
-        case header::MoreEntry::about: entry(menu, ShellIcon::info, text, actions_.about); break;
-        case header::MoreEntry::checkUpdate: entry(menu, ShellIcon::systemUpdate, text, actions_.checkUpdate); break;
+        case header::MoreEntry::history: entry(menu, Icon::history, text, actions_.openHistory); break;
+        case header::MoreEntry::openGame: entry(menu, Icon::folderOpen, text, actions_.openGame); break;
+        case header::MoreEntry::saveGame: entry(menu, Icon::save, text, actions_.saveGame); break;
+        case header::MoreEntry::feedback: entry(menu, Icon::feedback, text, actions_.feedback); break;
+        case header::MoreEntry::about: entry(menu, Icon::info, text, actions_.about); break;
+        case header::MoreEntry::checkUpdate: entry(menu, Icon::systemUpdate, text, actions_.checkUpdate); break;
         }
     }
     popup(menu, more_, 6);
@@ -320,8 +327,8 @@ void HeaderBar::showAboutMenu()
 {
     QMenu *menu = newMenu(this);
     menu->setObjectName(QStringLiteral("aboutMenu"));
-    entry(menu, ShellIcon::info, QStringLiteral("关于栖岚围棋"), actions_.about);
-    entry(menu, ShellIcon::systemUpdate, QStringLiteral("检查更新"), actions_.checkUpdate);
+    entry(menu, Icon::info, QStringLiteral("关于栖岚围棋"), actions_.about);
+    entry(menu, Icon::systemUpdate, QStringLiteral("检查更新"), actions_.checkUpdate);
     popup(menu, about_);
 }
 
@@ -331,7 +338,7 @@ void HeaderBar::showAccountMenu()
     QMenu *menu = newMenu(this);
     menu->setObjectName(QStringLiteral("accountMenu"));
     menu->setMinimumWidth(200);
-    QAction *profile = entry(menu, ShellIcon::person, header::accountMenuName(auth.nickname()), actions_.openProfile);
+    QAction *profile = entry(menu, Icon::person, header::accountMenuName(auth.nickname()), actions_.openProfile);
     QFont bold = menu->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.15);
@@ -339,11 +346,11 @@ void HeaderBar::showAccountMenu()
     if (avatar_rules::isTextAvatar(auth.avatar()))
         profile->setText(*auth.avatar() + QStringLiteral("  ") + header::accountMenuName(auth.nickname()));
     menu->addSeparator();
-    entry(menu, ShellIcon::trendingUp, QStringLiteral("成长报告"), actions_.openGrowth);
+    entry(menu, Icon::trend, QStringLiteral("成长报告"), actions_.openGrowth);
     menu->addSeparator();
-    entry(menu, ShellIcon::lock, header::passwordEntryText(auth.hasPassword()), actions_.changePassword);
-    entry(menu, ShellIcon::logout, QStringLiteral("退出登录"), actions_.logout, red());
+    entry(menu, Icon::lock, header::passwordEntryText(auth.hasPassword()), actions_.changePassword);
+    entry(menu, Icon::logout, QStringLiteral("退出登录"), actions_.logout, red());
     menu->addSeparator();
-    dangerEntry(menu, ShellIcon::personRemove, QStringLiteral("注销账号"), actions_.deleteAccount);
+    dangerEntry(menu, Icon::personRemove, QStringLiteral("注销账号"), actions_.deleteAccount);
     popup(menu, account_);
 }

@@ -23,7 +23,7 @@ void miniStone(QPainter &p, QPointF centre, double radius, const QColor &colour)
 
 }  // namespace
 
-HeaderIconButton::HeaderIconButton(ShellIcon icon, const QString &tooltip, QWidget *parent)
+HeaderIconButton::HeaderIconButton(Icon icon, const QString &tooltip, QWidget *parent)
     : QAbstractButton(parent), icon_(icon)
 {
     setToolTip(tooltip);
@@ -31,7 +31,7 @@ HeaderIconButton::HeaderIconButton(ShellIcon icon, const QString &tooltip, QWidg
     setFixedSize(sizeHint());
 }
 
-void HeaderIconButton::setIcon(ShellIcon icon)
+void HeaderIconButton::setIcon(Icon icon)
 {
     icon_ = icon;
     update();
@@ -65,7 +65,7 @@ void HeaderIconButton::paintEvent(QPaintEvent *)
         p.setFont(theme::font(font(), 18));
         p.drawText(box, Qt::AlignCenter, glyph_);
     } else {
-        paintShellIcon(p, icon_, box.adjusted(8, 8, -8, -8), ink);
+        paintIcon(p, icon_, box.adjusted(8, 8, -8, -8), ink);
     }
     if (dot_) {
         p.setPen(QPen(theme::color(theme::Role::onAccent), 1.5));
@@ -80,7 +80,7 @@ ModePill::ModePill(QWidget *parent) : QAbstractButton(parent)
     setToolTip(QStringLiteral("切换模式"));
 }
 
-void ModePill::setLook(ShellIcon icon, const QString &text, bool compact)
+void ModePill::setLook(Icon icon, const QString &text, bool compact)
 {
     icon_ = icon;
     setText(text);
@@ -101,14 +101,14 @@ void ModePill::paintEvent(QPaintEvent *)
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     const double side = 18;
     double x = 12;
-    paintShellIcon(p, icon_, QRectF(x, (height() - side) / 2, side, side), theme::color(theme::Role::onAccent));
+    paintIcon(p, icon_, QRectF(x, (height() - side) / 2, side, side), theme::Role::onAccent);
     x += side + 6;
     p.setPen(theme::color(theme::Role::onAccent));
     p.setFont(theme::font(font(), 14, QFont::DemiBold));
     const QRectF textBox(x, 0, width() - x - 26, height());
     p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
                p.fontMetrics().elidedText(text(), Qt::ElideRight, int(textBox.width())));
-    paintShellIcon(p, ShellIcon::chevronDown, QRectF(width() - 24, (height() - 16) / 2, 16, 16), theme::color(theme::Role::onAccent));
+    paintIcon(p, Icon::chevronDown, QRectF(width() - 24, (height() - 16) / 2, 16, 16), theme::Role::onAccent);
 }
 
 LogoMark::LogoMark(QWidget *parent) : QWidget(parent)

@@ -2,7 +2,7 @@
 // The header's small views: the translucent square icon button, the mode picker's pill and the
 // product mark.
 
-#include "ui/shell/shell_icons.h"
+#include "ui/kit/icons.h"
 
 #include <QAbstractButton>
 
@@ -10,8 +10,8 @@
 class HeaderIconButton : public QAbstractButton {
     Q_OBJECT
 public:
-    HeaderIconButton(ShellIcon icon, const QString &tooltip, QWidget *parent = nullptr);
-    void setIcon(ShellIcon icon);
+    HeaderIconButton(Icon icon, const QString &tooltip, QWidget *parent = nullptr);
+    void setIcon(Icon icon);
     // Shown in place of the icon when not empty.
     void setGlyph(const QString &glyph);
     void setDot(bool on);
@@ -22,7 +22,7 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    ShellIcon icon_;
+    Icon icon_;
     QString glyph_;
     bool dot_ = false;
 };
@@ -32,14 +32,14 @@ class ModePill : public QAbstractButton {
     Q_OBJECT
 public:
     explicit ModePill(QWidget *parent = nullptr);
-    void setLook(ShellIcon icon, const QString &text, bool compact);
+    void setLook(Icon icon, const QString &text, bool compact);
     QSize sizeHint() const override { return {compact_ ? 104 : 140, 34}; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    ShellIcon icon_ = ShellIcon::robot;
+    Icon icon_ = Icon::robot;
     bool compact_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/plain_tooltip.h"
 
 #include <QEasingCurve>
 #include <QFontMetricsF>
@@ -13,21 +14,6 @@
 #include <cmath>
 
 namespace {
-
-Icon iconFor(BannerIcon icon)
-{
-    switch (icon) {
-    case BannerIcon::touchApp: return Icon::touchApp;
-    case BannerIcon::school: return Icon::school;
-    case BannerIcon::error: return Icon::error;
-    case BannerIcon::restart: return Icon::restart;
-    case BannerIcon::hourglass: return Icon::hourglass;
-    case BannerIcon::smartToy: return Icon::smartToy;
-    case BannerIcon::campaign: return Icon::campaign;
-    case BannerIcon::people: return Icon::people;
-    }
-    return Icon::smartToy;
-}
 
 // Lays out `text` in at most two lines of `width`, the second cut with an ellipsis.
 QStringList twoLines(const QString &text, const QFont &font, double width)
@@ -90,7 +76,7 @@ void StatusBanner::setLook(const BannerLook &look, int noticeId)
     look_ = look;
     setCursor(look.notice ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setProperty("text", look.text);
-    setToolTip(look.toolTip);
+    setToolTip(plainToolTip(look.toolTip));  // may hold an error message from outside
     if (newNotice) {
         auto *anim = new QVariantAnimation(this);
         anim->setDuration(260);
@@ -153,7 +139,7 @@ void StatusBanner::paintEvent(QPaintEvent *)
     if (look_.notice)
         p.fillRect(QRectF(0, 0, 3, height()), theme::color(theme::Role::onAccent, 110));
     const double side = sideMargin();
-    paintIcon(p, iconFor(look_.icon), QRectF(side, (height() - 16) / 2.0, 16, 16), theme::color(theme::Role::onAccent));
+    paintIcon(p, look_.icon, QRectF(side, (height() - 16) / 2.0, 16, 16), theme::Role::onAccent);
 
     const bool withAddress = showsAddress();
     const QFontMetricsF addressMetrics(addressFont());

@@ -14,36 +14,36 @@ std::optional<BannerLook> tableRow(const BannerState &s)
         return std::nullopt;
     const QString brownText = QStringLiteral("黑白都由你落子，慢慢摆、慢慢试");
     if (s.setupMode)
-        return BannerLook{BannerIcon::touchApp, QStringLiteral("摆棋中 · 点棋盘放子 · 点同色的子擦掉它"), kBannerBlue};
+        return BannerLook{Icon::touchApp, QStringLiteral("摆棋中 · 点棋盘放子 · 点同色的子擦掉它"), kBannerBlue};
     if (s.hasSetup && !s.errorMessage)
-        return BannerLook{BannerIcon::school, brownText, kBannerBrown};
+        return BannerLook{Icon::school, brownText, kBannerBrown};
     if (s.errorMessage) {
-        BannerLook look{BannerIcon::error, shortError(*s.errorMessage), kBannerRed};
+        BannerLook look{Icon::error, shortError(*s.errorMessage), kBannerRed};
         look.toolTip = fullError(*s.errorMessage);
         return look;
     }
     if (s.vsAI) {
         if (s.engineRestarting)
-            return BannerLook{BannerIcon::restart, QStringLiteral("AI 引擎意外退出，正在自动重启并恢复棋局…"), kBannerBrown};
+            return BannerLook{Icon::refresh, QStringLiteral("AI 引擎意外退出，正在自动重启并恢复棋局…"), kBannerBrown};
         if (s.engineStartingNotice && s.engineFirstRunNotice)
-            return BannerLook{BannerIcon::hourglass,
+            return BannerLook{Icon::hourglass,
                               QStringLiteral("首次运行正在优化 AI 引擎，机器越老越慢，请耐心等待、不要关闭——只需这一次"),
                               kBannerBrown};
         if (s.engineStartingNotice)
-            return BannerLook{BannerIcon::hourglass,
+            return BannerLook{Icon::hourglass,
                               QStringLiteral("正在启动 AI 引擎…（首次需加载模型，配置一般的电脑会稍慢，属正常现象）"),
                               kBannerBrown};
         if (s.aiThinking)
-            return BannerLook{BannerIcon::smartToy, QStringLiteral("AI 思考中…"), kBannerGreen};
+            return BannerLook{Icon::robot, QStringLiteral("AI 思考中…"), kBannerGreen};
         if (s.noticeTitle)
-            return BannerLook{BannerIcon::campaign, *s.noticeTitle, kBannerNoticeGreen, true};
+            return BannerLook{Icon::campaign, *s.noticeTitle, kBannerNoticeGreen, true};
         QString text = (s.rankUnavailable ? kRankUnavailableText : s.rankLabel) + QStringLiteral(" · ")
                        + (s.humanBlack ? QStringLiteral("你执黑 · 先手") : QStringLiteral("你执白 · AI 先手"));
         if (s.capturedByBlack + s.capturedByWhite >= 1)
             text += QStringLiteral(" · 黑提 %1 · 白提 %2").arg(s.capturedByBlack).arg(s.capturedByWhite);
-        return BannerLook{BannerIcon::smartToy, text, kBannerGreen};
+        return BannerLook{Icon::robot, text, kBannerGreen};
     }
-    return BannerLook{BannerIcon::people, QStringLiteral("黑白都由你落子，AI 不应手"), kBannerBrown};
+    return BannerLook{Icon::people, QStringLiteral("黑白都由你落子，AI 不应手"), kBannerBrown};
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // What the status banner under the header says: one row of a fixed table chosen from the game's
 // state, and the short form of an engine failure.
 
+#include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
 
 #include <QFont>
@@ -9,8 +10,6 @@
 #include <QString>
 
 #include <optional>
-
-enum class BannerIcon { touchApp, school, error, restart, hourglass, smartToy, campaign, people };
 
 inline constexpr QRgb kBannerBlue = theme::kInfo;
 inline constexpr QRgb kBannerBrown = theme::kNoticeBrown;
@@ -39,7 +38,7 @@ struct BannerState {
 };
 
 struct BannerLook {
-    BannerIcon icon = BannerIcon::smartToy;
+    Icon icon = Icon::robot;
     QString text;
     QRgb colour = kBannerGreen;
     bool notice = false;  // the notice variant: close button, tap opens the notice centre

@@ -6,7 +6,7 @@
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/kit/pill_switch.h"
-#include "ui/speech/sound_icons.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_kit.h"
 
@@ -189,11 +189,11 @@ SoundSettingsDialog::SoundSettingsDialog(SoundService *sound, TtsService *tts, Q
     titleRow->setContentsMargins(kPadding, 14, 10, 8);
     titleRow->setSpacing(8);
     auto *icon = new QLabel;
-    icon->setPixmap(sound_icons::tune(primary()).pixmap(20, 20));
+    icon->setPixmap(iconPixmap(Icon::tune, primary(), 20));
     titleRow->addWidget(icon);
     titleRow->addWidget(label(QStringLiteral("音效设置"), 17, textColor(), QFont::DemiBold));
     titleRow->addStretch();
-    auto *closeButton = iconButton(sound_icons::close(mutedText()), QString());
+    auto *closeButton = iconButton(makeIcon(Icon::close, mutedText(), 24), QString());
     closeButton->setObjectName(QStringLiteral("closeButton"));
     connect(closeButton, &QToolButton::clicked, this, &SoundSettingsDialog::close);
     titleRow->addWidget(closeButton);
@@ -248,7 +248,7 @@ QWidget *SoundSettingsDialog::buildBody()
             [this](int index) { toolkit::startDetached(chooseTrack(index), "选择曲目"); });
     tracks->addStretch(1);
     tracks->addWidget(framed(trackBox_));
-    auto *trackPlay = iconButton(sound_icons::play(primary()), QStringLiteral("试听"));
+    auto *trackPlay = iconButton(makeIcon(Icon::play, primary(), 24), QStringLiteral("试听"));
     trackPlay->setObjectName(QStringLiteral("trackPreview"));
     connect(trackPlay, &QToolButton::clicked, this,
             [this] { toolkit::startDetached(chooseTrack(trackBox_->currentIndex()), "试听曲目"); });
@@ -264,7 +264,7 @@ QWidget *SoundSettingsDialog::buildBody()
     connect(stoneBox_, &QComboBox::activated, this, &SoundSettingsDialog::chooseStone);
     stones->addStretch(1);
     stones->addWidget(framed(stoneBox_));
-    auto *stonePlay = iconButton(sound_icons::play(primary()), QStringLiteral("试听"));
+    auto *stonePlay = iconButton(makeIcon(Icon::play, primary(), 24), QStringLiteral("试听"));
     stonePlay->setObjectName(QStringLiteral("stonePreview"));
     connect(stonePlay, &QToolButton::clicked, this, [this] {
         if (sound_)
@@ -302,7 +302,7 @@ QWidget *SoundSettingsDialog::buildBody()
             [this](int index) { toolkit::startDetached(chooseVoice(index), "选择音色"); });
     voiceRow->addStretch(1);
     voiceRow->addWidget(framed(voiceBox_));
-    voicePlay_ = iconButton(sound_icons::play(primary()), QStringLiteral("试听"));
+    voicePlay_ = iconButton(makeIcon(Icon::play, primary(), 24), QStringLiteral("试听"));
     voicePlay_->setObjectName(QStringLiteral("voicePreview"));
     connect(voicePlay_, &QToolButton::clicked, this, [this] {
         if (tts_)

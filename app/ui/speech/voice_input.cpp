@@ -2,6 +2,7 @@
 
 #include "services/backend/api_exceptions.h"
 #include "toolkit/tasks.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
 
 #include <QMouseEvent>
@@ -218,17 +219,6 @@ void MicButton::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawEllipse(circle);
-    p.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    const QPointF c = circle.center();
-    if (recognizing) {
-        p.drawLine(c + QPointF(-5, -5), c + QPointF(5, 5));
-        p.drawLine(c + QPointF(5, -5), c + QPointF(-5, 5));
-        return;
-    }
-    // Microphone: a capsule, its cradle and stand.
-    p.setBrush(ink);
-    p.drawRoundedRect(QRectF(c.x() - 3.5, c.y() - 10, 7, 12), 3.5, 3.5);
-    p.setBrush(Qt::NoBrush);
-    p.drawArc(QRectF(c.x() - 7, c.y() - 6, 14, 12), 180 * 16, 180 * 16);
-    p.drawLine(c + QPointF(0, 6), c + QPointF(0, 10));
+    const qreal side = recognizing ? 20 : 24;
+    paintIcon(p, recognizing ? Icon::close : Icon::mic, QRectF(circle.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), ink);
 }

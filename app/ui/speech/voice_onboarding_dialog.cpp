@@ -1,11 +1,13 @@
 #include "ui/speech/voice_onboarding_dialog.h"
 
 #include "app_globals.h"
+#include "services/account/auth_service.h"
 #include "services/device/device_service.h"
 #include "services/speech/tts_service.h"
 #include "toolkit/completer.h"
 #include "toolkit/root_navigator.h"
-#include "ui/speech/sound_icons.h"
+#include "ui/kit/app_toast.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/style_sheet.h"
 
@@ -16,8 +18,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <optional>
 #include <vector>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -43,7 +48,7 @@ public:
         auto *titleRow = new QHBoxLayout;
         titleRow->setSpacing(8);
         auto *icon = new QLabel;
-        icon->setPixmap(sound_icons::speaker(theme::tone(theme::kSeed, 33)).pixmap(22, 22));
+        icon->setPixmap(iconPixmap(Icon::soundWave, theme::tone(theme::kSeed, 33), 22));
         titleRow->addWidget(icon);
         auto *title = new QLabel(QStringLiteral("要把讲解读出来吗？"));
         title->setFont(textFont(17, QFont::DemiBold));
@@ -134,8 +139,13 @@ QCoro::Task<> maybeAskAutoSpeak(QWidget *context, TtsService *tts)
     toolkit::RouteOptions options;
     options.barrierDismissible = false;
     const QVariant answer = co_await navigator->push(new AskAutoSpeakDialog, options);
+    const bool on = answer.isValid() && answer.toBool();
+    // The AI voice is synthesised by the backend, which reads aloud only for a signed-in player:
+    // without this the choice would end in silence.
+    if (on && service && service->effectiveSource() == VoiceSource::ai && !AuthService::instance().isLoggedIn())
+        showAppToast(QStringLiteral("登录后即可使用 AI 朗读，或在「音效设置」里改用「本地语音」"), AppToastKind::info, 4000ms);
     if (service)
-        co_await service->setAutoSpeak(answer.isValid() && answer.toBool());
+        co_await service->setAutoSpeak(on);
     co_await DeviceService::instance().clearFreshInstall();
 }
 

@@ -3,6 +3,7 @@
 
 #include "services/backend/api_exceptions.h"
 #include "services/speech/asr_stream_service.h"
+#include "services/speech/voice_module.h"
 #include "support/pcm_file_recorder.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
@@ -156,6 +157,30 @@ TEST_F(AsrStreamTest, EveryFailureIsReportedAndStopsTheMicrophone)
         runTask(asr.cancel());
         EXPECT_EQ(asr.state(), AsrStreamState::idle) << c.what;
     }
+}
+
+TEST_F(AsrStreamTest, WithoutTheVoiceModuleNothingIsRecordedAndThePlayerIsToldWhy)
+{
+    struct RestorePath {
+        ~RestorePath() { voice_module::setPath(voice_module::defaultPath()); }
+    } restore;
+    voice_module::setPath(home.root() + "/libVoiceInput.so");
+    scriptTicket("asr-final-1");
+    EXPECT_FALSE(runTask(asr.start()));
+    EXPECT_EQ(errors, QStringList{"语音识别启动失败：找不到语音输入组件"});
+    EXPECT_EQ(script->starts, 0);
+    MachineRecorder microphone;
+    try {
+        runTask(microphone.start());
+        ADD_FAILURE() << "the microphone started without its module";
+    } catch (const std::runtime_error &error) {
+        EXPECT_STREQ(error.what(), "找不到语音输入组件");
+    }
+    // Once the module is back, the next question goes through without a restart.
+    voice_module::setPath(voice_module::defaultPath());
+    errors.clear();
+    ASSERT_TRUE(runTask(asr.start())) << errors.join(" / ").toStdString();
+    runTask(asr.cancel());
 }
 
 TEST_F(AsrStreamTest, ALoginRequiredIsRaisedAndLeavesItIdle)

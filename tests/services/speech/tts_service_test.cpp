@@ -1,6 +1,7 @@
 // Reading aloud against a recording host channel and a synthesis that the test drives.
 
 #include "services/config/app_paths.h"
+#include "services/speech/clip_wait.h"
 #include "services/speech/tts_service.h"
 #include "support/run_task.h"
 #include "support/sound_host.h"
@@ -310,4 +311,32 @@ TEST_F(TtsServiceTest, APreviewStopsTheReadingAndPlaysTheSample)
 
     synth.failing.insert("你好小明，我来给你讲讲这步棋");
     EXPECT_THROW(runTask(tts.previewSpeaker("zh_female_vv_uranus_bigtts")), TtsException);
+}
+
+TEST(ClipWait, TheWaitNeverEndsBeforeTheClipWhateverTheTimerDoes)
+{
+    // A fake clock in nanoseconds and a timer that wakes at 95 % of what it was asked (a coarse
+    // timer's earliest) or at 100 % with nothing left over: the wait ends at the clip's end or
+    // just after it, never before (16.2 s once started the next piece at 15,997 ms).
+    for (const qint64 clipMs : {16200, 1000, 250, 1}) {
+        for (const double firesAt : {0.95, 1.0}) {
+            SCOPED_TRACE(testing::Message() << clipMs << " ms, wakes at " << firesAt);
+            const qint64 endNs = clipMs * 1'000'000;
+            qint64 nowNs = 0;
+            qint64 askedMs = clipMs;
+            int wakes = 0;
+            for (;;) {
+                nowNs += qint64(double(askedMs) * 1'000'000 * firesAt);
+                ++wakes;
+                const std::optional<qint64> more = clipwait::waitOnMs(endNs - nowNs);
+                if (!more)
+                    break;
+                EXPECT_GE(*more, 1);
+                askedMs = *more;
+                ASSERT_LT(wakes, 100);
+            }
+            EXPECT_GE(nowNs, endNs);
+            EXPECT_LT(nowNs, endNs + 2'000'000);  // and not held long past it
+        }
+    }
 }

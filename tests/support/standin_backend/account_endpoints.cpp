@@ -124,6 +124,22 @@ void registerAccountEndpoints(Server &server)
         return newQr(server, text(request.json(), "provider"), false, 0);
     });
 
+    // What stands in for WeChat's authorisation page at a session's qrContent: a small page
+    // naming its session (the embedded sign-in page loads it; tests script faults on it).
+    server.route("GET", QStringLiteral("/standin/qr/*"), [&server](const Incoming &request) {
+        const QString state = request.rest(QStringLiteral("/standin/qr/"));
+        if (!server.qrSessions.contains(state))
+            return Reply::fail(404, QStringLiteral("二维码已过期，请刷新"));
+        Reply page;
+        page.contentType = "text/html; charset=utf-8";
+        page.body = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head>"
+                                   "<body style=\"font:14px sans-serif;text-align:center\">"
+                                   "<p>微信扫码登录（替身页）</p><p>%1</p></body></html>\n")
+                        .arg(state.toHtmlEscaped())
+                        .toUtf8();
+        return page;
+    });
+
     server.route("GET", kAuth + "qr/*", [&server](const Incoming &request) {
         const QString state = request.rest(kAuth + "qr/");
         if (!server.qrSessions.contains(state))

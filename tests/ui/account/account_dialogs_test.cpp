@@ -19,6 +19,7 @@
 #include "ui/kit/web_module.h"
 
 #include <QFile>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -304,6 +305,46 @@ TEST_F(AccountDialogs, QrFailureAndExpiryAndLeaving)
     click(dialog, "loginQrBack");
     EXPECT_FALSE(dialog->qrSession().has_value());
     EXPECT_FALSE(poller->active());
+    EXPECT_FALSE(answer->value.has_value());
+}
+
+// The web view tells the wrapper page's own failures only: an authorisation page that answers an
+// HTTP error or cannot be reached inside the frame gets the page's error rule all the same, and
+// the web view is never made to show the raw answer.
+TEST_F(AccountDialogs, WechatPageThatAnswersAnErrorSaysSoInsteadOfShowingIt)
+{
+    const struct {
+        QJsonObject answer;
+        QString error;  // a prefix where the text comes from the network layer
+        bool exact;
+    } cases[] = {
+        {{{"status", 502}, {"json", QJsonObject{{"status", 502}, {"message", "bad gateway"}}}}, "授权页加载失败：HTTP 502", true},
+        {{{"status", 404}, {"body", "not here"}}, "授权页加载失败：HTTP 404", true},
+        {{{"close", true}}, "授权页加载失败：", false},
+    };
+    auto answer = open(showLoginDialog(navigator.home()));
+    auto *dialog = top<LoginDialog>();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.error.toStdString());
+        backend.clearScripts();
+        backend.script("GET", "/standin/qr/*", c.answer, -1);  // a retried request meets the same fault
+        click(dialog, "loginWechat");
+        ASSERT_TRUE(waitFor([&] { return dialog->findChild<WechatAuthWebView *>() != nullptr; }));
+        auto *page = dialog->findChild<WechatAuthWebView *>();
+        ASSERT_TRUE(waitFor([&] { return !page->error().isEmpty(); }, std::chrono::seconds(10)));
+        if (c.exact)
+            EXPECT_EQ(page->error(), c.error);
+        else
+            EXPECT_TRUE(page->error().startsWith(c.error) && !page->error().contains("HTTP")) << page->error().toStdString();
+        EXPECT_FALSE(page->loaded());
+        EXPECT_EQ(textOf(page, "wechatCoverText"), page->error());
+        EXPECT_TRUE(page->findChild<QPushButton *>("wechatOpenInBrowser")->isVisibleTo(page));
+        EXPECT_EQ(page->findChild<QWidget *>("wechatWebView"), nullptr);
+        const QPointer<WechatAuthWebView> left(page);
+        click(dialog, "loginQrBack");
+        ASSERT_TRUE(waitFor([&] { return !left || !dialog->isAncestorOf(left); }));
+    }
+    backend.clearScripts();
     EXPECT_FALSE(answer->value.has_value());
 }
 

@@ -7,6 +7,7 @@
 #include "app_delegate.h"
 #include "app_globals.h"
 #include "services/account/auth_service.h"
+#include "support/app_tour.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
@@ -43,6 +44,18 @@ void shoot(const char *name, int settleMs = 500)
     const QString path = out.filePath(QString::fromLatin1(name) + ".png");
     navigator->grab().save(path);
     std::printf("%s\n", qPrintable(path));
+}
+
+// A picture at each of the tours' window sizes; the window is 1000x720 afterwards.
+void shootAtSizes(const char *name, int settleMs = 500)
+{
+    for (const QSize size : testsupport::kTourSizes) {
+        navigator->resize(size);
+        waitFor([&] { return navigator->size() == size; }, std::chrono::seconds(3));
+        shoot(testsupport::tourName(name, size).constData(), settleMs);
+    }
+    navigator->resize(1000, 720);
+    pumpEvents(std::chrono::milliseconds(200));
 }
 
 template <typename T>
@@ -93,6 +106,7 @@ int main(int argc, char **argv)
     waitFor([] { return top<LoginDialog>() != nullptr; });
     LoginDialog *login = top<LoginDialog>();
     shoot("login_password");
+    shootAtSizes("login_password");
     login->findChild<QTabBar *>("loginTabs")->setCurrentIndex(1);
     login->findChild<QLineEdit *>("loginAccount")->setText("13800000000");
     toolkit::startDetached(login->sendCode(), "tour");
@@ -115,6 +129,13 @@ int main(int argc, char **argv)
     toolkit::startDetached(login->startQrLogin(QStringLiteral("wechat")), "tour");
     waitFor([&] { return login->qrSession().has_value(); });
     shoot("login_qr_wechat", 3000);
+    shootAtSizes("login_qr_wechat", 1500);
+    // The authorisation page answering an error inside the frame: the page's own error, no raw answer.
+    login->exitQrView();
+    backend.script("GET", "/standin/qr/*", {{"status", 502}, {"json", QJsonObject{{"message", "bad gateway"}}}});
+    toolkit::startDetached(login->startQrLogin(QStringLiteral("wechat")), "tour");
+    waitFor([&] { return login->qrSession().has_value(); });
+    shoot("login_qr_wechat_http_error", 1500);
     closeAll();
 
     // --- profile, signed in ---
@@ -146,6 +167,17 @@ int main(int argc, char **argv)
     closeAll();
     keep.push_back(showChangePasswordDialog(page));
     shoot("change_password");
+    if (auto *dialog = top<ChangePasswordDialog>()) {
+        dialog->findChild<QLineEdit *>("passwordOld")->setText("secret1");
+        dialog->findChild<QLineEdit *>("passwordNew")->setText("secret22");
+        dialog->findChild<QLineEdit *>("passwordRepeat")->setText("secret23");
+        toolkit::startDetached(dialog->submit(), "tour");
+        waitFor([&] {
+            auto *line = dialog->findChild<QWidget *>("errorLine");
+            return line && line->isVisible();
+        });
+    }
+    shootAtSizes("change_password_error");
     closeAll();
     keep.push_back(showDeleteAccountDialog(page));
     shoot("delete_account");

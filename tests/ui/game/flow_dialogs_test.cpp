@@ -11,6 +11,7 @@
 #include "services/update/updater_service.h"
 #include "standin_backend_client.h"
 #include "support/page_teardown.h"
+#include "support/qstring_printer.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "test_engine.h"
@@ -33,6 +34,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using testsupport::runTask;
@@ -308,6 +310,54 @@ TEST_F(GameFlowTest, OneResultDialogPerEndedGameWhateverTheModeSwitches)
     EXPECT_EQ(label("resultText"), "黑棋中盘胜");
 }
 
+// A finished game's cloud record is its own: the other mode's game never goes up over it, and
+// "查看结果" after switching back updates it instead of adding a second record.
+TEST_F(GameFlowTest, EachGameKeepsItsCloudRecordAcrossModeSwitches)
+{
+    testsupport::StandinBackend backend;
+    backend.pointApplicationHere();
+    backend.addAccount("13800000000", "secret");
+    runTask(AuthService::instance().login("13800000000", "secret"));
+    struct SignOut {
+        ~SignOut() { runTask(AuthService::instance().logout()); }
+    } signOut;
+    // The id each record upload carried (0: none, a new record).
+    const auto sentIds = [&] {
+        QList<qint64> ids;
+        for (const testsupport::LoggedRequest &r : backend.log())
+            if (r.method == "POST" && r.path == "/api/quorvel/c/games")
+                ids.append(r.json().value("id").toInteger(0));
+        return ids;
+    };
+    const auto closeResult = [&] {
+        ASSERT_TRUE(dialogShown("resultDialog"));
+        press("resultClose");
+        ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
+        ASSERT_TRUE(testsupport::waitForDetachedWork());
+    };
+
+    play({3, 3});
+    c()->resign();
+    closeResult();
+    ASSERT_TRUE(c()->cloudGameId.has_value());
+    const qint64 first = *c()->cloudGameId;
+
+    runTask(c()->setMode(GameMode::freePlay));
+    play({4, 4});
+    runTask(c()->pass());
+    runTask(c()->pass());
+    closeResult();
+    ASSERT_TRUE(c()->cloudGameId.has_value());
+    EXPECT_NE(*c()->cloudGameId, first);
+    runTask(c()->newGame());
+
+    runTask(c()->setMode(GameMode::vsAI));
+    EXPECT_EQ(c()->cloudGameId, first);
+    page->showResult();  // "查看结果"
+    closeResult();
+    EXPECT_EQ(sentIds(), (QList<qint64>{0, 0, first}));
+}
+
 TEST_F(GameFlowTest, ALoadedRecordShowsItsOwnResultWithoutCountingOrUploading)
 {
     clearToasts();
@@ -379,6 +429,46 @@ TEST_F(GameFlowTest, OpenReadsOtherProgramsFilesAndRefusesWhatIsNoGame)
     ASSERT_EQ(c()->game->moves().size(), 4u);  // the main line only: the first variation
     EXPECT_EQ(c()->game->moves()[2].point, (Point{2, 6}));
     EXPECT_EQ(c()->game->moves()[3].point, (Point{6, 2}));
+}
+
+TEST_F(GameFlowTest, ALargeRecordIsReadWhileTheEventLoopRunsAndRefusedPastTheMoveLimit)
+{
+    // Near the size limit: 600,000 moves, far past what a game holds.
+    QTemporaryDir dir;
+    const QString big = dir.filePath("big.sgf");
+    {
+        QByteArray text = "(;SZ[19]";
+        for (int i = 0; i < 300000; ++i)
+            text += ";B[aa];W[bb]";
+        text += ")";
+        ASSERT_LT(text.size(), sgffiles::kMaxGameFileBytes);
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(text), text.size());
+    }
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(0);
+    auto reading = sgffiles::readGameRecord(big);
+    EXPECT_FALSE(reading.isReady());  // handed to a worker, not read on this thread
+    const int ticksAtStart = ticks;
+    const SgfGame record = runTask(std::move(reading));
+    EXPECT_GT(ticks, ticksAtStart);  // the event loop ran while the file was read
+    EXPECT_EQ(record.moves.size(), 600000u);
+    ticker.stop();
+
+    // Opened by the player: refused with its reason, the game left as it was.
+    fileHost.setMethodCallHandler([&](const toolkit::MethodCall &, const toolkit::MethodResult &result) {
+        result.success(QCborValue(big));
+    });
+    play({4, 4});
+    const auto before = c()->game->moves();
+    clearToasts();
+    page->openGame();
+    EXPECT_TRUE(toastText().startsWith("打开失败：棋谱太长")) << toastText().toStdString();
+    EXPECT_EQ(c()->game->moves(), before);
+    EXPECT_FALSE(c()->isRecord);
 }
 
 TEST_F(GameFlowTest, SaveWritesTheWholeFileOrNothing)
@@ -561,6 +651,86 @@ TEST_F(GameFlowTest, TheAccountButtonSignsInAndItsMenuReachesTheAccountDialogs)
     navigator.popRoute(navigator.topRoute(), false);
     entry("退出登录");
     ASSERT_TRUE(waitFor([&] { return account->toolTip() == "登录"; }));
+}
+
+TEST_F(GameFlowTest, LeavingAGameNeverWaitsForItsUpload)
+{
+    testsupport::StandinBackend backend;
+    backend.pointApplicationHere();
+    backend.addAccount("13800000000", "secret");
+    runTask(AuthService::instance().login("13800000000", "secret"));
+    // The server takes the upload of the game being left and never answers.
+    backend.script("POST", "/api/quorvel/c/games", QJsonObject{{"silent", true}}, -1);
+    const auto uploads = [&] {
+        int n = 0;
+        for (const testsupport::LoggedRequest &r : backend.log())
+            n += r.method == "POST" && r.path == "/api/quorvel/c/games";
+        return n;
+    };
+    const auto untilDone = [](auto task) -> QCoro::Task<> { co_await std::move(task); };
+    const struct {
+        const char *what;
+        std::function<QCoro::Task<>()> leave;
+    } ways[] = {
+        {"重新开始", [&] { return c()->newGame(); }},
+        {"opening a record", [&] { return c()->importSgf(QStringLiteral("(;SZ[9];B[cc];W[gg])")); }},
+        {"摆好了", [&] {
+             c()->enterSetup();
+             c()->setupStoneAt(9, 9);
+             return untilDone(c()->commitSetup(Stone::white));
+         }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.what);
+        runTask(c()->newGame(19));
+        runTask(c()->setMode(GameMode::freePlay));
+        for (int i = 0; i < 12; ++i)
+            play({i, i % 2 ? 15 : 3});
+        const int before = uploads();
+        QCoro::Task<> leaving = way.leave();
+        // The next game is there while the upload of the one left is still unanswered.
+        EXPECT_TRUE(waitFor([&] { return uploads() == before + 1 && leaving.isReady(); }, std::chrono::seconds(10)));
+        EXPECT_TRUE(c()->game->moves().size() < 12u || c()->isRecord);
+        runTask(std::move(leaving));
+    }
+}
+
+TEST_F(GameFlowTest, OutsideTextsShowAsTheWordsTheyAre)
+{
+    // Markup that would load a device file if it were rendered, from the backend (a nickname),
+    // from a record file (its result) and as an error message.
+    const QString markup = QStringLiteral("<img src=\"/dev/zero\"><b>bold</b>");
+    testsupport::StandinBackend backend;
+    backend.pointApplicationHere();
+    backend.addAccount("13800000000", "secret", QJsonObject{{"nickname", markup}});
+    runTask(AuthService::instance().login("13800000000", "secret"));
+    runTask(c()->importSgf("(;SZ[9]RE[" + markup + "];B[cc];W[gg])"));
+    ASSERT_TRUE(dialogShown("resultDialog"));
+    navigator.popRoute(navigator.topRoute(), false);
+    runTask(c()->enterReview());
+    ASSERT_TRUE(c()->reviewing);
+    c()->errorMessage = markup;
+    c()->notifyListeners();
+    testsupport::pumpEvents(std::chrono::milliseconds(50));
+
+    QStringList rendered;
+    int shown = 0;
+    for (QWidget *w : navigator.findChildren<QWidget *>()) {
+        if (auto *l = qobject_cast<QLabel *>(w); l && l->text().contains("<img")) {
+            ++shown;
+            if (l->textFormat() != Qt::PlainText)
+                rendered << l->objectName();
+        }
+        if (w->toolTip().contains("<img"))
+            rendered << w->objectName() + " (tooltip)";
+        if (w->toolTip().contains("&lt;img"))
+            ++shown;
+    }
+    EXPECT_EQ(rendered, QStringList{});
+    EXPECT_GE(shown, 3);  // the record's result, the error, the account's tooltip at least
+    auto *review = navigator.findChild<QLabel *>("review_result");
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(review->text(), markup);
 }
 
 TEST_F(GameFlowTest, HeaderFollowsTheWidthAndTheModePickerSwitchesModes)

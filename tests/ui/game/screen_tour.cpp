@@ -3,7 +3,6 @@
 // engine, saved at the window sizes that matter. Usage: screen_tour OUTDIR
 // Runs in a scratch HOME so that nothing of the user's is read or written.
 
-#include "support/game_controller_test_access.h"
 #include "app_globals.h"
 #include "support/app_tour.h"
 #include "support/run_task.h"
@@ -61,23 +60,14 @@ int main(int argc, char **argv)
     shot("1-start-1360x820");
     for (Point p : {Point{15, 3}, Point{3, 15}, Point{16, 15}, Point{2, 3}, Point{9, 9}, Point{13, 16}})
         play(p);
-    shot("2-moves-1360x820");
+    tour.shotAtSizes("2-vsai", 400ms);
     {
-        // A judgement on the status card: the lead line and the chip join it; the commands stay.
-        BoardEval eval;
-        eval.blackLead = 4.5;
-        eval.ownership = std::vector<double>(std::size_t(c->size * c->size), 0.0);
-        testsupport::arrangeGame(*c).positionEval = eval;
-        c->showTerritory = true;
-        c->notifyListeners();
+        // An evaluation on the status card: the lead line and the chip join it; the commands stay.
+        testsupport::runTask(c->requestAnalysis());
         shot("2b-lead-line-1360x820");
-        testsupport::arrangeGame(*c).positionEval.reset();
-        c->notifyListeners();
+        c->dismissJudge();
     }
-    resize(1100, 720);
-    shot("3-rail-1100x720");
     resize(900, 1000);
-    shot("4-portrait-900x1000");
     page->layoutArea()->expandAiPanel();
     shot("5-portrait-drawer-900x1000");
     page->layoutArea()->collapseAiPanel();
@@ -117,10 +107,7 @@ int main(int argc, char **argv)
     click("setupWhite");
     for (Point p : {Point{6, 5}, Point{5, 6}})
         tap(p);
-    shot("11-setup-1360x820");
-    resize(900, 1000);
-    shot("12-setup-portrait-900x1000");
-    resize(1360, 820);
+    tour.shotAtSizes("11-setup", 400ms);
     click("setupDone");
     shot("13-setup-done-dialog-1360x820");
     rootNavigatorKey.currentState()->pop();
@@ -129,10 +116,7 @@ int main(int argc, char **argv)
     waitFor([&] { return c->studyMode; });
     for (Point p : {Point{3, 3}, Point{4, 3}})
         tap(p);
-    shot("14-study-1360x820");
-    resize(900, 1000);
-    shot("15-study-portrait-900x1000");
-    resize(1360, 820);
+    tour.shotAtSizes("14-study", 400ms);
     c->cancelSetup();  // study mode is left from solving, as the mode picker does
     toolkit::startDetached(c->setMode(GameMode::freePlay), "tour");
     waitFor([&] { return !c->studyMode; });
@@ -141,6 +125,7 @@ int main(int argc, char **argv)
         tap(p);
         waitFor([&] { return c->game->moves().size() > before; });
     }
+    tour.shotAtSizes("15-freeplay", 400ms);
     toolkit::startDetached(c->enterReview(), "tour");
     waitFor([&] { return c->reviewing && !c->analysing; }, 60s);
     toolkit::startDetached(c->reviewStartTrial(), "tour");
@@ -165,7 +150,7 @@ int main(int argc, char **argv)
     waitFor([&] { return c->isRecord && c->game->moves().size() == 60; });
     // The record's own result, not a count of its last position.
     waitFor([&] { return rootNavigatorKey.currentState()->topRoute() != nullptr; });
-    shot("16b-record-result-1360x820");
+    tour.shotAtSizes("16b-record-result", 400ms);
     rootNavigatorKey.currentState()->pop();
     toolkit::startDetached(c->enterReview(), "复盘");
     waitFor([&] { return c->reviewing; }, 180s);
@@ -183,7 +168,24 @@ int main(int argc, char **argv)
     resize(1100, 720);
     shot("19-review-1100x720");
     resize(900, 1000);
-    page->layoutArea()->expandAiPanel();
     shot("20-review-portrait-900x1000");
+    page->layoutArea()->expandAiPanel();
+    shot("20b-review-portrait-drawer-900x1000");
+    page->layoutArea()->collapseAiPanel();
+    resize(1360, 820);
+
+    // A game played here and counted at its end: the result dialog with its detail and the
+    // sign-in offer.
+    toolkit::startDetached(c->exitReview(), "tour");
+    waitFor([&] { return !c->reviewing; });
+    toolkit::startDetached(c->newGame(), "tour");
+    waitFor([&] { return c->game->moves().empty() && !c->isRecord; });
+    tap({3, 3});
+    waitFor([&] { return c->game->moves().size() == 1; });
+    toolkit::startDetached(c->pass(), "tour");
+    waitFor([&] { return c->game->moves().size() == 2; });
+    toolkit::startDetached(c->pass(), "tour");
+    waitFor([&] { return rootNavigatorKey.currentState()->topRoute() != nullptr; }, 60s);
+    tour.shotAtSizes("21-result", 400ms);
     return 0;
 }

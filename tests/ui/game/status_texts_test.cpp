@@ -21,7 +21,7 @@ TEST(StatusBanner, RowsInOrder)
     struct Case {
         const char *name;
         BannerState state;
-        BannerIcon icon;
+        Icon icon;
         QString text;
         QRgb colour;
         bool idle;
@@ -34,29 +34,29 @@ TEST(StatusBanner, RowsInOrder)
     const QString err = QStringLiteral("AI 引擎进程已退出 (code 3)");
     const Case cases[] = {
         {"set-up wins over an error", with([&](auto &s) { s.setupMode = true; s.errorMessage = err; }),
-         BannerIcon::touchApp, "摆棋中 · 点棋盘放子 · 点同色的子擦掉它", kBannerBlue, false},
-        {"free play from set-up stones", with([](auto &s) { s.vsAI = false; s.hasSetup = true; }), BannerIcon::school,
+         Icon::touchApp, "摆棋中 · 点棋盘放子 · 点同色的子擦掉它", kBannerBlue, false},
+        {"free play from set-up stones", with([](auto &s) { s.vsAI = false; s.hasSetup = true; }), Icon::school,
          "黑白都由你落子，慢慢摆、慢慢试", kBannerBrown, true},
         {"error with set-up stones", with([&](auto &s) { s.hasSetup = true; s.errorMessage = err; }),
-         BannerIcon::error, err, kBannerRed, false},
-        {"error in free play", with([&](auto &s) { s.vsAI = false; s.errorMessage = err; }), BannerIcon::error, err,
+         Icon::error, err, kBannerRed, false},
+        {"error in free play", with([&](auto &s) { s.vsAI = false; s.errorMessage = err; }), Icon::error, err,
          kBannerRed, false},
-        {"restarting", with([](auto &s) { s.engineRestarting = true; s.aiThinking = true; }), BannerIcon::restart,
+        {"restarting", with([](auto &s) { s.engineRestarting = true; s.aiThinking = true; }), Icon::refresh,
          "AI 引擎意外退出，正在自动重启并恢复棋局…", kBannerBrown, false},
         {"first run", with([](auto &s) { s.engineStartingNotice = true; s.engineFirstRunNotice = true; }),
-         BannerIcon::hourglass, "首次运行正在优化 AI 引擎，机器越老越慢，请耐心等待、不要关闭——只需这一次",
+         Icon::hourglass, "首次运行正在优化 AI 引擎，机器越老越慢，请耐心等待、不要关闭——只需这一次",
          kBannerBrown, false},
-        {"starting", with([](auto &s) { s.engineStartingNotice = true; }), BannerIcon::hourglass,
+        {"starting", with([](auto &s) { s.engineStartingNotice = true; }), Icon::hourglass,
          "正在启动 AI 引擎…（首次需加载模型，配置一般的电脑会稍慢，属正常现象）", kBannerBrown, false},
         {"thinking hides a notice", with([](auto &s) { s.aiThinking = true; s.noticeTitle = "新版本"; }),
-         BannerIcon::smartToy, "AI 思考中…", kBannerGreen, false},
-        {"notice", with([](auto &s) { s.noticeTitle = "春季赛开始报名"; }), BannerIcon::campaign, "春季赛开始报名",
+         Icon::robot, "AI 思考中…", kBannerGreen, false},
+        {"notice", with([](auto &s) { s.noticeTitle = "春季赛开始报名"; }), Icon::campaign, "春季赛开始报名",
          kBannerNoticeGreen, false},
-        {"idle as Black", vsAiIdle(), BannerIcon::smartToy, "业余3段 · 你执黑 · 先手", kBannerGreen, true},
+        {"idle as Black", vsAiIdle(), Icon::robot, "业余3段 · 你执黑 · 先手", kBannerGreen, true},
         {"idle as White with captures",
-         with([](auto &s) { s.humanBlack = false; s.capturedByBlack = 3; }), BannerIcon::smartToy,
+         with([](auto &s) { s.humanBlack = false; s.capturedByBlack = 3; }), Icon::robot,
          "业余3段 · 你执白 · AI 先手 · 黑提 3 · 白提 0", kBannerGreen, true},
-        {"free play", with([](auto &s) { s.vsAI = false; s.noticeTitle = "公告"; }), BannerIcon::people,
+        {"free play", with([](auto &s) { s.vsAI = false; s.noticeTitle = "公告"; }), Icon::people,
          "黑白都由你落子，AI 不应手", kBannerBrown, false},
     };
     for (const Case &c : cases) {
@@ -67,7 +67,7 @@ TEST(StatusBanner, RowsInOrder)
         EXPECT_EQ(look->text, c.text);
         EXPECT_EQ(look->colour, c.colour);
         EXPECT_EQ(look->idle, c.idle);
-        EXPECT_EQ(look->notice, c.icon == BannerIcon::campaign);
+        EXPECT_EQ(look->notice, c.icon == Icon::campaign);
     }
 }
 
@@ -79,9 +79,9 @@ TEST(StatusBanner, StudyModeWithNothingToReportTakesNoSpace)
     s.setupMode = true;  // also while placing stones
     EXPECT_FALSE(bannerLook(s));
     s.errorMessage = QStringLiteral("boom");
-    EXPECT_EQ(bannerLook(s)->icon, BannerIcon::touchApp);
+    EXPECT_EQ(bannerLook(s)->icon, Icon::touchApp);
     s.setupMode = false;
-    EXPECT_EQ(bannerLook(s)->icon, BannerIcon::error);
+    EXPECT_EQ(bannerLook(s)->icon, Icon::error);
     s.errorMessage.reset();
     s.reviewing = true;
     EXPECT_TRUE(bannerLook(s));

@@ -34,9 +34,8 @@ QString stripComment(const QString &line)
     return at < 0 ? line : line.left(at);
 }
 
-// Files that keep a literal for a reason: the theme and the sheet's loader themselves, documents
-// that are not the application's look (an HTML page, a report sent to the backend), and the icon
-// painters (they draw by the colour they are handed).
+// Files that keep a literal for a reason: the theme and the sheet's loader themselves, and
+// documents that are not the application's look (an HTML page, a report sent to the backend).
 bool allowed(const QString &relativePath)
 {
     static const QStringList files = {
@@ -46,7 +45,7 @@ bool allowed(const QString &relativePath)
         QStringLiteral("ui/account/wechat_auth_page.cpp"),
         QStringLiteral("services/support/feedback_request.cpp"),
     };
-    return files.contains(relativePath) || relativePath.endsWith(QLatin1String("_icons.cpp"));
+    return files.contains(relativePath);
 }
 
 TEST(LookSourcesTest, TheMatcherTellsLiteralsFromRoles)

@@ -2,6 +2,7 @@
 // recording host channel.
 
 #include "app_globals.h"
+#include "services/account/auth_service.h"
 #include "services/device/device_service.h"
 #include "services/speech/sound_service.h"
 #include "services/speech/tts_service.h"
@@ -55,6 +56,14 @@ protected:
         T *widget = dialog->findChild<T *>(name);
         EXPECT_NE(widget, nullptr) << name;
         return widget;
+    }
+
+    QString toastText() const
+    {
+        for (QWidget *entry : navigator.overlay()->entries())
+            if (entry->objectName() == "appToast" && entry->isVisible())
+                return entry->property("message").toString();
+        return {};
     }
 
     testsupport::TempHome home;
@@ -183,6 +192,28 @@ TEST_F(SoundSettingsTest, TheAutoReadQuestionIsAskedOnceOnAFreshInstallation)
     // Settled: no more questions, the choice holds.
     EXPECT_FALSE(runTask(confirmBeforeAutoSpeak(view, &tts)));
     EXPECT_EQ(navigator.routeCount(), 0);
+}
+
+// The AI voice needs a sign-in: a signed-out player who turns reading aloud on is told so, rather
+// than meeting silence at every explanation.
+TEST_F(SoundSettingsTest, TurningReadingOnWhileSignedOutSaysTheAiVoiceNeedsASignIn)
+{
+    runTask(AuthService::instance().logout());
+    runTask(DeviceService::instance().init());
+    ASSERT_TRUE(runTask(DeviceService::instance().isFreshInstall()));
+    ASSERT_EQ(tts.effectiveSource(), VoiceSource::ai);
+
+    std::optional<bool> answer;
+    auto ask = [](QWidget *view, TtsService *tts, std::optional<bool> *out) -> QCoro::Task<> {
+        *out = co_await confirmBeforeAutoSpeak(view, tts);
+    };
+    auto asking = ask(navigator.home(), &tts, &answer);
+    ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 1; }));
+    find<QPushButton>(navigator.topRoute(), "acceptButton")->click();
+    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+    EXPECT_TRUE(*answer);
+    ASSERT_TRUE(waitFor([&] { return !toastText().isEmpty(); }));
+    EXPECT_EQ(toastText(), "登录后即可使用 AI 朗读，或在「音效设置」里改用「本地语音」");
 }
 
 TEST_F(SoundSettingsTest, NotAFreshInstallationRecordsTheDefaultSilently)
