@@ -29,8 +29,9 @@ protected:
         if (!appLibrary.isEmpty()) {
             ASSERT_TRUE(QFile::copy(appLibrary, dir.filePath("lib/libApp.so")));
         }
-        if (mediaModule)
+        if (mediaModule) {
             ASSERT_TRUE(QFile::copy(QUORVEL_HOST_MEDIA, dir.filePath("lib/libHostMedia.so")));
+        }
     }
 
     static QMap<QString, QString> replies(const HostRun &result)

@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kTransferTimeoutMs = 15000;
 constexpr qint64 kMaxImageBytes = 8 * 1024 * 1024;
+// What the network thread may hold beyond a body's cap, so that going past the cap is seen.
+constexpr qint64 kReadAhead = 64 * 1024;
 
 std::runtime_error failure(const QString &reason) { return std::runtime_error(reason.toStdString()); }
 
@@ -42,6 +44,9 @@ int httpStatus(const QNetworkReply &reply) { return reply.attribute(QNetworkRequ
 QCoro::Task<QByteArray> fetchPublicUrl(QString url, qint64 maxBytes)
 {
     Reply reply = getPublic(url);
+    // Qt's network thread reads ahead of this thread's checks: without a bounded buffer a fast
+    // server fills memory before the first progress report arrives.
+    reply->setReadBufferSize(maxBytes + kReadAhead);
     bool tooLarge = false;
     QPointer<QNetworkReply> watched(reply.get());
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
@@ -68,6 +73,13 @@ QCoro::Task<QByteArray> fetchPublicUrl(QString url, qint64 maxBytes)
 QCoro::Task<int> publicUrlStatus(QString url)
 {
     Reply reply = getPublic(url);
+    // Only the status is wanted: the body is never read, and the transfer ends at the head.
+    reply->setReadBufferSize(kReadAhead);
+    QPointer<QNetworkReply> watched(reply.get());
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [watched] {
+        if (watched && httpStatus(*watched) != 0)
+            watched->abort();
+    });
     co_await qCoro(reply.get()).waitForFinished();
     const int status = httpStatus(*reply);
     if (status == 0)

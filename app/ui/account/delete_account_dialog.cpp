@@ -33,7 +33,7 @@ DeleteAccountDialog::DeleteAccountDialog(QWidget *parent) : AccountDialog(parent
     column->setSpacing(12);
 
     auto *title = new QHBoxLayout;
-    auto *icon = new account_ui::IconButton(Icon::warning, 28, QColor::fromRgba(account_ui::kError));
+    auto *icon = new account_ui::IconButton(Icon::warning, 28, account_ui::kError);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     title->addWidget(icon);
     title->addWidget(account_ui::label(QStringLiteral("注销账号"), 17, theme::color(theme::Role::text), QFont::DemiBold), 1);
