@@ -2,11 +2,11 @@
 // that falls silent are both cut off (the connection closed, nothing shown), an answer cut short
 // shows nothing; a whole one shows.
 #include "support/fault_http_server.h"
+#include "support/png_bytes.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "ui/account/avatar_widget.h"
 
-#include <QBuffer>
 #include <algorithm>
 #include <QImage>
 #include <gtest/gtest.h>
@@ -14,26 +14,11 @@
 using testsupport::FaultHttpServer;
 using namespace std::chrono_literals;
 
-namespace {
-
-QByteArray smallPng()
-{
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-}  // namespace
-
 TEST(AvatarFetch, AnAnswerTooLargeOrTooSlowIsCutOff)
 {
     constexpr qint64 kFillerBound = 512LL * 1024 * 1024;
     testsupport::TempHome home;
-    const QByteArray png = smallPng();
+    const QByteArray png = testsupport::pngOf({8, 8}, Qt::red);
     const QByteArray whole = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: "
                              + QByteArray::number(png.size()) + "\r\nConnection: close\r\n";
     // Longer than what is sent before the connection ends: a cut answer, however whole its image.

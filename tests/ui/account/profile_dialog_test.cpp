@@ -3,6 +3,7 @@
 // the profile, and the avatar's crop and upload.
 #include "app_globals.h"
 #include "services/account/auth_service.h"
+#include "support/png_bytes.h"
 #include "support/qstring_printer.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
@@ -126,17 +127,6 @@ protected:
     std::shared_ptr<Answer> answer;
     std::vector<QCoro::Task<>> running;
 };
-
-QByteArray pngOf(QSize size, QColor color)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 }  // namespace
 
@@ -353,7 +343,7 @@ TEST_F(ProfileDialogTest, AvatarIsCroppedUploadedAndKeptAsAPath)
 
     // A failed upload keeps the crop dialog open with the text.
     upload.failure = "图片上传失败（413）";
-    running.push_back(dialog->cropAndUpload(pngOf({300, 200}, Qt::blue)));
+    running.push_back(dialog->cropAndUpload(testsupport::pngOf({300, 200}, Qt::blue)));
     ASSERT_TRUE(waitFor([&] { return top<AvatarCropDialog>() != nullptr; }));
     AvatarCropDialog *crop = top<AvatarCropDialog>();
     click(crop, "cropOk");
