@@ -59,6 +59,12 @@ QLabel *label(const QString &text, int pixels, QColor color, int weight)
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, color);
     l->setPalette(p);
+    // Under the application's style sheet a label's palette does not hold: the muted and error
+    // colours come from the sheet's looks.
+    if (color == kMuted)
+        theme::setLook(l, "muted");
+    else if (color == kError)
+        theme::setLook(l, "danger");
     return l;
 }
 
