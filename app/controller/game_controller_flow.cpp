@@ -6,6 +6,7 @@
 
 #include "controller/game_texts.h"
 #include "services/config/preference_file.h"
+#include "toolkit/worker_task.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -406,7 +407,12 @@ QString GameController::exportSgf() const
 
 QCoro::Task<> GameController::importSgf(QString text, std::optional<Stone> focus, bool onlyReview)
 {
-    SgfGame record = parseSgf(text.toStdString());
+    QPointer<GameController> self(this);
+    // A record from the backend may be long: it is parsed off the UI thread, like a file.
+    auto parse = [text = std::move(text)] { return parseSgf(text.toStdString()); };
+    SgfGame record = co_await toolkit::onWorker(std::move(parse));
+    if (!self)
+        co_return;
     co_await importRecord(std::move(record), focus, onlyReview);
 }
 

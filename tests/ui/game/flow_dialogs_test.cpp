@@ -8,6 +8,7 @@
 #include "services/account/auth_service.h"
 #include "services/config/app_paths.h"
 #include "services/config/private_file.h"
+#include "services/records/game_record_service.h"
 #include "services/update/updater_service.h"
 #include "standin_backend_client.h"
 #include "support/page_teardown.h"
@@ -19,6 +20,7 @@
 #include "toolkit/method_channel.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
+#include "ui/cloud/game_history_dialog.h"
 #include "ui/game/flow_dialog.h"
 #include "ui/shell/feed_updater.h"
 #include "ui/game/game_page.h"
@@ -466,6 +468,63 @@ TEST_F(GameFlowTest, ALargeRecordIsReadWhileTheEventLoopRunsAndRefusedPastTheMov
     const auto before = c()->game->moves();
     clearToasts();
     page->openGame();
+    EXPECT_TRUE(toastText().startsWith("打开失败：棋谱太长")) << toastText().toStdString();
+    EXPECT_EQ(c()->game->moves(), before);
+    EXPECT_FALSE(c()->isRecord);
+}
+
+TEST_F(GameFlowTest, ALargeCloudRecordIsParsedWhileTheEventLoopRunsAndRefusedPastTheMoveLimit)
+{
+    // 150,000 moves: within what a record answer may hold, far past what a game holds.
+    QString big = QStringLiteral("(;GM[1]SZ[19]");
+    for (int i = 0; i < 75000; ++i)
+        big += QStringLiteral(";B[aa];W[bb]");
+    big += QLatin1Char(')');
+
+    play({4, 4});
+    const auto before = c()->game->moves();
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(0);
+    auto importing = c()->importSgf(big, Stone::black, true);
+    EXPECT_FALSE(importing.isReady());  // handed to a worker, not parsed on this thread
+    const int ticksAtStart = ticks;
+    try {
+        runTask(std::move(importing));
+        ADD_FAILURE() << "a record past the move limit was opened";
+    } catch (const SgfImportError &error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith("棋谱太长")) << error.what();
+    }
+    EXPECT_GT(ticks, ticksAtStart);  // the event loop ran while the text was parsed
+    ticker.stop();
+    EXPECT_EQ(c()->game->moves(), before);
+    EXPECT_FALSE(c()->isRecord);
+
+    // Picked from the cloud history: the same toast as for a file, the game left as it was.
+    testsupport::StandinBackend backend;
+    backend.pointApplicationHere();
+    backend.addAccount("13800000000", "secret");
+    runTask(AuthService::instance().login("13800000000", "secret"));
+    struct SignOut {
+        ~SignOut() { runTask(AuthService::instance().logout()); }
+    } signOut;
+    GameRecordUpload record;
+    record.boardSize = 19;
+    record.moveCount = 150000;
+    record.humanColor = QStringLiteral("black");
+    record.aiRankLabel = QStringLiteral("业余3段");
+    record.sgf = big;
+    ASSERT_TRUE(runTask(GameRecordService::instance().upload(record)).has_value());
+    page->openHistory();
+    GameHistoryTile *tile = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        QWidget *top = navigator.topRoute();
+        tile = top ? top->findChild<GameHistoryTile *>() : nullptr;
+        return tile != nullptr;
+    }));
+    clearToasts();
+    QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(120, 10));
     EXPECT_TRUE(toastText().startsWith("打开失败：棋谱太长")) << toastText().toStdString();
     EXPECT_EQ(c()->game->moves(), before);
     EXPECT_FALSE(c()->isRecord);
