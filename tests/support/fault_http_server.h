@@ -1,8 +1,9 @@
 #pragma once
 // Test-only: an HTTP server on a loopback port that misbehaves on purpose. To every request it
 // sends a head and the start of a body, then either closes, keeps sending filler without end (up
-// to a bound, so a client that never hangs up cannot take the test's memory), or falls silent
-// with the connection open. It tells how much it sent and whether the client hung up.
+// to a bound, so a client that never hangs up cannot take the test's memory), trickles one byte of
+// filler every 100 ms (well inside any idle limit) for as long as the client listens, or falls
+// silent with the connection open. It tells how much it sent and whether the client hung up.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -10,12 +11,13 @@
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace testsupport {
 
 class FaultHttpServer {
 public:
-    enum class Then { close, endless, silent };
+    enum class Then { close, endless, trickle, silent };
 
     FaultHttpServer(QByteArray head, QByteArray body, Then then, qint64 bound = 64 * 1024 * 1024)
         : answer_(head + "\r\n" + body), then_(then), bound_(bound)
@@ -50,6 +52,11 @@ private:
             send(socket, answer_);
             if (then_ == Then::close)
                 socket->disconnectFromHost();
+            if (then_ == Then::trickle) {
+                auto *drip = new QTimer(socket);
+                QObject::connect(drip, &QTimer::timeout, socket, [this, socket] { send(socket, "a"); });
+                drip->start(100);
+            }
         });
         QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] {
             if (then_ != Then::endless || socket->bytesToWrite() > 0 || sent_ >= bound_)

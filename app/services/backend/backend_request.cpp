@@ -30,11 +30,6 @@ std::optional<Millis> capped(std::optional<Millis> limit, std::optional<Millis> 
     return limit;
 }
 
-Limits applyCaps(const Limits &limits)
-{
-    return Limits{capped(limits.connect, limitCaps.connect), capped(limits.head, limitCaps.head),
-                  capped(limits.idle, limitCaps.idle), capped(limits.whole, limitCaps.whole)};
-}
 
 // The backend keeps no state in cookies; nothing it sets is kept or sent back.
 class NoCookies : public QNetworkCookieJar {
@@ -458,7 +453,7 @@ QCoro::Task<std::unique_ptr<ResponseStream>> ResponseStream::open(Request reques
 
     QNetworkReply *reply = networkManager().sendCustomRequest(outgoing, request.method, request.body);
     auto state = std::make_unique<State>();
-    state->watcher = new ReplyWatcher(reply, applyCaps(request.limits), request.maxBody);
+    state->watcher = new ReplyWatcher(reply, appliedLimits(request.limits), request.maxBody);
     std::unique_ptr<ResponseStream> stream(new ResponseStream(std::move(state)));
 
     ReplyWatcher *watcher = stream->state_->watcher;
@@ -575,6 +570,12 @@ QCoro::Task<Response> send(Request request)
     response.headers = stream->headers();
     response.body = co_await stream->readAll();
     co_return response;
+}
+
+Limits appliedLimits(const Limits &limits)
+{
+    return Limits{capped(limits.connect, limitCaps.connect), capped(limits.head, limitCaps.head),
+                  capped(limits.idle, limitCaps.idle), capped(limits.whole, limitCaps.whole)};
 }
 
 ScopedLimitCaps::ScopedLimitCaps(Limits caps) : previous_(limitCaps)

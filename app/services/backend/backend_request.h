@@ -186,6 +186,10 @@ QString pathSegment(const QString &text);
 // The application's manager (no cookies kept, redirects not followed).
 QNetworkAccessManager &networkManager();
 
+// The limits as they apply now: each cut to its phase's cap while a ScopedLimitCaps lives. For
+// fetches outside this layer (public_fetch.h) that keep limits of their own.
+Limits appliedLimits(const Limits &limits);
+
 // Test-only: while alive, every limit a request sets is cut to at most the cap of its phase.
 class ScopedLimitCaps {
 public:

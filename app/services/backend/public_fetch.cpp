@@ -7,14 +7,19 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
 #include <stdexcept>
 
+using namespace std::chrono_literals;
+
 namespace {
 
-constexpr int kTransferTimeoutMs = 15000;
+// At most 15 s of silence, and a minute for the whole exchange: a server that trickles a byte now
+// and then never holds a fetch longer.
+const backend::Limits kPublicLimits{std::nullopt, std::nullopt, 15s, 60s};
 constexpr qint64 kMaxImageBytes = 8 * 1024 * 1024;
 // What the network thread may hold beyond a body's cap, so that going past the cap is seen.
 constexpr qint64 kReadAhead = 64 * 1024;
@@ -23,8 +28,14 @@ std::runtime_error failure(const QString &reason) { return std::runtime_error(re
 
 using Reply = std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)>;
 
+struct PublicGet {
+    Reply reply;
+    // Set when the whole limit ended the exchange.
+    std::shared_ptr<bool> timedOut;
+};
+
 // A GET of a public address without credentials, redirects or an endless wait.
-Reply getPublic(const QString &url)
+PublicGet getPublic(const QString &url)
 {
     const QUrl address(url, QUrl::StrictMode);
     const QString scheme = address.scheme().toLower();
@@ -33,8 +44,24 @@ Reply getPublic(const QString &url)
         throw failure(QStringLiteral("只能访问 http 或 https 地址"));
     QNetworkRequest request(address);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(kTransferTimeoutMs);
-    return Reply(backend::networkManager().get(request), [](QNetworkReply *r) { r->deleteLater(); });
+    const backend::Limits limits = backend::appliedLimits(kPublicLimits);
+    request.setTransferTimeout(int(limits.idle->count()));
+    PublicGet get{Reply(backend::networkManager().get(request), [](QNetworkReply *r) { r->deleteLater(); }),
+                  std::make_shared<bool>(false)};
+    // Dies with the reply; after the reply's end an abort does nothing and the flag goes unread.
+    QTimer::singleShot(*limits.whole, get.reply.get(), [reply = get.reply.get(), timedOut = get.timedOut] {
+        *timedOut = true;
+        reply->abort();
+    });
+    return get;
+}
+
+// The reason a fetch that ended with an error failed: the whole limit, or what Qt says.
+QString errorReason(const PublicGet &get)
+{
+    if (*get.timedOut && get.reply->error() == QNetworkReply::OperationCanceledError)
+        return QStringLiteral("下载超时");
+    return get.reply->errorString();
 }
 
 int httpStatus(const QNetworkReply &reply) { return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
@@ -43,47 +70,49 @@ int httpStatus(const QNetworkReply &reply) { return reply.attribute(QNetworkRequ
 
 QCoro::Task<QByteArray> fetchPublicUrl(QString url, qint64 maxBytes)
 {
-    Reply reply = getPublic(url);
+    const PublicGet get = getPublic(url);
+    QNetworkReply *const reply = get.reply.get();
     // Qt's network thread reads ahead of this thread's checks: without a bounded buffer a fast
     // server fills memory before the first progress report arrives.
     reply->setReadBufferSize(maxBytes + kReadAhead);
     bool tooLarge = false;
-    QPointer<QNetworkReply> watched(reply.get());
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+    QPointer<QNetworkReply> watched(reply);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
                      [watched, maxBytes, &tooLarge](qint64 received, qint64) {
                          if (watched && received > maxBytes) {
                              tooLarge = true;
                              watched->abort();
                          }
                      });
-    co_await qCoro(reply.get()).waitForFinished();
+    co_await qCoro(reply).waitForFinished();
     if (tooLarge)
         throw failure(QStringLiteral("内容过大"));
     const int status = httpStatus(*reply);
     if (status == 0)
-        throw failure(reply->errorString());
+        throw failure(errorReason(get));
     if (status != 200)
         throw failure(QStringLiteral("HTTP %1").arg(status));
-    // A body cut short (the connection lost, the idle limit reached) is no answer.
+    // A body cut short (the connection lost, the idle or whole limit reached) is no answer.
     if (reply->error() != QNetworkReply::NoError)
-        throw failure(reply->errorString());
+        throw failure(errorReason(get));
     co_return reply->readAll();
 }
 
 QCoro::Task<int> publicUrlStatus(QString url)
 {
-    Reply reply = getPublic(url);
+    const PublicGet get = getPublic(url);
+    QNetworkReply *const reply = get.reply.get();
     // Only the status is wanted: the body is never read, and the transfer ends at the head.
     reply->setReadBufferSize(kReadAhead);
-    QPointer<QNetworkReply> watched(reply.get());
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [watched] {
+    QPointer<QNetworkReply> watched(reply);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [watched] {
         if (watched && httpStatus(*watched) != 0)
             watched->abort();
     });
-    co_await qCoro(reply.get()).waitForFinished();
+    co_await qCoro(reply).waitForFinished();
     const int status = httpStatus(*reply);
     if (status == 0)
-        throw failure(reply->errorString());
+        throw failure(errorReason(get));
     co_return status;
 }
 

@@ -10,8 +10,9 @@
 #include <optional>
 
 // The body of a 200 answer. Throws std::runtime_error with the reason on a refused address
-// (anything but http or https with a host), a network failure, another status or a body over
-// `maxBytes`.
+// (anything but http or https with a host), a network failure, 15 s of silence, an exchange
+// longer than a minute, another status or a body over `maxBytes`. Tests cut the two limits with
+// backend::ScopedLimitCaps (idle, whole).
 QCoro::Task<QByteArray> fetchPublicUrl(QString url, qint64 maxBytes);
 
 // The HTTP status the address answers (a redirect's status is answered, not followed). Throws std::runtime_error with the reason on a
