@@ -2,6 +2,7 @@
 // sign-out, and each request's path and answer.
 #include "services/config/app_config.h"
 #include "services/config/app_paths.h"
+#include "services/backend/backend_request.h"
 #include "services/account/auth_service.h"
 #include "services/records/game_record_service.h"
 #include "services/records/pending_games.h"
@@ -132,6 +133,26 @@ TEST_F(GameRecordServiceTest, EachAcceptedRecordLeavesTheQueueBeforeTheNextUploa
     EXPECT_TRUE(during[1].contains("C[30]"));
     waitForQueue(0);
     EXPECT_EQ(uploads(), 3);
+}
+
+TEST_F(GameRecordServiceTest, AServerThatFallsSilentEndsTheUploadAndLaterFlushesStillSend)
+{
+    // The record requests' own limits, cut short: a silent server may not hold the flush for ever.
+    backend::Limits caps;
+    caps.head = 300ms;
+    const backend::ScopedLimitCaps capped(caps);
+    for (int moves : {10, 20})
+        runTask(records.upload(game(moves)));
+    backend.script("POST", kGames, QJsonObject{{"silent", true}});
+    signIn();
+    ASSERT_TRUE(testsupport::waitFor([&] { return uploads() == 2; }));
+    waitForQueue(1);
+    ASSERT_EQ(queued().size(), 1);
+    EXPECT_TRUE(queued()[0].contains("C[10]"));  // the silent one stays for the next flush
+
+    runTask(records.flushPending());
+    EXPECT_EQ(uploads(), 3);
+    EXPECT_TRUE(queued().isEmpty());
 }
 
 TEST_F(GameRecordServiceTest, AnotherAccountsRecordsAndBrokenLinesAreHandledApart)
