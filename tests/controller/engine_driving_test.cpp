@@ -223,6 +223,8 @@ TEST_F(EngineDriving, AnEngineThatDiedBetweenTurnsIsARestart)
     EXPECT_FALSE(c->engineRestarting);
     hub.releaseStart();
     ASSERT_TRUE(waitFor([&] { return c->engineReady(); }));
+    // The warm-up goes on a little after the engine is ready: it ends before the controller goes.
+    EXPECT_TRUE(testsupport::waitForDetachedWork());
 }
 
 // Without a human-imitation network the rank chosen stays in the picker but not in the record,

@@ -323,6 +323,8 @@ TEST_F(CloudDialogs, NoticeTextsFromTheBackendAreShownAsPlainText)
     }
     EXPECT_EQ(shown, 2);
     navigator.pop();
+    // The centre's refresh of the full list outlives it: it ends before the test does.
+    EXPECT_TRUE(testsupport::waitForDetachedWork());
 }
 
 TEST_F(CloudDialogs, NoticeCentreClosedSoonerMarksNothing)
