@@ -94,6 +94,18 @@ QByteArray standinFeed(const char *version, int build)
         .toUtf8();
 }
 
+// The stand-in backend with one account signed in for as long as it lives.
+struct SignedInBackend {
+    SignedInBackend()
+    {
+        backend.pointApplicationHere();
+        backend.addAccount("13800000000", "secret");
+        runTask(AuthService::instance().login("13800000000", "secret"));
+    }
+    ~SignedInBackend() { runTask(AuthService::instance().logout()); }
+    testsupport::StandinBackend backend;
+};
+
 class GameFlowTest : public ::testing::Test {
 protected:
     GameFlowTest()
@@ -316,13 +328,8 @@ TEST_F(GameFlowTest, OneResultDialogPerEndedGameWhateverTheModeSwitches)
 // "查看结果" after switching back updates it instead of adding a second record.
 TEST_F(GameFlowTest, EachGameKeepsItsCloudRecordAcrossModeSwitches)
 {
-    testsupport::StandinBackend backend;
-    backend.pointApplicationHere();
-    backend.addAccount("13800000000", "secret");
-    runTask(AuthService::instance().login("13800000000", "secret"));
-    struct SignOut {
-        ~SignOut() { runTask(AuthService::instance().logout()); }
-    } signOut;
+    const SignedInBackend signedIn;
+    const testsupport::StandinBackend &backend = signedIn.backend;
     // The id each record upload carried (0: none, a new record).
     const auto sentIds = [&] {
         QList<qint64> ids;
@@ -502,13 +509,7 @@ TEST_F(GameFlowTest, ALargeCloudRecordIsParsedWhileTheEventLoopRunsAndRefusedPas
     EXPECT_FALSE(c()->isRecord);
 
     // Picked from the cloud history: the same toast as for a file, the game left as it was.
-    testsupport::StandinBackend backend;
-    backend.pointApplicationHere();
-    backend.addAccount("13800000000", "secret");
-    runTask(AuthService::instance().login("13800000000", "secret"));
-    struct SignOut {
-        ~SignOut() { runTask(AuthService::instance().logout()); }
-    } signOut;
+    const SignedInBackend signedIn;
     GameRecordUpload record;
     record.boardSize = 19;
     record.moveCount = 150000;
