@@ -32,6 +32,9 @@ class StoneDot;
 class TabChip;
 class TtsService;
 class WinrateChart;
+namespace review_rules {
+struct BadMove;
+}
 
 class ReviewPanel : public QWidget {
     Q_OBJECT
@@ -72,6 +75,8 @@ private:
     void refreshTabs();
     void refreshComment();
     void refreshBadMoves();
+    // Whether the bad moves' rows are too wide for one line in the panel's width.
+    bool rowsNeedTwoLines(const std::vector<review_rules::BadMove> &bad);
     void onSpeakingChanged();
     QCoro::Task<> explainMove();
 
@@ -120,4 +125,6 @@ private:
     QScrollArea *mistakesScroll_;
     QVBoxLayout *mistakeRows_;
     std::vector<int> shownRowsKey_;
+    QString measuredRowKey_;  // the texts oneLineRowWidth_ was measured for
+    int oneLineRowWidth_ = 0;
 };
