@@ -107,7 +107,10 @@ ReviewPanel::ReviewPanel(GameController *controller, LlmService *llm, TtsService
     : QWidget(parent), c_(controller), llm_(llm), tts_(tts), session_(session)
 {
     setObjectName(QStringLiteral("reviewPanel"));
-    auto *column = new QVBoxLayout(this);
+    body_ = new QWidget(this);
+    body_->setObjectName(QStringLiteral("review_body"));
+    body_->installEventFilter(this);
+    auto *column = new QVBoxLayout(body_);
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(6);
 
@@ -401,7 +404,32 @@ ReviewPanel::~ReviewPanel() = default;
 void ReviewPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeBody();
     refresh();
+}
+
+bool ReviewPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // The rows' least height may change with what they show.
+    if (watched == body_ && event->type() == QEvent::LayoutRequest)
+        placeBody();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ReviewPanel::placeBody()
+{
+    const int least = body_->layout()->minimumSize().height();
+    body_->setGeometry(0, 0, width(), std::max(height(), least));
+}
+
+QSize ReviewPanel::sizeHint() const
+{
+    return body_->sizeHint();
+}
+
+QSize ReviewPanel::minimumSizeHint() const
+{
+    return {body_->minimumSizeHint().width(), 0};
 }
 
 void ReviewPanel::onSpeakingChanged()
@@ -555,7 +583,7 @@ bool ReviewPanel::rowsNeedTwoLines(const std::vector<review_rules::BadMove> &bad
         oneLineRowWidth_ = BadMoveRow::oneLineWidth(widest, mistakeRows_->parentWidget());
     }
     // The rows' room: the panel less its margins, the rows' right margin and a scroll bar.
-    const QMargins panel = layout()->contentsMargins();
+    const QMargins panel = body_->layout()->contentsMargins();
     const int room = width() - panel.left() - panel.right() - mistakeRows_->contentsMargins().right()
                      - mistakesScroll_->verticalScrollBar()->sizeHint().width();
     return oneLineRowWidth_ > room;

@@ -58,8 +58,12 @@ public:
     // Opens the login dialog with a hint, not waited for; unset: there is no dialog to open.
     std::function<void(const QString &hint)> openLogin;
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildHeader(QVBoxLayout *column, QWidget *titleTrailing);
@@ -69,6 +73,9 @@ private:
     void buildCommentTab();
     void buildMistakesTab();
 
+    // The panel's rows keep at least their least heights: lower than that (the portrait drawer
+    // at its peek), the panel cuts them off at its bottom edge instead of squeezing them.
+    void placeBody();
     void refresh();
     void refreshNav();
     void refreshActions();
@@ -85,6 +92,7 @@ private:
     TtsService *tts_;
     QPointer<ReviewSession> session_;
     QVariantAnimation *pulse_ = nullptr;
+    QWidget *body_;  // holds the rows, as tall as the panel or as its rows' least height
 
     QLabel *result_;
     QToolButton *first_;

@@ -327,6 +327,29 @@ TEST_F(ReviewPanelTest, BadMoveRowsFitTheirWidth)
     }
 }
 
+TEST_F(ReviewPanelTest, ALowPanelCutsItsRowsOffInsteadOfSqueezingThem)
+{
+    // 168 px: the portrait drawer at its peek, under its handle.
+    review(Stone::black);
+    open({600, 168});
+    QTest::qWait(10);
+    const char *rows[] = {"review_moveLabel", "review_slider", "review_variation", "review_tabComment"};
+    int above = 0;
+    for (const char *name : rows) {
+        QWidget *w = find(QString::fromLatin1(name));
+        ASSERT_TRUE(w && w->isVisibleTo(panel.get())) << name;
+        const QRect box(w->mapTo(panel.get(), QPoint(0, 0)), w->size());
+        EXPECT_GE(box.height(), w->minimumSizeHint().height()) << name;
+        EXPECT_GE(box.top(), above) << name << " overlaps the row above";
+        above = box.bottom();
+    }
+    EXPECT_GT(above, panel->height()) << "the lowest rows run on past the panel's edge";
+    // Given its height again, the panel fills it.
+    panel->resize(600, 800);
+    QTest::qWait(10);
+    EXPECT_EQ(find("review_body")->height(), 800);
+}
+
 TEST_F(ReviewPanelTest, TrialStripAndBusyButtons)
 {
     review(Stone::black);
