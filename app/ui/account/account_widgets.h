@@ -64,11 +64,12 @@ private:
     QColor ink_;
 };
 
-// The title row: an icon, the title and a close button (named "<name>Close").
+// The dialogs' shared title row (ui/kit/dialog_title.h), its title named "<name>Title" and its
+// close button "<name>Close".
 struct TitleRow {
     QHBoxLayout *layout = nullptr;
     QLabel *title = nullptr;
-    IconButton *close = nullptr;
+    QAbstractButton *close = nullptr;
 };
 TitleRow titleRow(Icon icon, const QString &title, QWidget *owner, const QString &name);
 

@@ -1,4 +1,5 @@
 #include "ui/shell/feedback_dialog.h"
+#include "ui/kit/dialog_title.h"
 #include "ui/kit/theme.h"
 
 #include "services/device/device_service.h"
@@ -100,13 +101,14 @@ FeedbackDialog::FeedbackDialog(QWidget *parent) : QWidget(parent), chooseImageFi
     layout->setContentsMargins(20, 14, 20, 12);
     layout->setSpacing(8);
 
-    close_ = cloud_ui::iconButton(Icon::close, cloud_ui::greyText(), QStringLiteral("关闭"));
+    DialogTitle head = dialogTitle(Icon::feedback, QStringLiteral("意见反馈"));
+    close_ = head.close;
     close_->setObjectName(QStringLiteral("feedbackClose"));
     connect(close_, &QToolButton::clicked, this, [this] {
         if (!busy())
             cloud_ui::closeDialog(this);
     });
-    layout->addLayout(cloud_ui::headerRow(Icon::feedback, QStringLiteral("意见反馈"), QString(), close_));
+    layout->addLayout(head.layout);
 
     layout->addLayout(buildTypeRow());
     layout->addLayout(buildEditor());
