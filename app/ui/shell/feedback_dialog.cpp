@@ -1,4 +1,5 @@
 #include "ui/shell/feedback_dialog.h"
+#include "ui/kit/check_box.h"
 #include "ui/kit/dialog_title.h"
 #include "ui/kit/theme.h"
 
@@ -222,13 +223,14 @@ void FeedbackDialog::buildExtras(QVBoxLayout *layout)
     contact_->setPlaceholderText(QStringLiteral("联系方式（选填，方便我们回复你）"));
     layout->addWidget(contact_);
 
-    diagnosticsBox_ = new QCheckBox;
+    diagnosticsBox_ = new CheckBox;
     diagnosticsBox_->setObjectName(QStringLiteral("feedbackDiagnostics"));
     diagnosticsBox_->setChecked(true);
     connect(diagnosticsBox_, &QCheckBox::toggled, this, [this](bool on) { attachDiagnostics_ = on; });
     diagnosticsRow_ = new ToggleRow(diagnosticsBox_);
     auto *diagnosticsLayout = new QHBoxLayout(diagnosticsRow_);
     diagnosticsLayout->setContentsMargins(0, 0, 0, 0);
+    diagnosticsLayout->setSpacing(8);
     diagnosticsLayout->addWidget(diagnosticsBox_, 0, Qt::AlignTop);
     auto *diagnosticsText = cloud_ui::label(QStringLiteral("附带 AI 引擎运行日志（含最近的落子坐标，不含账号与个人信息）\n"
                                                            "遇到「AI 不应手」「引擎退出」这类问题时，有它我们才查得动"),
