@@ -1,5 +1,4 @@
 #include "ui/account/account_widgets.h"
-#include "ui/kit/dialog_title.h"
 
 #include <QLabel>
 #include <QToolButton>
@@ -117,13 +116,13 @@ void IconButton::paintEvent(QPaintEvent *)
 
 TitleRow titleRow(Icon icon, const QString &title, QWidget *owner, const QString &name)
 {
-    DialogTitle shared = dialogTitle(icon, title);
-    shared.icon->setParent(owner);
-    shared.title->setParent(owner);
-    shared.close->setParent(owner);
-    shared.title->setObjectName(name + QStringLiteral("Title"));
-    shared.close->setObjectName(name + QStringLiteral("Close"));
-    return {.layout = shared.layout, .title = shared.title, .close = shared.close};
+    TitleRow row = dialogTitle(icon, title);
+    row.icon->setParent(owner);
+    row.title->setParent(owner);
+    row.close->setParent(owner);
+    row.title->setObjectName(name + QStringLiteral("Title"));
+    row.close->setObjectName(name + QStringLiteral("Close"));
+    return row;
 }
 
 ActionButton::ActionButton(const QString &text, Look look, QWidget *parent)
