@@ -187,5 +187,12 @@ int main(int argc, char **argv)
     toolkit::startDetached(c->pass(), "tour");
     waitFor([&] { return rootNavigatorKey.currentState()->topRoute() != nullptr; }, 60s);
     tour.shotAtSizes("21-result", 400ms);
+
+    // A 9-line board, smaller than its box: the shadow under it.
+    rootNavigatorKey.currentState()->pop();
+    toolkit::startDetached(c->newGame(9), "tour");
+    waitFor([&] { return c->size == 9 && c->game->moves().empty() && !c->isRecord; });
+    play({2, 2});
+    shot("22-nine-lines-1360x820");
     return 0;
 }
