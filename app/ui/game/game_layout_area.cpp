@@ -151,18 +151,19 @@ void GameLayoutArea::buildLeftColumn()
     auto *leftColumn = new QVBoxLayout(leftContent);
     leftColumn->setContentsMargins(12, 8, 6, 12);
     leftColumn->setSpacing(10);
+    // In place before the cards go in: moving a built tree under a new parent polishes all of it again.
+    leftScroll_->setWidget(leftContent);
+    leftScroll_->viewport()->setAutoFillBackground(false);
     statusCard_ = new StatusCard(actions_, [this] {
         flags_.leftRail = !flags_.leftRail;
         relayout();
-    });
+    }, leftContent);
     leftColumn->addWidget(statusCard_);
-    controlCard_ = new ControlCard(actions_);
+    controlCard_ = new ControlCard(actions_, leftContent);
     leftColumn->addWidget(controlCard_);
     leftSlot_ = new QVBoxLayout;
     leftColumn->addLayout(leftSlot_);
     leftColumn->addStretch(1);
-    leftScroll_->setWidget(leftContent);
-    leftScroll_->viewport()->setAutoFillBackground(false);
 
     leftRail_ = new LeftRail(actions_, [this] {
         flags_.leftRail = !flags_.leftRail;
