@@ -1,5 +1,8 @@
 #include "ui/account/account_widgets.h"
 
+#include <QLabel>
+#include <QToolButton>
+
 #include "app_globals.h"
 #include "services/backend/user_facing_error.h"
 #include "toolkit/root_navigator.h"
@@ -113,22 +116,12 @@ void IconButton::paintEvent(QPaintEvent *)
 
 TitleRow titleRow(Icon icon, const QString &title, QWidget *owner, const QString &name)
 {
-    TitleRow row;
-    row.layout = new QHBoxLayout;
-    row.layout->setSpacing(8);
-    auto *mark = new IconButton(icon, 26, QColor(), owner);
-    mark->setEnabled(true);
-    mark->setAttribute(Qt::WA_TransparentForMouseEvents);
-    mark->setCursor(Qt::ArrowCursor);
-    row.layout->addWidget(mark);
-    row.title = label(title, 17, theme::color(theme::Role::text), QFont::DemiBold);
+    TitleRow row = dialogTitle(icon, title);
+    row.icon->setParent(owner);
+    row.title->setParent(owner);
+    row.close->setParent(owner);
     row.title->setObjectName(name + QStringLiteral("Title"));
-    row.layout->addWidget(row.title, 1);
-    row.close = new IconButton(Icon::close, 30, QColor(), owner);
-    row.close->setGlyphSide(24);
     row.close->setObjectName(name + QStringLiteral("Close"));
-    row.close->setToolTip(QStringLiteral("关闭"));
-    row.layout->addWidget(row.close);
     return row;
 }
 

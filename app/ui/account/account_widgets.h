@@ -3,12 +3,14 @@
 // title row, text fields, the red error line and the main button that turns into a spinner while
 // its action runs. Colours come from the theme: accent for actions, danger for errors.
 
+#include "ui/kit/dialog_title.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
 
 #include <QCoro/QCoroTask>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVariant>
 #include <QWidget>
 
@@ -64,12 +66,9 @@ private:
     QColor ink_;
 };
 
-// The title row: an icon, the title and a close button (named "<name>Close").
-struct TitleRow {
-    QHBoxLayout *layout = nullptr;
-    QLabel *title = nullptr;
-    IconButton *close = nullptr;
-};
+// The dialogs' shared title row (ui/kit/dialog_title.h), its parts owned by `owner`, its title
+// named "<name>Title" and its close button "<name>Close".
+using TitleRow = DialogTitle;
 TitleRow titleRow(Icon icon, const QString &title, QWidget *owner, const QString &name);
 
 // A button in one of three looks; while busy a spinner replaces its text and it is disabled.

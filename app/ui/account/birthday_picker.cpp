@@ -38,7 +38,7 @@ protected:
         const QRectF shape = round ? QRectF((width() - side) / 2, (height() - side) / 2, side, side)
                                    : QRectF(rect()).adjusted(3, 3, -3, -3);
         const qreal radius = round ? side / 2 : shape.height() / 2;
-        QColor textColor(0x2a, 0x2e, 0x2a);
+        QColor textColor = theme::color(theme::Role::text);
         QFont f = account_ui::font(14);
         if (selected_) {
             p.setPen(Qt::NoPen);
@@ -90,7 +90,7 @@ BirthdayPickerDialog::BirthdayPickerDialog(QDate first, QDate initial, QDate las
     backButton_ = new ActionButton(QStringLiteral("返回"), ActionButton::Look::text);
     backButton_->setObjectName(QStringLiteral("birthdayBack"));
     connect(backButton_, &QPushButton::clicked, this, [this] { act([](BirthdayPickerModel &m) { m.showView(View::day); }); });
-    title_.layout->insertWidget(2, backButton_);
+    title_.layout->insertWidget(title_.layout->count() - 1, backButton_);
     connect(title_.close, &QAbstractButton::clicked, this, [this] { finish(QVariant()); });
     column->addLayout(title_.layout);
 

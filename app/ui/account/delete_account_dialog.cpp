@@ -43,7 +43,7 @@ DeleteAccountDialog::DeleteAccountDialog(QWidget *parent) : AccountDialog(parent
     auto *content = new QVBoxLayout(body);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(8);
-    const QColor text(0x33, 0x38, 0x33);
+    const QColor text = theme::color(theme::Role::text);
     content->addWidget(account_ui::label(QStringLiteral("注销后将永久删除："), 14, text, QFont::DemiBold));
     for (const char *item : {"账号本身，以及微信 / 支付宝的绑定关系", "全部对局记录与棋谱", "提交过的意见反馈"})
         content->addWidget(account_ui::label(QStringLiteral("•  ") + QString::fromUtf8(item), 13, text));

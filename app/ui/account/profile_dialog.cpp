@@ -34,7 +34,7 @@ using account_ui::ActionButton;
 namespace {
 
 const QColor kAccent = account_ui::kAccent;
-const QColor kText(0x2a, 0x2e, 0x2a);
+const QColor kText = theme::color(theme::Role::text);
 
 // A round, clickable piece: a preset cell or the avatar preview's frame.
 class Tap : public QAbstractButton {

@@ -141,7 +141,7 @@ private:
     bool uploading_ = false;
     std::optional<QString> error_;
     CropView *view_ = nullptr;
-    account_ui::IconButton *close_ = nullptr;
+    QAbstractButton *close_ = nullptr;
     account_ui::ActionButton *cancel_ = nullptr;
     account_ui::ActionButton *ok_ = nullptr;
     QLabel *errorLine_ = nullptr;

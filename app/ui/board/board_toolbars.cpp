@@ -375,15 +375,10 @@ StateBars::StateBars(GameController *c, Form form, std::function<void()> finishS
     : QWidget(parent), c_(c), form_(form)
 {
     setObjectName(form == Form::strip ? QStringLiteral("stateBarStrip") : QStringLiteral("stateBarStack"));
-    setup_ = new SetupToolbar(c, std::move(finishSetup), this);
-    variation_ = new VariationToolbar(c, this);
-    trial_ = new TrialToolbar(c, false, this);
-    reviewTrial_ = new TrialToolbar(c, true, this);
-    for (Capsule *bar : std::initializer_list<Capsule *>{setup_, variation_, trial_, reviewTrial_})
-        bar->hide();
+    finishSetup_ = std::move(finishSetup);
 }
 
-Capsule *StateBars::toolbar(StateBar bar) const
+Capsule *StateBars::built(StateBar bar) const
 {
     switch (bar) {
     case StateBar::setup: return setup_;
@@ -393,6 +388,23 @@ Capsule *StateBars::toolbar(StateBar bar) const
     case StateBar::none: break;
     }
     return nullptr;
+}
+
+// Each toolbar is built, hidden, the first time it is needed: the first frame shows none of them.
+Capsule *StateBars::toolbar(StateBar bar)
+{
+    if (Capsule *existing = built(bar); existing || bar == StateBar::none)
+        return existing;
+    Capsule *made = nullptr;
+    switch (bar) {
+    case StateBar::setup: made = setup_ = new SetupToolbar(c_, finishSetup_, this); break;
+    case StateBar::variation: made = variation_ = new VariationToolbar(c_, this); break;
+    case StateBar::trial: made = trial_ = new TrialToolbar(c_, false, this); break;
+    case StateBar::reviewTrial: made = reviewTrial_ = new TrialToolbar(c_, true, this); break;
+    case StateBar::none: break;
+    }
+    made->hide();
+    return made;
 }
 
 void StateBars::refresh()
@@ -405,8 +417,10 @@ void StateBars::refresh()
         shown_ = stackedStateBars(flags);
     }
     for (StateBar bar : {StateBar::setup, StateBar::variation, StateBar::trial, StateBar::reviewTrial}) {
-        Capsule *capsule = toolbar(bar);
         const bool on = std::find(shown_.begin(), shown_.end(), bar) != shown_.end();
+        Capsule *capsule = on ? toolbar(bar) : built(bar);
+        if (!capsule)
+            continue;
         if (on)
             capsule->refresh(*c_);
         capsule->setVisible(on);
@@ -426,7 +440,7 @@ int StateBars::stackHeight() const
 {
     int h = 0;
     for (StateBar bar : shown_)
-        h += toolbar(bar)->naturalSize().height() + 8;
+        h += built(bar)->naturalSize().height() + 8;  // refresh built every bar it shows
     return h;
 }
 

@@ -139,7 +139,7 @@ public:
     void setBottomPad(double pad);
     // The stack's height for a width (the strip takes the height it is given).
     int stackHeight() const;
-    Capsule *toolbar(StateBar bar) const;
+    Capsule *toolbar(StateBar bar);
     // In place of the portrait action bar: white with a hairline on top.
     void setBarBackground(bool on);
 
@@ -149,14 +149,16 @@ protected:
 
 private:
     void place();
+    Capsule *built(StateBar bar) const;
 
     GameController *c_;
+    std::function<void()> finishSetup_;
     Form form_;
     double bottomPad_ = 0;
     bool background_ = false;
     std::vector<StateBar> shown_;
-    SetupToolbar *setup_;
-    VariationToolbar *variation_;
-    TrialToolbar *trial_;
-    TrialToolbar *reviewTrial_;
+    SetupToolbar *setup_ = nullptr;
+    VariationToolbar *variation_ = nullptr;
+    TrialToolbar *trial_ = nullptr;
+    TrialToolbar *reviewTrial_ = nullptr;
 };

@@ -86,21 +86,6 @@ QFrame *divider()
     return line;
 }
 
-QHBoxLayout *headerRow(Icon icon, const QString &title, const QString &hint, QToolButton *close)
-{
-    auto *row = new QHBoxLayout;
-    row->setSpacing(8);
-    auto *mark = new QLabel;
-    mark->setPixmap(iconPixmap(icon, green(), 22));
-    row->addWidget(mark);
-    row->addWidget(label(title, 17, textColor(), QFont::Bold));
-    if (!hint.isEmpty())
-        row->addWidget(label(hint, 12, greyText()), 0, Qt::AlignBottom);
-    row->addStretch(1);
-    row->addWidget(close);
-    return row;
-}
-
 QCoro::Task<bool> confirm(QWidget *context, QString title, QString text, QString cancelText, QString okText,
                           bool destructive)
 {

@@ -1,5 +1,5 @@
 #pragma once
-// Pieces the cloud dialogs share: their header row, texts, compact buttons, dividers, closing
+// Pieces the cloud dialogs share: texts, compact buttons, dividers, closing
 // their route, and the way to ask for a sign-in.
 
 #include "services/backend/api_exceptions.h"
@@ -39,8 +39,6 @@ QIcon buttonIcon(Icon icon, QColor color);
 QToolButton *iconButton(Icon icon, QColor color, const QString &tip, int iconSide = 18, int side = 34);
 QFrame *divider();
 
-// An icon, a bold title, an optional grey hint and the close button at the right end.
-QHBoxLayout *headerRow(Icon icon, const QString &title, const QString &hint, QToolButton *close);
 
 // A small modal question with two buttons; true only when the second (red when destructive) was
 // pressed, false for the first or a click beside it.

@@ -1,4 +1,5 @@
 #include "ui/cloud/game_history_dialog.h"
+#include "ui/kit/dialog_title.h"
 #include "ui/kit/theme.h"
 
 #include "services/backend/api_exceptions.h"
@@ -140,10 +141,10 @@ GameHistoryDialog::GameHistoryDialog(std::function<void(qint64)> onDeleted, QWid
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 12);
     layout->setSpacing(10);
-    auto *close = cloud_ui::iconButton(Icon::close, cloud_ui::greyText(), QStringLiteral("关闭"));
-    close->setObjectName(QStringLiteral("historyClose"));
-    connect(close, &QToolButton::clicked, this, [this] { cloud_ui::closeDialog(this); });
-    layout->addLayout(cloud_ui::headerRow(Icon::history, QStringLiteral("对局历史"), QStringLiteral("点某局进入复盘"), close));
+    DialogTitle head = dialogTitle(Icon::history, QStringLiteral("对局历史"), QStringLiteral("点某局进入复盘"));
+    head.close->setObjectName(QStringLiteral("historyClose"));
+    connect(head.close, &QToolButton::clicked, this, [this] { cloud_ui::closeDialog(this); });
+    layout->addLayout(head.layout);
     layout->addWidget(cloud_ui::divider());
     auto *body = new QWidget(this);
     bodyLayout_ = new QVBoxLayout(body);

@@ -2,6 +2,7 @@
 #include "ui/kit/theme.h"
 
 #include <QApplication>
+#include <QLineF>
 #include <QMap>
 #include <QPainter>
 #include <QPainterPath>
@@ -56,6 +57,56 @@ QPointF trendPosition(int i, int n, double value, double top, QSizeF size)
     return {x, 12 + (1 - c) * (size.height() - 24)};
 }
 
+namespace {
+
+bool segmentTouches(QPointF a, QPointF b, const QRectF &box)
+{
+    if (box.contains(a) || box.contains(b))
+        return true;
+    const QLineF segment(a, b);
+    const QLineF edges[] = {{box.topLeft(), box.topRight()},
+                            {box.topRight(), box.bottomRight()},
+                            {box.bottomRight(), box.bottomLeft()},
+                            {box.bottomLeft(), box.topLeft()}};
+    for (const QLineF &edge : edges)
+        if (segment.intersects(edge, nullptr) == QLineF::BoundedIntersection)
+            return true;
+    return false;
+}
+
+bool touchesTheLine(const QList<QPointF> &at, const QRectF &box)
+{
+    constexpr double dotRadius = 3;
+    const QRectF clear = box.adjusted(-2, -2, 2, 2);
+    for (const QPointF &dot : at)
+        if (clear.intersects(QRectF(dot - QPointF(dotRadius, dotRadius), QSizeF(2 * dotRadius, 2 * dotRadius))))
+            return true;
+    for (qsizetype i = 0; i + 1 < at.size(); ++i)
+        if (segmentTouches(at[i], at[i + 1], clear))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+QRectF labelRect(const QList<QPointF> &at, int index, QSizeF text, QSizeF chart)
+{
+    constexpr double gap = 7;  // between the dot's centre and the label
+    constexpr double margin = 4;
+    const QPointF p = at[index];
+    const double centred = std::clamp(p.x() - text.width() / 2, margin, std::max(margin, chart.width() - margin - text.width()));
+    const QRectF over(QPointF(centred, p.y() - gap - text.height()), text);
+    const QRectF under(QPointF(centred, p.y() + gap), text);
+    const QRectF left(QPointF(p.x() - gap - text.width(), p.y() - text.height() / 2), text);
+    const QRectF right(QPointF(p.x() + gap, p.y() - text.height() / 2), text);
+    const QRectF inside = QRectF(QPointF(0, 0), chart).adjusted(1, 1, -1, -1);
+    const QRectF places[] = {over, under, right, left};
+    for (const QRectF &place : places)
+        if (inside.contains(place) && !touchesTheLine(at, place))
+            return place;
+    return inside.contains(over) ? over : under;
+}
+
 QList<WeekBucket> weeklyGames(const QList<GrowthDay> &series)
 {
     // Calendar arithmetic on the local date: a week start found by subtracting 24-hour steps
@@ -107,8 +158,7 @@ void paintChartBackground(QPainter &painter, QSizeF size)
     QPainterPath clip;
     clip.addRoundedRect(QRectF(QPointF(0, 0), size), 8, 8);
     painter.setClipPath(clip);
-    QColor fill(0xF1, 0xF0, 0xEC);
-    fill.setAlphaF(0.7);
+    const QColor fill = theme::color(theme::Role::surfaceWarm, 179);
     painter.fillRect(QRectF(QPointF(0, 0), size), fill);
 }
 
@@ -151,18 +201,14 @@ void TrendChart::paintEvent(QPaintEvent *)
     p.setPen(color_);
     p.setFont(chartFont(10, QFont::DemiBold));
     const QFontMetricsF metrics(p.font());
-    // A value over its dot, clear of the dot and the line; under it when there is no room above.
-    auto label = [&](QPointF point, double value) {
+    auto label = [&](int index, double value) {
         const QString text = label_(value);
-        const double width = metrics.horizontalAdvance(text);
-        const double x = std::clamp(point.x() - width / 2, 4.0, std::max(4.0, size.width() - 4 - width));
-        const double above = point.y() - 7 - metrics.descent();
-        const double baseline = above - metrics.ascent() >= 2 ? above : point.y() + 7 + metrics.ascent();
-        p.drawText(QPointF(x, baseline), text);
+        const QSizeF box(metrics.horizontalAdvance(text), metrics.height());
+        p.drawText(growth_charts::labelRect(at, index, box, size), Qt::AlignCenter, text);
     };
-    label(at.first(), points_.first().value);
+    label(0, points_.first().value);
     if (n >= 2)
-        label(at.last(), points_.last().value);
+        label(n - 1, points_.last().value);
 }
 
 WeeklyBarChart::WeeklyBarChart(QList<GrowthDay> series, QWidget *parent)

@@ -39,6 +39,11 @@ double topValue(const QList<TrendPoint> &points, std::optional<double> maxY);
 // Where point i of n with that value sits on a chart of the size.
 QPointF trendPosition(int i, int n, double value, double top, QSizeF size);
 
+// Where the value label (of `text` size) of point `index` on the line through `at` goes: over its
+// dot, under it, then beside it, the first place inside the chart that touches neither the line
+// nor a dot; over or under the dot when every place touches something.
+QRectF labelRect(const QList<QPointF> &at, int index, QSizeF text, QSizeF chart);
+
 // The games of each calendar week (Monday to Sunday, by the days' local dates), oldest first.
 QList<WeekBucket> weeklyGames(const QList<GrowthDay> &series);
 // Bar i of k with that sum, on a chart of the size with the largest weekly sum `scale`.

@@ -1,4 +1,5 @@
 #include "ui/cloud/growth_report_dialog.h"
+#include "ui/kit/dialog_title.h"
 #include "ui/kit/theme.h"
 
 #include "core/number_text.h"
@@ -65,10 +66,10 @@ GrowthReportDialog::GrowthReportDialog(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 16);
     layout->setSpacing(10);
-    auto *close = cloud_ui::iconButton(Icon::close, cloud_ui::greyText(), QStringLiteral("关闭"));
-    close->setObjectName(QStringLiteral("growthClose"));
-    connect(close, &QToolButton::clicked, this, [this] { cloud_ui::closeDialog(this); });
-    layout->addLayout(cloud_ui::headerRow(Icon::trend, QStringLiteral("成长报告"), QStringLiteral("最近 90 天"), close));
+    DialogTitle head = dialogTitle(Icon::trend, QStringLiteral("成长报告"), QStringLiteral("最近 90 天"));
+    head.close->setObjectName(QStringLiteral("growthClose"));
+    connect(head.close, &QToolButton::clicked, this, [this] { cloud_ui::closeDialog(this); });
+    layout->addLayout(head.layout);
     body_ = new QWidget(this);
     bodyLayout_ = new QVBoxLayout(body_);
     bodyLayout_->setContentsMargins(0, 0, 0, 0);

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -150,18 +151,19 @@ void GameLayoutArea::buildLeftColumn()
     auto *leftColumn = new QVBoxLayout(leftContent);
     leftColumn->setContentsMargins(12, 8, 6, 12);
     leftColumn->setSpacing(10);
+    // In place before the cards go in: moving a built tree under a new parent polishes all of it again.
+    leftScroll_->setWidget(leftContent);
+    leftScroll_->viewport()->setAutoFillBackground(false);
     statusCard_ = new StatusCard(actions_, [this] {
         flags_.leftRail = !flags_.leftRail;
         relayout();
-    });
+    }, leftContent);
     leftColumn->addWidget(statusCard_);
-    controlCard_ = new ControlCard(actions_);
+    controlCard_ = new ControlCard(actions_, leftContent);
     leftColumn->addWidget(controlCard_);
     leftSlot_ = new QVBoxLayout;
     leftColumn->addLayout(leftSlot_);
     leftColumn->addStretch(1);
-    leftScroll_->setWidget(leftContent);
-    leftScroll_->viewport()->setAutoFillBackground(false);
 
     leftRail_ = new LeftRail(actions_, [this] {
         flags_.leftRail = !flags_.leftRail;
@@ -406,7 +408,8 @@ void GameLayoutArea::layoutPortrait()
     }
     const double W = width();
     const double H = height();
-    const auto p = layout::portraitLayout({W, H, bottomInset, keyboardInset, flags_.drawerRatio});
+    const bool showActions = !model_.commands.reviewing || model_.stateBar;
+    const auto p = layout::portraitLayout({W, H, bottomInset, keyboardInset, flags_.drawerRatio, showActions});
     flags_.drawerMax = p.drawerMax;
     flags_.pageHeight = H;
     const double statusH = layout::kPortraitStatusBar;
@@ -414,8 +417,7 @@ void GameLayoutArea::layoutPortrait()
     portraitStatus_->setGeometry(int((W - statusW) / 2), 0, statusW, int(statusH));
     place(portraitStatus_);
 
-    const bool showActions = !model_.commands.reviewing || model_.stateBar;
-    const double bottomBlock = layout::kDrawerPeek + (showActions ? p.actionBar : 0);
+    const double bottomBlock = layout::kDrawerPeek + (showActions ? p.actionBar : bottomInset);
     const double areaH = std::max(0.0, H - statusH - bottomBlock);
     // The board box of side b, centred in the area and clipped when the area is shorter.
     const double boxH = std::min(areaH, p.board);
@@ -454,7 +456,9 @@ void GameLayoutArea::layoutPortrait()
     }
     right_->refresh(model_.analysing, model_.analyseProgress, false, true);
     place(right_);
-    drawer_->setGeometry(0, int(drawerTop), int(W), int(p.drawerHeight));
+    // Whole pixels from both edges, so that a drawer on the bottom ends on the last row of pixels.
+    const int drawerBottom = int(std::lround(H - p.drawerBottom));
+    drawer_->setGeometry(0, int(drawerTop), int(W), drawerBottom - int(drawerTop));
     place(drawer_);
     drawer_->layout()->activate();
     drawerClose_->move(right_->mapTo(drawer_, right_->titleRowEnd(drawerClose_->size())));

@@ -76,7 +76,8 @@ GamePage::GamePage(QWidget *parent, GameController::EngineFactory engineFactory)
                 area_->collapseAiPanel();
             else
                 area_->expandAiPanel();
-        });
+        },
+        nullptr, area_->rightColumn());
     area_->rightColumn()->slot()->addWidget(chatPanel_, 1);
     area_->onDrawerShutChanged = [this](bool) { syncChatToDrawer(); };
 
@@ -103,17 +104,29 @@ GamePage::~GamePage()
     toolkit::startDetached(tts_->stop(), "停止朗读");
 }
 
+std::function<void()> GamePage::finishSetupAction()
+{
+    return [this] { toolkit::startDetached(finishSetup(c_, this), "摆好了"); };
+}
+
 void GamePage::buildSetupAndSettings()
 {
-    auto finish = [this] { toolkit::startDetached(finishSetup(c_, this), "摆好了"); };
-    stateStrip_ = new StateBars(c_, StateBars::Form::strip, finish, area_);
-    stateStack_ = new StateBars(c_, StateBars::Form::stack, finish, area_);
+    stateStrip_ = new StateBars(c_, StateBars::Form::strip, finishSetupAction(), area_);
+    stateStack_ = new StateBars(c_, StateBars::Form::stack, finishSetupAction(), area_);
     area_->setStateBars(stateStrip_, stateStack_);
     area_->controlCard()->setStoneLabelRow(new StoneLabelRow(c_, true));
-    area_->leftColumnSlot()->addWidget(new OpponentCard(c_));
-    studyPanel_ = new StudyPanel(c_, finish, false);
+    area_->leftColumnSlot()->addWidget(new OpponentCard(c_, area_->leftColumnSlot()->parentWidget()));
+}
+
+// Study mode's panels (the column's and the portrait one) are built the first time it is entered:
+// most games never show them, and the two cost a tenth of the page's start.
+void GamePage::ensureStudyPanels()
+{
+    if (studyPanel_)
+        return;
+    studyPanel_ = new StudyPanel(c_, finishSetupAction(), false);
     area_->rightColumn()->setStudyPanel(studyPanel_);
-    studyPortrait_ = new StudyPanel(c_, finish, true, area_);
+    studyPortrait_ = new StudyPanel(c_, finishSetupAction(), true, area_);
     area_->setStudyPortraitPanel(studyPortrait_);
 }
 
@@ -308,6 +321,7 @@ void GamePage::refresh()
     stateStrip_->refresh();
     stateStack_->refresh();
     if (c_->studyMode && !c_->reviewing) {
+        ensureStudyPanels();
         studyPanel_->refresh();
         studyPortrait_->refresh();
     }

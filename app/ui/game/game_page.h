@@ -102,6 +102,8 @@ private:
     ScreenActions buildActions();
     void onTapBoard(QPointF position, QSizeF canvas);
     void restoreUnfinished();
+    std::function<void()> finishSetupAction();
+    void ensureStudyPanels();
     // The header's actions and the shell's start-up steps (game_page_shell.cpp).
     void wireHeader();
     // The account button's entries and the account chain at start-up (game_page_account.cpp).

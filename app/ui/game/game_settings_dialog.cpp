@@ -1,4 +1,5 @@
 #include "ui/game/game_settings_dialog.h"
+#include "ui/kit/dialog_title.h"
 
 #include "controller/game_controller.h"
 #include "toolkit/root_navigator.h"
@@ -21,25 +22,13 @@ GameSettingsDialog::GameSettingsDialog(GameController *controller, QWidget *pare
     outer->setContentsMargins(16, 14, 12, 14);
     outer->setSpacing(10);
 
-    auto *head = new QHBoxLayout;
-    head->setSpacing(8);
-    auto *icon = new QLabel(this);
-    icon->setPixmap(iconPixmap(Icon::tune, theme::color(theme::Role::accent), 22, 1));
-    head->addWidget(icon);
-    auto *title = new QLabel(QStringLiteral("对局设置"), this);
-    title->setFont(theme::font(font(), 17, QFont::Bold));
-    head->addWidget(title, 1);
-    auto *close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("settingsClose"));
-    close->setIcon(makeIcon(Icon::close, theme::color(theme::Role::mutedText), 20, 1));
-    close->setAutoRaise(true);
-    close->setCursor(Qt::PointingHandCursor);
-    connect(close, &QToolButton::clicked, this, [this] {
+    DialogTitle head = dialogTitle(Icon::tune, QStringLiteral("对局设置"));
+    head.close->setObjectName(QStringLiteral("settingsClose"));
+    connect(head.close, &QToolButton::clicked, this, [this] {
         if (auto *navigator = toolkit::RootNavigator::of(this))
             navigator->popRoute(this);
     });
-    head->addWidget(close);
-    outer->addLayout(head);
+    outer->addLayout(head.layout);
 
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("settingsBody"));

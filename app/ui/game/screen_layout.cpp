@@ -46,11 +46,13 @@ PortraitLayout portraitLayout(const PortraitInput &in)
     const double H = in.height;
     p.actionBar = in.bottomInset + kActionBarHeight;
     p.board = std::max(std::min(W, H - kPortraitStatusBar - p.actionBar - kDrawerPeek), 220.0);
-    p.drawerRoom = std::max(H - p.actionBar - kDrawerPeek - kPortraitStatusBar, 0.0);
+    // Without the action bar (review) the drawer stands on the screen's bottom, not on an empty band.
+    const double under = in.actionBarShown ? p.actionBar : in.bottomInset;
+    p.drawerRoom = std::max(H - under - kDrawerPeek - kPortraitStatusBar, 0.0);
     p.drawerMax = H > 0 ? p.drawerRoom / H : 0;
     p.open = in.drawerRatio > 0;
     p.drawerExtra = p.open ? std::clamp(H * in.drawerRatio, 0.0, p.drawerRoom) : 0;
-    p.drawerBottom = in.keyboardInset > 0 ? in.keyboardInset : p.actionBar;
+    p.drawerBottom = in.keyboardInset > 0 ? in.keyboardInset : under;
     p.drawerHeight = kDrawerPeek + p.drawerExtra;
     p.statusWidth = std::min(W - 8, p.board - 20);
     return p;

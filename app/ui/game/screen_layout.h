@@ -52,6 +52,7 @@ struct PortraitInput {
     double bottomInset = 0;    // safe-area inset at the bottom
     double keyboardInset = 0;  // an on-screen keyboard's height
     double drawerRatio = 0;
+    bool actionBarShown = true;  // the action bar (or a board toolbar in its place) is on screen
 };
 
 struct PortraitLayout {
@@ -61,7 +62,8 @@ struct PortraitLayout {
     double drawerMax = 0;   // m / H
     bool open = false;
     double drawerExtra = 0;   // x: the drawer's height above its peek
-    double drawerBottom = 0;  // distance of the drawer's bottom edge from the screen's bottom
+    double drawerBottom = 0;  // distance of the drawer's bottom edge from the screen's bottom:
+                              // the keyboard, else the action bar, else the bottom inset
     double drawerHeight = 0;  // 182 + x
     double statusWidth = 0;   // the status bar's width
 };

@@ -38,6 +38,7 @@ const std::pair<const char *, Role> kRoleNames[] = {
     {"danger", Role::danger},
     {"dangerHover", Role::dangerHover},
     {"dangerSoft", Role::dangerSoft},
+    {"dangerMuted", Role::dangerMuted},
     {"alert", Role::alert},
     {"warning", Role::warning},
     {"caution", Role::caution},

@@ -35,6 +35,7 @@ QColor color(Role role)
     case Role::danger: return QColor::fromRgba(kDanger);
     case Role::dangerHover: return QColor::fromRgba(0xFFCF4A3C);
     case Role::dangerSoft: return QColor::fromRgba(0xFFFDECEA);
+    case Role::dangerMuted: return QColor::fromRgba(0xFFE3A59D);
     case Role::alert: return QColor::fromRgba(kAlert);
     case Role::warning: return QColor::fromRgba(0xFFD84315);
     case Role::caution: return QColor::fromRgba(0xFFE09112);

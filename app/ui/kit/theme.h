@@ -46,6 +46,7 @@ enum class Role {
     danger,          // errors, destructive actions
     dangerHover,
     dangerSoft,      // the pale red behind a destructive entry under the pointer
+    dangerMuted,     // a destructive button that is disabled
     alert,           // the error toast and the error banner
     warning,         // a blunder, a marked point, the loss figures
     caution,         // a mistake (less than a blunder)

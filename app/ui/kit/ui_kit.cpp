@@ -81,7 +81,17 @@ public:
     Dropdown(bool wheelChangesValue, QWidget *parent) : QComboBox(parent), wheel_(wheelChangesValue)
     {
         setCursor(Qt::PointingHandCursor);
-        setItemDelegate(new DropdownItemDelegate(this));
+    }
+
+    // The list's delegate, and with it the popup Qt builds for it, waits for the first opening:
+    // the closed box never uses them.
+    void showPopup() override
+    {
+        if (!delegated_) {
+            delegated_ = true;
+            setItemDelegate(new DropdownItemDelegate(this));
+        }
+        QComboBox::showPopup();
     }
 
 protected:
@@ -108,6 +118,7 @@ protected:
 
 private:
     bool wheel_;
+    bool delegated_ = false;
 };
 
 class FittingScrollArea : public QScrollArea {

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStackedWidget>
@@ -106,7 +107,10 @@ ReviewPanel::ReviewPanel(GameController *controller, LlmService *llm, TtsService
     : QWidget(parent), c_(controller), llm_(llm), tts_(tts), session_(session)
 {
     setObjectName(QStringLiteral("reviewPanel"));
-    auto *column = new QVBoxLayout(this);
+    body_ = new QWidget(this);
+    body_->setObjectName(QStringLiteral("review_body"));
+    body_->installEventFilter(this);
+    auto *column = new QVBoxLayout(body_);
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(6);
 
@@ -400,7 +404,32 @@ ReviewPanel::~ReviewPanel() = default;
 void ReviewPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeBody();
     refresh();
+}
+
+bool ReviewPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // The rows' least height may change with what they show.
+    if (watched == body_ && event->type() == QEvent::LayoutRequest)
+        placeBody();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ReviewPanel::placeBody()
+{
+    const int least = body_->layout()->minimumSize().height();
+    body_->setGeometry(0, 0, width(), std::max(height(), least));
+}
+
+QSize ReviewPanel::sizeHint() const
+{
+    return body_->sizeHint();
+}
+
+QSize ReviewPanel::minimumSizeHint() const
+{
+    return {body_->minimumSizeHint().width(), 0};
 }
 
 void ReviewPanel::onSpeakingChanged()
@@ -532,6 +561,34 @@ void ReviewPanel::refreshComment()
     }
 }
 
+bool ReviewPanel::rowsNeedTwoLines(const std::vector<review_rules::BadMove> &bad)
+{
+    // The row with the widest texts decides for all, so that the rows stay alike.
+    const QFontMetrics metrics(font());
+    BadMoveRow::Look widest;
+    int widestText = -1;
+    for (const auto &b : bad) {
+        const MoveAnalysis &m = c_->analyses[b.index];
+        const QString loss = review_rules::lossLabel(m.winrateLoss, m.scoreLoss);
+        const int text = metrics.horizontalAdvance(QStringLiteral("第 %1 手").arg(m.moveNumber) + loss);
+        if (text > widestText) {
+            widestText = text;
+            widest.moveNumber = m.moveNumber;
+            widest.lossLabel = loss;
+        }
+    }
+    const QString key = QString::number(widest.moveNumber) + u'|' + widest.lossLabel;
+    if (key != measuredRowKey_) {
+        measuredRowKey_ = key;
+        oneLineRowWidth_ = BadMoveRow::oneLineWidth(widest, mistakeRows_->parentWidget());
+    }
+    // The rows' room: the panel less its margins, the rows' right margin and a scroll bar.
+    const QMargins panel = body_->layout()->contentsMargins();
+    const int room = width() - panel.left() - panel.right() - mistakeRows_->contentsMargins().right()
+                     - mistakesScroll_->verticalScrollBar()->sizeHint().width();
+    return oneLineRowWidth_ > room;
+}
+
 void ReviewPanel::refreshBadMoves()
 {
     const auto bad = review_rules::badMoves(c_->analyses, c_->focusColor());
@@ -541,8 +598,7 @@ void ReviewPanel::refreshBadMoves()
 
     const bool busy = c_->reviewBusy || c_->reviewTrialActive;
     const bool showing = !c_->variationMoves.empty();
-    // One line needs about 340 px of row: the stone, the number, the loss and the two buttons.
-    const bool compact = width() < 380;
+    const bool compact = !bad.empty() && rowsNeedTwoLines(bad);
     std::vector<BadMoveRow::Look> looks;
     std::vector<int> key;
     for (const auto &b : bad) {

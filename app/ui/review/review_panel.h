@@ -32,6 +32,9 @@ class StoneDot;
 class TabChip;
 class TtsService;
 class WinrateChart;
+namespace review_rules {
+struct BadMove;
+}
 
 class ReviewPanel : public QWidget {
     Q_OBJECT
@@ -55,8 +58,12 @@ public:
     // Opens the login dialog with a hint, not waited for; unset: there is no dialog to open.
     std::function<void(const QString &hint)> openLogin;
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildHeader(QVBoxLayout *column, QWidget *titleTrailing);
@@ -66,12 +73,17 @@ private:
     void buildCommentTab();
     void buildMistakesTab();
 
+    // The panel's rows keep at least their least heights: lower than that (the portrait drawer
+    // at its peek), the panel cuts them off at its bottom edge instead of squeezing them.
+    void placeBody();
     void refresh();
     void refreshNav();
     void refreshActions();
     void refreshTabs();
     void refreshComment();
     void refreshBadMoves();
+    // Whether the bad moves' rows are too wide for one line in the panel's width.
+    bool rowsNeedTwoLines(const std::vector<review_rules::BadMove> &bad);
     void onSpeakingChanged();
     QCoro::Task<> explainMove();
 
@@ -80,6 +92,7 @@ private:
     TtsService *tts_;
     QPointer<ReviewSession> session_;
     QVariantAnimation *pulse_ = nullptr;
+    QWidget *body_;  // holds the rows, as tall as the panel or as its rows' least height
 
     QLabel *result_;
     QToolButton *first_;
@@ -120,4 +133,6 @@ private:
     QScrollArea *mistakesScroll_;
     QVBoxLayout *mistakeRows_;
     std::vector<int> shownRowsKey_;
+    QString measuredRowKey_;  // the texts oneLineRowWidth_ was measured for
+    int oneLineRowWidth_ = 0;
 };

@@ -75,15 +75,17 @@ BadMoveRow::BadMoveRow(const Look &look, std::function<void()> showActual, std::
     : QFrame(parent), look_(look)
 {
     setObjectName(QStringLiteral("review_row_%1").arg(look.moveNumber));
-    auto *row = new QHBoxLayout(this);
+    // One line: the texts, then the buttons at the right end. Compact: the buttons go on a line
+    // of their own under the texts, so that the number and its loss always stay whole on one line.
+    auto *row = new QBoxLayout(look.compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, this);
     row->setContentsMargins(10, 6, 8, 6);
-    row->setSpacing(look.compact ? 6 : 8);
+    row->setSpacing(look.compact ? 4 : 12);
 
+    auto *texts = new QHBoxLayout;
+    texts->setSpacing(8);
     auto *stone = new StoneDot(12, this);
     stone->setStone(look.color);
-    row->addWidget(stone);
-    auto *texts = new QBoxLayout(look.compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    texts->setSpacing(look.compact ? 0 : 8);
+    texts->addWidget(stone);
     auto *number = new QLabel(QStringLiteral("第 %1 手").arg(look.moveNumber), this);
     number->setObjectName(QStringLiteral("review_rowNumber"));
     texts->addWidget(number);
@@ -93,9 +95,12 @@ BadMoveRow::BadMoveRow(const Look &look, std::function<void()> showActual, std::
     lossInk.setColor(QPalette::WindowText, look.severityColor);
     loss->setPalette(lossInk);
     texts->addWidget(loss);
-    row->addLayout(texts);
-    row->addStretch(1);
+    texts->addStretch(1);
+    row->addLayout(texts, 1);
 
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->setSpacing(8);
+    buttonRow->addStretch(1);
     actual_ = new QPushButton(QStringLiteral("实战"), this);
     actual_->setObjectName(QStringLiteral("review_actual_%1").arg(look.moveNumber));
     recommended_ = new QPushButton(QStringLiteral("AI 推荐"), this);
@@ -106,10 +111,20 @@ BadMoveRow::BadMoveRow(const Look &look, std::function<void()> showActual, std::
         button->setProperty("look", QStringLiteral("demo"));
         button->setEnabled(!look.busy);
         button->setProperty("lit", lit);
-        row->addWidget(button);
+        buttonRow->addWidget(button);
     }
+    row->addLayout(buttonRow);
     connect(actual_, &QPushButton::clicked, this, [showActual] { showActual(); });
     connect(recommended_, &QPushButton::clicked, this, [showRecommended] { showRecommended(); });
+}
+
+int BadMoveRow::oneLineWidth(const Look &look, QWidget *parent)
+{
+    Look line = look;
+    line.compact = false;
+    BadMoveRow probe(line, [] {}, [] {}, parent);  // never shown
+    probe.ensurePolished();  // the style sheet's fonts and paddings, as when shown
+    return probe.layout()->minimumSize().width();
 }
 
 void BadMoveRow::paintEvent(QPaintEvent *)

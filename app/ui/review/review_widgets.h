@@ -43,7 +43,7 @@ private:
 };
 
 // One bad move: its stone, its number, its loss label in the severity colour, and the buttons
-// "实战" and "AI 推荐". A selected row is tinted and framed in the severity colour.
+// "实战" and "AI 推荐" (beside the texts, or under them in a narrow column). A selected row is tinted and framed in the severity colour.
 class BadMoveRow : public QFrame {
     Q_OBJECT
 public:
@@ -56,10 +56,14 @@ public:
         bool actualLit = false;
         bool recommendedLit = false;
         bool busy = false;
-        bool compact = false;  // a narrow column: the loss label goes under the move number
+        bool compact = false;  // a narrow column: the buttons go under the texts
     };
     BadMoveRow(const Look &look, std::function<void()> showActual, std::function<void()> showRecommended,
                QWidget *parent = nullptr);
+
+    // The narrowest the row can be with everything on one line, in the look it takes inside
+    // `parent` (the style sheets that reach it).
+    static int oneLineWidth(const Look &look, QWidget *parent);
 
     QPushButton *actualButton() const { return actual_; }
     QPushButton *recommendedButton() const { return recommended_; }

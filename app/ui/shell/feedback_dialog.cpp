@@ -1,4 +1,6 @@
 #include "ui/shell/feedback_dialog.h"
+#include "ui/kit/check_box.h"
+#include "ui/kit/dialog_title.h"
 #include "ui/kit/theme.h"
 
 #include "services/device/device_service.h"
@@ -100,13 +102,14 @@ FeedbackDialog::FeedbackDialog(QWidget *parent) : QWidget(parent), chooseImageFi
     layout->setContentsMargins(20, 14, 20, 12);
     layout->setSpacing(8);
 
-    close_ = cloud_ui::iconButton(Icon::close, cloud_ui::greyText(), QStringLiteral("关闭"));
+    DialogTitle head = dialogTitle(Icon::feedback, QStringLiteral("意见反馈"));
+    close_ = head.close;
     close_->setObjectName(QStringLiteral("feedbackClose"));
     connect(close_, &QToolButton::clicked, this, [this] {
         if (!busy())
             cloud_ui::closeDialog(this);
     });
-    layout->addLayout(cloud_ui::headerRow(Icon::feedback, QStringLiteral("意见反馈"), QString(), close_));
+    layout->addLayout(head.layout);
 
     layout->addLayout(buildTypeRow());
     layout->addLayout(buildEditor());
@@ -220,13 +223,14 @@ void FeedbackDialog::buildExtras(QVBoxLayout *layout)
     contact_->setPlaceholderText(QStringLiteral("联系方式（选填，方便我们回复你）"));
     layout->addWidget(contact_);
 
-    diagnosticsBox_ = new QCheckBox;
+    diagnosticsBox_ = new CheckBox;
     diagnosticsBox_->setObjectName(QStringLiteral("feedbackDiagnostics"));
     diagnosticsBox_->setChecked(true);
     connect(diagnosticsBox_, &QCheckBox::toggled, this, [this](bool on) { attachDiagnostics_ = on; });
     diagnosticsRow_ = new ToggleRow(diagnosticsBox_);
     auto *diagnosticsLayout = new QHBoxLayout(diagnosticsRow_);
     diagnosticsLayout->setContentsMargins(0, 0, 0, 0);
+    diagnosticsLayout->setSpacing(8);
     diagnosticsLayout->addWidget(diagnosticsBox_, 0, Qt::AlignTop);
     auto *diagnosticsText = cloud_ui::label(QStringLiteral("附带 AI 引擎运行日志（含最近的落子坐标，不含账号与个人信息）\n"
                                                            "遇到「AI 不应手」「引擎退出」这类问题时，有它我们才查得动"),

@@ -59,16 +59,35 @@ QAction *entry(QMenu *menu, Icon icon, const QString &text, const std::function<
     return a;
 }
 
-// An entry drawn all in red (icon and text), for the account's deletion.
-QAction *dangerEntry(QMenu *menu, Icon icon, const QString &text, const std::function<void()> &action)
+// Where a menu's own entries put their icon and their text (the style sheet's QMenu::item and
+// QMenu::icon rules): an entry drawn by a widget of its own lines up with them.
+constexpr int kMenuIconLeft = 12;
+constexpr int kMenuTextLeft = 40;
+
+// An entry drawn by a widget: `leading` (an icon or the avatar) in the icon column and `text` in the
+// text column, the row styled by its object name. A click runs `action` and closes the menu.
+QWidgetAction *widgetEntry(QMenu *menu, QWidget *leading, int leadingLeft, const QString &text, const QFont &font,
+                     const char *objectName, const std::function<void()> &action)
 {
     auto *entry = new QWidgetAction(menu);
     entry->setText(text);
     entry->setEnabled(bool(action));
-    auto *row = new QPushButton(menuIcon(icon, red()), text);
-    row->setObjectName(QStringLiteral("dangerEntry"));
+    auto *row = new QPushButton;
+    row->setObjectName(QString::fromLatin1(objectName));
     row->setEnabled(bool(action));
     row->setCursor(Qt::PointingHandCursor);
+    row->setMinimumHeight(36);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(leadingLeft, 0, 18, 0);
+    layout->setSpacing(kMenuTextLeft - leadingLeft - leading->maximumWidth());
+    leading->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(leading);
+    constexpr int longestText = 180;  // a long nickname is cut with an ellipsis
+    auto *label = new QLabel(QFontMetrics(font).elidedText(text, Qt::ElideRight, longestText));
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(label, 1);
     entry->setDefaultWidget(row);
     QObject::connect(row, &QPushButton::clicked, menu, [menu, entry] {
         entry->trigger();
@@ -78,6 +97,15 @@ QAction *dangerEntry(QMenu *menu, Icon icon, const QString &text, const std::fun
         QObject::connect(entry, &QAction::triggered, menu, [action] { action(); });
     menu->addAction(entry);
     return entry;
+}
+
+// The account's deletion, icon and text in red.
+QAction *dangerEntry(QMenu *menu, Icon icon, const QString &text, const std::function<void()> &action)
+{
+    auto *mark = new QLabel;
+    mark->setPixmap(iconPixmap(icon, red(), 16));
+    mark->setFixedSize(16, 16);
+    return widgetEntry(menu, mark, kMenuIconLeft, text, menu->font(), "dangerEntry", action);
 }
 
 }  // namespace
@@ -338,13 +366,15 @@ void HeaderBar::showAccountMenu()
     QMenu *menu = newMenu(this);
     menu->setObjectName(QStringLiteral("accountMenu"));
     menu->setMinimumWidth(200);
-    QAction *profile = entry(menu, Icon::person, header::accountMenuName(auth.nickname()), actions_.openProfile);
-    QFont bold = menu->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.15);
-    profile->setFont(bold);
-    if (avatar_rules::isTextAvatar(auth.avatar()))
-        profile->setText(*auth.avatar() + QStringLiteral("  ") + header::accountMenuName(auth.nickname()));
+    // A taller card: the avatar (a green person when there is none) and the nickname in bold.
+    constexpr int avatarSide = 26;
+    auto *avatar = new AvatarView(auth.avatar(), [](QPainter &p, const QRectF &box) {
+        paintIcon(p, Icon::person, box.adjusted(4, 4, -4, -4), green());
+    }, avatarSide);
+    QFont bold = theme::font(menu->font(), 15, QFont::Bold);
+    QWidgetAction *profile = widgetEntry(menu, avatar, kMenuTextLeft - 8 - avatarSide, header::accountMenuName(auth.nickname()),
+                                   bold, "profileEntry", actions_.openProfile);
+    profile->defaultWidget()->setMinimumHeight(48);
     menu->addSeparator();
     entry(menu, Icon::trend, QStringLiteral("成长报告"), actions_.openGrowth);
     menu->addSeparator();

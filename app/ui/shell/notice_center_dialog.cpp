@@ -1,4 +1,5 @@
 #include "ui/shell/notice_center_dialog.h"
+#include "ui/kit/dialog_title.h"
 
 #include "services/notices/notice_service.h"
 #include "services/desktop/url_opener.h"
@@ -48,10 +49,10 @@ NoticeCenterDialog::NoticeCenterDialog(QWidget *parent, std::chrono::millisecond
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 14, 14, 12);
     layout->setSpacing(8);
-    auto *close = cloud_ui::iconButton(Icon::close, cloud_ui::greyText(), QStringLiteral("关闭"));
-    close->setObjectName(QStringLiteral("noticeClose"));
-    connect(close, &QToolButton::clicked, this, [this] { cloud_ui::closeDialog(this); });
-    QHBoxLayout *header = cloud_ui::headerRow(Icon::bell, QStringLiteral("消息"), QString(), close);
+    DialogTitle head = dialogTitle(Icon::bell, QStringLiteral("消息"));
+    head.close->setObjectName(QStringLiteral("noticeClose"));
+    connect(head.close, &QToolButton::clicked, this, [this] { cloud_ui::closeDialog(this); });
+    QHBoxLayout *header = head.layout;
     markAll_ = cloud_ui::textButton(QStringLiteral("全部已读"));
     markAll_->setObjectName(QStringLiteral("noticeMarkAll"));
     connect(markAll_, &QPushButton::clicked, this, [] { toolkit::startDetached(NoticeService::instance().markAllRead(), "notices read"); });

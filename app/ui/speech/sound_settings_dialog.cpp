@@ -1,4 +1,5 @@
 #include "ui/speech/sound_settings_dialog.h"
+#include "ui/kit/dialog_title.h"
 
 #include "app_globals.h"
 #include "services/speech/sound_service.h"
@@ -188,15 +189,10 @@ SoundSettingsDialog::SoundSettingsDialog(SoundService *sound, TtsService *tts, Q
     auto *titleRow = new QHBoxLayout(title);
     titleRow->setContentsMargins(kPadding, 14, 10, 8);
     titleRow->setSpacing(8);
-    auto *icon = new QLabel;
-    icon->setPixmap(iconPixmap(Icon::tune, primary(), 20));
-    titleRow->addWidget(icon);
-    titleRow->addWidget(label(QStringLiteral("音效设置"), 17, textColor(), QFont::DemiBold));
-    titleRow->addStretch();
-    auto *closeButton = iconButton(makeIcon(Icon::close, mutedText(), 24), QString());
-    closeButton->setObjectName(QStringLiteral("closeButton"));
-    connect(closeButton, &QToolButton::clicked, this, &SoundSettingsDialog::close);
-    titleRow->addWidget(closeButton);
+    DialogTitle head = dialogTitle(Icon::tune, QStringLiteral("音效设置"));
+    head.close->setObjectName(QStringLiteral("closeButton"));
+    connect(head.close, &QToolButton::clicked, this, &SoundSettingsDialog::close);
+    titleRow->addLayout(head.layout);
     outer->addWidget(title);
 
     auto *scroll = new QScrollArea;

@@ -20,6 +20,7 @@
 #include "ui/account/login_dialog.h"
 #include "ui/account/profile_dialog.h"
 #include "ui/account/qr_poller.h"
+#include "ui/account/wechat_auth_webview.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 
@@ -29,6 +30,7 @@
 #include <QTabBar>
 
 #include <cstdio>
+#include <functional>
 
 using testsupport::pumpEvents;
 using testsupport::waitFor;
@@ -46,12 +48,31 @@ void shoot(const char *name, int settleMs = 500)
     std::printf("%s\n", qPrintable(path));
 }
 
-// A picture at each of the tours' window sizes; the window is 1000x720 afterwards.
-void shootAtSizes(const char *name, int settleMs = 500)
+// Whether the shown WeChat page has loaded or given its error: before that it says "正在加载…".
+// Its load limit is 15 s, so waiting a little longer always ends in one or the other.
+bool wechatPageSettled()
+{
+    for (auto *view : navigator->findChildren<WechatAuthWebView *>())
+        if (view->isVisible())
+            return view->loaded() || !view->error().isEmpty();
+    return false;
+}
+
+void waitForWechatPage()
+{
+    if (!waitFor(wechatPageSettled, std::chrono::seconds(20)))
+        std::fprintf(stderr, "account_tour: the WeChat page neither loaded nor failed\n");
+}
+
+// A picture at each of the tours' window sizes, each taken once `ready` holds; the window is
+// 1000x720 afterwards.
+void shootAtSizes(const char *name, int settleMs = 500, const std::function<void()> &ready = {})
 {
     for (const QSize size : testsupport::kTourSizes) {
         navigator->resize(size);
         waitFor([&] { return navigator->size() == size; }, std::chrono::seconds(3));
+        if (ready)
+            ready();
         shoot(testsupport::tourName(name, size).constData(), settleMs);
     }
     navigator->resize(1000, 720);
@@ -128,13 +149,15 @@ int main(int argc, char **argv)
     login->exitQrView();
     toolkit::startDetached(login->startQrLogin(QStringLiteral("wechat")), "tour");
     waitFor([&] { return login->qrSession().has_value(); });
-    shoot("login_qr_wechat", 3000);
-    shootAtSizes("login_qr_wechat", 1500);
+    waitForWechatPage();
+    shoot("login_qr_wechat", 1500);
+    shootAtSizes("login_qr_wechat", 1500, waitForWechatPage);
     // The authorisation page answering an error inside the frame: the page's own error, no raw answer.
     login->exitQrView();
     backend.script("GET", "/standin/qr/*", {{"status", 502}, {"json", QJsonObject{{"message", "bad gateway"}}}});
     toolkit::startDetached(login->startQrLogin(QStringLiteral("wechat")), "tour");
     waitFor([&] { return login->qrSession().has_value(); });
+    waitForWechatPage();
     shoot("login_qr_wechat_http_error", 1500);
     closeAll();
 

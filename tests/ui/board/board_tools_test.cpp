@@ -406,11 +406,11 @@ TEST_F(BoardToolsTest, FocusModeStacksTheToolbarsAboveTheBoard)
 TEST_F(BoardToolsTest, StudyPanelComposesAndSolves)
 {
     start();
-    auto *panel = page->findChild<StudyPanel *>("studyPanel");
-    ASSERT_NE(panel, nullptr);
-    EXPECT_FALSE(panel->isVisibleTo(page));  // only in study mode
+    EXPECT_EQ(page->findChild<StudyPanel *>("studyPanel"), nullptr);  // built when study mode is first entered
     run(c()->enterStudy());
     settle();
+    auto *panel = page->findChild<StudyPanel *>("studyPanel");
+    ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->isVisibleTo(page));
     EXPECT_FALSE(strip()->isVisibleTo(page));  // the panel has the set-up controls in landscape
     EXPECT_EQ(panel->statusText(), "摆棋中 · 点棋盘放子");

@@ -78,3 +78,27 @@ TEST(GrowthWeeks, BarWidthIsHalfTheSlotWithinFourAndTwentyEight)
     EXPECT_EQ(full.left(), 14 + 186 + (186 - 28) / 2.0);
     EXPECT_EQ(barRect(0, 2, 0, 10, size).height(), 0);
 }
+
+TEST(GrowthTrendChart, ValueLabelsStayClearOfTheLineAndInsideTheChart)
+{
+    const QSizeF chart(400, 150);
+    const QSizeF text(30, 14);
+    struct Case {
+        const char *what;
+        QList<QPointF> line;
+        int index;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        // The line climbs into the last dot: the label sits over it.
+        {"rising end", {{300, 120}, {350, 100}, {390, 80}}, 2, QRectF(366, 59, 30, 14)},
+        // The line falls into the last dot from above: over it the line would cross the label.
+        {"falling end", {{330, 40}, {360, 40}, {390, 75}}, 2, QRectF(366, 82, 30, 14)},
+        // A first dot at the foot of a steep climb, no room under it: beside it, away from the line.
+        {"foot of a climb", {{10, 140}, {14, 30}, {60, 30}}, 0, QRectF(17, 133, 30, 14)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(labelRect(c.line, c.index, text, chart), c.expected);
+    }
+}

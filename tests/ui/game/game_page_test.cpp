@@ -15,6 +15,7 @@
 #include "support/sound_host.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
+#include "ui/board/board_toolbars.h"
 #include "ui/board/board_view.h"
 #include "ui/chat/chat_panel.h"
 #include "ui/game/control_buttons.h"
@@ -146,6 +147,21 @@ TEST_F(GamePageTest, PlayAMoveAndTheAiAnswers)
     click("card_undo");
     ASSERT_TRUE(waitUntil([&] { return c()->game->moves().empty(); }));
     EXPECT_EQ(text("statusTitle"), "轮到黑棋 · 第 1 手");
+}
+
+// What the first frame does not show is built when first needed: study mode's panels and the
+// board's toolbars. Each appears, working, at its first use.
+TEST_F(GamePageTest, TheFirstFrameBuildsNoneOfTheDeferredParts)
+{
+    start();
+    EXPECT_TRUE(page->findChildren<StudyPanel *>().isEmpty());
+    EXPECT_TRUE(page->findChildren<Capsule *>().isEmpty());
+
+    testsupport::runTask(c()->enterStudy());
+    ASSERT_TRUE(waitUntil([&] { return shown("studyPanel"); }, 5000));
+    EXPECT_EQ(page->findChildren<StudyPanel *>().size(), 2);  // the column's and the portrait one
+    navigator.resize(900, 1000);
+    EXPECT_TRUE(waitUntil([&] { return shown("studyPanelTwoColumn"); }, 5000));
 }
 
 TEST_F(GamePageTest, MoveConfirmationShowsAGhostAndTheButton)

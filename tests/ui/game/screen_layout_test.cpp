@@ -86,6 +86,12 @@ TEST(ScreenLayout, Portrait)
     EXPECT_DOUBLE_EQ(full.actionBar, 72);
     EXPECT_DOUBLE_EQ(full.drawerExtra, full.drawerRoom);
     EXPECT_DOUBLE_EQ(full.drawerBottom, 300);
+    // Without the action bar (review) the drawer stands on the bottom inset and gains the bar's room.
+    const PortraitLayout bare = portraitLayout({800, 1000, 20, 0, 0.3, false});
+    EXPECT_DOUBLE_EQ(bare.drawerBottom, 20);
+    EXPECT_DOUBLE_EQ(bare.drawerRoom, 1000 - 20 - 182 - 36);
+    EXPECT_DOUBLE_EQ(bare.drawerHeight, 182 + 300);
+    EXPECT_DOUBLE_EQ(bare.board, 710);  // as with the bar
     // A tiny window keeps a 220-px board and no drawer room.
     const PortraitLayout tiny = portraitLayout({300, 400});
     EXPECT_DOUBLE_EQ(tiny.board, 220);

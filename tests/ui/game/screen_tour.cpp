@@ -168,10 +168,10 @@ int main(int argc, char **argv)
     resize(1100, 720);
     shot("19-review-1100x720");
     resize(900, 1000);
-    shot("20-review-portrait-900x1000");
-    page->layoutArea()->expandAiPanel();
+    // In portrait the review opens its drawer by itself; the shut drawer is the other picture.
     shot("20b-review-portrait-drawer-900x1000");
     page->layoutArea()->collapseAiPanel();
+    shot("20-review-portrait-900x1000");
     resize(1360, 820);
 
     // A game played here and counted at its end: the result dialog with its detail and the
@@ -187,5 +187,12 @@ int main(int argc, char **argv)
     toolkit::startDetached(c->pass(), "tour");
     waitFor([&] { return rootNavigatorKey.currentState()->topRoute() != nullptr; }, 60s);
     tour.shotAtSizes("21-result", 400ms);
+
+    // A 9-line board, smaller than its box: the shadow under it.
+    rootNavigatorKey.currentState()->pop();
+    toolkit::startDetached(c->newGame(9), "tour");
+    waitFor([&] { return c->size == 9 && c->game->moves().empty() && !c->isRecord; });
+    play({2, 2});
+    shot("22-nine-lines-1360x820");
     return 0;
 }

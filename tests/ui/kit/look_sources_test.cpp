@@ -15,7 +15,7 @@ namespace {
 const QRegularExpression &lookLiteral()
 {
     static const QRegularExpression re(QStringLiteral(
-        R"(#[0-9A-Fa-f]{3,8}(?![0-9A-Za-z_])|\brgba?\s*\(|\bQColor\s*\(\s*(?:0x|\d|")|fromRgba?F?\s*\(\s*0x)"
+        R"(#[0-9A-Fa-f]{3,8}(?![0-9A-Za-z_])|\brgba?\s*\(|\bQColor\s*(?:\w+\s*)?[({]\s*(?:0x|\d|")|fromRgba?F?\s*\(\s*0x)"
         R"(|\bQt::(?:white|black|red|green|blue|gray|darkGray|lightGray|yellow|cyan|magenta)\b|setStyleSheet\s*\()"));
     return re;
 }
@@ -59,6 +59,8 @@ TEST(LookSourcesTest, TheMatcherTellsLiteralsFromRoles)
         {R"(p.setPen(QColor::fromRgba(0xFF1B6E4F));)", true},
         {R"(p.setBrush(QColor(0, 0, 0, 30));)", true},
         {R"(p.setBrush(QColor(0xE3, 0xEF, 0xE9));)", true},
+        {R"(const QColor kText(0x2a, 0x2e, 0x2a);)", true},
+        {R"(QColor fill{241, 240, 236};)", true},
         {R"(QStringLiteral("<span style='color:#808080'>"))", true},
         {R"("background: rgba(27,110,79,0.07);")", true},
         {R"(p.fillRect(rect(), Qt::white);)", true},

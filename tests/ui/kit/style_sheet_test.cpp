@@ -2,12 +2,15 @@
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_kit.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QWheelEvent>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -78,6 +81,23 @@ TEST(StyleSheetTest, DropdownIgnoresTheWheelWhenAsked)
         EXPECT_EQ(combo->currentIndex(), wheel ? 2 : 1) << "wheel " << wheel;
         delete combo;
     }
+}
+
+// A closed dropdown has no popup; the first opening builds it, with the rows drawn our way.
+TEST(StyleSheetTest, DropdownBuildsItsPopupAtTheFirstOpening)
+{
+    std::unique_ptr<QComboBox> combo(dropdown());
+    combo->addItems({QStringLiteral("业余1段"), QStringLiteral("业余2段")});
+    combo->resize(132, 28);
+    combo->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(combo->findChild<QAbstractItemView *>(), nullptr);
+    const QAbstractItemDelegate *plain = combo->view()->itemDelegate();  // Qt's own, made on asking
+    combo->showPopup();
+    EXPECT_TRUE(combo->view()->isVisible());
+    EXPECT_NE(combo->view()->itemDelegate(), plain);
+    EXPECT_GE(combo->view()->sizeHintForRow(0), 32);  // our rows' height
+    combo->hidePopup();
 }
 
 }  // namespace

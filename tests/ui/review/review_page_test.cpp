@@ -204,4 +204,19 @@ TEST_F(ReviewPageTest, ReviewAFinishedRecord)
     testsupport::pumpEvents(std::chrono::milliseconds(100));
     EXPECT_FALSE(chat->isVisibleTo(page));
     EXPECT_EQ(shownPanels(), 1);
+
+    // There is no action bar in review: the drawer reaches the page's bottom and the bad-move list
+    // runs down to the drawer's bottom, no empty band under it.
+    click("review_tabMistakes");
+    testsupport::pumpEvents(std::chrono::milliseconds(100));
+    QWidget *drawer = page->findChild<QWidget *>("aiDrawer");
+    ASSERT_NE(drawer, nullptr);
+    const QRect drawerBox(drawer->mapTo(page, QPoint(0, 0)), drawer->size());
+    const QWidget *area = page->layoutArea();
+    EXPECT_EQ(drawerBox.bottom(), area->mapTo(page, QPoint(0, area->height() - 1)).y());
+    QWidget *list = find("review_mistakes");
+    ASSERT_TRUE(list && list->isVisibleTo(page));
+    const int listBottom = list->mapTo(page, QPoint(0, list->height() - 1)).y();
+    EXPECT_GE(listBottom, drawerBox.bottom() - 16) << "the list stops short of the drawer's bottom";
+    EXPECT_LE(listBottom, drawerBox.bottom());
 }

@@ -12,8 +12,10 @@
 #include "ui/review/review_panel.h"
 #include "ui/review/review_session.h"
 #include "ui/review/winrate_chart.h"
+#include "ui/kit/style_sheet.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -269,6 +271,83 @@ TEST_F(ReviewPanelTest, BadMovesTabAndTheComparisons)
     // Back to the first tab.
     click("review_tabComment");
     EXPECT_EQ(tabs->currentIndex(), 0);
+}
+
+TEST_F(ReviewPanelTest, BadMoveRowsFitTheirWidth)
+{
+    // Under the application's style sheet, as a player sees the rows.
+    qApp->setStyleSheet(theme::styleSheet());
+    struct Restore {
+        ~Restore() { qApp->setStyleSheet({}); }
+    } restore;
+    review(Stone::black);
+    // Long texts: three-digit move numbers and three-digit point losses.
+    c->analyses[1].moveNumber = 137;
+    c->analyses[1].winrateLoss = 0.67;
+    c->analyses[1].scoreLoss = 164;
+    c->analyses[3].moveNumber = 139;
+    c->analyses[3].winrateLoss = 1.0;
+    c->analyses[3].scoreLoss = 125;
+    c->notifyListeners();
+    session.mutate([&] { session.bottomTab = 1; });
+
+    // 600 leaves room for one line; 362 (the right column of a 1100x720 window) and 300 do not
+    // with these texts, so the buttons go under them.
+    const struct {
+        int width;
+        bool oneLine;
+    } cases[] = {{600, true}, {362, false}, {300, false}};
+    for (const auto &[width, oneLine] : cases) {
+        SCOPED_TRACE(width);
+        panel.reset();
+        open({width, 800});
+        QTest::qWait(10);
+        for (int k : {137, 139}) {
+            auto *row = find(QStringLiteral("review_row_%1").arg(k));
+            ASSERT_NE(row, nullptr) << k;
+            auto *number = row->findChild<QLabel *>("review_rowNumber");
+            auto *loss = row->findChild<QLabel *>("review_rowLoss");
+            auto *actual = find(QStringLiteral("review_actual_%1").arg(k));
+            auto *recommended = find(QStringLiteral("review_recommended_%1").arg(k));
+            // Every text whole, the number and its loss on one line, nothing past the row's edge
+            // and the row inside the panel.
+            for (QLabel *label : {number, loss})
+                EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
+            EXPECT_EQ(number->y(), loss->y());
+            EXPECT_LT(number->geometry().right(), loss->x());
+            EXPECT_LE(loss->geometry().right(), row->width() - 8);
+            EXPECT_LT(actual->geometry().right(), recommended->x());
+            EXPECT_LE(recommended->geometry().right(), row->width() - 8);
+            EXPECT_LE(row->mapTo(panel.get(), QPoint(row->width(), 0)).x(), width - 14);
+            if (oneLine)  // the buttons beside the texts, a clear gap between
+                EXPECT_LE(loss->geometry().right() + 8, actual->x());
+            else  // the buttons under the texts
+                EXPECT_GT(actual->y(), loss->geometry().bottom());
+        }
+    }
+}
+
+TEST_F(ReviewPanelTest, ALowPanelCutsItsRowsOffInsteadOfSqueezingThem)
+{
+    // 168 px: the portrait drawer at its peek, under its handle.
+    review(Stone::black);
+    open({600, 168});
+    QTest::qWait(10);
+    const char *rows[] = {"review_moveLabel", "review_slider", "review_variation", "review_tabComment"};
+    int above = 0;
+    for (const char *name : rows) {
+        QWidget *w = find(QString::fromLatin1(name));
+        ASSERT_TRUE(w && w->isVisibleTo(panel.get())) << name;
+        const QRect box(w->mapTo(panel.get(), QPoint(0, 0)), w->size());
+        EXPECT_GE(box.height(), w->minimumSizeHint().height()) << name;
+        EXPECT_GE(box.top(), above) << name << " overlaps the row above";
+        above = box.bottom();
+    }
+    EXPECT_GT(above, panel->height()) << "the lowest rows run on past the panel's edge";
+    // Given its height again, the panel fills it.
+    panel->resize(600, 800);
+    QTest::qWait(10);
+    EXPECT_EQ(find("review_body")->height(), 800);
 }
 
 TEST_F(ReviewPanelTest, TrialStripAndBusyButtons)

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
@@ -124,6 +125,12 @@ int main(int argc, char **argv)
     pop();
     resize(1360, 820);
     shot("09-left-column-settings");
+    if (auto *rank = page->findChild<QComboBox *>("rankSelector")) {
+        rank->showPopup();
+        shot("09b-rank-list-open");
+        rank->hidePopup();
+        settle(150);
+    }
 
     for (Point p : {Point{15, 3}, Point{3, 15}}) {
         const auto before = c->game->moves().size();

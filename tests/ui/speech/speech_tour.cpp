@@ -19,10 +19,13 @@
 #include "ui/speech/voice_onboarding_dialog.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 
 #include <chrono>
 #include <cstdio>
@@ -79,6 +82,13 @@ int main(int argc, char **argv)
     run(page->sound()->startBgm());
     toolkit::startDetached(SoundSettingsDialog::show(page, page->sound(), tts), "tour");
     shot("2-sound-settings-local-voice");
+    if (auto *tracks = rootNavigatorKey.currentState()->topRoute()->findChild<QComboBox *>("trackBox")) {
+        tracks->showPopup();
+        testsupport::pumpEvents(300ms);
+        const QRect frame = tour.window().frameGeometry();  // the screen, so that the open list is in it
+        tour.save("2b-track-list-open", QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()));
+        tracks->hidePopup();
+    }
     run(tts->setSource(VoiceSource::ai));
     rootNavigatorKey.currentState()->pop();
     toolkit::startDetached(SoundSettingsDialog::show(page, page->sound(), tts), "tour");
