@@ -20,11 +20,12 @@ namespace {
 const QString kAuthPath = QStringLiteral("/api/quorvel/c/auth/");
 
 // Connect as the account requests always have; a server that accepts and then stays silent
-// ends the call too, instead of leaving a dialog waiting for ever.
+// ends the call too, and so does one that trickles its answer, instead of leaving a dialog waiting
+// for ever.
 backend::Limits accountLimits()
 {
     using namespace std::chrono_literals;
-    return backend::Limits{15s, 30s, 30s, std::nullopt};
+    return backend::Limits{15s, 30s, 30s, 120s};
 }
 
 void printFailure(const char *what, const std::exception &error)

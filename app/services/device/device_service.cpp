@@ -19,8 +19,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Connecting, sending and the response head each within 5 s: a slow backend leaves nothing hanging.
-const backend::Limits kReportLimits{5s, 5s, std::nullopt, std::nullopt};
+// Connecting, sending and the response head each within 5 s, the body with no pause over 5 s and
+// the whole report within 15 s: a slow backend leaves nothing hanging.
+const backend::Limits kReportLimits{5s, 5s, 5s, 15s};
 constexpr std::chrono::milliseconds kLspciLimit = 5s;
 
 void print(const QString &text, const std::exception &error)

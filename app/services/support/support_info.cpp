@@ -79,7 +79,7 @@ QCoro::Task<SupportInfo> SupportContactService::load()
     try {
         co_await AppConfig::load();
         backend::Request request = backend::Request::get(QStringLiteral("/api/quorvel/c/support"),
-                                                         backend::Limits{8000ms, 8000ms, {}, {}});
+                                                         backend::Limits{8000ms, 8000ms, 8000ms, 20s});
         request.token = backend::TokenUse::omit;
         const backend::Response response = co_await backend::send(std::move(request));
         if (response.status != 200)
