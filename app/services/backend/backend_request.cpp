@@ -30,7 +30,6 @@ std::optional<Millis> capped(std::optional<Millis> limit, std::optional<Millis> 
     return limit;
 }
 
-
 // The backend keeps no state in cookies; nothing it sets is kept or sent back.
 class NoCookies : public QNetworkCookieJar {
 public:

@@ -1,8 +1,5 @@
 #include "ui/account/account_widgets.h"
 
-#include <QLabel>
-#include <QToolButton>
-
 #include "app_globals.h"
 #include "services/backend/user_facing_error.h"
 #include "toolkit/root_navigator.h"

@@ -52,8 +52,6 @@ QLineEdit *textField(const QString &placeholder, bool hidden = false);
 class IconButton : public QAbstractButton {
 public:
     IconButton(Icon icon, int side, QColor ink = QColor(), QWidget *parent = nullptr);
-    // The icon's square, by default a little over half the button.
-    void setGlyphSide(qreal side) { glyph_ = side; }
     QSize sizeHint() const override { return {side_, side_}; }
 
 protected:

@@ -35,7 +35,7 @@ void styleLabel(QLabel *label, int pixels, QColor color, int weight = 400);
 QPushButton *textButton(const QString &text, bool quiet = false, QWidget *parent = nullptr);
 // An icon for a button, greyed while the button is disabled.
 QIcon buttonIcon(Icon icon, QColor color);
-// A round icon button (the header's close button, a row's actions).
+// A round icon button (a history row's share and delete).
 QToolButton *iconButton(Icon icon, QColor color, const QString &tip, int iconSide = 18, int side = 34);
 QFrame *divider();
 

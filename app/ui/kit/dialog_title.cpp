@@ -22,9 +22,7 @@ QLabel *text(const QString &value, qreal pixelSize, theme::Role role, int weight
     return label;
 }
 
-}  // namespace
-
-QToolButton *dialogCloseButton()
+QToolButton *closeButton()
 {
     auto *close = new QToolButton;
     close->setIcon(makeIcon(Icon::close, theme::color(theme::Role::mutedText), kCloseGlyph, 0,
@@ -36,6 +34,8 @@ QToolButton *dialogCloseButton()
     close->setToolTip(QStringLiteral("关闭"));
     return close;
 }
+
+}  // namespace
 
 DialogTitle dialogTitle(Icon icon, const QString &title, const QString &hint)
 {
@@ -52,7 +52,7 @@ DialogTitle dialogTitle(Icon icon, const QString &title, const QString &hint)
     if (!hint.isEmpty())
         row.layout->addWidget(text(hint, 12, theme::Role::mutedText, QFont::Normal), 0, Qt::AlignBottom);
     row.layout->addStretch(1);
-    row.close = dialogCloseButton();
+    row.close = closeButton();
     row.layout->addWidget(row.close);
     return row;
 }

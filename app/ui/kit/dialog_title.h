@@ -20,6 +20,3 @@ struct DialogTitle {
 // The row, unparented: the caller adds `layout` to its own. The close button carries the tooltip
 // "关闭" and does nothing until the caller connects it.
 DialogTitle dialogTitle(Icon icon, const QString &title, const QString &hint = QString());
-
-// The close cross alone, for a row a dialog lays out itself.
-QToolButton *dialogCloseButton();
