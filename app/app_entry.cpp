@@ -5,10 +5,10 @@
 #include "services/config/instance_lock.h"
 #include "services/config/private_file.h"
 #include "services/update/updater_service.h"
-#include "ui/shell/feed_updater.h"
 #include "toolkit/binding.h"
 #include "toolkit/entry.h"
 #include "toolkit/licence_registry.h"
+#include "ui/shell/feed_updater.h"
 
 #include <QDebug>
 #include <QMessageBox>

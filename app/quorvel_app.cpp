@@ -19,7 +19,8 @@ void installChineseTranslations()
 {
     auto *translator = new QTranslator(QCoreApplication::instance());
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"), folder))
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         folder))
         QCoreApplication::installTranslator(translator);
     else {
         qWarning().noquote() << "未找到 Qt 中文翻译：" + folder;

@@ -27,7 +27,8 @@ AppEntry loadAppEntry(const QString &libraryPath)
     case Problem::noSymbol:
         break;
     }
-    return {nullptr, QStringLiteral("应用库 %1 缺少入口函数 %2").arg(libraryPath, QString::fromLatin1(toolkit::kEntrySymbol))};
+    return {nullptr,
+            QStringLiteral("应用库 %1 缺少入口函数 %2").arg(libraryPath, QString::fromLatin1(toolkit::kEntrySymbol))};
 }
 
 }  // namespace runner

@@ -25,16 +25,17 @@ QCoro::Task<> answerWithPath(QCoro::Task<std::optional<QString>> choice, MethodR
 
 void FileChannel::install(toolkit::BinaryMessenger *messenger, std::shared_ptr<DialogBackend> dialogs)
 {
-    toolkit::MethodChannel(kName, messenger).setMethodCallHandler([dialogs](const MethodCall &call, const MethodResult &result) {
-        if (call.method == u"saveDialog") {
-            const QString name = call.stringArg(QStringLiteral("name")).value_or(kDefaultSaveName);
-            toolkit::startDetached(answerWithPath(dialogs->chooseSaveFile(name), result), "保存对话框");
-        } else if (call.method == u"openDialog") {
-            toolkit::startDetached(answerWithPath(dialogs->chooseOpenFile(), result), "打开对话框");
-        } else {
-            result.notImplemented();
-        }
-    });
+    toolkit::MethodChannel(kName, messenger)
+        .setMethodCallHandler([dialogs](const MethodCall &call, const MethodResult &result) {
+            if (call.method == u"saveDialog") {
+                const QString name = call.stringArg(QStringLiteral("name")).value_or(kDefaultSaveName);
+                toolkit::startDetached(answerWithPath(dialogs->chooseSaveFile(name), result), "保存对话框");
+            } else if (call.method == u"openDialog") {
+                toolkit::startDetached(answerWithPath(dialogs->chooseOpenFile(), result), "打开对话框");
+            } else {
+                result.notImplemented();
+            }
+        });
 }
 
 }  // namespace runner

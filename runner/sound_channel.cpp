@@ -20,13 +20,14 @@ SoundChannel::SoundChannel(toolkit::BinaryMessenger *messenger, std::unique_ptr<
 {
     speech_->setEndedHandler([this](quint64 utterance) { utteranceEnded(utterance); });
     QPointer<SoundChannel> self(this);
-    toolkit::MethodChannel(kName, messenger).setMethodCallHandler([self](const MethodCall &call, const MethodResult &result) {
-        if (!self) {
-            result.success();
-            return;
-        }
-        self->handle(call, result);
-    });
+    toolkit::MethodChannel(kName, messenger)
+        .setMethodCallHandler([self](const MethodCall &call, const MethodResult &result) {
+            if (!self) {
+                result.success();
+                return;
+            }
+            self->handle(call, result);
+        });
 }
 
 SoundChannel::~SoundChannel()

@@ -31,7 +31,10 @@ void BinaryReply::operator()(const QByteArray &reply) const
         slot_->deliver(reply);
 }
 
-bool BinaryReply::answered() const { return slot_->answered; }
+bool BinaryReply::answered() const
+{
+    return slot_->answered;
+}
 
 BinaryMessenger::BinaryMessenger(QObject *parent) : QObject(parent) {}
 
@@ -43,7 +46,10 @@ void BinaryMessenger::setMessageHandler(const QString &channel, BinaryMessageHan
         handlers_.remove(channel);
 }
 
-bool BinaryMessenger::hasHandler(const QString &channel) const { return handlers_.contains(channel); }
+bool BinaryMessenger::hasHandler(const QString &channel) const
+{
+    return handlers_.contains(channel);
+}
 
 void BinaryMessenger::send(const QString &channel, const QByteArray &message,
                            std::function<void(const QByteArray &)> onReply)
@@ -52,7 +58,8 @@ void BinaryMessenger::send(const QString &channel, const QByteArray &message,
     auto deliverReply = [self, onReply = std::move(onReply)](const QByteArray &reply) {
         if (!self || !onReply)
             return;
-        QMetaObject::invokeMethod(self, [onReply, reply] { onReply(reply); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self, [onReply, reply] { onReply(reply); }, Qt::QueuedConnection);
     };
     QMetaObject::invokeMethod(
         this,

@@ -18,7 +18,13 @@ void initBinding(const HostContext &context)
     gContent = context.content;
 }
 
-BinaryMessenger *defaultMessenger() { return gMessenger; }
-QWidget *hostContent() { return gContent; }
+BinaryMessenger *defaultMessenger()
+{
+    return gMessenger;
+}
+QWidget *hostContent()
+{
+    return gContent;
+}
 
 }  // namespace toolkit

@@ -8,9 +8,9 @@ namespace toolkit {
 class BinaryMessenger;
 
 struct HostContext {
-    int abiVersion;               // kAbiVersion of the host that made the call
-    QWidget *content;             // the window's content widget; the app fills it
-    BinaryMessenger *messenger;   // the channels' messenger shared with the host
+    int abiVersion;              // kAbiVersion of the host that made the call
+    QWidget *content;            // the window's content widget; the app fills it
+    BinaryMessenger *messenger;  // the channels' messenger shared with the host
 };
 
 inline constexpr int kAbiVersion = 1;

@@ -50,7 +50,8 @@ public:
             // The lock passes straight to the oldest waiter and stays held meanwhile.
             auto next = state->waiters.front();
             state->waiters.pop_front();
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
         }
 
     private:

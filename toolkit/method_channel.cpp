@@ -4,10 +4,8 @@
 
 namespace toolkit {
 
-MethodChannel::MethodChannel(QString name, BinaryMessenger *messenger)
-    : name_(std::move(name)), messenger_(messenger)
-{
-}
+MethodChannel::MethodChannel(QString name, BinaryMessenger *messenger) : name_(std::move(name)), messenger_(messenger)
+{}
 
 QCoro::Task<MethodReply> MethodChannel::invokeMethod(QString method, QCborValue arguments)
 {

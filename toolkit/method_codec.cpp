@@ -70,7 +70,10 @@ QByteArray encodeReply(const QCborValue &value)
     return (value.isUndefined() ? QCborValue(nullptr) : value).toCbor();
 }
 
-QByteArray notImplemented() { return {}; }
+QByteArray notImplemented()
+{
+    return {};
+}
 
 std::optional<MethodReply> decodeReply(const QByteArray &bytes)
 {

@@ -4,6 +4,9 @@
 
 namespace toolkit {
 
-RootNavigator *NavigatorKey::currentState() const { return state_.data(); }
+RootNavigator *NavigatorKey::currentState() const
+{
+    return state_.data();
+}
 
 }  // namespace toolkit

@@ -23,7 +23,9 @@ signals:
 template <typename T>
 class ObservableValue : public ChangeNotifier {
 public:
-    explicit ObservableValue(T initial = T{}, QObject *parent = nullptr) : ChangeNotifier(parent), value_(std::move(initial)) {}
+    explicit ObservableValue(T initial = T{}, QObject *parent = nullptr)
+        : ChangeNotifier(parent), value_(std::move(initial))
+    {}
 
     const T &value() const { return value_; }
 

@@ -112,7 +112,10 @@ protected:
     }
 
 private:
-    bool dismissible() const { return options_.barrierDismissible && (!options_.dismissibleNow || options_.dismissibleNow()); }
+    bool dismissible() const
+    {
+        return options_.barrierDismissible && (!options_.dismissibleNow || options_.dismissibleNow());
+    }
 
     RootNavigator *navigator_;
     QPointer<QWidget> route_;
@@ -199,7 +202,10 @@ bool RootNavigator::popRoute(QWidget *route, const QVariant &result)
     return true;
 }
 
-int RootNavigator::routeCount() const { return frames_.size(); }
+int RootNavigator::routeCount() const
+{
+    return frames_.size();
+}
 
 bool RootNavigator::dismissTop()
 {
@@ -209,7 +215,10 @@ bool RootNavigator::dismissTop()
     return true;
 }
 
-QWidget *RootNavigator::topRoute() const { return frames_.isEmpty() ? nullptr : frames_.last()->route(); }
+QWidget *RootNavigator::topRoute() const
+{
+    return frames_.isEmpty() ? nullptr : frames_.last()->route();
+}
 
 RootNavigator *RootNavigator::of(const QWidget *widget)
 {

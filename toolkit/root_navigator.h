@@ -18,11 +18,11 @@
 namespace toolkit {
 
 struct RouteOptions {
-    bool barrierDismissible = true;       // a tap on the barrier or Escape pops with a null result
+    bool barrierDismissible = true;  // a tap on the barrier or Escape pops with a null result
     // When set, asked at each such tap or Escape: a route that is busy (sending what the user
     // typed) answers false and stays.
     std::function<bool()> dismissibleNow;
-    std::optional<qreal> cornerRadius;    // the card's corners; unset: the navigator's dialog radius
+    std::optional<qreal> cornerRadius;  // the card's corners; unset: the navigator's dialog radius
     QColor barrierColor = QColor(0, 0, 0, 0x8A);
     QColor cardColor = Qt::white;
 };

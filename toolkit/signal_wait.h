@@ -66,8 +66,8 @@ auto nextSignal(Sender *sender, Signal signal, std::chrono::milliseconds limit =
                         return;
                     state->signalled = true;
                     QObject::disconnect(state->connection);
-                    QMetaObject::invokeMethod(from, [state] { detail::resumeSignalWait(state); },
-                                              Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        from, [state] { detail::resumeSignalWait(state); }, Qt::QueuedConnection);
                 },
                 Qt::DirectConnection);
             if (limit.count() >= 0) {

@@ -14,9 +14,9 @@ class QWidget;
 namespace toolkit {
 
 struct WebViewRequest {
-    int abiVersion;       // kWebViewAbiVersion of the caller
-    QWidget *parent;      // the view is its child and goes with it
-    QByteArray html;      // the page, loaded as UTF-8 HTML
+    int abiVersion;   // kWebViewAbiVersion of the caller
+    QWidget *parent;  // the view is its child and goes with it
+    QByteArray html;  // the page, loaded as UTF-8 HTML
     // Whether the page may go to `url`; asked before every navigation.
     std::function<bool(const QUrl &url)> acceptNavigation;
     // The page loaded.

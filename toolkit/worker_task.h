@@ -6,9 +6,9 @@
 #include "toolkit/completer.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
 #include <QMetaObject>
 #include <QThreadPool>
-#include <QCoro/QCoroTask>
 
 #include <exception>
 #include <memory>

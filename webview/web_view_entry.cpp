@@ -30,14 +30,10 @@ class Page : public QWebEnginePage {
 public:
     Page(QWebEngineProfile *profile, std::function<bool(const QUrl &)> accept, QObject *parent)
         : QWebEnginePage(profile, parent), accept_(std::move(accept))
-    {
-    }
+    {}
 
 protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
-    {
-        return accept_ && accept_(url);
-    }
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override { return accept_ && accept_(url); }
 
 private:
     std::function<bool(const QUrl &)> accept_;

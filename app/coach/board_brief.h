@@ -16,9 +16,9 @@ struct GroupInfo {
     Stone color = Stone::black;
     int stones = 0;
     int liberties = 0;
-    QString anchor; // display coordinate of the stone farthest from the centre
-    std::vector<Point> points; // in the order the group search found them
-    std::optional<double> meanOwnership; // Black positive; none when no point lies in the map
+    QString anchor;                       // display coordinate of the stone farthest from the centre
+    std::vector<Point> points;            // in the order the group search found them
+    std::optional<double> meanOwnership;  // Black positive; none when no point lies in the map
 
     // "白 Q16 一带".
     QString label() const;
@@ -30,7 +30,7 @@ struct GroupInfo {
     static int rankOf(double mine);
     static QString statusOf(double mine);
     // The group's own-perspective mean over its points inside the map; 0 when none is.
-    static double meanMine(const GroupInfo& group, const OwnershipMap& map, int size);
+    static double meanMine(const GroupInfo &group, const OwnershipMap &map, int size);
 };
 
 // Board-wide texts for the coach: which groups need attention and how the nine zones split.
@@ -44,11 +44,11 @@ public:
     static int lineOf(int x, int y, int size);
 
     // Every group, in the order of its first stone scanning rows from the top.
-    static std::vector<GroupInfo> collectGroups(const GoBoard& board, int size, const OwnershipMap& map);
+    static std::vector<GroupInfo> collectGroups(const GoBoard &board, int size, const OwnershipMap &map);
     // The groups that need attention, every line ended.
-    static QString build(const GoBoard& board, int size, const OwnershipMap& map);
+    static QString build(const GoBoard &board, int size, const OwnershipMap &map);
     // "【分区形势】…。" without a line end.
-    static QString zoneOverview(const OwnershipMap& map, int size);
+    static QString zoneOverview(const OwnershipMap &map, int size);
 };
 
 // The small words and numbers every coach text shares.
@@ -57,7 +57,7 @@ public:
     // "黑" or "白".
     static QString color(Stone color);
     // A point as the coach writes it: its display coordinate, or "停一手" for a pass.
-    static QString move(const std::optional<Point>& point, int size);
+    static QString move(const std::optional<Point> &point, int size);
     // An integer rounded half away from zero.
     static QString rounded(double value);
     // "+" for 0 or more, else "−" (U+2212), followed by the rounded magnitude.

@@ -11,25 +11,29 @@
 namespace {
 
 // "第 31~40 手之间" or, for consecutive numbers, "第 40 手（黑 Q16）".
-QString movesBetween(int previous, int current, const std::vector<Move>& moves, int size)
+QString movesBetween(int previous, int current, const std::vector<Move> &moves, int size)
 {
     if (current - previous > 1)
         return QStringLiteral("第 ") + QString::number(previous + 1) + QLatin1Char('~') + QString::number(current)
                + QStringLiteral(" 手之间");
-    const Move& move = moves[std::size_t(current - 1)];
+    const Move &move = moves[std::size_t(current - 1)];
     return QStringLiteral("第 ") + QString::number(current) + QStringLiteral(" 手（") + CoachText::color(move.color)
            + QLatin1Char(' ') + CoachText::move(move.point, size) + QStringLiteral("）");
 }
 
-QString sumColor(double sum) { return sum >= 0 ? QStringLiteral("黑") : QStringLiteral("白"); }
+QString sumColor(double sum)
+{
+    return sum >= 0 ? QStringLiteral("黑") : QStringLiteral("白");
+}
 
-std::array<double, 9> zoneSums(const OwnershipMap& map, int size)
+std::array<double, 9> zoneSums(const OwnershipMap &map, int size)
 {
     std::array<double, 9> sums{};
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             const std::size_t index = std::size_t(y * size + x);
-            if (index < map.size()) sums[std::size_t(BoardBrief::zoneIndex(x, y, size))] += map[index];
+            if (index < map.size())
+                sums[std::size_t(BoardBrief::zoneIndex(x, y, size))] += map[index];
         }
     return sums;
 }
@@ -39,106 +43,126 @@ struct Sample {
     double mine = 0;
 };
 
-} // namespace
+}  // namespace
 
-QString GameTimeline::build(const std::vector<PlacedStone>& setup, const std::vector<Move>& moves,
-                            const std::map<int, OwnershipMap>& ownershipAfter, int size)
+QString GameTimeline::build(const std::vector<PlacedStone> &setup, const std::vector<Move> &moves,
+                            const std::map<int, OwnershipMap> &ownershipAfter, int size)
 {
     std::vector<int> used;
-    for (const auto& [k, map] : ownershipAfter)
-        if (k >= 1 && k <= int(moves.size())) used.push_back(k);
-    if (used.size() <= 3) return {};
+    for (const auto &[k, map] : ownershipAfter)
+        if (k >= 1 && k <= int(moves.size()))
+            used.push_back(k);
+    if (used.size() <= 3)
+        return {};
     const std::vector<ZoneLine> zones = zoneTurns(moves, size, ownershipAfter, used);
     const std::vector<GroupLine> groups = groupTurns(setup, moves, size, ownershipAfter, used);
-    if (zones.empty() && groups.empty()) return {};
+    if (zones.empty() && groups.empty())
+        return {};
     QString text = QStringLiteral("【局势演变】（按每手之后的归属算，已分析到第 ") + QString::number(used.back())
                    + QStringLiteral(" 手）\n");
-    for (std::size_t i = 0; i < zones.size() && i < 2; ++i) text += QStringLiteral("  ") + zones[i].text + QLatin1Char('\n');
-    for (std::size_t i = 0; i < groups.size() && i < 3; ++i) text += QStringLiteral("  ") + groups[i].text + QLatin1Char('\n');
+    for (std::size_t i = 0; i < zones.size() && i < 2; ++i)
+        text += QStringLiteral("  ") + zones[i].text + QLatin1Char('\n');
+    for (std::size_t i = 0; i < groups.size() && i < 3; ++i)
+        text += QStringLiteral("  ") + groups[i].text + QLatin1Char('\n');
     return text;
 }
 
-std::vector<GameTimeline::ZoneLine> GameTimeline::zoneTurns(const std::vector<Move>& moves, int size,
-                                                            const std::map<int, OwnershipMap>& ownershipAfter,
-                                                            const std::vector<int>& used)
+std::vector<GameTimeline::ZoneLine> GameTimeline::zoneTurns(const std::vector<Move> &moves, int size,
+                                                            const std::map<int, OwnershipMap> &ownershipAfter,
+                                                            const std::vector<int> &used)
 {
     std::vector<std::array<double, 9>> sums;
     sums.reserve(used.size());
-    for (int k : used) sums.push_back(zoneSums(ownershipAfter.at(k), size));
+    for (int k : used)
+        sums.push_back(zoneSums(ownershipAfter.at(k), size));
     std::vector<ZoneLine> lines;
     for (int zone = 0; zone < 9; ++zone) {
         std::size_t best = 0;
         double bestD = 0;
         for (std::size_t i = 1; i < used.size(); ++i) {
             const double d = sums[i][std::size_t(zone)] - sums[i - 1][std::size_t(zone)];
-            if (d == 0 || std::fabs(d) < 5) continue;
+            if (d == 0 || std::fabs(d) < 5)
+                continue;
             if (std::fabs(d) > std::fabs(bestD)) {
                 bestD = d;
                 best = i;
             }
         }
-        if (best == 0) continue;
+        if (best == 0)
+            continue;
         const double before = sums[best - 1][std::size_t(zone)];
         const double after = sums[best][std::size_t(zone)];
-        lines.push_back({std::fabs(bestD),
-                         BoardBrief::zoneName(zone) + QStringLiteral("：") + movesBetween(used[best - 1], used[best], moves, size)
-                             + (bestD > 0 ? QStringLiteral("黑") : QStringLiteral("白")) + QStringLiteral("多了约 ")
-                             + CoachText::rounded(std::fabs(bestD)) + QStringLiteral(" 目（之前") + sumColor(before)
-                             + QStringLiteral("约 ") + CoachText::rounded(std::fabs(before)) + QStringLiteral(" 目 → 之后")
-                             + sumColor(after) + QStringLiteral("约 ") + CoachText::rounded(std::fabs(after))
-                             + QStringLiteral(" 目）")});
+        lines.push_back({std::fabs(bestD), BoardBrief::zoneName(zone) + QStringLiteral("：")
+                                               + movesBetween(used[best - 1], used[best], moves, size)
+                                               + (bestD > 0 ? QStringLiteral("黑") : QStringLiteral("白"))
+                                               + QStringLiteral("多了约 ") + CoachText::rounded(std::fabs(bestD))
+                                               + QStringLiteral(" 目（之前") + sumColor(before) + QStringLiteral("约 ")
+                                               + CoachText::rounded(std::fabs(before)) + QStringLiteral(" 目 → 之后")
+                                               + sumColor(after) + QStringLiteral("约 ")
+                                               + CoachText::rounded(std::fabs(after)) + QStringLiteral(" 目）")});
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const ZoneLine& a, const ZoneLine& b) { return a.mag > b.mag; });
+    std::stable_sort(lines.begin(), lines.end(), [](const ZoneLine &a, const ZoneLine &b) { return a.mag > b.mag; });
     return lines;
 }
 
-std::vector<GameTimeline::GroupLine> GameTimeline::groupTurns(const std::vector<PlacedStone>& setup,
-                                                              const std::vector<Move>& moves, int size,
-                                                              const std::map<int, OwnershipMap>& ownershipAfter,
-                                                              const std::vector<int>& used)
+std::vector<GameTimeline::GroupLine> GameTimeline::groupTurns(const std::vector<PlacedStone> &setup,
+                                                              const std::vector<Move> &moves, int size,
+                                                              const std::map<int, OwnershipMap> &ownershipAfter,
+                                                              const std::vector<int> &used)
 {
     std::vector<GroupLine> lines;
-    if (used.empty()) return lines;
+    if (used.empty())
+        return lines;
     // The number of the move whose stone stands on each point; 0 for a set-up stone.
     GoBoard board(size);
     std::vector<int> placedAt(std::size_t(size * size), 0);
-    for (const PlacedStone& s : setup) board.setStone(s.point.x, s.point.y, s.stone);
+    for (const PlacedStone &s : setup)
+        board.setStone(s.point.x, s.point.y, s.stone);
     for (std::size_t i = 0; i < moves.size(); ++i) {
-        const Move& move = moves[i];
-        if (!move.point) continue;
+        const Move &move = moves[i];
+        if (!move.point)
+            continue;
         const MoveResult result = board.play(move.point->x, move.point->y, move.color);
-        if (!result.ok) continue;
+        if (!result.ok)
+            continue;
         placedAt[std::size_t(move.point->y * size + move.point->x)] = int(i + 1);
-        for (const Point& p : result.captured) placedAt[std::size_t(p.y * size + p.x)] = 0;
+        for (const Point &p : result.captured)
+            placedAt[std::size_t(p.y * size + p.x)] = 0;
     }
 
-    for (const GroupInfo& group : BoardBrief::collectGroups(board, size, ownershipAfter.at(used.back()))) {
+    for (const GroupInfo &group : BoardBrief::collectGroups(board, size, ownershipAfter.at(used.back()))) {
         const double side = group.color == Stone::black ? 1.0 : -1.0;
         std::vector<Sample> samples;
         for (int k : used) {
-            const OwnershipMap& map = ownershipAfter.at(k);
+            const OwnershipMap &map = ownershipAfter.at(k);
             double sum = 0;
             int count = 0;
-            for (const Point& p : group.points) {
+            for (const Point &p : group.points) {
                 const std::size_t index = std::size_t(p.y * size + p.x);
-                if (placedAt[index] > k || index >= map.size()) continue;
+                if (placedAt[index] > k || index >= map.size())
+                    continue;
                 sum += map[index];
                 ++count;
             }
-            if (count > 0) samples.push_back({k, side * sum / count});
+            if (count > 0)
+                samples.push_back({k, side * sum / count});
         }
-        if (samples.size() < 2) continue;
+        if (samples.size() < 2)
+            continue;
         std::optional<std::size_t> turn;
         std::optional<std::size_t> fall;
         double largestDrop = 0;
         for (std::size_t i = 1; i < samples.size(); ++i) {
             const int previous = GroupInfo::rankOf(samples[i - 1].mine);
             const int level = GroupInfo::rankOf(samples[i].mine);
-            if (!turn && level >= 2 && previous < 2) turn = i;
-            if (!fall && level >= 3 && previous < 3) fall = i;
+            if (!turn && level >= 2 && previous < 2)
+                turn = i;
+            if (!fall && level >= 3 && previous < 3)
+                fall = i;
             largestDrop = std::max(largestDrop, samples[i - 1].mine - samples[i].mine);
         }
-        if (!turn && !fall) continue;
+        if (!turn && !fall)
+            continue;
         QStringList parts;
         parts << QStringLiteral("第 ") + QString::number(samples.front().k) + QStringLiteral(" 手时「")
                      + GroupInfo::statusOf(samples.front().mine) + QStringLiteral("」");
@@ -154,6 +178,6 @@ std::vector<GameTimeline::GroupLine> GameTimeline::groupTurns(const std::vector<
                                        + QStringLiteral(" 子：") + parts.join(QStringLiteral("，"))});
     }
     std::stable_sort(lines.begin(), lines.end(),
-                     [](const GroupLine& a, const GroupLine& b) { return a.severity > b.severity; });
+                     [](const GroupLine &a, const GroupLine &b) { return a.severity > b.severity; });
     return lines;
 }

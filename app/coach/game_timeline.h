@@ -24,14 +24,14 @@ public:
     };
 
     // The timeline text with its heading, or empty with 3 analysed moves or fewer or nothing to say.
-    static QString build(const std::vector<PlacedStone>& setup, const std::vector<Move>& moves,
-                         const std::map<int, OwnershipMap>& ownershipAfter, int size);
+    static QString build(const std::vector<PlacedStone> &setup, const std::vector<Move> &moves,
+                         const std::map<int, OwnershipMap> &ownershipAfter, int size);
     // Zone swings, largest first; `used` are the analysed move numbers, ascending.
-    static std::vector<ZoneLine> zoneTurns(const std::vector<Move>& moves, int size,
-                                           const std::map<int, OwnershipMap>& ownershipAfter,
-                                           const std::vector<int>& used);
+    static std::vector<ZoneLine> zoneTurns(const std::vector<Move> &moves, int size,
+                                           const std::map<int, OwnershipMap> &ownershipAfter,
+                                           const std::vector<int> &used);
     // Groups that turned uncertain or fell, most severe first.
-    static std::vector<GroupLine> groupTurns(const std::vector<PlacedStone>& setup, const std::vector<Move>& moves,
-                                             int size, const std::map<int, OwnershipMap>& ownershipAfter,
-                                             const std::vector<int>& used);
+    static std::vector<GroupLine> groupTurns(const std::vector<PlacedStone> &setup, const std::vector<Move> &moves,
+                                             int size, const std::map<int, OwnershipMap> &ownershipAfter,
+                                             const std::vector<int> &used);
 };

@@ -13,7 +13,7 @@ struct GroupChange {
     GroupInfo group;
     QString before;
     QString after;
-    double delta = 0; // own-perspective mean after minus before
+    double delta = 0;  // own-perspective mean after minus before
 };
 
 // A zone whose ownership moved, in points seen from one colour.
@@ -30,18 +30,18 @@ public:
     // "左上角三线 C16", "中腹 K10".
     static QString describePoint(Point point, int size);
     // "黑 D4、白 Q16、黑 C3（前 3 手）"; empty for an empty line.
-    static QString pvText(const std::vector<Point>& points, Stone firstColor, int size);
-    static std::vector<ZoneDelta> zoneDeltas(const OwnershipMap& before, const OwnershipMap& after, Stone color,
+    static QString pvText(const std::vector<Point> &points, Stone firstColor, int size);
+    static std::vector<ZoneDelta> zoneDeltas(const OwnershipMap &before, const OwnershipMap &after, Stone color,
                                              int size);
-    static std::vector<GroupChange> groupChanges(const GoBoard& board, int size, const OwnershipMap& before,
-                                                 const OwnershipMap& after);
-    static QString describeMove(const std::optional<OwnershipMap>& after, const std::optional<OwnershipMap>& before,
-                                const GoBoard& boardBefore, std::optional<double> scoreChange, Point point,
-                                int moveNumber, Stone mover, int size, const QString& label,
-                                const std::vector<Point>& pv = {});
-    static QString purposeOf(const OwnershipMap& before, const std::vector<GroupChange>& changes,
+    static std::vector<GroupChange> groupChanges(const GoBoard &board, int size, const OwnershipMap &before,
+                                                 const OwnershipMap &after);
+    static QString describeMove(const std::optional<OwnershipMap> &after, const std::optional<OwnershipMap> &before,
+                                const GoBoard &boardBefore, std::optional<double> scoreChange, Point point,
+                                int moveNumber, Stone mover, int size, const QString &label,
+                                const std::vector<Point> &pv = {});
+    static QString purposeOf(const OwnershipMap &before, const std::vector<GroupChange> &changes,
                              std::optional<double> scoreChange, Point point, int moveNumber, Stone mover, int size,
-                             const std::vector<ZoneDelta>& zones);
-    static QString describeGap(const OwnershipMap& firstChoiceAfter, const GoBoard& boardBefore, Stone mover,
-                               int size, const OwnershipMap& playedAfter, double gap);
+                             const std::vector<ZoneDelta> &zones);
+    static QString describeGap(const OwnershipMap &firstChoiceAfter, const GoBoard &boardBefore, Stone mover, int size,
+                               const OwnershipMap &playedAfter, double gap);
 };

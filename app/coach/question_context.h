@@ -21,12 +21,12 @@ public:
 
     // At most two distinct board points named in the question, in order ("D4", "q16"; not "I5",
     // "AD4" or a row past the board).
-    static std::vector<Point> coordsInQuestion(const QString& question, int size);
+    static std::vector<Point> coordsInQuestion(const QString &question, int size);
     // The question asks about mistakes, the review or the course of the game.
-    static bool asksAboutGame(const QString& question);
+    static bool asksAboutGame(const QString &question);
     // The number of the first "第 N 手" in the question, or none; throws NumberTooLarge when N
     // does not fit an int.
-    static std::optional<int> nthMove(const QString& question);
+    static std::optional<int> nthMove(const QString &question);
 
     // What the board context reads from the game and the screen.
     struct Board {
@@ -41,22 +41,23 @@ public:
         int capturedByWhite = 0;
         bool isOver = false;
         QString resultText;
-        QString situation; // the controller's situation brief
+        QString situation;  // the controller's situation brief
         bool localProblem = false;
         std::optional<BoardEval> positionEval;
-        std::optional<QString> variation; // the controller's variation brief
-        QString events;                   // the controller's events brief
+        std::optional<QString> variation;  // the controller's variation brief
+        QString events;                    // the controller's events brief
     };
-    static QString boardContext(const Board& b);
+    static QString boardContext(const Board &b);
 
     // The latest suggestion and evaluation summaries, joined; none when neither exists.
-    static std::optional<QString> toolContext(const std::optional<QString>& suggest, const std::optional<QString>& eval);
+    static std::optional<QString> toolContext(const std::optional<QString> &suggest,
+                                              const std::optional<QString> &eval);
 
     // Where a what-if trial of a named point is made.
     struct Trial {
         std::vector<Point> prefix;
         std::optional<Point> compare;
-        std::optional<Stone> color; // none: the side to move
+        std::optional<Stone> color;  // none: the side to move
         QString title;
     };
     // With a variation shown, the trial goes before the variation stone the question names by its
@@ -69,5 +70,5 @@ public:
         int variationOffset = 0;
         std::optional<Point> firstSuggestion;
     };
-    static Trial trialFor(const Shown& shown, std::optional<int> nth);
+    static Trial trialFor(const Shown &shown, std::optional<int> nth);
 };

@@ -7,7 +7,10 @@ namespace analysismath {
 
 namespace {
 
-int colourIndex(Stone s) { return s == Stone::black ? 1 : s == Stone::white ? 2 : 0; }
+int colourIndex(Stone s)
+{
+    return s == Stone::black ? 1 : s == Stone::white ? 2 : 0;
+}
 
 }  // namespace
 

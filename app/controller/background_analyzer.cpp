@@ -32,9 +32,15 @@ void BackgroundAnalyzer::enqueue(int n)
     kick();
 }
 
-void BackgroundAnalyzer::requeue(int n) { moveToEnd(state_.queue, n); }
+void BackgroundAnalyzer::requeue(int n)
+{
+    moveToEnd(state_.queue, n);
+}
 
-void BackgroundAnalyzer::storeFacts(const QString &key, MoveFactsResult facts) { state_.facts[key] = std::move(facts); }
+void BackgroundAnalyzer::storeFacts(const QString &key, MoveFactsResult facts)
+{
+    state_.facts[key] = std::move(facts);
+}
 
 void BackgroundAnalyzer::endForeground()
 {
@@ -65,8 +71,7 @@ QCoro::Task<> BackgroundAnalyzer::loop()
     QPointer<BackgroundAnalyzer> self(this);
     try {
         co_await workThroughQueue();
-    } catch (...) {
-    }
+    } catch (...) {}
     // The loop clears its running flag on every way out.
     if (self)
         state_.running = false;

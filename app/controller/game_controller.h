@@ -24,11 +24,11 @@
 #include "controller/game_types.h"
 #include "controller/shared_result.h"
 #include "controller/variation_player.h"
-#include "toolkit/fifo_lock.h"
 #include "core/go_board.h"
 #include "core/go_game.h"
 #include "core/sgf.h"
 #include "engine/go_engine.h"
+#include "toolkit/fifo_lock.h"
 #include "toolkit/observable.h"
 
 #include <QCoro/QCoroTask>
@@ -257,8 +257,7 @@ public:
     // Throws CoreError only for a game that no record can hold (never for a game built here).
     QString exportSgf() const;
     // Throws SgfImportError for a record whose board no game here can hold.
-    QCoro::Task<> importSgf(QString text, std::optional<Stone> reviewFocus = std::nullopt,
-                            bool reviewOnly = false);
+    QCoro::Task<> importSgf(QString text, std::optional<Stone> reviewFocus = std::nullopt, bool reviewOnly = false);
     // The same for a record already parsed (a file read off the UI thread).
     QCoro::Task<> importRecord(SgfGame record, std::optional<Stone> reviewFocus = std::nullopt,
                                bool reviewOnly = false);
@@ -321,15 +320,16 @@ public:
     // work short. The controller installs moveFactsOnEngine; background analysis runs only while
     // a source is installed.
     // (Arguments by reference: they live in the caller's frame for the whole call.)
-    using MoveFactsSource = std::function<QCoro::Task<std::optional<MoveFactsResult>>(
-        GameController &, const std::vector<Move> &moves, int n, const std::function<bool()> &cancelled)>;
+    using MoveFactsSource =
+        std::function<QCoro::Task<std::optional<MoveFactsResult>>(GameController &, const std::vector<Move> &moves,
+                                                                  int n, const std::function<bool()> &cancelled)>;
     MoveFactsSource moveFacts;
 
     QCoro::Task<> analyzeGame();
     // Whether `analyses` belongs to the game as it is now (same moves); otherwise it counts as absent.
     bool analysesCoverGame() const;
-    QCoro::Task<std::optional<std::vector<MoveAnalysis>>> ensureLiveReview(
-        std::chrono::milliseconds budget = std::chrono::seconds(4), bool fromAiTurn = false);
+    QCoro::Task<std::optional<std::vector<MoveAnalysis>>>
+    ensureLiveReview(std::chrono::milliseconds budget = std::chrono::seconds(4), bool fromAiTurn = false);
     int alignedPrefix() const;
     static QString moveSig(const std::vector<Move> &moves);
     QString prefixKey(int n) const;
@@ -393,8 +393,8 @@ public:
     // Coach fact sheets (game_controller_facts.cpp)
     // ---------------------------------------------------------------------------------------
     // One facts text per candidate of the analysis, for the given board and side to move.
-    static QStringList candidateFacts(const PositionAnalysis &analysis, const GoBoard &board, int size,
-                                      Stone toMove, int nextMove);
+    static QStringList candidateFacts(const PositionAnalysis &analysis, const GoBoard &board, int size, Stone toMove,
+                                      int nextMove);
     // The zone overview, the groups to watch and the most urgent move; none without ownership.
     std::optional<QString> evalFacts() const;
     // The candidates of the cached deep analysis of this position (empty without one).

@@ -140,8 +140,8 @@ int GameController::alignedPrefix() const
     return analysismath::alignedPrefix(liveMoves, game->moves(), int(liveAnalyses.size()));
 }
 
-QCoro::Task<std::optional<std::vector<MoveAnalysis>>> GameController::ensureLiveReview(
-    std::chrono::milliseconds budget, bool fromAiTurn)
+QCoro::Task<std::optional<std::vector<MoveAnalysis>>> GameController::ensureLiveReview(std::chrono::milliseconds budget,
+                                                                                       bool fromAiTurn)
 {
     const int n = int(game->moves().size());
     if (n == 0)
@@ -179,7 +179,8 @@ QCoro::Task<std::optional<std::vector<MoveAnalysis>>> GameController::liveReview
     co_return co_await updateLiveReviewOnEngine(budget);
 }
 
-QCoro::Task<std::optional<std::vector<MoveAnalysis>>> GameController::updateLiveReviewOnEngine(std::chrono::milliseconds budget)
+QCoro::Task<std::optional<std::vector<MoveAnalysis>>>
+GameController::updateLiveReviewOnEngine(std::chrono::milliseconds budget)
 {
     QPointer<GameController> self(this);
     std::exception_ptr failure;

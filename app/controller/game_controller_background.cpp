@@ -14,13 +14,22 @@
 
 namespace {
 
-QCoro::Task<bool> askLowPower(std::shared_ptr<GoEngine> engine) { co_return co_await engine->lowPowerMode(); }
+QCoro::Task<bool> askLowPower(std::shared_ptr<GoEngine> engine)
+{
+    co_return co_await engine->lowPowerMode();
+}
 
 }  // namespace
 
-QString GameController::moveSig(const std::vector<Move> &moves) { return analysismath::moveSig(moves); }
+QString GameController::moveSig(const std::vector<Move> &moves)
+{
+    return analysismath::moveSig(moves);
+}
 
-QString GameController::prefixKey(int n) const { return analysismath::prefixKey(game->moves(), n); }
+QString GameController::prefixKey(int n) const
+{
+    return analysismath::prefixKey(game->moves(), n);
+}
 
 BackgroundAnalyzer::Host GameController::backgroundHost()
 {
@@ -48,9 +57,15 @@ BackgroundAnalyzer::Host GameController::backgroundHost()
     return host;
 }
 
-void GameController::enqueueBackground(int n) { background_.enqueue(n); }
+void GameController::enqueueBackground(int n)
+{
+    background_.enqueue(n);
+}
 
-void GameController::kickBackground() { background_.kick(); }
+void GameController::kickBackground()
+{
+    background_.kick();
+}
 
 QCoro::Task<> GameController::bgAnalyzeMove(int n)
 {
@@ -106,8 +121,7 @@ QCoro::Task<> GameController::bgAnalyzeMove(int n)
     }
 }
 
-void GameController::markEngineHolds(const std::shared_ptr<GoGame> &heldGame, const std::vector<Move> &held,
-                                     int epoch)
+void GameController::markEngineHolds(const std::shared_ptr<GoGame> &heldGame, const std::vector<Move> &held, int epoch)
 {
     // The engine holds `held` on `heldGame`; it holds the main game's first moves only when that
     // game is still current, unchanged in its set-up and agrees on every one of them.
@@ -129,7 +143,10 @@ void GameController::engineMovesAway()
     belief_.allUnknown();
 }
 
-QCoro::Task<> GameController::preemptBackground() { return background_.preempt(); }
+QCoro::Task<> GameController::preemptBackground()
+{
+    return background_.preempt();
+}
 
 QCoro::Task<std::optional<toolkit::FifoLock::Guard>> GameController::takeEngine()
 {
@@ -143,4 +160,7 @@ QCoro::Task<std::optional<toolkit::FifoLock::Guard>> GameController::takeEngine(
     co_return std::optional<toolkit::FifoLock::Guard>(std::move(lease));
 }
 
-QCoro::Task<> GameController::resetBackground() { return background_.reset(); }
+QCoro::Task<> GameController::resetBackground()
+{
+    return background_.reset();
+}

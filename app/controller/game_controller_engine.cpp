@@ -103,8 +103,7 @@ QCoro::Task<bool> GameController::startEngine()
         }
         try {
             co_await old->stop();
-        } catch (...) {
-        }
+        } catch (...) {}
         if (!self)
             co_return false;
     }
@@ -121,7 +120,7 @@ QCoro::Task<bool> GameController::startEngine()
         co_await started->start();
         if (!self || disposed_)
             throw GoEngineException(QStringLiteral("对局已关闭"));
-        HumanRank chosen = rank; // arguments are named: see game_resume_store.cpp
+        HumanRank chosen = rank;  // arguments are named: see game_resume_store.cpp
         co_await started->setRank(std::move(chosen));
         if (!self || disposed_)
             throw GoEngineException(QStringLiteral("对局已关闭"));
@@ -180,8 +179,7 @@ void GameController::sendPerf(const QString &kind, int visits, QElapsedTimer sto
     try {
         if (reportPerf)
             reportPerf(kind, visits, stopwatch.elapsed());
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 QCoro::Task<bool> GameController::ensureEngineSynced()
@@ -224,7 +222,7 @@ QCoro::Task<> GameController::replayGameOnEngine()
     // Read together before the first wait: a set-up committed meanwhile changes both.
     const std::vector<PlacedStone> setup = g->setup();
     const std::vector<Move> moves = g->moves();
-    belief_.allUnknown(); // the review position the engine held is gone too
+    belief_.allUnknown();  // the review position the engine held is gone too
     co_await e->newGame(g->size(), g->komi());
     if (!self)
         co_return;
@@ -296,9 +294,11 @@ QCoro::Task<> GameController::aiTurn()
             notifyListeners();
             if (restarted)
                 continue;
-            errorMessage = QStringLiteral("AI 引擎意外退出，自动重启也没成功。请到「意见反馈」提交一次并附带诊断日志，我们来查。");
+            errorMessage =
+                QStringLiteral("AI 引擎意外退出，自动重启也没成功。请到「意见反馈」提交一次并附带诊断日志，我们来查。");
         } else if (isEngineDead(failure)) {
-            errorMessage = QStringLiteral("AI 引擎连续两次意外退出。请到「意见反馈」提交一次并附带诊断日志，我们来查。");
+            errorMessage =
+                QStringLiteral("AI 引擎连续两次意外退出。请到「意见反馈」提交一次并附带诊断日志，我们来查。");
         } else {
             errorMessage = QStringLiteral("AI 走子失败：") + gametexts::failureText(failure);
         }
@@ -333,7 +333,7 @@ QCoro::Task<> GameController::playOneAiMove(std::shared_ptr<GoGame> turnGame, in
     if (!engineReady()) {
         const bool ok = co_await ensureEngine();
         if (!self || !ok)
-            co_return; // the start failure is in errorMessage
+            co_return;  // the start failure is in errorMessage
     }
     co_await warmLiveReview();
     if (!stillCurrent()) {
@@ -361,10 +361,10 @@ QCoro::Task<> GameController::playOneAiMove(std::shared_ptr<GoGame> turnGame, in
         if (!self)
             co_return;
     } else {
-        const std::vector<Move> moves = game->moves(); // a copy: the game may change meanwhile
+        const std::vector<Move> moves = game->moves();  // a copy: the game may change meanwhile
         const int epoch = game->positionEpoch();
         const int from = belief_.syncedMoves();
-        engineMovesAway(); // out of step until every missing move is in
+        engineMovesAway();  // out of step until every missing move is in
         for (int i = from; i < moveCount; ++i) {
             co_await e->playMove(moves[std::size_t(i)].color, moves[std::size_t(i)].point);
             if (!self)
@@ -381,20 +381,20 @@ QCoro::Task<> GameController::playOneAiMove(std::shared_ptr<GoGame> turnGame, in
     const Stone color = game->toPlay();
     QElapsedTimer stopwatch;
     stopwatch.start();
-    belief_.allUnknown(); // the engine plays its own move into its position
+    belief_.allUnknown();  // the engine plays its own move into its position
     const EngineMove answer = co_await e->genMove(color);
     if (!self)
         co_return;
     sendPerf(QStringLiteral("move"), visitsMove, stopwatch);
 
     if (!stillCurrent() || e != engine) {
-        belief_.gameUnknown(); // the answer belongs to a game that is gone
+        belief_.gameUnknown();  // the answer belongs to a game that is gone
         co_return;
     }
     bool inStep = true;
     if (answer.resign) {
         state_.resignedColor = color;
-        inStep = false; // the engine was told nothing of a resignation; replay if play goes on
+        inStep = false;  // the engine was told nothing of a resignation; replay if play goes on
         persistResume();
     } else if (!answer.point) {
         game->pass(color);
@@ -410,9 +410,10 @@ QCoro::Task<> GameController::playOneAiMove(std::shared_ptr<GoGame> turnGame, in
             recordMove(color, *answer.point, int(result.captured.size()));
         } else {
             inStep = false;
-            errorMessage = QStringLiteral("AI 走子失败：") + QStringLiteral("AI 给出了不合规的一手 %1（%2）")
-                               .arg(QString::fromStdString(coordLabel(*answer.point, game->size())),
-                                    QString::fromStdString(result.message.value_or(std::string())));
+            errorMessage = QStringLiteral("AI 走子失败：")
+                           + QStringLiteral("AI 给出了不合规的一手 %1（%2）")
+                                 .arg(QString::fromStdString(coordLabel(*answer.point, game->size())),
+                                      QString::fromStdString(result.message.value_or(std::string())));
         }
     }
     if (inStep) {
@@ -429,8 +430,7 @@ QCoro::Task<bool> GameController::restartEngineAfterCrash()
     if (auto old = std::exchange(engine, {})) {
         try {
             co_await old->stop();
-        } catch (...) {
-        }
+        } catch (...) {}
         if (!self)
             co_return false;
     }
@@ -448,5 +448,5 @@ QCoro::Task<bool> GameController::restartEngineAfterCrash()
         qDebug().noquote() << QStringLiteral("崩溃重启后重放失败：") + QString::fromUtf8(error.what());
         co_return false;
     }
-    co_return self && engineReady();
+    co_return self &&engineReady();
 }

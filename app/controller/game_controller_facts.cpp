@@ -51,8 +51,9 @@ std::optional<QString> GameController::evalFacts() const
 {
     const std::optional<PositionAnalysis> deep = deepAnalysis();
     const std::optional<std::vector<double>> &ownership =
-        deep && deep->eval.ownership ? deep->eval.ownership
-                                     : (state_.positionEval ? state_.positionEval->ownership : std::optional<std::vector<double>>());
+        deep && deep->eval.ownership
+            ? deep->eval.ownership
+            : (state_.positionEval ? state_.positionEval->ownership : std::optional<std::vector<double>>());
     if (!ownership)
         return std::nullopt;
     return FactSheets::evalFacts(*ownership, game->board(), size, deep, game->toPlay(), int(game->moves().size()) + 1);
@@ -120,7 +121,7 @@ QString GameController::liveReviewFacts(const std::vector<MoveAnalysis> &analyse
 }
 
 QCoro::Task<std::optional<MoveFactsResult>> GameController::moveFactsOnEngine(std::vector<Move> moves, int n,
-                                                                             std::function<bool()> cancelled)
+                                                                              std::function<bool()> cancelled)
 {
     if (n < 1 || n > int(moves.size()) || !engine)
         co_return std::nullopt;
@@ -161,8 +162,7 @@ QCoro::Task<std::optional<MoveFactsResult>> GameController::moveFactsOnEngine(st
             text += QStringLiteral("【AI 首选】就是这一手，选点与 AI 一致。\n");
         } else {
             text += MoveFacts::describeMove(best.movesOwnership, root.ownership, board,
-                                            s * (best.scoreLead - root.blackLead), best.point, n, move.color,
-                                            boardSize,
+                                            s * (best.scoreLead - root.blackLead), best.point, n, move.color, boardSize,
                                             QStringLiteral("AI 首选：")
                                                 + BoardBrief::gtpCoord(best.point.x, best.point.y, boardSize),
                                             best.pv);
@@ -209,8 +209,8 @@ QCoro::Task<std::optional<QString>> GameController::worstMoveFacts(std::vector<M
         try {
             if (!belief_.holdsGameAt(int(moves.size()), g->positionEpoch()))
                 co_await replayGameOnEngine();
-            const auto e = engine; // the engine outlives a controller destroyed meanwhile
-            engineMovesAway(); // the engine leaves the game's position until the replay
+            const auto e = engine;  // the engine outlives a controller destroyed meanwhile
+            engineMovesAway();      // the engine leaves the game's position until the replay
             co_await e->undo(int(moves.size()) - d + 1);
             if (self)
                 facts = co_await moveFactsText(moves, d);
@@ -282,7 +282,7 @@ QCoro::Task<std::optional<QString>> GameController::whatIfFacts(Point asked, std
             const std::vector<Move> held = g->moves();
             const int epoch = g->positionEpoch();
             const auto e = engine;
-            engineMovesAway(); // trial moves on the engine until they are taken back
+            engineMovesAway();  // trial moves on the engine until they are taken back
             Stone c = first;
             for (const Point &p : prefix) {
                 co_await e->playMove(c, p);
@@ -371,8 +371,8 @@ QString GameController::eventsBrief() const
 
 std::optional<QString> GameController::variationBrief() const
 {
-    return FactSheets::variationBrief(
-        {variationMoves, variationFirstColor, variationTitle, variationStep, variationOffset, size});
+    return FactSheets::variationBrief({variationMoves, variationFirstColor, variationTitle, variationStep,
+                                       variationOffset, size});
 }
 
 bool GameController::isLocalProblem() const
@@ -391,8 +391,9 @@ QCoro::Task<std::optional<QString>> GameController::reviewMoveFacts(int n)
     const QString event = QStringLiteral("在复盘里听了第 ") + QString::number(n) + QStringLiteral(" 手的讲解");
     const std::vector<Move> moves = review_.moves;
     if (const std::optional<MoveFactsResult> live = liveFactsAt(n);
-        live && analysismath::moveSig(std::span<const Move>(moves).first(std::size_t(n)))
-                    == analysismath::moveSig(std::span<const Move>(game->moves()).first(std::size_t(n)))) {
+        live
+        && analysismath::moveSig(std::span<const Move>(moves).first(std::size_t(n)))
+               == analysismath::moveSig(std::span<const Move>(game->moves()).first(std::size_t(n)))) {
         review_.factsCache[n] = live->text;
         logEvent(event);
         co_return live->text;
@@ -409,15 +410,14 @@ QCoro::Task<std::optional<QString>> GameController::reviewMoveFacts(int n)
         qDebug().noquote() << QStringLiteral("复盘事实分析失败：") + gametexts::failureText(std::current_exception());
         facts.reset();
         if (self)
-            belief_.reviewUnknown(); // where the engine stopped is unknown: the next sync starts over
+            belief_.reviewUnknown();  // where the engine stopped is unknown: the next sync starts over
     }
     if (!self)
         co_return std::nullopt;
     co_return facts;
 }
 
-QCoro::Task<> GameController::moveFactsJob(std::vector<Move> moves, int n, QString event,
-                                           std::optional<QString> &facts)
+QCoro::Task<> GameController::moveFactsJob(std::vector<Move> moves, int n, QString event, std::optional<QString> &facts)
 {
     QPointer<GameController> self(this);
     co_await bringEngineToReviewMove(n - 1);

@@ -63,7 +63,7 @@ QCoro::Task<> GameController::beginGame(std::optional<int> newSize, std::optiona
         size = *newSize;
     invalidateAnalysis();
     clearEvents();
-    ++gameGeneration; // an AI answer still under way belongs to the old game
+    ++gameGeneration;  // an AI answer still under way belongs to the old game
     co_await resetBackground();
     if (!self)
         co_return;
@@ -83,11 +83,11 @@ QCoro::Task<> GameController::beginGame(std::optional<int> newSize, std::optiona
         if (!self)
             co_return;
         if (generation == gameGeneration && engineReady()) {
-            belief_.gameUnknown(); // out of step until the engine confirms
+            belief_.gameUnknown();  // out of step until the engine confirms
             belief_.reviewUnknown();
             auto e = engine;
             const auto fresh = game;
-            const int epoch = fresh->positionEpoch(); // a set-up begun meanwhile changes it
+            const int epoch = fresh->positionEpoch();  // a set-up begun meanwhile changes it
             co_await e->newGame(fresh->size(), fresh->komi());
             if (!self)
                 co_return;
@@ -232,7 +232,7 @@ void GameController::recordMove(Stone color, Point point, int capturedCount)
     state_.positionEval.reset();
     state_.suggestions.clear();
     if (!state_.judgeAccepted)
-        state_.judgeResult.reset(); // a count that was not accepted belongs to the position before
+        state_.judgeResult.reset();  // a count that was not accepted belongs to the position before
     if (mode == GameMode::freePlay && engineReady())
         enqueueBackground(int(game->moves().size()));
     state_.pinnedSuggestions.clear();
@@ -398,11 +398,10 @@ QString GameController::exportSgf() const
         }
     }
     const QDate today = QDate::currentDate();
-    const std::chrono::year_month_day date{std::chrono::year(today.year()),
-                                           std::chrono::month(unsigned(today.month())),
+    const std::chrono::year_month_day date{std::chrono::year(today.year()), std::chrono::month(unsigned(today.month())),
                                            std::chrono::day(unsigned(today.day()))};
-    return QString::fromStdString(toSgf(black.toStdString(), game->history(), game->setup(), size,
-                                        white.toStdString(), komi, result, date));
+    return QString::fromStdString(toSgf(black.toStdString(), game->history(), game->setup(), size, white.toStdString(),
+                                        komi, result, date));
 }
 
 QCoro::Task<> GameController::importSgf(QString text, std::optional<Stone> focus, bool onlyReview)
@@ -437,8 +436,9 @@ QCoro::Task<> GameController::importRecord(SgfGame record, std::optional<Stone> 
     co_await resetBackground();
     if (!self)
         co_return;
-    GameState next = GameState::played(
-        std::make_shared<GoGame>(gametexts::replayRecord(record, record.size, record.komi)), humanColor);
+    GameState next =
+        GameState::played(std::make_shared<GoGame>(gametexts::replayRecord(record, record.size, record.komi)),
+                          humanColor);
     next.isRecord = true;
     next.reviewOnly = onlyReview;
     next.reviewFocus = focus;

@@ -18,9 +18,12 @@ QString toString(GameMode mode)
 QString nameOf(StoneLabelMode mode)
 {
     switch (mode) {
-    case StoneLabelMode::moveNumber: return QStringLiteral("moveNumber");
-    case StoneLabelMode::coordinate: return QStringLiteral("coordinate");
-    case StoneLabelMode::none: break;
+    case StoneLabelMode::moveNumber:
+        return QStringLiteral("moveNumber");
+    case StoneLabelMode::coordinate:
+        return QStringLiteral("coordinate");
+    case StoneLabelMode::none:
+        break;
     }
     return QStringLiteral("none");
 }
@@ -31,21 +34,19 @@ QString toString(StoneLabelMode mode)
 }
 
 GameController::GameController(EngineFactory engineFactory, QObject *parent)
-    : toolkit::ChangeNotifier(parent)
-    , currentUserId([] { return AuthService::instance().userId(); })
-    , listenerName([] {
-        const AuthService &auth = AuthService::instance();
-        return llm_texts::listenerName(auth.nickname(), auth.birthday(), QDate::currentDate());
-    })
-    , reportEvent([](const QString &event, const QVariantMap &payload) {
-        toolkit::startDetached(DeviceService::instance().reportEvent(event, QJsonObject::fromVariantMap(payload)),
-                               "DeviceService.reportEvent");
-    })
-    , reportPerf([](const QString &kind, int visits, qint64 durationMs) {
-        toolkit::startDetached(DeviceService::instance().reportPerf(kind, visits, durationMs),
-                               "DeviceService.reportPerf");
-    })
-    , engineFactory_(std::move(engineFactory))
+    : toolkit::ChangeNotifier(parent), currentUserId([] { return AuthService::instance().userId(); }), listenerName([] {
+          const AuthService &auth = AuthService::instance();
+          return llm_texts::listenerName(auth.nickname(), auth.birthday(), QDate::currentDate());
+      }),
+      reportEvent([](const QString &event, const QVariantMap &payload) {
+          toolkit::startDetached(DeviceService::instance().reportEvent(event, QJsonObject::fromVariantMap(payload)),
+                                 "DeviceService.reportEvent");
+      }),
+      reportPerf([](const QString &kind, int visits, qint64 durationMs) {
+          toolkit::startDetached(DeviceService::instance().reportPerf(kind, visits, durationMs),
+                                 "DeviceService.reportPerf");
+      }),
+      engineFactory_(std::move(engineFactory))
 {
     if (!engineFactory_)
         engineFactory_ = []() -> QCoro::Task<std::unique_ptr<GoEngine>> { co_return co_await createBundledEngine(); };
@@ -54,7 +55,9 @@ GameController::GameController(EngineFactory engineFactory, QObject *parent)
     background_.setHost(backgroundHost());
     // The background builds the coach's facts of each move; it runs only while it is enabled.
     moveFacts = [](GameController &controller, const std::vector<Move> &moves, int n,
-                   const std::function<bool()> &cancelled) { return controller.moveFactsOnEngine(moves, n, cancelled); };
+                   const std::function<bool()> &cancelled) {
+        return controller.moveFactsOnEngine(moves, n, cancelled);
+    };
 }
 
 GameController::~GameController()
@@ -88,7 +91,7 @@ std::pair<QString, QString> GameController::playerNames() const
         return {QStringLiteral("黑方"), QStringLiteral("白方")};
     const QString human = listenerName ? listenerName() : QStringLiteral("棋友");
     const std::optional<HumanRank> played = playedRank();
-    const QString ai = played ? QStringLiteral("栖岚围棋 AI（") + played->label + QStringLiteral("）")
-                              : QStringLiteral("栖岚围棋 AI");
+    const QString ai =
+        played ? QStringLiteral("栖岚围棋 AI（") + played->label + QStringLiteral("）") : QStringLiteral("栖岚围棋 AI");
     return humanColor == Stone::black ? std::pair{human, ai} : std::pair{ai, human};
 }

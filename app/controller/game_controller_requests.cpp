@@ -40,7 +40,10 @@ int reachedVisits(const std::vector<MoveSuggestion> &suggestions)
 // The position key and the deep-analysis cache
 // ---------------------------------------------------------------------------------------------
 
-qint64 GameController::boardKey() const { return analysismath::boardKey(game->board(), game->toPlay(), size); }
+qint64 GameController::boardKey() const
+{
+    return analysismath::boardKey(game->board(), game->toPlay(), size);
+}
 
 std::optional<PositionAnalysis> GameController::deepAnalysis() const
 {
@@ -327,8 +330,8 @@ QCoro::Task<> GameController::finalScoreJob(RequestOrigin origin)
         }
         if (stillAt(origin) && !state_.judgeResult)
             state_.judgeResult = result;
-}
-notifyListeners();
+    }
+    notifyListeners();
 }
 
 QCoro::Task<> GameController::analysisJob(RequestOrigin origin)
@@ -359,9 +362,8 @@ QCoro::Task<> GameController::analysisJob(RequestOrigin origin)
     state_.positionEval = eval;
     showTerritory = true;
     logEvent(QStringLiteral("点了形势判断：黑胜率 %1%，").arg(std::lround(eval->blackWinrate * 100))
-             + (eval->blackLead >= 0 ? QStringLiteral("黑") : QStringLiteral("白"))
-             + QStringLiteral("领先约 ") + QString::number(std::abs(eval->blackLead), 'f', 1)
-             + QStringLiteral(" 目"));
+             + (eval->blackLead >= 0 ? QStringLiteral("黑") : QStringLiteral("白")) + QStringLiteral("领先约 ")
+             + QString::number(std::abs(eval->blackLead), 'f', 1) + QStringLiteral(" 目"));
 }
 
 QCoro::Task<> GameController::suggestionsJob(RequestOrigin origin)
@@ -395,8 +397,7 @@ QCoro::Task<> GameController::suggestionsJob(RequestOrigin origin)
     if (!state_.suggestions.empty()) {
         QStringList named;
         for (const MoveSuggestion &s : state_.suggestions)
-            named.append(rankMark(s.order) + QLatin1Char(' ')
-                         + QString::fromStdString(coordLabel(s.point, size)));
+            named.append(rankMark(s.order) + QLatin1Char(' ') + QString::fromStdString(coordLabel(s.point, size)));
         logEvent(QStringLiteral("点了 AI 支招，推荐 ") + named.join(QLatin1Char(' ')));
     }
 }

@@ -16,8 +16,8 @@ void GameController::persistResume()
     }
     const auto [black, white] = playerNames();
     ResumableGame record;
-    record.sgf = QString::fromStdString(
-        toSgf(black.toStdString(), game->history(), game->setup(), size, white.toStdString(), komi));
+    record.sgf = QString::fromStdString(toSgf(black.toStdString(), game->history(), game->setup(), size,
+                                              white.toStdString(), komi));
     record.boardSize = size;
     record.komi = komi;
     record.mode = mode == GameMode::vsAI ? QStringLiteral("vsAI") : QStringLiteral("freePlay");

@@ -10,7 +10,10 @@
 
 namespace {
 
-QString displayCoord(Point p, int size) { return QString::fromStdString(coordLabel(p, size)); }
+QString displayCoord(Point p, int size)
+{
+    return QString::fromStdString(coordLabel(p, size));
+}
 
 void playOn(GoGame &g, const Move &m)
 {
@@ -26,7 +29,10 @@ void playOn(GoGame &g, const Move &m)
 // Derived values
 // ---------------------------------------------------------------------------------------------
 
-int GameController::reviewTotal() const { return int(review_.moves.size()); }
+int GameController::reviewTotal() const
+{
+    return int(review_.moves.size());
+}
 
 std::optional<Point> GameController::reviewLastMove() const
 {
@@ -46,7 +52,8 @@ std::optional<QString> GameController::reviewResultText() const
 
 bool GameController::canReviewTrialUndo() const
 {
-    return review_.trialActive && review_.board && int(review_.board->moves().size()) > review_.trialStart && !reviewBusy;
+    return review_.trialActive && review_.board && int(review_.board->moves().size()) > review_.trialStart
+           && !reviewBusy;
 }
 
 std::vector<MoveNumberMark> GameController::reviewTrialMoves() const
@@ -74,11 +81,20 @@ std::vector<VariationCandidate> GameController::variationCandidates() const
     return it == review_.candidates.end() ? std::vector<VariationCandidate>{} : it->second;
 }
 
-bool GameController::showingVariation() const { return variation_.showing(); }
+bool GameController::showingVariation() const
+{
+    return variation_.showing();
+}
 
-bool GameController::variationPlaying() const { return variation_.playing(); }
+bool GameController::variationPlaying() const
+{
+    return variation_.playing();
+}
 
-std::vector<NumberedStone> GameController::variationStones() const { return variation_.stones(); }
+std::vector<NumberedStone> GameController::variationStones() const
+{
+    return variation_.stones();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Entering and leaving review, the cursor
@@ -193,7 +209,10 @@ QCoro::Task<> GameController::syncEngineToMove(int n)
     co_await bringEngineToReviewMove(n);
 }
 
-QCoro::Task<> GameController::syncEngineToCursor() { return syncEngineToMove(review_.cursor); }
+QCoro::Task<> GameController::syncEngineToCursor()
+{
+    return syncEngineToMove(review_.cursor);
+}
 
 QCoro::Task<> GameController::bringEngineToReviewMove(int n)
 {
@@ -510,8 +529,8 @@ QCoro::Task<> GameController::reviewExitTrial()
     if (!review_.trialActive || reviewBusy)
         co_return;
     if (review_.board)
-        while (int(review_.board->moves().size()) > review_.cursor && review_.board->canUndo() && review_.board->undo()) {
-        }
+        while (int(review_.board->moves().size()) > review_.cursor && review_.board->canUndo()
+               && review_.board->undo()) {}
     review_.trialActive = false;
     belief_.reviewUnknown();
     notifyListeners();

@@ -10,9 +10,15 @@ namespace {
 
 constexpr std::size_t setupUndoLimit = 60;
 
-QString colourChar(Stone c) { return c == Stone::black ? QStringLiteral("黑") : QStringLiteral("白"); }
+QString colourChar(Stone c)
+{
+    return c == Stone::black ? QStringLiteral("黑") : QStringLiteral("白");
+}
 
-QString displayCoord(Point p, int size) { return QString::fromStdString(coordLabel(p, size)); }
+QString displayCoord(Point p, int size)
+{
+    return QString::fromStdString(coordLabel(p, size));
+}
 
 }  // namespace
 
@@ -66,7 +72,10 @@ void GameController::pushSetupUndo()
     setupUndo.push_back(game->board().clone());
 }
 
-bool GameController::canUndoSetup() const { return setupMode && !setupUndo.empty(); }
+bool GameController::canUndoSetup() const
+{
+    return setupMode && !setupUndo.empty();
+}
 
 void GameController::undoSetup()
 {

@@ -61,14 +61,13 @@ std::optional<QString> prettyResult(const std::optional<QString> &result)
 {
     if (!result)
         return std::nullopt;
-    static const QRegularExpression whole(QStringLiteral("^([BW])\\+(.+)$"),
-                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression whole(QStringLiteral("^([BW])\\+(.+)$"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression resign(QStringLiteral("^(R|Resign)"), QRegularExpression::CaseInsensitiveOption);
     const auto match = whole.match(*result);
     if (!match.hasMatch())
         return result;
-    const QString word = match.captured(1).toUpper() == QStringLiteral("B") ? colorWord(Stone::black)
-                                                                            : colorWord(Stone::white);
+    const QString word =
+        match.captured(1).toUpper() == QStringLiteral("B") ? colorWord(Stone::black) : colorWord(Stone::white);
     const QString rest = match.captured(2).trimmed();
     if (resign.match(rest).hasMatch())
         return word + QStringLiteral("中盘胜");
@@ -156,7 +155,7 @@ GoGame replayRecord(const SgfGame &record, int size, double komi)
     }
     for (const SgfMove &m : record.moves) {
         if (m.point)
-            game.playMove(m.point->x, m.point->y, m.color); // a refused move is skipped
+            game.playMove(m.point->x, m.point->y, m.color);  // a refused move is skipped
         else
             game.pass(m.color);
     }

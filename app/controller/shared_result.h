@@ -3,8 +3,8 @@
 // a background job. The first complete() wins. Waiters are resumed through a queued call, so the
 // code that completes it finishes its own step before anyone else runs.
 
-#include <QMetaObject>
 #include <QCoreApplication>
+#include <QMetaObject>
 
 #include <coroutine>
 #include <memory>
@@ -26,8 +26,8 @@ public:
         state_->value = std::move(value);
         auto waiters = std::exchange(state_->waiters, {});
         for (auto waiter : waiters)
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
     }
 
     auto operator co_await() const

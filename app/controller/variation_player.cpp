@@ -20,8 +20,7 @@ std::vector<NumberedStone> VariationPlayer::stones() const
     return stones;
 }
 
-bool VariationPlayer::start(std::vector<Point> points, Stone firstColor, QString title, bool autoPlay,
-                            int initialStep)
+bool VariationPlayer::start(std::vector<Point> points, Stone firstColor, QString title, bool autoPlay, int initialStep)
 {
     const bool wasShowing = stop();
     if (points.empty())
@@ -61,13 +60,25 @@ bool VariationPlayer::stepTo(bool allowed, int step)
     return true;
 }
 
-bool VariationPlayer::first() { return stepTo(line_.step > 1, 1); }
+bool VariationPlayer::first()
+{
+    return stepTo(line_.step > 1, 1);
+}
 
-bool VariationPlayer::previous() { return stepTo(line_.step > 1, line_.step - 1); }
+bool VariationPlayer::previous()
+{
+    return stepTo(line_.step > 1, line_.step - 1);
+}
 
-bool VariationPlayer::next() { return stepTo(line_.step < int(line_.moves.size()), line_.step + 1); }
+bool VariationPlayer::next()
+{
+    return stepTo(line_.step < int(line_.moves.size()), line_.step + 1);
+}
 
-bool VariationPlayer::last() { return stepTo(line_.step < int(line_.moves.size()), int(line_.moves.size())); }
+bool VariationPlayer::last()
+{
+    return stepTo(line_.step < int(line_.moves.size()), int(line_.moves.size()));
+}
 
 bool VariationPlayer::togglePlay()
 {

@@ -13,6 +13,7 @@ std::string komiText(double komi)
     char buf[400];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, komi, std::chars_format::fixed);
     std::string text(buf, ec == std::errc() ? end : buf);
-    if (text.find_first_of(".ni") == std::string::npos) text += ".0"; // "inf" and "nan" stay as they are
+    if (text.find_first_of(".ni") == std::string::npos)
+        text += ".0";  // "inf" and "nan" stay as they are
     return text;
 }

@@ -22,17 +22,17 @@ std::string toString(Stone s);
 
 // An intersection; it need not lie on any board.
 struct Point {
-    int x = 0; // column from the left edge
-    int y = 0; // row from the top edge
+    int x = 0;  // column from the left edge
+    int y = 0;  // row from the top edge
 
-    friend bool operator==(const Point&, const Point&) = default;
+    friend bool operator==(const Point &, const Point &) = default;
     int hashCode() const { return x * 1000 + y; }
-    std::string toString() const; // "(3,15)"
+    std::string toString() const;  // "(3,15)"
 };
 
 template <>
 struct std::hash<Point> {
-    std::size_t operator()(const Point& p) const noexcept { return std::hash<int>()(p.hashCode()); }
+    std::size_t operator()(const Point &p) const noexcept { return std::hash<int>()(p.hashCode()); }
 };
 
 // One stone of a position (set-up lists, allStones, the engine's position command).
@@ -40,14 +40,14 @@ struct PlacedStone {
     Stone stone = Stone::empty;
     Point point;
 
-    friend bool operator==(const PlacedStone&, const PlacedStone&) = default;
+    friend bool operator==(const PlacedStone &, const PlacedStone &) = default;
 };
 
 // The answer of GoBoard::play: a refusal carries its Chinese reason and changes nothing.
 struct MoveResult {
     bool ok = false;
     std::optional<std::string> message;
-    std::vector<Point> captured; // in removal order
+    std::vector<Point> captured;  // in removal order
 };
 
 constexpr int minBoardSize = 2;
@@ -78,14 +78,14 @@ public:
     // No legality check; clears the ko point. Does nothing off the board.
     void setStone(int x, int y, Stone stone);
     // Throws std::invalid_argument for a board of another size.
-    void copyFrom(const GoBoard& other);
+    void copyFrom(const GoBoard &other);
     GoBoard clone() const { return *this; }
     std::vector<PlacedStone> allStones() const;
     int stoneCount() const;
     // Empties every group without a liberty, all judged on the board as it was.
     std::vector<Point> removeDeadStones();
 
-    friend bool operator==(const GoBoard& a, const GoBoard& b);
+    friend bool operator==(const GoBoard &a, const GoBoard &b);
 
 private:
     static constexpr int maxPoints = maxBoardSize * maxBoardSize;
@@ -93,25 +93,25 @@ private:
 
     struct Neighbours {
         std::uint8_t count;
-        std::array<Index, 4> at; // left, right, up, down: the order every search uses
+        std::array<Index, 4> at;  // left, right, up, down: the order every search uses
     };
     using NeighbourTable = std::array<Neighbours, maxPoints>;
-    static const NeighbourTable& neighbourTableFor(int size);
+    static const NeighbourTable &neighbourTableFor(int size);
 
     bool isSuicide(int p, Stone color) const;
-    void place(int p, Stone color, std::vector<Point>& captured);
+    void place(int p, Stone color, std::vector<Point> &captured);
     int merge(int a, int b);
     bool touchesChain(int point, int head) const;
-    void removeChain(int from, std::vector<Point>& removed);
+    void removeChain(int from, std::vector<Point> &removed);
     void rebuildChains();
     Point pointOf(int index) const { return {index % size_, index / size_}; }
 
     int size_;
     int ko_ = -1;
-    const NeighbourTable* neighbours_;
+    const NeighbourTable *neighbours_;
     std::array<Stone, maxPoints> cells_{};
-    std::array<Index, maxPoints> head_{};      // chain head of every stone
-    std::array<Index, maxPoints> next_{};      // circular ring of a chain's stones
-    std::array<Index, maxPoints> liberties_{}; // exact liberty count, valid at heads
-    std::array<Index, maxPoints> stones_{};    // stone count, valid at heads
+    std::array<Index, maxPoints> head_{};       // chain head of every stone
+    std::array<Index, maxPoints> next_{};       // circular ring of a chain's stones
+    std::array<Index, maxPoints> liberties_{};  // exact liberty count, valid at heads
+    std::array<Index, maxPoints> stones_{};     // stone count, valid at heads
 };

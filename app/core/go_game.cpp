@@ -2,16 +2,11 @@
 
 namespace {
 
-constexpr const char* gameOverText = "对局已结束";
+constexpr const char *gameOverText = "对局已结束";
 
-} // namespace
+}  // namespace
 
-GoGame::GoGame(int size, double komi)
-    : size_(size)
-    , komi_(komi)
-    , board_(size)
-{
-}
+GoGame::GoGame(int size, double komi) : size_(size), komi_(komi), board_(size) {}
 
 void GoGame::pushSnapshot()
 {
@@ -20,7 +15,8 @@ void GoGame::pushSnapshot()
 
 MoveResult GoGame::playMove(int x, int y, std::optional<Stone> color)
 {
-    if (consecutivePasses_ >= 2) return MoveResult{false, std::string(gameOverText), {}};
+    if (consecutivePasses_ >= 2)
+        return MoveResult{false, std::string(gameOverText), {}};
     const Stone c = color.value_or(toPlay_);
     pushSnapshot();
     MoveResult result = board_.play(x, y, c);
@@ -37,7 +33,8 @@ MoveResult GoGame::playMove(int x, int y, std::optional<Stone> color)
 void GoGame::pass(std::optional<Stone> color)
 {
     const Stone c = color.value_or(toPlay_);
-    if (consecutivePasses_ >= 2 || c == Stone::empty) return;
+    if (consecutivePasses_ >= 2 || c == Stone::empty)
+        return;
     pushSnapshot();
     board_.clearKoPoint();
     moves_.push_back({c, std::nullopt, {}});
@@ -47,7 +44,8 @@ void GoGame::pass(std::optional<Stone> color)
 
 bool GoGame::undo()
 {
-    if (snapshots_.empty()) return false;
+    if (snapshots_.empty())
+        return false;
     Snapshot snap = std::move(snapshots_.back());
     snapshots_.pop_back();
     board_.copyFrom(snap.board);
@@ -84,9 +82,11 @@ void GoGame::clearBoardForSetup()
 
 void GoGame::resetToSetup()
 {
-    if (setup_.empty()) return;
+    if (setup_.empty())
+        return;
     GoBoard fresh(size_);
-    for (const PlacedStone& s : setup_) fresh.setStone(s.point.x, s.point.y, s.stone);
+    for (const PlacedStone &s : setup_)
+        fresh.setStone(s.point.x, s.point.y, s.stone);
     board_ = fresh;
     toPlay_ = setupToPlay_;
     moves_.clear();

@@ -10,10 +10,10 @@
 // One entry of a game record: a stone or a pass.
 struct Move {
     Stone color = Stone::empty;
-    std::optional<Point> point; // none for a pass
+    std::optional<Point> point;  // none for a pass
     std::vector<Point> captured;
 
-    friend bool operator==(const Move&, const Move&) = default;
+    friend bool operator==(const Move &, const Move &) = default;
 };
 
 // The area count of a position; komi is carried, never applied.
@@ -24,7 +24,7 @@ struct ScoreResult {
 };
 
 // The area-count sentence: "黑棋胜 3.5 目", "白棋胜 0.5 目", or "和棋" for an exact tie.
-std::string areaResultText(const ScoreResult& score);
+std::string areaResultText(const ScoreResult &score);
 
 // The display name of a point: column letter without I, then the row counted from the bottom
 // (size 19: (0,0) is A19). A column outside the letter table reads "?".
@@ -44,12 +44,12 @@ public:
 
     int size() const { return size_; }
     double komi() const { return komi_; }
-    const GoBoard& board() const { return board_; }
-    GoBoard& board() { return board_; }
+    const GoBoard &board() const { return board_; }
+    GoBoard &board() { return board_; }
     Stone toPlay() const { return toPlay_; }
-    const std::vector<Move>& moves() const { return moves_; }
+    const std::vector<Move> &moves() const { return moves_; }
     int consecutivePasses() const { return consecutivePasses_; }
-    const std::vector<PlacedStone>& setup() const { return setup_; }
+    const std::vector<PlacedStone> &setup() const { return setup_; }
     int positionEpoch() const { return positionEpoch_; }
 
     // Plays the side to move, or the given colour (replaying records whose colours do not

@@ -17,7 +17,8 @@ ScoreResult GoGame::score() const
     std::bitset<maxBoardSize * maxBoardSize> visited;
     std::vector<int> stack;
     for (int start = 0; start < n * n; ++start) {
-        if (cells[start] != Stone::empty || visited[start]) continue;
+        if (cells[start] != Stone::empty || visited[start])
+            continue;
         int regionSize = 0;
         bool touchesBlack = false;
         bool touchesWhite = false;
@@ -25,7 +26,8 @@ ScoreResult GoGame::score() const
         while (!stack.empty()) {
             const int p = stack.back();
             stack.pop_back();
-            if (visited[p]) continue;
+            if (visited[p])
+                continue;
             visited[p] = true;
             ++regionSize;
             const int x = p % n;
@@ -33,22 +35,26 @@ ScoreResult GoGame::score() const
             const int around[4] = {x > 0 ? p - 1 : -1, x < n - 1 ? p + 1 : -1, y > 0 ? p - n : -1,
                                    y < n - 1 ? p + n : -1};
             for (int q : around) {
-                if (q < 0) continue;
+                if (q < 0)
+                    continue;
                 if (cells[q] == Stone::empty) {
-                    if (!visited[q]) stack.push_back(q);
+                    if (!visited[q])
+                        stack.push_back(q);
                 } else {
                     (cells[q] == Stone::black ? touchesBlack : touchesWhite) = true;
                 }
             }
         }
-        if (touchesBlack != touchesWhite) (touchesBlack ? black : white) += regionSize;
+        if (touchesBlack != touchesWhite)
+            (touchesBlack ? black : white) += regionSize;
     }
     return {black, white, komi_};
 }
 
-std::string areaResultText(const ScoreResult& score)
+std::string areaResultText(const ScoreResult &score)
 {
     const double d = score.black - (score.white + score.komi);
-    if (d == 0) return "和棋";
+    if (d == 0)
+        return "和棋";
     return (d > 0 ? "黑棋胜 " : "白棋胜 ") + fixedText(std::fabs(d), 1) + " 目";
 }

@@ -10,7 +10,8 @@ long long roundHalfAway(double value)
 std::string fixedText(double value, int decimals)
 {
     long long scale = 1;
-    for (int i = 0; i < decimals; ++i) scale *= 10;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
     const long long units = std::llround(std::fabs(value) * double(scale));
     std::string text = std::to_string(units / scale);
     if (decimals > 0) {

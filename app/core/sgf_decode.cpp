@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr std::string_view replacement = "\xEF\xBF\xBD"; // U+FFFD
+constexpr std::string_view replacement = "\xEF\xBF\xBD";  // U+FFFD
 
 // Accepted range of the second byte for a lead byte, or {0, 0} when the lead is invalid.
 struct Lead {
@@ -13,17 +13,24 @@ struct Lead {
 
 Lead leadOf(unsigned char b)
 {
-    if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF};
-    if (b == 0xE0) return {3, 0xA0, 0xBF}; // no overlong forms
-    if (b == 0xED) return {3, 0x80, 0x9F}; // no surrogates
-    if (b >= 0xE1 && b <= 0xEF) return {3, 0x80, 0xBF};
-    if (b == 0xF0) return {4, 0x90, 0xBF};
-    if (b >= 0xF1 && b <= 0xF3) return {4, 0x80, 0xBF};
-    if (b == 0xF4) return {4, 0x80, 0x8F}; // nothing above U+10FFFF
+    if (b >= 0xC2 && b <= 0xDF)
+        return {2, 0x80, 0xBF};
+    if (b == 0xE0)
+        return {3, 0xA0, 0xBF};  // no overlong forms
+    if (b == 0xED)
+        return {3, 0x80, 0x9F};  // no surrogates
+    if (b >= 0xE1 && b <= 0xEF)
+        return {3, 0x80, 0xBF};
+    if (b == 0xF0)
+        return {4, 0x90, 0xBF};
+    if (b >= 0xF1 && b <= 0xF3)
+        return {4, 0x80, 0xBF};
+    if (b == 0xF4)
+        return {4, 0x80, 0x8F};  // nothing above U+10FFFF
     return {0, 0, 0};
 }
 
-} // namespace
+}  // namespace
 
 // Each maximal malformed subpart becomes one U+FFFD, as the Unicode standard recommends.
 std::string decodeSgfBytes(std::string_view bytes)

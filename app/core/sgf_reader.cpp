@@ -25,8 +25,10 @@ bool isLetter(char c)
 
 std::string_view trim(std::string_view s)
 {
-    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+    while (!s.empty() && isSpace(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isSpace(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -37,10 +39,13 @@ std::size_t valueEnd(std::string_view text, std::size_t from)
     std::size_t i = from;
     while (true) {
         i = text.find_first_of("\\]", i);
-        if (i == std::string_view::npos) return text.size();
-        if (text[i] == ']') return i;
+        if (i == std::string_view::npos)
+            return text.size();
+        if (text[i] == ']')
+            return i;
         i += 2;
-        if (i >= text.size()) return text.size();
+        if (i >= text.size())
+            return text.size();
     }
 }
 
@@ -51,7 +56,7 @@ std::size_t skipValue(std::string_view text, std::size_t from)
 }
 
 // A backslash and the character after it become that character, except before a line break.
-void unescapeInto(std::string_view raw, std::string& out)
+void unescapeInto(std::string_view raw, std::string &out)
 {
     out.clear();
     for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -59,10 +64,11 @@ void unescapeInto(std::string_view raw, std::string& out)
             out += raw[i];
         } else if (i + 1 < raw.size()) {
             const char next = raw[i + 1];
-            if (next == '\n' || next == '\r') out += '\\';
+            if (next == '\n' || next == '\r')
+                out += '\\';
             out += next;
             ++i;
-        } // a backslash that ends an unterminated value is dropped
+        }  // a backslash that ends an unterminated value is dropped
     }
 }
 
@@ -72,11 +78,14 @@ using LetterPair = std::array<char, 2>;
 
 std::optional<Point> pointOf(std::string_view value, int size)
 {
-    if (value.size() != 2) return std::nullopt;
+    if (value.size() != 2)
+        return std::nullopt;
     const auto x = letters.find(value[0]);
     const auto y = letters.find(value[1]);
-    if (x == std::string_view::npos || y == std::string_view::npos) return std::nullopt;
-    if (int(x) >= size || int(y) >= size) return std::nullopt;
+    if (x == std::string_view::npos || y == std::string_view::npos)
+        return std::nullopt;
+    if (int(x) >= size || int(y) >= size)
+        return std::nullopt;
     return Point{int(x), int(y)};
 }
 
@@ -88,10 +97,12 @@ std::optional<int> parseInteger(std::string_view s)
         negative = s[0] == '-';
         s.remove_prefix(1);
     }
-    if (s.empty()) return std::nullopt;
+    if (s.empty())
+        return std::nullopt;
     long long value = 0;
     for (char c : s) {
-        if (c < '0' || c > '9') return std::nullopt;
+        if (c < '0' || c > '9')
+            return std::nullopt;
         value = std::min<long long>(value * 10 + (c - '0'), 1LL << 40);
     }
     value = negative ? -value : value;
@@ -100,10 +111,12 @@ std::optional<int> parseInteger(std::string_view s)
 
 std::optional<double> parseReal(std::string_view s)
 {
-    if (s.size() > 1 && s[0] == '+' && s[1] != '-' && s[1] != '+') s.remove_prefix(1);
+    if (s.size() > 1 && s[0] == '+' && s[1] != '-' && s[1] != '+')
+        s.remove_prefix(1);
     double value = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    if (ec != std::errc() || end != s.data() + s.size())
+        return std::nullopt;
     return value;
 }
 
@@ -112,13 +125,20 @@ enum class Prop { other, b, w, ab, aw, sz, km, re };
 
 Prop propOf(std::string_view id)
 {
-    if (id == "B") return Prop::b;
-    if (id == "W") return Prop::w;
-    if (id == "AB") return Prop::ab;
-    if (id == "AW") return Prop::aw;
-    if (id == "SZ") return Prop::sz;
-    if (id == "KM") return Prop::km;
-    if (id == "RE") return Prop::re;
+    if (id == "B")
+        return Prop::b;
+    if (id == "W")
+        return Prop::w;
+    if (id == "AB")
+        return Prop::ab;
+    if (id == "AW")
+        return Prop::aw;
+    if (id == "SZ")
+        return Prop::sz;
+    if (id == "KM")
+        return Prop::km;
+    if (id == "RE")
+        return Prop::re;
     return Prop::other;
 }
 
@@ -133,13 +153,17 @@ public:
         const long long node = node_ < 0 ? 0 : node_;
         switch (p) {
         case Prop::b:
-        case Prop::w: return Need::firstValue;
+        case Prop::w:
+            return Need::firstValue;
         case Prop::ab:
-        case Prop::aw: return node < 2 ? Need::allValues : Need::nothing;
+        case Prop::aw:
+            return node < 2 ? Need::allValues : Need::nothing;
         case Prop::sz:
         case Prop::km:
-        case Prop::re: return node == 0 ? Need::firstValue : Need::nothing;
-        default: return Need::nothing;
+        case Prop::re:
+            return node == 0 ? Need::firstValue : Need::nothing;
+        default:
+            return Need::nothing;
         }
     }
 
@@ -153,19 +177,30 @@ public:
     }
 
     // A second occurrence of an identifier in one node replaces the first.
-    void set(Prop p, std::string&& firstValue)
+    void set(Prop p, std::string &&firstValue)
     {
         switch (p) {
-        case Prop::b: current_.b = std::move(firstValue); break;
-        case Prop::w: current_.w = std::move(firstValue); break;
-        case Prop::sz: current_.sz = std::move(firstValue); break;
-        case Prop::km: current_.km = std::move(firstValue); break;
-        case Prop::re: current_.re = std::move(firstValue); break;
-        default: break;
+        case Prop::b:
+            current_.b = std::move(firstValue);
+            break;
+        case Prop::w:
+            current_.w = std::move(firstValue);
+            break;
+        case Prop::sz:
+            current_.sz = std::move(firstValue);
+            break;
+        case Prop::km:
+            current_.km = std::move(firstValue);
+            break;
+        case Prop::re:
+            current_.re = std::move(firstValue);
+            break;
+        default:
+            break;
         }
     }
 
-    void setList(Prop p, std::vector<LetterPair>&& pairs)
+    void setList(Prop p, std::vector<LetterPair> &&pairs)
     {
         (p == Prop::ab ? current_.ab : current_.aw) = std::move(pairs);
     }
@@ -184,14 +219,18 @@ private:
 
     void flush()
     {
-        if (node_ < 0) return;
-        if (node_ == 0) readRoot();
+        if (node_ < 0)
+            return;
+        if (node_ == 0)
+            readRoot();
         if (node_ < 2) {
             addSetup(current_.ab, Stone::black);
             addSetup(current_.aw, Stone::white);
         }
-        if (current_.b) game_.moves.push_back({Stone::black, pointOf(*current_.b, game_.size)});
-        if (current_.w) game_.moves.push_back({Stone::white, pointOf(*current_.w, game_.size)});
+        if (current_.b)
+            game_.moves.push_back({Stone::black, pointOf(*current_.b, game_.size)});
+        if (current_.w)
+            game_.moves.push_back({Stone::white, pointOf(*current_.w, game_.size)});
     }
 
     void readRoot()
@@ -205,15 +244,19 @@ private:
                 game_.rectangular = !rows || *rows != game_.size;
             }
         }
-        if (current_.km) game_.komi = normalizeKomi(parseReal(trim(*current_.km)).value_or(7.5));
-        if (current_.re && !trim(*current_.re).empty()) game_.result = std::string(trim(*current_.re));
+        if (current_.km)
+            game_.komi = normalizeKomi(parseReal(trim(*current_.km)).value_or(7.5));
+        if (current_.re && !trim(*current_.re).empty())
+            game_.result = std::string(trim(*current_.re));
     }
 
-    void addSetup(const std::optional<std::vector<LetterPair>>& pairs, Stone color)
+    void addSetup(const std::optional<std::vector<LetterPair>> &pairs, Stone color)
     {
-        if (!pairs) return;
-        for (const LetterPair& v : *pairs) {
-            if (auto p = pointOf(std::string_view(v.data(), 2), game_.size)) game_.setup.push_back({color, *p});
+        if (!pairs)
+            return;
+        for (const LetterPair &v : *pairs) {
+            if (auto p = pointOf(std::string_view(v.data(), 2), game_.size))
+                game_.setup.push_back({color, *p});
         }
     }
 
@@ -224,14 +267,15 @@ private:
 
 // Walks the first game tree's main line: the first variation at every fork is followed,
 // its later siblings are skipped whole.
-void readMainLine(std::string_view text, RecordBuilder& builder)
+void readMainLine(std::string_view text, RecordBuilder &builder)
 {
     const std::size_t n = text.size();
     std::size_t i = text.find('(');
-    if (i == std::string_view::npos) return;
+    if (i == std::string_view::npos)
+        return;
     ++i;
     long long depth = 1;
-    bool justBranched = false; // a variation was just opened or closed
+    bool justBranched = false;  // a variation was just opened or closed
     while (i < n && depth > 0) {
         const char c = text[i];
         if (c == '(') {
@@ -266,7 +310,8 @@ void readMainLine(std::string_view text, RecordBuilder& builder)
             std::size_t idLength = 0;
             while (i < n && isLetter(text[i])) {
                 if (text[i] >= 'A' && text[i] <= 'Z') {
-                    if (idLength < 2) id[idLength] = text[i];
+                    if (idLength < 2)
+                        id[idLength] = text[i];
                     ++idLength;
                 }
                 ++i;
@@ -277,7 +322,8 @@ void readMainLine(std::string_view text, RecordBuilder& builder)
             std::vector<LetterPair> pairs;
             std::string value;
             bool anyValue = false;
-            while (i < n && isSpace(text[i])) ++i;
+            while (i < n && isSpace(text[i]))
+                ++i;
             while (i < n && text[i] == '[') {
                 const std::size_t end = valueEnd(text, i + 1);
                 if (need == RecordBuilder::Need::firstValue && !anyValue) {
@@ -285,23 +331,28 @@ void readMainLine(std::string_view text, RecordBuilder& builder)
                     firstValue = std::move(value);
                 } else if (need == RecordBuilder::Need::allValues) {
                     unescapeInto(text.substr(i + 1, end - i - 1), value);
-                    if (value.size() == 2) pairs.push_back({value[0], value[1]});
+                    if (value.size() == 2)
+                        pairs.push_back({value[0], value[1]});
                 }
                 anyValue = true;
                 i = end < n ? end + 1 : end;
-                while (i < n && isSpace(text[i])) ++i;
+                while (i < n && isSpace(text[i]))
+                    ++i;
             }
-            if (!builder.hasNode()) builder.beginNode();
+            if (!builder.hasNode())
+                builder.beginNode();
             // Values that were read replace an earlier occurrence, even when none names a point.
-            if (firstValue) builder.set(prop, std::move(*firstValue));
-            if (anyValue && need == RecordBuilder::Need::allValues) builder.setList(prop, std::move(pairs));
+            if (firstValue)
+                builder.set(prop, std::move(*firstValue));
+            if (anyValue && need == RecordBuilder::Need::allValues)
+                builder.setList(prop, std::move(pairs));
         } else {
             ++i;
         }
     }
 }
 
-} // namespace
+}  // namespace
 
 SgfGame parseSgf(std::string_view text)
 {

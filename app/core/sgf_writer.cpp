@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::string_view letters = "abcdefghijklmnopqrs";
 
-void appendPoint(std::string& out, Point p)
+void appendPoint(std::string &out, Point p)
 {
     const int n = int(letters.size());
     if (p.x < 0 || p.x >= n || p.y < 0 || p.y >= n) {
@@ -22,22 +22,22 @@ void appendPoint(std::string& out, Point p)
 }
 
 // Free text: "\" and "]" are escaped with a backslash.
-void appendText(std::string& out, std::string_view text)
+void appendText(std::string &out, std::string_view text)
 {
     out += '[';
     for (char c : text) {
-        if (c == '\\' || c == ']') out += '\\';
+        if (c == '\\' || c == ']')
+            out += '\\';
         out += c;
     }
     out += ']';
 }
 
-} // namespace
+}  // namespace
 
-std::string toSgf(const std::string& blackName, const std::vector<Move>& moves,
-                  const std::vector<PlacedStone>& setup, int size, const std::string& whiteName,
-                  double komi, const std::optional<std::string>& result,
-                  const std::optional<std::chrono::year_month_day>& date)
+std::string toSgf(const std::string &blackName, const std::vector<Move> &moves, const std::vector<PlacedStone> &setup,
+                  int size, const std::string &whiteName, double komi, const std::optional<std::string> &result,
+                  const std::optional<std::chrono::year_month_day> &date)
 {
     std::string out = "(;GM[1]FF[4]CA[UTF-8]AP[Quorvel]RU[Chinese]";
     out += "SZ[" + std::to_string(size) + "]KM[" + komiText(komi) + "]PB";
@@ -56,14 +56,16 @@ std::string toSgf(const std::string& blackName, const std::vector<Move>& moves,
     }
     for (Stone color : {Stone::black, Stone::white}) {
         bool first = true;
-        for (const PlacedStone& s : setup) {
-            if (s.stone != color) continue;
-            if (first) out += color == Stone::black ? "AB" : "AW";
+        for (const PlacedStone &s : setup) {
+            if (s.stone != color)
+                continue;
+            if (first)
+                out += color == Stone::black ? "AB" : "AW";
             first = false;
             appendPoint(out, s.point);
         }
     }
-    for (const Move& m : moves) {
+    for (const Move &m : moves) {
         out += m.color == Stone::black ? ";B" : ";W";
         if (m.point) {
             appendPoint(out, *m.point);

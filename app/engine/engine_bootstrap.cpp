@@ -23,8 +23,7 @@ QCoro::Task<std::unique_ptr<GoEngine>> createBundledEngine(EnginePlaces places)
     if (QFileInfo::exists(templatePath))
         writeOwnConfig(configPath, bundlePlayConfigText(readTextFile(templatePath), support));
 
-    co_return std::make_unique<LocalKataGoEngine>(
-        program, runtime + QStringLiteral("/models/normal.bin.gz"),
-        runtime + QStringLiteral("/models/human.bin.gz"), configPath,
-        support + QStringLiteral("/quorvel_analysis.cfg"), std::move(places));
+    co_return std::make_unique<LocalKataGoEngine>(program, runtime + QStringLiteral("/models/normal.bin.gz"),
+                                                  runtime + QStringLiteral("/models/human.bin.gz"), configPath,
+                                                  support + QStringLiteral("/quorvel_analysis.cfg"), std::move(places));
 }

@@ -37,7 +37,7 @@ QString replaceLines(const QString &text, const QRegularExpression &pattern, con
     return result;
 }
 
-} // namespace
+}  // namespace
 
 QString builtinPlayConfig()
 {
@@ -91,7 +91,8 @@ QString bundlePlayConfigText(const QString &templateText, const QString &support
     static const QRegularExpression logDir = linePattern(QStringLiteral("^logDir = .*$"));
     static const QRegularExpression homeDataDir = linePattern(QStringLiteral("^homeDataDir = .*$"));
     static const QRegularExpression homeDataDirStart = linePattern(QStringLiteral("^homeDataDir = "));
-    QString text = replaceLines(templateText, logDir, QStringLiteral("logDir = ") + support + QStringLiteral("/katago_logs"));
+    QString text =
+        replaceLines(templateText, logDir, QStringLiteral("logDir = ") + support + QStringLiteral("/katago_logs"));
     const QString homeLine = QStringLiteral("homeDataDir = ") + support + QStringLiteral("/katago_home");
     if (homeDataDirStart.match(text).hasMatch())
         return replaceLines(text, homeDataDir, homeLine);
@@ -101,12 +102,12 @@ QString bundlePlayConfigText(const QString &templateText, const QString &support
 QString playConfigText(const QString &source, const QString &folder, const QString &homeDataDirLine)
 {
     static const QRegularExpression logDir = linePattern(QStringLiteral("^logDir = .*$"));
-    const QString text = replaceLines(source, logDir, QStringLiteral("logDir = ") + folder + QStringLiteral("/gtp_logs"));
+    const QString text =
+        replaceLines(source, logDir, QStringLiteral("logDir = ") + folder + QStringLiteral("/gtp_logs"));
     return text + QLatin1Char('\n') + homeDataDirLine + QLatin1Char('\n');
 }
 
-QString analysisConfigText(const QString &source, const QString &folder,
-                           const QString &homeDataDirLine)
+QString analysisConfigText(const QString &source, const QString &folder, const QString &homeDataDirLine)
 {
     static const QRegularExpression logDir = linePattern(QStringLiteral("^logDir = .*$"));
     static const QRegularExpression rules = linePattern(QStringLiteral("^rules = .*$"));
@@ -115,7 +116,8 @@ QString analysisConfigText(const QString &source, const QString &folder,
     // [ \t] rather than \s: a blank-line run before the setting must survive its removal.
     static const QRegularExpression reportAs =
         linePattern(QStringLiteral("^[ \\t]*#?[ \\t]*reportAnalysisWinratesAs[ \\t]*=.*$"));
-    QString text = replaceLines(source, logDir, QStringLiteral("logDir = ") + folder + QStringLiteral("/analysis_logs"));
+    QString text =
+        replaceLines(source, logDir, QStringLiteral("logDir = ") + folder + QStringLiteral("/analysis_logs"));
     text = replaceLines(text, rules, QStringLiteral("rules = chinese"));
     text = replaceLines(text, logGtp, QStringLiteral("logAllGTPCommunication = false"));
     text = replaceLines(text, logSearch, QStringLiteral("logSearchInfo = false"));

@@ -13,5 +13,4 @@ QString bundlePlayConfigText(const QString &templateText, const QString &support
 // A play configuration made from a template (or the built-in text) in `folder`.
 QString playConfigText(const QString &source, const QString &folder, const QString &homeDataDirLine);
 // The analysis configuration: Chinese rules, no GTP logging, every value from Black's side.
-QString analysisConfigText(const QString &source, const QString &folder,
-                           const QString &homeDataDirLine);
+QString analysisConfigText(const QString &source, const QString &folder, const QString &homeDataDirLine);

@@ -17,11 +17,12 @@ QStringList perPrefix(const QStringList &prefixes, const QString &suffix)
     return paths;
 }
 
-} // namespace
+}  // namespace
 
 EnginePlaces EnginePlaces::system()
 {
-    return {QCoreApplication::applicationDirPath(), toolkit::userHome(),
+    return {QCoreApplication::applicationDirPath(),
+            toolkit::userHome(),
             QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
             {QStringLiteral("/home/linuxbrew/.linuxbrew"), QStringLiteral("/usr/local")}};
 }
@@ -38,8 +39,7 @@ QStringList EnginePlaces::enginePrograms() const
 
 QStringList EnginePlaces::playTemplates() const
 {
-    return perPrefix(brewPrefixes,
-                     QStringLiteral("/opt/katago/share/katago/configs/gtp_human5k_example.cfg"));
+    return perPrefix(brewPrefixes, QStringLiteral("/opt/katago/share/katago/configs/gtp_human5k_example.cfg"));
 }
 
 QStringList EnginePlaces::analysisTemplates() const

@@ -7,8 +7,8 @@
 // prefixes. Tests inject their own; the application uses system().
 struct EnginePlaces {
     QString executableDir;
-    QString home;    // userHome()
-    QString support; // the application-support folder
+    QString home;     // userHome()
+    QString support;  // the application-support folder
     QStringList brewPrefixes;
 
     static EnginePlaces system();
@@ -21,7 +21,6 @@ struct EnginePlaces {
     QStringList analysisTemplates() const;
     QStringList shareFolders() const;
 };
-
 
 // An absolute path without "." and ".." parts and without empty parts.
 QString normalizePath(const QString &path);

@@ -58,7 +58,7 @@ struct BoardEval {
     // boardSize * boardSize values (index x + y * size), Black positive; absent when not asked for.
     std::optional<std::vector<double>> ownership;
     int boardSize = 19;
-    int visits = 0; // 0 for the network's direct evaluation
+    int visits = 0;  // 0 for the network's direct evaluation
 };
 
 // One candidate move of the engine, its values from Black's side.
@@ -68,13 +68,13 @@ struct MoveSuggestion {
     double scoreLead = 0;
     int order = 0;
     int visits = 0;
-    std::vector<Point> pv; // the move itself first; ends before a pass or an unreadable vertex
+    std::vector<Point> pv;  // the move itself first; ends before a pass or an unreadable vertex
     std::optional<std::vector<double>> movesOwnership;
 };
 
 struct PositionAnalysis {
     BoardEval eval;
-    std::vector<MoveSuggestion> suggestions; // ascending by order
+    std::vector<MoveSuggestion> suggestions;  // ascending by order
 };
 
 // The engine's own move: a point, a pass (no point) or a resignation.

@@ -24,10 +24,8 @@ public:
     // holds to move.
     virtual QCoro::Task<std::optional<BoardEval>> evaluate(bool withOwnership = false,
                                                            std::optional<Stone> toMove = std::nullopt) = 0;
-    virtual QCoro::Task<std::optional<PositionAnalysis>> analyzeDeep(int n, Stone toMove,
-                                                                    bool thorough = false) = 0;
-    virtual QCoro::Task<std::vector<MoveSuggestion>> suggestMoves(int count, Stone toMove,
-                                                                 bool thorough = false) = 0;
+    virtual QCoro::Task<std::optional<PositionAnalysis>> analyzeDeep(int n, Stone toMove, bool thorough = false) = 0;
+    virtual QCoro::Task<std::vector<MoveSuggestion>> suggestMoves(int count, Stone toMove, bool thorough = false) = 0;
     virtual QCoro::Task<std::optional<double>> finalScore() = 0;
     virtual QCoro::Task<> setRank(HumanRank rank) = 0;
     // What the running engine said of its ranks: at start, and on refusing one.

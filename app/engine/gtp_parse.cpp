@@ -75,7 +75,7 @@ bool isPass(QStringView text)
     return text.compare(u"pass", Qt::CaseInsensitive) == 0;
 }
 
-} // namespace
+}  // namespace
 
 QString colorWord(Stone stone)
 {
@@ -174,8 +174,8 @@ std::optional<MoveSuggestion> parseSuggestionSegment(QStringView segment, int bo
     const auto point = tryFromGtp(*moveText, boardSize);
     if (!point)
         return std::nullopt;
-    return MoveSuggestion{*point,   *winrate,      scoreLead.value_or(0), order, visits,
-                          std::move(pv), std::move(movesOwnership)};
+    return MoveSuggestion{*point, *winrate,      scoreLead.value_or(0),    order,
+                          visits, std::move(pv), std::move(movesOwnership)};
 }
 
 std::vector<MoveSuggestion> parseSuggestions(QStringView line, int boardSize)
@@ -255,8 +255,7 @@ std::optional<BoardEval> parseAnalysisLine(QStringView line, int boardSize)
             break;
         }
     }
-    return BoardEval{best->winrate, best->scoreLead, std::move(ownership), boardSize,
-                     analysisLineVisits(line)};
+    return BoardEval{best->winrate, best->scoreLead, std::move(ownership), boardSize, analysisLineVisits(line)};
 }
 
 RankSupport parseModelsRankSupport(QStringView reply)

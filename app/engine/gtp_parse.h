@@ -45,7 +45,7 @@ RankSupport parseModelsRankSupport(QStringView reply);
 std::optional<double> parseFinalScore(QStringView reply);
 
 struct BackendInfo {
-    QString backend; // "Metal" or "OpenCL"
+    QString backend;  // "Metal" or "OpenCL"
     QString device;
 
     friend bool operator==(const BackendInfo &, const BackendInfo &) = default;

@@ -9,8 +9,8 @@
 #include <QCoro/QCoroSignal>
 #include <QDateTime>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -113,7 +113,7 @@ QString stripLead(const QString &text, int count)
     return text.mid(i);
 }
 
-} // namespace
+}  // namespace
 
 KataGoProcess::KataGoProcess(QString logPath, QObject *parent)
     : QObject(parent), logPath_(std::move(logPath)), replyTimer_(new QTimer(this))
@@ -264,8 +264,7 @@ QCoro::Task<QString> KataGoProcess::sendWithin(QString command, std::chrono::mil
 
 void KataGoProcess::pump()
 {
-    if (phase_ != Phase::normal || current_ || searchTurnHeld_ || queue_.empty() || !process_
-        || !running_)
+    if (phase_ != Phase::normal || current_ || searchTurnHeld_ || queue_.empty() || !process_ || !running_)
         return;
     Pending next = std::move(queue_.front());
     queue_.pop_front();
@@ -290,8 +289,7 @@ void KataGoProcess::onReplyLate()
 {
     if (!current_ || !process_)
         return;
-    fail(QStringLiteral("AI 引擎无响应：%1 超过 %2 秒没有回复")
-             .arg(current_->command, secondsText(current_->limit)));
+    fail(QStringLiteral("AI 引擎无响应：%1 超过 %2 秒没有回复").arg(current_->command, secondsText(current_->limit)));
 }
 
 void KataGoProcess::fail(const QString &message)
@@ -325,8 +323,8 @@ void KataGoProcess::onLine(const QString &line)
         if (line.startsWith(QStringLiteral("info "))) {
             const bool first = !run.lastInfo;
             run.lastInfo = line;
-            const bool reached = run.visitTarget > 0 && !run.targetReached
-                                 && analysisLineVisits(line) >= run.visitTarget;
+            const bool reached =
+                run.visitTarget > 0 && !run.targetReached && analysisLineVisits(line) >= run.visitTarget;
             if (reached)
                 run.targetReached = true;
             if (first || reached)
@@ -338,7 +336,7 @@ void KataGoProcess::onLine(const QString &line)
                 Q_EMIT searchWake();
             }
         } else if (line.startsWith(QLatin1Char('?'))) {
-            logLine(QStringLiteral("<< ") + line); // the engine refused the search
+            logLine(QStringLiteral("<< ") + line);  // the engine refused the search
         }
         return;
     }
@@ -434,7 +432,7 @@ void KataGoProcess::onExit(QProcess *process, int exitCode)
     for (const QString &line : takeLines(errBuffer_))
         onErrorLine(line);
     if (!errBuffer_.isEmpty())
-        onErrorLine(QString::fromUtf8(errBuffer_)); // a last line without its line break
+        onErrorLine(QString::fromUtf8(errBuffer_));  // a last line without its line break
     errBuffer_.clear();
 
     process_ = nullptr;
@@ -473,14 +471,12 @@ QCoro::Task<> KataGoProcess::stop()
     }
     if (!guard)
         co_return;
-    const int code = process->exitStatus() == QProcess::CrashExit ? -process->exitCode()
-                                                                    : process->exitCode();
+    const int code = process->exitStatus() == QProcess::CrashExit ? -process->exitCode() : process->exitCode();
     process->deleteLater();
     failAll(std::move(waiting), exitMessage(code));
 }
 
-QCoro::Task<std::optional<QString>> KataGoProcess::runAnalyze(QString command, int budgetMs,
-                                                              int visitTarget)
+QCoro::Task<std::optional<QString>> KataGoProcess::runAnalyze(QString command, int budgetMs, int visitTarget)
 {
     using std::chrono::milliseconds;
     if (failure_)
@@ -511,10 +507,7 @@ QCoro::Task<std::optional<QString>> KataGoProcess::runAnalyze(QString command, i
     run->visitTarget = visitTarget;
     activeSearch_ = run;
     phase_ = Phase::analyzing;
-    logLine(QStringLiteral(">> %1  [analyze %2ms +%3ms 宽限]")
-                .arg(command)
-                .arg(budgetMs)
-                .arg(timings_.grace.count()));
+    logLine(QStringLiteral(">> %1  [analyze %2ms +%3ms 宽限]").arg(command).arg(budgetMs).arg(timings_.grace.count()));
     write(command);
 
     // Each wait sleeps until its deadline or until something it waits for happens.

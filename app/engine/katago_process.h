@@ -26,8 +26,8 @@ class KataGoProcess : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int stderrKeep = 200;      // error-output lines kept
-    static constexpr qint64 transcriptCap = 8 << 20; // beyond it only the newest half is kept
+    static constexpr int stderrKeep = 200;            // error-output lines kept
+    static constexpr qint64 transcriptCap = 8 << 20;  // beyond it only the newest half is kept
 
     explicit KataGoProcess(QString logPath, QObject *parent = nullptr);
     ~KataGoProcess() override;
@@ -68,14 +68,14 @@ private:
     struct Pending {
         QString command;
         std::shared_ptr<ReplySlot> slot;
-        bool searchTurn = false; // a timed search waiting for its turn, not a command
-        std::chrono::milliseconds limit{0}; // the reply's time limit once written
+        bool searchTurn = false;             // a timed search waiting for its turn, not a command
+        std::chrono::milliseconds limit{0};  // the reply's time limit once written
     };
     struct SearchRun {
-        int visitTarget = 0; // 0: none
+        int visitTarget = 0;  // 0: none
         bool targetReached = false;
         std::optional<QString> lastInfo;
-        bool outputEnded = false; // its empty line came during the wait
+        bool outputEnded = false;  // its empty line came during the wait
         bool processGone = false;
     };
     // Who owns the standard output: replies, a search's wait, or a search's end being skipped.
@@ -107,7 +107,7 @@ private:
     std::unique_ptr<QFile> log_;
     QProcess *process_ = nullptr;
     bool running_ = false;
-    quint64 generation_ = 0; // one per launch, so a stale wake-up or exit changes nothing
+    quint64 generation_ = 0;  // one per launch, so a stale wake-up or exit changes nothing
     EngineStatus status_ = EngineStatus::stopped;
     std::deque<Pending> queue_;
     std::optional<Pending> current_;

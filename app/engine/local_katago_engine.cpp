@@ -13,22 +13,17 @@ QString folderOf(const QString &file)
     return QFileInfo(file).absolutePath();
 }
 
-} // namespace
+}  // namespace
 
-LocalKataGoEngine::LocalKataGoEngine(QString enginePath, QString modelPath, QString humanModelPath,
-                                     QString configPath, QString analysisConfigPath,
-                                     EnginePlaces places)
-    : enginePath_(std::move(enginePath)),
-      modelPath_(std::move(modelPath)),
-      humanModelPath_(std::move(humanModelPath)),
-      configPath_(std::move(configPath)),
-      analysisConfigPath_(std::move(analysisConfigPath)),
+LocalKataGoEngine::LocalKataGoEngine(QString enginePath, QString modelPath, QString humanModelPath, QString configPath,
+                                     QString analysisConfigPath, EnginePlaces places)
+    : enginePath_(std::move(enginePath)), modelPath_(std::move(modelPath)), humanModelPath_(std::move(humanModelPath)),
+      configPath_(std::move(configPath)), analysisConfigPath_(std::move(analysisConfigPath)),
       places_(std::move(places)),
       // Both transcripts lie beside the play configuration.
       play_(new KataGoProcess(folderOf(configPath_) + QStringLiteral("/gtp_play.log"), this)),
       analysis_(new KataGoProcess(folderOf(configPath_) + QStringLiteral("/gtp_analysis.log"), this))
-{
-}
+{}
 
 // The channels are children: destroying the engine kills both processes.
 LocalKataGoEngine::~LocalKataGoEngine() = default;
@@ -89,15 +84,17 @@ QCoro::Task<> LocalKataGoEngine::askRankSupport()
     try {
         const QString reply = co_await play_->send(QStringLiteral("kata-get-models"));
         rankSupport_ = parseModelsRankSupport(reply);
-    } catch (const GoEngineException &) {
-    }
+    } catch (const GoEngineException &) {}
 }
 
 QCoro::Task<> LocalKataGoEngine::startProcesses()
 {
-    const QStringList playArguments{QStringLiteral("gtp"),         QStringLiteral("-model"),
-                                    modelPath_,                    QStringLiteral("-human-model"),
-                                    humanModelPath_,               QStringLiteral("-config"),
+    const QStringList playArguments{QStringLiteral("gtp"),
+                                    QStringLiteral("-model"),
+                                    modelPath_,
+                                    QStringLiteral("-human-model"),
+                                    humanModelPath_,
+                                    QStringLiteral("-config"),
                                     configPath_};
     const QStringList analysisArguments{QStringLiteral("gtp"), QStringLiteral("-model"), modelPath_,
                                         QStringLiteral("-config"), analysisConfigPath_};

@@ -25,9 +25,8 @@ public:
     static constexpr int deepVisitsThorough = 6000;
     static constexpr int restingVisits = 50;
 
-    LocalKataGoEngine(QString enginePath, QString modelPath, QString humanModelPath,
-                      QString configPath, QString analysisConfigPath,
-                      EnginePlaces places = EnginePlaces::system());
+    LocalKataGoEngine(QString enginePath, QString modelPath, QString humanModelPath, QString configPath,
+                      QString analysisConfigPath, EnginePlaces places = EnginePlaces::system());
     ~LocalKataGoEngine() override;
 
     QCoro::Task<> start() override;
@@ -41,10 +40,8 @@ public:
     // Searches for `toMove`; without it, for the side after the last move the engine was given.
     QCoro::Task<std::optional<BoardEval>> evaluate(bool withOwnership = false,
                                                    std::optional<Stone> toMove = std::nullopt) override;
-    QCoro::Task<std::optional<PositionAnalysis>> analyzeDeep(int n, Stone toMove,
-                                                            bool thorough = false) override;
-    QCoro::Task<std::vector<MoveSuggestion>> suggestMoves(int count, Stone toMove,
-                                                         bool thorough = false) override;
+    QCoro::Task<std::optional<PositionAnalysis>> analyzeDeep(int n, Stone toMove, bool thorough = false) override;
+    QCoro::Task<std::vector<MoveSuggestion>> suggestMoves(int count, Stone toMove, bool thorough = false) override;
     QCoro::Task<std::optional<double>> finalScore() override;
     QCoro::Task<> setRank(HumanRank rank) override;
     RankSupport rankSupport() const override { return rankSupport_; }
@@ -70,8 +67,7 @@ public:
     const KataGoProcess &analysisProcess() const { return *analysis_; }
 
     // The engine installed with Homebrew, with its files under home + "/.katago".
-    static QCoro::Task<std::unique_ptr<LocalKataGoEngine>> createDefault(
-        EnginePlaces places = EnginePlaces::system());
+    static QCoro::Task<std::unique_ptr<LocalKataGoEngine>> createDefault(EnginePlaces places = EnginePlaces::system());
     // The file's folder + "/katago_home".
     static QString homeDataDirOf(const QString &file);
     // Creates homeDataDirOf(file) and answers "homeDataDir = " + that folder.
@@ -124,7 +120,7 @@ private:
     HumanRank rank_ = defaultHumanRank();
     RankSupport rankSupport_ = RankSupport::unknown;
     EngineTimings timings_;
-    std::vector<Stone> playedColors_; // since the last new game or position, for the side to move
+    std::vector<Stone> playedColors_;  // since the last new game or position, for the side to move
 };
 
 // Reads a text file whole; throws GoEngineException with the path and the system's reason.

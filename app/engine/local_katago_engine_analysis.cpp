@@ -12,14 +12,12 @@ QCoro::Task<> setMaxVisits(KataGoProcess *process, int visits)
     // A failed visit limit only changes how long the engine searches.
     try {
         co_await process->send(QStringLiteral("kata-set-param maxVisits %1").arg(visits));
-    } catch (const GoEngineException &) {
-    }
+    } catch (const GoEngineException &) {}
 }
 
-} // namespace
+}  // namespace
 
-QCoro::Task<std::optional<QString>> LocalKataGoEngine::timedSearch(int maxVisits, QString command,
-                                                                   int budgetMs)
+QCoro::Task<std::optional<QString>> LocalKataGoEngine::timedSearch(int maxVisits, QString command, int budgetMs)
 {
     co_await setMaxVisits(analysis_, maxVisits);
     std::optional<QString> line = co_await analysis_->runAnalyze(command, budgetMs, maxVisits);
@@ -30,8 +28,7 @@ QCoro::Task<std::optional<QString>> LocalKataGoEngine::timedSearch(int maxVisits
 QCoro::Task<std::optional<QString>> LocalKataGoEngine::deepSearch(QString command, bool thorough)
 {
     const auto budget = thorough ? timings_.deepBudgetThorough : timings_.deepBudget;
-    return timedSearch(thorough ? deepVisitsThorough : deepVisits, std::move(command),
-                       int(budget.count()));
+    return timedSearch(thorough ? deepVisitsThorough : deepVisits, std::move(command), int(budget.count()));
 }
 
 void LocalKataGoEngine::throwIfFailed() const
@@ -44,8 +41,7 @@ void LocalKataGoEngine::throwIfFailed() const
     }
 }
 
-QCoro::Task<std::optional<BoardEval>> LocalKataGoEngine::evaluate(bool withOwnership,
-                                                                  std::optional<Stone> toMove)
+QCoro::Task<std::optional<BoardEval>> LocalKataGoEngine::evaluate(bool withOwnership, std::optional<Stone> toMove)
 {
     throwIfFailed();
     if (analysis_->status() != EngineStatus::ready)
@@ -62,8 +58,7 @@ QCoro::Task<std::optional<BoardEval>> LocalKataGoEngine::evaluate(bool withOwner
     co_return parseAnalysisLine(*line, boardSize_);
 }
 
-QCoro::Task<std::optional<PositionAnalysis>> LocalKataGoEngine::analyzeDeep(int n, Stone toMove,
-                                                                            bool thorough)
+QCoro::Task<std::optional<PositionAnalysis>> LocalKataGoEngine::analyzeDeep(int n, Stone toMove, bool thorough)
 {
     throwIfFailed();
     if (analysis_->status() != EngineStatus::ready)
@@ -83,14 +78,14 @@ QCoro::Task<std::optional<PositionAnalysis>> LocalKataGoEngine::analyzeDeep(int 
     co_return PositionAnalysis{std::move(*eval), std::move(suggestions)};
 }
 
-QCoro::Task<std::vector<MoveSuggestion>> LocalKataGoEngine::suggestMoves(int count, Stone toMove,
-                                                                         bool thorough)
+QCoro::Task<std::vector<MoveSuggestion>> LocalKataGoEngine::suggestMoves(int count, Stone toMove, bool thorough)
 {
     throwIfFailed();
     if (analysis_->status() != EngineStatus::ready)
         co_return {};
-    const auto line = co_await deepSearch(
-        QStringLiteral("kata-analyze ") + colorWord(toMove) + QStringLiteral(" interval 20"), thorough);
+    const auto line =
+        co_await deepSearch(QStringLiteral("kata-analyze ") + colorWord(toMove) + QStringLiteral(" interval 20"),
+                            thorough);
     if (!line)
         co_return {};
     std::vector<MoveSuggestion> suggestions = parseSuggestions(*line, boardSize_);

@@ -50,7 +50,7 @@ QString firstTemplateOr(const QStringList &templates, const QString &builtin)
     return builtin;
 }
 
-} // namespace
+}  // namespace
 
 QString readTextFile(const QString &path)
 {
@@ -69,8 +69,8 @@ void writeTextFile(const QString &path, const QString &text)
 
 void writeOwnConfig(const QString &path, const QString &text)
 {
-    const QString record = LocalKataGoEngine::homeDataDirOf(path) + QStringLiteral("/.written-")
-                           + QFileInfo(path).fileName();
+    const QString record =
+        LocalKataGoEngine::homeDataDirOf(path) + QStringLiteral("/.written-") + QFileInfo(path).fileName();
     const auto fingerprint = [](const QByteArray &bytes) {
         return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
     };
@@ -121,8 +121,7 @@ void LocalKataGoEngine::writeAnalysisConfig() const
     const QString folder = QFileInfo(analysisConfigPath_).absolutePath();
     makeFolder(folder);
     const QString source = firstTemplateOr(places_.analysisTemplates(), builtinAnalysisConfig());
-    writeOwnConfig(analysisConfigPath_,
-                   analysisConfigText(source, folder, homeDataDirLine(analysisConfigPath_)));
+    writeOwnConfig(analysisConfigPath_, analysisConfigText(source, folder, homeDataDirLine(analysisConfigPath_)));
 }
 
 QCoro::Task<std::unique_ptr<LocalKataGoEngine>> LocalKataGoEngine::createDefault(EnginePlaces places)
@@ -139,6 +138,5 @@ QCoro::Task<std::unique_ptr<LocalKataGoEngine>> LocalKataGoEngine::createDefault
         throw GoEngineException(QStringLiteral("未找到 AI 引擎模型文件"));
     co_return std::make_unique<LocalKataGoEngine>(*program, *normalModel, humanModel,
                                                   folder + QStringLiteral("/quorvel_gtp.cfg"),
-                                                  folder + QStringLiteral("/quorvel_analysis.cfg"),
-                                                  std::move(places));
+                                                  folder + QStringLiteral("/quorvel_analysis.cfg"), std::move(places));
 }

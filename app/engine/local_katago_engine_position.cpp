@@ -17,8 +17,7 @@ QCoro::Task<> LocalKataGoEngine::newGame(int boardSize, double komi)
     boardSize_ = boardSize;
     playedColors_.clear();
     const QStringList commands{QStringLiteral("boardsize %1").arg(boardSize),
-                               QStringLiteral("komi ") + formatKomi(komi),
-                               QStringLiteral("clear_board")};
+                               QStringLiteral("komi ") + formatKomi(komi), QStringLiteral("clear_board")};
     for (KataGoProcess *process : {play_, analysis_}) {
         for (const QString &command : commands)
             co_await process->send(command);

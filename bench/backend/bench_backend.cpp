@@ -1,7 +1,7 @@
 // Prints: requests per second through the request layer to the stand-in backend on loopback
 // (one at a time, and 16 in flight), with a temporary HOME pointing the application at it.
-#include "services/backend/backend_request.h"
 #include "run_task.h"
+#include "services/backend/backend_request.h"
 #include "standin_backend_client.h"
 #include "temp_home.h"
 
@@ -19,9 +19,10 @@ const QString kPath = QStringLiteral("/api/quorvel/stat/event");
 
 backend::Request report()
 {
-    return backend::Request::postJson(
-        kPath, QJsonDocument(QJsonObject{{QStringLiteral("deviceId"), QStringLiteral("bench")},
-                                         {QStringLiteral("event"), QStringLiteral("game_start")}}));
+    return backend::Request::postJson(kPath,
+                                      QJsonDocument(QJsonObject{{QStringLiteral("deviceId"), QStringLiteral("bench")},
+                                                                {QStringLiteral("event"),
+                                                                 QStringLiteral("game_start")}}));
 }
 
 void SequentialRequests(benchmark::State &state)

@@ -38,8 +38,11 @@ struct Scene {
         input.lastMove = Point{9, 9};
         input.ownership = own;
         input.labels = labels;
-        input.suggestions = std::make_shared<std::vector<BoardPainter::Suggestion>>(
-            std::vector<BoardPainter::Suggestion>{{0, {3, 3}}, {1, {15, 3}}, {2, {3, 15}}});
+        input.suggestions =
+            std::make_shared<std::vector<BoardPainter::Suggestion>>(std::vector<BoardPainter::Suggestion>{{0, {3, 3}},
+                                                                                                          {1, {15, 3}},
+                                                                                                          {2,
+                                                                                                           {3, 15}}});
     }
 };
 

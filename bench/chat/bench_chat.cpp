@@ -42,8 +42,9 @@ public:
                     if (!socket->readAll().contains("\r\n\r\n") || socket->property("answered").toBool())
                         return;
                     socket->setProperty("answered", true);
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nConnection: close\r\nContent-Length: "
-                                  + QByteArray::number(body_.size()) + "\r\n\r\n" + body_);
+                    socket
+                        ->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nConnection: close\r\nContent-Length: "
+                                + QByteArray::number(body_.size()) + "\r\n\r\n" + body_);
                     socket->disconnectFromHost();
                 });
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -62,7 +63,8 @@ void StreamLinesThroughClient(benchmark::State &state)
     LoopbackStream server(streamBody(lines));
     QFile config(testsupport::runTask(AppPaths::file("config.json")));
     config.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    config.write(QJsonDocument(QJsonObject{{"backend_url", QString("http://127.0.0.1:%1").arg(server.serverPort())}}).toJson());
+    config.write(QJsonDocument(QJsonObject{{"backend_url", QString("http://127.0.0.1:%1").arg(server.serverPort())}})
+                     .toJson());
     config.close();
     AppConfig::resetForTesting();
     testsupport::runTask(AppConfig::load());
@@ -71,8 +73,9 @@ void StreamLinesThroughClient(benchmark::State &state)
     std::int64_t pieces = 0;
     for (auto _ : state) {
         int seen = 0;
-        const QString answer = testsupport::runTask(llm.chatStream("棋盘", std::nullopt, {{ChatTurnRole::user, "怎么走"}},
-                                                                   [&](const QString &) { ++seen; }));
+        const QString answer =
+            testsupport::runTask(llm.chatStream("棋盘", std::nullopt, {{ChatTurnRole::user, "怎么走"}},
+                                                [&](const QString &) { ++seen; }));
         benchmark::DoNotOptimize(answer);
         pieces += seen;
     }
@@ -83,8 +86,12 @@ BENCHMARK(StreamLinesThroughClient)->Arg(2000)->Unit(benchmark::kMillisecond)->U
 
 void ParseStreamLines(benchmark::State &state)
 {
-    const QStringList lines{R"(data: {"delta":"这一手很好，"})", "", ": keep-alive", R"(data: {"delta":"黑棋领先约 3.5 目。"})",
-                            "event: message", R"(data: {"done":true})"};
+    const QStringList lines{R"(data: {"delta":"这一手很好，"})",
+                            "",
+                            ": keep-alive",
+                            R"(data: {"delta":"黑棋领先约 3.5 目。"})",
+                            "event: message",
+                            R"(data: {"done":true})"};
     std::int64_t parsed = 0;
     for (auto _ : state) {
         for (const QString &line : lines)

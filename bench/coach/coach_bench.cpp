@@ -21,7 +21,7 @@ struct Position {
 };
 
 // About 250 random legal moves from a fixed seed, and smooth ownership maps over the result.
-const Position& crowded()
+const Position &crowded()
 {
     static const Position position = [] {
         Position p;
@@ -49,21 +49,23 @@ const Position& crowded()
     return position;
 }
 
-void boardBrief(benchmark::State& state)
+void boardBrief(benchmark::State &state)
 {
-    const Position& p = crowded();
-    for (auto _ : state) benchmark::DoNotOptimize(BoardBrief::build(p.board, size, p.after));
+    const Position &p = crowded();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BoardBrief::build(p.board, size, p.after));
 }
 
-void zoneOverview(benchmark::State& state)
+void zoneOverview(benchmark::State &state)
 {
-    const Position& p = crowded();
-    for (auto _ : state) benchmark::DoNotOptimize(BoardBrief::zoneOverview(p.after, size));
+    const Position &p = crowded();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BoardBrief::zoneOverview(p.after, size));
 }
 
-void moveFacts(benchmark::State& state)
+void moveFacts(benchmark::State &state)
 {
-    const Position& p = crowded();
+    const Position &p = crowded();
     const std::vector<Point> pv{{3, 3}, {15, 15}, {3, 15}, {15, 3}, {9, 9}, {9, 3}, {3, 9}, {15, 9}};
     const QString label = QStringLiteral("实际这手：第 251 手 黑 D16");
     for (auto _ : state)
@@ -71,7 +73,7 @@ void moveFacts(benchmark::State& state)
                                                          Stone::black, size, label, pv));
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(boardBrief)->Unit(benchmark::kMicrosecond);
 BENCHMARK(zoneOverview)->Unit(benchmark::kMicrosecond);

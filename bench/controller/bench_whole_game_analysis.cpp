@@ -34,7 +34,7 @@ int main(int argc, char **argv)
     double best = 1e18, total = 0;
     for (int i = 0; i < runs; ++i) {
         controller.analyses.clear();
-        ++controller.analyseGeneration; // a fresh run each time
+        ++controller.analyseGeneration;  // a fresh run each time
         QElapsedTimer clock;
         clock.start();
         runTask(controller.analyzeGame());

@@ -38,17 +38,18 @@ bool isOwnEye(std::span<const Stone> cells, int n, int p, Stone color)
 {
     const int x = p % n, y = p / n;
     return (x == 0 || cells[p - 1] == color) && (x == n - 1 || cells[p + 1] == color)
-        && (y == 0 || cells[p - n] == color) && (y == n - 1 || cells[p + n] == color);
+           && (y == 0 || cells[p - n] == color) && (y == n - 1 || cells[p + n] == color);
 }
 
 // One random game; answers the number of stones played.
-long long playout(Rng& rng)
+long long playout(Rng &rng)
 {
     constexpr int n = 19;
     GoBoard board(n);
     const std::span<const Stone> cells = board.cells();
     std::vector<int> empties(n * n);
-    for (int i = 0; i < n * n; ++i) empties[i] = i;
+    for (int i = 0; i < n * n; ++i)
+        empties[i] = i;
     Stone color = Stone::black;
     int passes = 0;
     long long plays = 0;
@@ -57,15 +58,19 @@ long long playout(Rng& rng)
         int slot = count ? rng.below(count) : 0;
         bool played = false;
         for (int k = 0; k < count; ++k, ++slot) {
-            if (slot == count) slot = 0;
+            if (slot == count)
+                slot = 0;
             const int p = empties[slot];
-            if (isOwnEye(cells, n, p, color)) continue;
+            if (isOwnEye(cells, n, p, color))
+                continue;
             const MoveResult r = board.play(p % n, p / n, color);
-            if (!r.ok) continue;
+            if (!r.ok)
+                continue;
             played = true;
             empties[slot] = empties.back();
             empties.pop_back();
-            for (const Point& c : r.captured) empties.push_back(c.x + c.y * n);
+            for (const Point &c : r.captured)
+                empties.push_back(c.x + c.y * n);
             break;
         }
         passes = played ? 0 : passes + 1;
@@ -90,24 +95,26 @@ void benchPlayouts()
                 double(plays) / seconds);
 }
 
-std::string point(Rng& rng)
+std::string point(Rng &rng)
 {
     static const char letters[] = "abcdefghijklmnopqrs";
     return {letters[rng.below(19)], letters[rng.below(19)]};
 }
 
-std::string comment(Rng& rng)
+std::string comment(Rng &rng)
 {
-    static const char* words[] = {"好棋", "this move", "打劫", "(see variation)", "a \\] b", "形势判断", "escape \\\\ x"};
+    static const char *words[] = {"好棋",    "this move", "打劫",         "(see variation)",
+                                  "a \\] b", "形势判断",  "escape \\\\ x"};
     std::string text;
     const int count = 1 + rng.below(12);
-    for (int i = 0; i < count; ++i) text += std::string(words[rng.below(7)]) + " ";
+    for (int i = 0; i < count; ++i)
+        text += std::string(words[rng.below(7)]) + " ";
     return text;
 }
 
 // A record like an annotated game: header, set-up, 250 moves, comments, and a side variation
 // at every 25th move, written after the main line's continuation as SGF nests them.
-std::string generatedGame(Rng& rng)
+std::string generatedGame(Rng &rng)
 {
     std::string s = "(;GM[1]FF[4]CA[UTF-8]AP[Quorvel]SZ[19]KM[7.5]PB[黑方]PW[白方]RE[W+R]DT[2025-03-09]"
                     "AB[dd][pp]AW[dp][pd]";
@@ -115,11 +122,13 @@ std::string generatedGame(Rng& rng)
     for (int m = 0; m < 250; ++m) {
         s += m % 2 ? ";W[" : ";B[";
         s += point(rng) + "]";
-        if (rng.below(4) == 0) s += "C[" + comment(rng) + "]";
+        if (rng.below(4) == 0)
+            s += "C[" + comment(rng) + "]";
         if (m % 25 == 24) {
             s += "(";
             std::string side = "(;B[" + point(rng) + "]C[" + comment(rng) + "]";
-            for (int v = 0; v < 8; ++v) side += (v % 2 ? ";B[" : ";W[") + point(rng) + "]";
+            for (int v = 0; v < 8; ++v)
+                side += (v % 2 ? ";B[" : ";W[") + point(rng) + "]";
             sides.push_back(side + ")");
         }
     }
@@ -143,11 +152,12 @@ void benchParse()
     const int rounds = 5;
     const auto start = Clock::now();
     for (int r = 0; r < rounds; ++r) {
-        for (const std::string& g : games) moves += parseSgf(g).moves.size();
+        for (const std::string &g : games)
+            moves += parseSgf(g).moves.size();
     }
     const double seconds = secondsSince(start);
-    std::printf("parseSgf on a generated collection: %zu games, %.1f MB, %.0f MB/s (%zu moves read)\n",
-                games.size(), double(bytes) / 1e6, double(bytes) * rounds / 1e6 / seconds, moves / rounds);
+    std::printf("parseSgf on a generated collection: %zu games, %.1f MB, %.0f MB/s (%zu moves read)\n", games.size(),
+                double(bytes) / 1e6, double(bytes) * rounds / 1e6 / seconds, moves / rounds);
 
     // One long tree: a main line of 200,000 nodes with comments, and a side variation to skip
     // at every tenth move (written after the main line's continuation, as SGF nests them).
@@ -173,7 +183,7 @@ void benchParse()
                 double(tree.size()) / 1e6 / treeSeconds, treeMoves);
 }
 
-} // namespace
+}  // namespace
 
 int main()
 {

@@ -123,7 +123,7 @@ void Judgement(benchmark::State &state)
 BENCHMARK(Judgement)->Arg(300)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -27,7 +27,8 @@ WinrateChartPainter game300()
     painter.analyses.push_back(MoveAnalysis{.moveNumber = 0, .color = {}, .point = {}, .blackWinrate = rate});
     for (int i = 1; i <= 300; ++i) {
         const Stone mover = i % 2 == 1 ? Stone::black : Stone::white;
-        double next = std::clamp(rate + step(random) + (i % 37 == 0 ? (mover == Stone::black ? -0.2 : 0.2) : 0), 0.0, 1.0);
+        double next =
+            std::clamp(rate + step(random) + (i % 37 == 0 ? (mover == Stone::black ? -0.2 : 0.2) : 0), 0.0, 1.0);
         const double s = mover == Stone::black ? 1 : -1;
         const double loss = std::clamp((rate - next) * s, 0.0, 1.0);
         painter.analyses.push_back({.moveNumber = i,

@@ -67,7 +67,10 @@ int main(int argc, char **argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     Program host{"quorvel", argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(QUORVEL_HOST), {}, {}};
-    Program bare{"bare window", argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral(QUORVEL_BARE_WINDOW), {}, {}};
+    Program bare{"bare window",
+                 argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral(QUORVEL_BARE_WINDOW),
+                 {},
+                 {}};
     QTemporaryDir home;
 
     // Warm-up: file cache, first-run files in the scratch HOME.

@@ -15,7 +15,10 @@ double qtSpeechRate(double rate)
 
 QtSpeechBackend::QtSpeechBackend(QObject *parent) : QObject(parent) {}
 
-void QtSpeechBackend::setEndedHandler(EndedHandler handler) { ended_ = std::move(handler); }
+void QtSpeechBackend::setEndedHandler(EndedHandler handler)
+{
+    ended_ = std::move(handler);
+}
 
 QTextToSpeech &QtSpeechBackend::engine()
 {
@@ -68,7 +71,8 @@ void QtSpeechBackend::applyVoice(const QString &voice)
         return l.language() == wanted.language() && l.territory() == wanted.territory();
     });
     if (match == locales.end())
-        match = std::find_if(locales.begin(), locales.end(), [&](const QLocale &l) { return l.language() == wanted.language(); });
+        match = std::find_if(locales.begin(), locales.end(),
+                             [&](const QLocale &l) { return l.language() == wanted.language(); });
     engine_->setLocale(match == locales.end() ? defaultLocale_ : *match);
 }
 

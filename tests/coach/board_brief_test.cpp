@@ -1,6 +1,6 @@
 #include "coach/board_brief.h"
-#include "coach/move_facts.h"
 #include "coach/coach_test_support.h"
+#include "coach/move_facts.h"
 #include "core/ascii_board.h"
 
 #include <gtest/gtest.h>
@@ -12,20 +12,16 @@ TEST(BoardBrief, PointsAreNamedByZoneLineAndCoordinate)
     struct Case {
         Point p;
         int size;
-        const char* coord;
-        const char* described;
+        const char *coord;
+        const char *described;
     };
     const Case cases[] = {
-        {{3, 3}, 19, "D16", "左上角四线 D16"},
-        {{9, 9}, 19, "K10", "中腹 K10"},
-        {{2, 16}, 19, "C3", "左下角三线 C3"},
-        {{5, 9}, 19, "F10", "左边 F10"},      // sixth line: no numeral
-        {{4, 9}, 19, "E10", "左边五线 E10"},
-        {{8, 0}, 9, "J9", "右上角一线 J9"},
-        {{12, 12}, 13, "N1", "右下角一线 N1"},
-        {{6, 0}, 13, "G13", "上边一线 G13"},
+        {{3, 3}, 19, "D16", "左上角四线 D16"}, {{9, 9}, 19, "K10", "中腹 K10"},
+        {{2, 16}, 19, "C3", "左下角三线 C3"},  {{5, 9}, 19, "F10", "左边 F10"},  // sixth line: no numeral
+        {{4, 9}, 19, "E10", "左边五线 E10"},   {{8, 0}, 9, "J9", "右上角一线 J9"},
+        {{12, 12}, 13, "N1", "右下角一线 N1"}, {{6, 0}, 13, "G13", "上边一线 G13"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         EXPECT_EQ(BoardBrief::gtpCoord(c.p.x, c.p.y, c.size), QString::fromUtf8(c.coord));
         EXPECT_EQ(MoveFacts::describePoint(c.p, c.size), QString::fromUtf8(c.described));
     }
@@ -57,15 +53,21 @@ TEST(GroupInfo, StatusLevelsAreClosedBelow)
     struct Case {
         double mine;
         int level;
-        const char* word;
+        const char *word;
     };
     const Case cases[] = {
-        {1.0, 0, "安定"},      {0.6, 0, "安定"},      {0.5999, 1, "基本安定"},
-        {0.3, 1, "基本安定"},  {0.2999, 2, "未定，正在争"}, {-0.3, 2, "未定，正在争"},
-        {-0.3001, 3, "危险，引擎判归对方"}, {-0.6, 3, "危险，引擎判归对方"},
-        {-0.6001, 4, "基本已死"}, {-1.0, 4, "基本已死"},
+        {1.0, 0, "安定"},
+        {0.6, 0, "安定"},
+        {0.5999, 1, "基本安定"},
+        {0.3, 1, "基本安定"},
+        {0.2999, 2, "未定，正在争"},
+        {-0.3, 2, "未定，正在争"},
+        {-0.3001, 3, "危险，引擎判归对方"},
+        {-0.6, 3, "危险，引擎判归对方"},
+        {-0.6001, 4, "基本已死"},
+        {-1.0, 4, "基本已死"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.mine);
         EXPECT_EQ(GroupInfo::rankOf(c.mine), c.level);
         EXPECT_EQ(GroupInfo::statusOf(c.mine), QString::fromUtf8(c.word));
@@ -91,15 +93,8 @@ TEST(GroupInfo, StatusIsSeenFromTheGroupsOwnColour)
 // beside it, two white stones below it and a lone black stone.
 GoBoard fourGroups()
 {
-    return boardFromRows({".XO......",
-                          ".XO......",
-                          "XXO......",
-                          "OO.......",
-                          ".........",
-                          ".........",
-                          "......X..",
-                          ".........",
-                          "........."});
+    return boardFromRows({".XO......", ".XO......", "XXO......", "OO.......", ".........", ".........", "......X..",
+                          ".........", "........."});
 }
 
 TEST(BoardBrief, CollectsGroupsInScanOrderWithAnchorsAndMeans)
@@ -131,24 +126,22 @@ TEST(BoardBrief, CollectsGroupsInScanOrderWithAnchorsAndMeans)
 TEST(BoardBrief, ListsTheGroupsToWatchMostUrgentFirst)
 {
     OwnershipMap map(81, 0.0);
-    setAll(map, 9, {{1, 0}, {1, 1}, {1, 2}, {0, 2}}, -0.7); // black: 基本已死
-    setAll(map, 9, {{2, 0}, {2, 1}, {2, 2}}, -0.2);         // white, own +0.2: 未定
-    setAll(map, 9, {{0, 3}, {1, 3}}, -0.9);                 // white, own +0.9: 安定
-    setAll(map, 9, {{6, 6}}, 0.5);                          // black: 基本安定
-    EXPECT_EQ(BoardBrief::build(fourGroups(), 9, map),
-              QStringLiteral("【需要留意的棋块】\n"
-                             "  黑 B9 一带 4 子，2 口气，基本已死\n"
-                             "  白 C9 一带 3 子，4 口气，未定，正在争\n"
-                             "  其余 2 块态势平稳，无需特别关注。\n"));
+    setAll(map, 9, {{1, 0}, {1, 1}, {1, 2}, {0, 2}}, -0.7);  // black: 基本已死
+    setAll(map, 9, {{2, 0}, {2, 1}, {2, 2}}, -0.2);          // white, own +0.2: 未定
+    setAll(map, 9, {{0, 3}, {1, 3}}, -0.9);                  // white, own +0.9: 安定
+    setAll(map, 9, {{6, 6}}, 0.5);                           // black: 基本安定
+    EXPECT_EQ(BoardBrief::build(fourGroups(), 9, map), QStringLiteral("【需要留意的棋块】\n"
+                                                                      "  黑 B9 一带 4 子，2 口气，基本已死\n"
+                                                                      "  白 C9 一带 3 子，4 口气，未定，正在争\n"
+                                                                      "  其余 2 块态势平稳，无需特别关注。\n"));
 
     // Without a map only the short-of-liberties group is listed.
-    EXPECT_EQ(BoardBrief::build(fourGroups(), 9, {}),
-              QStringLiteral("【需要留意的棋块】\n"
-                             "  黑 B9 一带 4 子，2 口气，气紧\n"
-                             "  其余 3 块态势平稳，无需特别关注。\n"));
+    EXPECT_EQ(BoardBrief::build(fourGroups(), 9, {}), QStringLiteral("【需要留意的棋块】\n"
+                                                                     "  黑 B9 一带 4 子，2 口气，气紧\n"
+                                                                     "  其余 3 块态势平稳，无需特别关注。\n"));
 
-    const GoBoard calm = boardFromRows({".........", ".X.......", ".........", ".........", "....O....",
-                                        ".........", ".........", ".........", "........."});
+    const GoBoard calm = boardFromRows({".........", ".X.......", ".........", ".........", "....O....", ".........",
+                                        ".........", ".........", "........."});
     EXPECT_EQ(BoardBrief::build(calm, 9, mapWith(9, {{{1, 1}, 0.8}, {{4, 4}, -0.5}})),
               QStringLiteral("【棋块状况】盘上 2 块棋都还算安稳，没有明显告急的。\n"));
     EXPECT_EQ(BoardBrief::build(GoBoard(19), 19, OwnershipMap(361, 1.0)), QStringLiteral("盘面还是空的。\n"));
@@ -161,30 +154,35 @@ TEST(BoardBrief, ListsAtMostTenGroupsLargestFirstWithinAnUrgency)
     GoBoard board(19);
     OwnershipMap map(361, 0.9);
     std::vector<Point> stones;
-    for (int i = 0; i < 14; ++i) stones.push_back({2 + 4 * (i % 4), 2 + 4 * (i / 4)});
-    for (const Point& p : stones) board.setStone(p.x, p.y, Stone::black);
+    for (int i = 0; i < 14; ++i)
+        stones.push_back({2 + 4 * (i % 4), 2 + 4 * (i / 4)});
+    for (const Point &p : stones)
+        board.setStone(p.x, p.y, Stone::black);
     board.setStone(17, 17, Stone::black);
     board.setStone(17, 16, Stone::black);
-    for (int i = 3; i < 14; ++i) map[std::size_t(stones[std::size_t(i)].y * 19 + stones[std::size_t(i)].x)] = -0.9;
+    for (int i = 3; i < 14; ++i)
+        map[std::size_t(stones[std::size_t(i)].y * 19 + stones[std::size_t(i)].x)] = -0.9;
     map[17 * 19 + 17] = map[16 * 19 + 17] = -0.9;
 
     const QStringList lines = BoardBrief::build(board, 19, map).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 12);
     EXPECT_EQ(lines[0], QStringLiteral("【需要留意的棋块】"));
     EXPECT_EQ(lines[1], QStringLiteral("  黑 S2 一带 2 子，6 口气，基本已死"));
-    EXPECT_EQ(lines[2], QStringLiteral("  黑 P17 一带 1 子，4 口气，基本已死")); // stones[3], first in scan order
+    EXPECT_EQ(lines[2], QStringLiteral("  黑 P17 一带 1 子，4 口气，基本已死"));  // stones[3], first in scan order
     EXPECT_EQ(lines[11], QStringLiteral("  其余 5 块态势平稳，无需特别关注。"));
 }
 
 TEST(BoardBrief, ZoneOverviewSumsEachZoneAndRoundsHalvesAway)
 {
     OwnershipMap map(361, 0.0);
-    for (int i = 0; i < 12; ++i) map[std::size_t((i / 4) * 19 + 14 + i % 4)] = 1.0; // top right: 12
-    for (int i = 0; i < 5; ++i) map[std::size_t(9 * 19 + 7 + i)] = -0.5;             // centre: −2.5
+    for (int i = 0; i < 12; ++i)
+        map[std::size_t((i / 4) * 19 + 14 + i % 4)] = 1.0;  // top right: 12
+    for (int i = 0; i < 5; ++i)
+        map[std::size_t(9 * 19 + 7 + i)] = -0.5;  // centre: −2.5
     map[0] = 1.0;
-    map[1] = 0.99; // top left: 1.99, below the cut
+    map[1] = 0.99;  // top left: 1.99, below the cut
     map[18 * 19] = -1.0;
-    map[18 * 19 + 1] = -1.0; // bottom left: exactly 2
+    map[18 * 19 + 1] = -1.0;  // bottom left: exactly 2
     EXPECT_EQ(BoardBrief::zoneOverview(map, 19),
               QStringLiteral("【分区形势】右上角黑约 12 目，中腹白约 3 目，左下角白约 2 目。"));
     EXPECT_EQ(BoardBrief::zoneOverview({}, 19), QStringLiteral("【分区形势】各处都还没分出明显的实地。"));
@@ -193,4 +191,4 @@ TEST(BoardBrief, ZoneOverviewSumsEachZoneAndRoundsHalvesAway)
               QStringLiteral("【分区形势】左上角白约 7 目，上边白约 5 目，右上角白约 7 目。"));
 }
 
-} // namespace
+}  // namespace

@@ -18,7 +18,7 @@ TEST(FactSheets, LossItemsGradeAndRoundTheLoss)
     struct Case {
         double wl, sl;
         std::optional<Point> p;
-        const char* item;
+        const char *item;
     };
     const Case cases[] = {
         {0.10, 4.0, D4, "第 12 手 黑 D4：胜率 −10%、约 −4 目（恶手）"},
@@ -28,7 +28,7 @@ TEST(FactSheets, LossItemsGradeAndRoundTheLoss)
         {0.125, 0.9, std::nullopt, "第 12 手 黑 停一手：胜率 −13%（小亏）"},
         {0.2, 1.0, Q16, "第 12 手 黑 Q16：胜率 −20%、约 −1 目（小亏）"},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
         EXPECT_EQ(FactSheets::lossItem(entry(12, Stone::black, c.p, 0.5, c.wl, c.sl), 19), QString::fromUtf8(c.item));
 }
 
@@ -38,8 +38,8 @@ TEST(FactSheets, WorstMoveIsTheFocusColoursLargestStoneLoss)
         {0, std::nullopt, std::nullopt, 0.5, 0, 0, 0},
         entry(1, Stone::black, D4, 0.4, 0.12, 3),
         entry(2, Stone::white, Q16, 0.8, 0.40, 9),
-        entry(3, Stone::black, std::nullopt, 0.3, 0.30, 9), // a pass never counts
-        entry(4, Stone::black, Point{4, 4}, 0.2, 0.20, 1.5),   // too few points
+        entry(3, Stone::black, std::nullopt, 0.3, 0.30, 9),   // a pass never counts
+        entry(4, Stone::black, Point{4, 4}, 0.2, 0.20, 1.5),  // too few points
         entry(5, Stone::black, Point{5, 5}, 0.1, 0.12, 2),
     };
     EXPECT_EQ(FactSheets::worstMoveIndex(analyses, Stone::black), 1u);
@@ -51,7 +51,8 @@ std::vector<MoveAnalysis> steadyReview(int analysed)
 {
     std::vector<MoveAnalysis> analyses{{0, std::nullopt, std::nullopt, 0.45, 0, 0, 0}};
     for (int n = 1; n <= analysed; ++n)
-        analyses.push_back(entry(n, n % 2 ? Stone::black : Stone::white, Point{n % 19, n / 19}, 0.45 + n * 0.005, 0.01, 0.2));
+        analyses.push_back(entry(n, n % 2 ? Stone::black : Stone::white, Point{n % 19, n / 19}, 0.45 + n * 0.005, 0.01,
+                                 0.2));
     return analyses;
 }
 
@@ -79,8 +80,9 @@ TEST(FactSheets, ReviewListsTheFocusLossesAndTheOpponentsWorst)
     analyses[4] = entry(4, Stone::white, Point{1, 1}, 0.3, 0.05, 1);
     analyses[6] = entry(6, Stone::white, Point{2, 2}, 0.3, 0.08, 3);
     const QStringList black = FactSheets::reviewFacts(analyses, 12, Stone::black, 19).split(QLatin1Char('\n'));
-    EXPECT_EQ(black[2], QStringLiteral("听讲的人损失最大的几手：第 5 手 黑 Q16：胜率 −15%、约 −6 目（恶手）；"
-                                       "第 7 手 黑 停一手：胜率 −6%、约 −3 目（失误）；第 9 手 黑 A19：胜率 −4%、约 −1 目（小亏）。"));
+    EXPECT_EQ(black[2],
+              QStringLiteral("听讲的人损失最大的几手：第 5 手 黑 Q16：胜率 −15%、约 −6 目（恶手）；"
+                             "第 7 手 黑 停一手：胜率 −6%、约 −3 目（失误）；第 9 手 黑 A19：胜率 −4%、约 −1 目（小亏）。"));
     EXPECT_EQ(black[3], QStringLiteral("对手损失最大的一手：第 6 手 白 C17：胜率 −8%、约 −3 目（失误）。"));
 
     const QStringList both = FactSheets::reviewFacts(analyses, 12, std::nullopt, 19).split(QLatin1Char('\n'));
@@ -95,7 +97,8 @@ TEST(FactSheets, LocalProblemsAreSmallClustersOfSetUpStones)
 {
     const auto row = [](int from, int to) {
         GoBoard board(19);
-        for (int x = from; x <= to; ++x) board.setStone(x, 10, x % 2 ? Stone::black : Stone::white);
+        for (int x = from; x <= to; ++x)
+            board.setStone(x, 10, x % 2 ? Stone::black : Stone::white);
         return board;
     };
     EXPECT_TRUE(FactSheets::isLocalProblem(true, row(3, 10)));
@@ -103,7 +106,8 @@ TEST(FactSheets, LocalProblemsAreSmallClustersOfSetUpStones)
     EXPECT_FALSE(FactSheets::isLocalProblem(false, row(3, 5)));
     EXPECT_FALSE(FactSheets::isLocalProblem(true, GoBoard(19)));
     GoBoard crowded(19);
-    for (int i = 0; i < 25; ++i) crowded.setStone(i % 5, i / 5, Stone::black);
+    for (int i = 0; i < 25; ++i)
+        crowded.setStone(i % 5, i / 5, Stone::black);
     EXPECT_FALSE(FactSheets::isLocalProblem(true, crowded));
     crowded.setStone(4, 4, Stone::empty);
     EXPECT_TRUE(FactSheets::isLocalProblem(true, crowded));
@@ -148,7 +152,8 @@ TEST(FactSheets, TrialMovesCarryTheWinRateWhereBothSidesAreAnalysed)
     s.moveCount = 13;
     s.trialActive = true;
     s.trialStart = 10;
-    for (int i = 0; i < 13; ++i) s.moves.push_back({i % 2 ? Stone::white : Stone::black, Point{i, 0}, {}});
+    for (int i = 0; i < 13; ++i)
+        s.moves.push_back({i % 2 ? Stone::white : Stone::black, Point{i, 0}, {}});
     s.moves[11].point.reset();
     for (double w : {0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.424})
         s.analyses.push_back({int(s.analyses.size()), std::nullopt, std::nullopt, w, 0, 0, 0});
@@ -168,10 +173,13 @@ TEST(FactSheets, VariationBriefMarksTheStonesNotShownYet)
     v.step = 3;
     v.offset = 30;
     const QStringList lines = FactSheets::variationBrief(v)->split(QLatin1Char('\n'));
-    EXPECT_EQ(lines[0], QStringLiteral("【棋盘上正在播放的变化】这是一条 AI 推荐的变化，共 8 手，棋子上标着数字，当前显示到第 33 号。"));
-    EXPECT_EQ(lines[1], QStringLiteral("变化着法：31 白 D4、32 黑 Q16、33 白 C3、34 黑 A19（还没显示）、35 白 B19（还没显示）、"
-                                       "36 黑 C19（还没显示）、37 白 D19（还没显示）、38 黑 E19（还没显示）。"));
-    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("用户这时说「第 N 手」「N 号」「标着 N 的那颗」，指的是**这个变化里**")));
+    EXPECT_EQ(lines[0],
+              QStringLiteral("【棋盘上正在播放的变化】这是一条 AI 推荐的变化，共 8 手，棋子上标着数字，当前显示到第 33 号。"));
+    EXPECT_EQ(lines[1],
+              QStringLiteral("变化着法：31 白 D4、32 黑 Q16、33 白 C3、34 黑 A19（还没显示）、35 白 B19（还没显示）、"
+                             "36 黑 C19（还没显示）、37 白 D19（还没显示）、38 黑 E19（还没显示）。"));
+    EXPECT_TRUE(lines[2]
+                    .startsWith(QStringLiteral("用户这时说「第 N 手」「N 号」「标着 N 的那颗」，指的是**这个变化里**")));
     v.title = QStringLiteral("实战的后续");
     v.step = 99;
     EXPECT_TRUE(FactSheets::variationBrief(v)->startsWith(
@@ -197,7 +205,7 @@ TEST(FactSheets, WhatIfComparesTheAskedMoveAndNamesBothPoints)
 
     // White asks C3 against G7: C3 is worse for White by 12% and 3.5 points.
     OwnershipMap askedMap(81, 0.0), comparedMap(81, 0.0);
-    setAll(askedMap, 9, {{0, 0}, {1, 0}, {2, 0}}, 1.0); // White loses the top left after C3
+    setAll(askedMap, 9, {{0, 0}, {1, 0}, {2, 0}}, 1.0);  // White loses the top left after C3
     w.askedEval = evalOf(0.62, 1.25, askedMap);
     w.compared = QStringLiteral("G7");
     w.comparedEval = evalOf(0.50, -2.25, comparedMap);
@@ -211,8 +219,8 @@ TEST(FactSheets, WhatIfComparesTheAskedMoveAndNamesBothPoints)
     // Asked move better, and no difference in the maps: the "very close" line names both points.
     w.askedEval = evalOf(0.40, -3.0, comparedMap);
     w.comparedEval = evalOf(0.40, -2.8, comparedMap);
-    EXPECT_TRUE(FactSheets::whatIfText(w).endsWith(
-        QStringLiteral("C3 比 G7 好约 0% / 0.2 目。\nG7 与 C3 差别很小，可以算同样的选择。\n")));
+    EXPECT_TRUE(FactSheets::whatIfText(w)
+                    .endsWith(QStringLiteral("C3 比 G7 好约 0% / 0.2 目。\nG7 与 C3 差别很小，可以算同样的选择。\n")));
 
     EXPECT_EQ(FactSheets::whatIfOccupied(QStringLiteral("D4"), QStringLiteral("当前局面")),
               QStringLiteral("【试算：你问的 D4】在当前局面上 D4 已经有子了，不能走。\n"));
@@ -227,8 +235,8 @@ TEST(FactSheets, WhatIfGroupLinesNameBothPoints)
     w.title = QStringLiteral("当前局面");
     w.color = Stone::black;
     w.size = 9;
-    w.board = boardFromRows({".........", ".........", "......O..", ".........", ".........", ".........",
-                             ".........", ".........", "........."});
+    w.board = boardFromRows({".........", ".........", "......O..", ".........", ".........", ".........", ".........",
+                             ".........", "........."});
     w.askedEval = evalOf(0.7, 5, mapWith(9, {{{6, 2}, 0.75}}));
     w.compared = QStringLiteral("F7");
     w.comparedEval = evalOf(0.6, 2, mapWith(9, {{{6, 2}, -0.75}}));
@@ -238,8 +246,8 @@ TEST(FactSheets, WhatIfGroupLinesNameBothPoints)
 
 TEST(FactSheets, CandidatesAndTheJudgementUseTheRootEvaluation)
 {
-    const GoBoard board = boardFromRows({".........", ".........", "......O..", ".........", ".........",
-                                         ".........", "..X......", ".........", "........."});
+    const GoBoard board = boardFromRows({".........", ".........", "......O..", ".........", ".........", ".........",
+                                         "..X......", ".........", "........."});
     PositionAnalysis analysis;
     analysis.eval = evalOf(0.5, 1.0, mapWith(9, {{{6, 2}, -0.8}}));
     MoveSuggestion first;
@@ -255,11 +263,13 @@ TEST(FactSheets, CandidatesAndTheJudgementUseTheRootEvaluation)
 
     const QStringList texts = FactSheets::candidateFacts(analysis, board, 9, Stone::black, 21);
     ASSERT_EQ(texts.size(), 2);
-    EXPECT_EQ(texts[0], QStringLiteral("【候选 1：F7】\n落点：上边三线 F7\n后续变化：黑 F7、白 G8（前 2 手）\n"
-                                       "这手之后：整体约 +3 目；白 G7 一带 1 子：安定 → 未定，正在争\n作用：攻击白 G7 一带\n"));
+    EXPECT_EQ(texts[0],
+              QStringLiteral("【候选 1：F7】\n落点：上边三线 F7\n后续变化：黑 F7、白 G8（前 2 手）\n"
+                             "这手之后：整体约 +3 目；白 G7 一带 1 子：安定 → 未定，正在争\n作用：攻击白 G7 一带\n"));
     EXPECT_EQ(texts[1], QStringLiteral("【候选 2：C7】\n落点：左上角三线 C7\n"));
     // White to move sees the leads the other way round.
-    EXPECT_TRUE(FactSheets::candidateFacts(analysis, board, 9, Stone::white, 21)[0].contains(QStringLiteral("整体约 −3 目")));
+    EXPECT_TRUE(FactSheets::candidateFacts(analysis, board, 9, Stone::white, 21)[0]
+                    .contains(QStringLiteral("整体约 −3 目")));
 
     const OwnershipMap ownership = *analysis.eval.ownership;
     EXPECT_EQ(FactSheets::evalFacts(ownership, board, 9, analysis, Stone::black, 21),
@@ -269,4 +279,4 @@ TEST(FactSheets, CandidatesAndTheJudgementUseTheRootEvaluation)
               BoardBrief::zoneOverview(ownership, 9) + QLatin1Char('\n') + BoardBrief::build(board, 9, ownership));
 }
 
-} // namespace
+}  // namespace

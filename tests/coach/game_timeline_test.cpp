@@ -23,10 +23,12 @@ TEST(GameTimeline, ZoneSwingsKeepTheLargestPairOfFiveOrMore)
 {
     const std::vector<Move> moves = quietMoves(40);
     std::map<int, OwnershipMap> after;
-    for (int k : {10, 20, 30, 40}) after[k] = OwnershipMap(361, 0.0);
+    for (int k : {10, 20, 30, 40})
+        after[k] = OwnershipMap(361, 0.0);
     // Top right: −3 after move 30, +9 after move 40 (the example swing of 12).
     setAll(after[30], 19, {{12, 0}, {13, 0}, {14, 0}}, -1.0);
-    for (int i = 0; i < 9; ++i) after[40][std::size_t(19 + 12 + i % 7 + (i / 7) * 19)] = 1.0;
+    for (int i = 0; i < 9; ++i)
+        after[40][std::size_t(19 + 12 + i % 7 + (i / 7) * 19)] = 1.0;
     // Top left gains exactly 5 after move 20 and keeps it; bottom left loses only 4.9.
     for (int k : {20, 30, 40}) {
         setAll(after[k], 19, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}, 1.0);
@@ -57,21 +59,21 @@ TEST(GameTimeline, GroupTurnsFollowEachGroupFromWhenItsStonesStood)
                                   {Stone::black, Point{2, 3}, {}},
                                   {Stone::white, Point{6, 2}, {}}};
     std::map<int, OwnershipMap> after{
-        {1, mapWith(9, {{{2, 2}, 0.8}, {{2, 3}, -1.0}})}, // C6 is not there yet: ignored
+        {1, mapWith(9, {{{2, 2}, 0.8}, {{2, 3}, -1.0}})},  // C6 is not there yet: ignored
         {2, mapWith(9, {{{2, 2}, 0.7}, {{6, 6}, -1.0}})},
         {3, mapWith(9, {{{2, 2}, 0.1}, {{2, 3}, 0.1}, {{6, 6}, -1.0}})},
         {4, mapWith(9, {{{2, 2}, -0.5}, {{2, 3}, -0.5}, {{6, 6}, 0.9}, {{6, 2}, 1.0}})},
-        {0, OwnershipMap(81, 1.0)}, // the start and moves past the end are ignored
+        {0, OwnershipMap(81, 1.0)},  // the start and moves past the end are ignored
         {9, OwnershipMap(81, 1.0)},
     };
     const std::vector<GameTimeline::GroupLine> lines = GameTimeline::groupTurns({}, moves, 9, after, {1, 2, 3, 4});
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].severity, 419);
-    EXPECT_EQ(lines[0].text, QStringLiteral("白 G3 一带 1 子：第 2 手时「安定」，第 4 手（白 G7）后转「基本已死」，现在「基本已死」"));
+    EXPECT_EQ(lines[0].text,
+              QStringLiteral("白 G3 一带 1 子：第 2 手时「安定」，第 4 手（白 G7）后转「基本已死」，现在「基本已死」"));
     EXPECT_EQ(lines[1].severity, 306);
-    EXPECT_EQ(lines[1].text,
-              QStringLiteral("黑 C7 一带 2 子：第 1 手时「安定」，第 3 手（黑 C6）后转「未定，正在争」，"
-                             "第 4 手（白 G7）后「危险，引擎判归对方」，现在「危险，引擎判归对方」"));
+    EXPECT_EQ(lines[1].text, QStringLiteral("黑 C7 一带 2 子：第 1 手时「安定」，第 3 手（黑 C6）后转「未定，正在争」，"
+                                            "第 4 手（白 G7）后「危险，引擎判归对方」，现在「危险，引擎判归对方」"));
 
     EXPECT_EQ(GameTimeline::build({}, moves, after, 9),
               QStringLiteral("【局势演变】（按每手之后的归属算，已分析到第 4 手）\n  ") + lines[0].text
@@ -92,11 +94,12 @@ TEST(GameTimeline, SetUpStonesCountFromTheStartAndPassesAreNamed)
                                   {Stone::black, Point{0, 1}, {}},
                                   {Stone::white, std::nullopt, {}}};
     std::map<int, OwnershipMap> after;
-    for (int k = 1; k <= 4; ++k) after[k] = mapWith(9, {{{4, 4}, k < 4 ? 0.9 : 0.2}});
+    for (int k = 1; k <= 4; ++k)
+        after[k] = mapWith(9, {{{4, 4}, k < 4 ? 0.9 : 0.2}});
     const std::vector<GameTimeline::GroupLine> lines = GameTimeline::groupTurns(setup, moves, 9, after, {1, 2, 3, 4});
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text,
               QStringLiteral("黑 E5 一带 1 子：第 1 手时「安定」，第 4 手（白 停一手）后转「未定，正在争」，现在「未定，正在争」"));
 }
 
-} // namespace
+}  // namespace

@@ -24,9 +24,9 @@ TEST(MoveFacts, ZoneDeltasAreSeenFromTheColourLargestFirst)
 {
     const OwnershipMap before(361, 0.0);
     OwnershipMap after(361, 0.0);
-    setAll(after, 19, {{0, 0}, {1, 0}, {2, 0}}, 1.0);              // top left +3
-    setAll(after, 19, {{18, 9}, {17, 9}, {16, 9}, {18, 10}, {18, 11}}, -0.5); // right side −2.5
-    setAll(after, 19, {{9, 9}, {9, 10}}, 0.995);                    // centre 1.99: below the cut
+    setAll(after, 19, {{0, 0}, {1, 0}, {2, 0}}, 1.0);                          // top left +3
+    setAll(after, 19, {{18, 9}, {17, 9}, {16, 9}, {18, 10}, {18, 11}}, -0.5);  // right side −2.5
+    setAll(after, 19, {{9, 9}, {9, 10}}, 0.995);                               // centre 1.99: below the cut
 
     const std::vector<ZoneDelta> black = MoveFacts::zoneDeltas(before, after, Stone::black, 19);
     ASSERT_EQ(black.size(), 2u);
@@ -47,8 +47,8 @@ TEST(MoveFacts, ZoneDeltasAreSeenFromTheColourLargestFirst)
 
 TEST(MoveFacts, GroupChangesNeedANewLevelOrAMoveOfAtLeastPointThree)
 {
-    const GoBoard board = boardFromRows({"X...X...X", ".........", ".........", ".........", "....O....",
-                                         ".........", ".........", ".........", "........."});
+    const GoBoard board = boardFromRows({"X...X...X", ".........", ".........", ".........", "....O....", ".........",
+                                         ".........", ".........", "........."});
     const OwnershipMap before = mapWith(9, {{{0, 0}, 0.61}, {{4, 0}, 0.9}, {{8, 0}, 0.0}, {{4, 4}, -0.9}});
     const OwnershipMap after = mapWith(9, {{{0, 0}, 0.59}, {{4, 0}, 0.61}, {{8, 0}, -0.3}, {{4, 4}, 0.9}});
     const std::vector<GroupChange> changes = MoveFacts::groupChanges(board, 9, before, after);
@@ -57,8 +57,8 @@ TEST(MoveFacts, GroupChangesNeedANewLevelOrAMoveOfAtLeastPointThree)
     EXPECT_EQ(changes[0].before, QStringLiteral("安定"));
     EXPECT_EQ(changes[0].after, QStringLiteral("基本已死"));
     EXPECT_DOUBLE_EQ(changes[0].delta, -1.8);
-    EXPECT_EQ(changes[1].group.label(), QStringLiteral("黑 J9 一带")); // same level, moved by exactly 0.3
-    EXPECT_EQ(changes[2].group.label(), QStringLiteral("黑 A9 一带")); // small move across a level
+    EXPECT_EQ(changes[1].group.label(), QStringLiteral("黑 J9 一带"));  // same level, moved by exactly 0.3
+    EXPECT_EQ(changes[2].group.label(), QStringLiteral("黑 A9 一带"));  // small move across a level
     EXPECT_EQ(changes[2].after, QStringLiteral("基本安定"));
 }
 
@@ -77,15 +77,16 @@ TEST(MoveFacts, PurposeTakesTheFirstRuleThatMatches)
 {
     const GroupInfo white = lone(Stone::white, Q16);
     const GroupInfo black = lone(Stone::black, D4);
-    const auto change = [](const GroupInfo& g, const char* after, double delta) {
+    const auto change = [](const GroupInfo &g, const char *after, double delta) {
         return GroupChange{g, QStringLiteral("安定"), QString::fromUtf8(after), delta};
     };
-    OwnershipMap topRightShaded(361, 0.0); // Black's view of the top right: −0.2 on every point
+    OwnershipMap topRightShaded(361, 0.0);  // Black's view of the top right: −0.2 on every point
     for (int y = 0; y < 7; ++y)
-        for (int x = 12; x < 19; ++x) topRightShaded[std::size_t(y * 19 + x)] = -0.2;
+        for (int x = 12; x < 19; ++x)
+            topRightShaded[std::size_t(y * 19 + x)] = -0.2;
 
     struct Case {
-        const char* name;
+        const char *name;
         OwnershipMap before;
         std::vector<GroupChange> changes;
         std::optional<double> score;
@@ -93,33 +94,95 @@ TEST(MoveFacts, PurposeTakesTheFirstRuleThatMatches)
         int moveNumber;
         Stone mover;
         std::vector<ZoneDelta> zones;
-        const char* expected;
+        const char *expected;
     };
     const Case cases[] = {
-        {"loss names the most negative zone, first on a tie", {}, {change(white, "基本已死", -0.5)}, -3.0, D4, 20,
-         Stone::black, {{1, "上边", 2.0}, {5, "右边", -4.0}, {0, "左上角", -4.0}}, "这手亏了约 3 目，主要丢在右边"},
+        {"loss names the most negative zone, first on a tie",
+         {},
+         {change(white, "基本已死", -0.5)},
+         -3.0,
+         D4,
+         20,
+         Stone::black,
+         {{1, "上边", 2.0}, {5, "右边", -4.0}, {0, "左上角", -4.0}},
+         "这手亏了约 3 目，主要丢在右边"},
         {"loss without a losing zone", {}, {}, -3.5, D4, 20, Stone::black, {{1, "上边", 2.0}}, "这手亏了约 4 目"},
-        {"a loss of 2.9 is not a loss", mapWith(19, {{Q16, 0.5}}), {change(white, "基本已死", -0.3)}, -2.9, D4, 20,
-         Stone::black, {}, "吃掉白 Q16 一带"},
-        {"capture needs a group not already dead", mapWith(19, {{Q16, 0.7}}), {change(white, "基本已死", -0.3)},
-         std::nullopt, D4, 20, Stone::black, {}, "攻击白 Q16 一带"},
-        {"attack while the group still lives", mapWith(19, {{Q16, 0.5}}),
-         {change(white, "危险，引擎判归对方", -0.15)}, std::nullopt, D4, 20, Stone::black, {}, "攻击白 Q16 一带"},
-        {"own group strengthened", mapWith(19, {{D4, 0.1}}),
-         {change(white, "未定，正在争", -0.14), change(black, "安定", 0.15)}, std::nullopt, D4, 20, Stone::black, {},
+        {"a loss of 2.9 is not a loss",
+         mapWith(19, {{Q16, 0.5}}),
+         {change(white, "基本已死", -0.3)},
+         -2.9,
+         D4,
+         20,
+         Stone::black,
+         {},
+         "吃掉白 Q16 一带"},
+        {"capture needs a group not already dead",
+         mapWith(19, {{Q16, 0.7}}),
+         {change(white, "基本已死", -0.3)},
+         std::nullopt,
+         D4,
+         20,
+         Stone::black,
+         {},
+         "攻击白 Q16 一带"},
+        {"attack while the group still lives",
+         mapWith(19, {{Q16, 0.5}}),
+         {change(white, "危险，引擎判归对方", -0.15)},
+         std::nullopt,
+         D4,
+         20,
+         Stone::black,
+         {},
+         "攻击白 Q16 一带"},
+        {"own group strengthened",
+         mapWith(19, {{D4, 0.1}}),
+         {change(white, "未定，正在争", -0.14), change(black, "安定", 0.15)},
+         std::nullopt,
+         D4,
+         20,
+         Stone::black,
+         {},
          "补强黑 D4 一带"},
-        {"own group made alive", mapWith(19, {{D4, -0.7}}), {change(black, "未定，正在争", 0.6)}, std::nullopt, D4,
-         20, Stone::black, {}, "做活黑 D4 一带"},
-        {"gain in the opponent's zone", topRightShaded, {}, std::nullopt, {16, 2}, 20, Stone::black,
-         {{4, "中腹", 5.0}, {2, "右上角", 3.0}}, "打入或侵消对方的右上角"},
-        {"gain in one's own zone", topRightShaded, {}, std::nullopt, {16, 2}, 20, Stone::white,
-         {{2, "右上角", 3.0}}, "围住右上角的实地"},
-        {"largest zone elsewhere", topRightShaded, {}, std::nullopt, {16, 2}, 20, Stone::black,
-         {{4, "中腹", 3.5}, {2, "右上角", 2.9}}, "抢中腹的大场"},
+        {"own group made alive",
+         mapWith(19, {{D4, -0.7}}),
+         {change(black, "未定，正在争", 0.6)},
+         std::nullopt,
+         D4,
+         20,
+         Stone::black,
+         {},
+         "做活黑 D4 一带"},
+        {"gain in the opponent's zone",
+         topRightShaded,
+         {},
+         std::nullopt,
+         {16, 2},
+         20,
+         Stone::black,
+         {{4, "中腹", 5.0}, {2, "右上角", 3.0}},
+         "打入或侵消对方的右上角"},
+        {"gain in one's own zone",
+         topRightShaded,
+         {},
+         std::nullopt,
+         {16, 2},
+         20,
+         Stone::white,
+         {{2, "右上角", 3.0}},
+         "围住右上角的实地"},
+        {"largest zone elsewhere",
+         topRightShaded,
+         {},
+         std::nullopt,
+         {16, 2},
+         20,
+         Stone::black,
+         {{4, "中腹", 3.5}, {2, "右上角", 2.9}},
+         "抢中腹的大场"},
         {"opening", {}, {}, 1.0, D4, 150, Stone::black, {{4, "中腹", 2.9}}, "布局或整形，归属变化不大"},
         {"endgame", {}, {}, std::nullopt, D4, 151, Stone::black, {}, "官子"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(MoveFacts::purposeOf(c.before, c.changes, c.score, c.point, c.moveNumber, c.mover, 19, c.zones),
                   QString::fromUtf8(c.expected));
@@ -129,8 +192,8 @@ TEST(MoveFacts, PurposeTakesTheFirstRuleThatMatches)
 // A white stone at G7 and a black one at C3 on 9 x 9; Black plays F7 against the white stone.
 GoBoard beforeF7()
 {
-    return boardFromRows({".........", ".........", "......O..", ".........", ".........", ".........",
-                          "..X......", ".........", "........."});
+    return boardFromRows({".........", ".........", "......O..", ".........", ".........", ".........", "..X......",
+                          ".........", "........."});
 }
 
 TEST(MoveFacts, DescribesAMoveWithItsChangesAndPurpose)
@@ -167,8 +230,8 @@ TEST(MoveFacts, GapListsWhatThePlayedMoveLostAgainstTheFirstChoice)
 {
     OwnershipMap played(81, 0.0);
     OwnershipMap first(81, 0.0);
-    played[2 * 9 + 6] = -0.75; // the white stone stays settled after the played move
-    first[2 * 9 + 6] = 0.75;   // and dies after the first choice
+    played[2 * 9 + 6] = -0.75;  // the white stone stays settled after the played move
+    first[2 * 9 + 6] = 0.75;    // and dies after the first choice
     setAll(first, 9, {{7, 0}, {8, 0}}, 1.0);
     setAll(first, 9, {{0, 8}, {1, 8}, {0, 7}}, -0.75);
     EXPECT_EQ(MoveFacts::describeGap(first, beforeF7(), Stone::black, 9, played, 3.4),
@@ -180,4 +243,4 @@ TEST(MoveFacts, GapListsWhatThePlayedMoveLostAgainstTheFirstChoice)
               QStringLiteral("实际这手与 AI 首选差别很小，可以算同样的选择。\n"));
 }
 
-} // namespace
+}  // namespace

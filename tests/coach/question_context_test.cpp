@@ -8,7 +8,7 @@ namespace {
 TEST(QuestionContext, BoardPointsNamedInAQuestion)
 {
     struct Case {
-        const char* question;
+        const char *question;
         int size;
         std::vector<Point> points;
     };
@@ -26,7 +26,7 @@ TEST(QuestionContext, BoardPointsNamedInAQuestion)
         {"下在D4吧", 19, {{3, 15}}},
         {"现在怎么走", 19, {}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.question);
         EXPECT_EQ(QuestionContext::coordsInQuestion(QString::fromUtf8(c.question), c.size), c.points);
     }
@@ -34,9 +34,9 @@ TEST(QuestionContext, BoardPointsNamedInAQuestion)
 
 TEST(QuestionContext, QuestionsAboutTheGameAndMoveNumbers)
 {
-    for (const char* q : {"我哪一手下错了", "刚才那手怎么样", "整局复盘一下", "胜率为什么掉了"})
+    for (const char *q : {"我哪一手下错了", "刚才那手怎么样", "整局复盘一下", "胜率为什么掉了"})
         EXPECT_TRUE(QuestionContext::asksAboutGame(QString::fromUtf8(q))) << q;
-    for (const char* q : {"现在怎么走", "D4 好吗", "右上角死活"})
+    for (const char *q : {"现在怎么走", "D4 好吗", "右上角死活"})
         EXPECT_FALSE(QuestionContext::asksAboutGame(QString::fromUtf8(q))) << q;
 
     EXPECT_EQ(QuestionContext::nthMove(QStringLiteral("第 33 手为什么")), 33);
@@ -86,7 +86,8 @@ QuestionContext::Board eightMoves()
 {
     QuestionContext::Board b;
     b.rankLabel = QStringLiteral("业余3段");
-    for (int i = 0; i < 8; ++i) b.moves.push_back({i % 2 ? Stone::white : Stone::black, Point{i, 3}, {}});
+    for (int i = 0; i < 8; ++i)
+        b.moves.push_back({i % 2 ? Stone::white : Stone::black, Point{i, 3}, {}});
     b.moves[5].point.reset();
     b.capturedByBlack = 2;
     b.situation = QStringLiteral("【你现在在哪】…\n");
@@ -135,7 +136,8 @@ TEST(QuestionContext, ToolContext)
 {
     EXPECT_EQ(QuestionContext::toolContext(std::nullopt, std::nullopt), std::nullopt);
     EXPECT_EQ(QuestionContext::toolContext(QStringLiteral("建议"), std::nullopt), QStringLiteral("建议"));
-    EXPECT_EQ(QuestionContext::toolContext(QStringLiteral("建议"), QStringLiteral("形势")), QStringLiteral("建议\n形势"));
+    EXPECT_EQ(QuestionContext::toolContext(QStringLiteral("建议"), QStringLiteral("形势")),
+              QStringLiteral("建议\n形势"));
 }
 
-} // namespace
+}  // namespace

@@ -30,14 +30,11 @@ TEST(ReviewRules, SeverityAtTheBounds)
         double winrateLoss, scoreLoss;
         LossSeverity expected;
     } rows[] = {
-        {0.05, 2.0, LossSeverity::mistake},    // both bounds inclusive
-        {0.0499, 2.0, LossSeverity::none},
-        {0.05, 1.99, LossSeverity::none},
-        {0.30, 1.0, LossSeverity::none},       // a big win-rate swing alone is not enough
-        {0.10, 4.0, LossSeverity::blunder},
-        {0.0999, 9.0, LossSeverity::mistake},
-        {0.20, 3.99, LossSeverity::mistake},
-        {1.0, 40.0, LossSeverity::blunder},
+        {0.05, 2.0, LossSeverity::mistake},  // both bounds inclusive
+        {0.0499, 2.0, LossSeverity::none},   {0.05, 1.99, LossSeverity::none},
+        {0.30, 1.0, LossSeverity::none},  // a big win-rate swing alone is not enough
+        {0.10, 4.0, LossSeverity::blunder},  {0.0999, 9.0, LossSeverity::mistake},
+        {0.20, 3.99, LossSeverity::mistake}, {1.0, 40.0, LossSeverity::blunder},
     };
     for (const Row &r : rows)
         EXPECT_EQ(review_rules::lossSeverity(r.winrateLoss, r.scoreLoss), r.expected)
@@ -47,11 +44,11 @@ TEST(ReviewRules, SeverityAtTheBounds)
 TEST(ReviewRules, BadMovesOfTheFocusSideInMoveOrder)
 {
     const std::vector<MoveAnalysis> analyses{
-        entry(0, std::nullopt, std::nullopt, 0.5, 0.4, 9),          // the start never counts
-        entry(1, Stone::black, Point{3, 3}, 0.40, 0.10, 4.0),      // blunder
-        entry(2, Stone::white, Point{15, 15}, 0.60, 0.20, 6.0),    // white's blunder
-        entry(3, Stone::black, std::nullopt, 0.50, 0.12, 5.0),     // a pass never counts
-        entry(4, Stone::black, Point{4, 4}, 0.44, 0.06, 2.5),      // mistake
+        entry(0, std::nullopt, std::nullopt, 0.5, 0.4, 9),       // the start never counts
+        entry(1, Stone::black, Point{3, 3}, 0.40, 0.10, 4.0),    // blunder
+        entry(2, Stone::white, Point{15, 15}, 0.60, 0.20, 6.0),  // white's blunder
+        entry(3, Stone::black, std::nullopt, 0.50, 0.12, 5.0),   // a pass never counts
+        entry(4, Stone::black, Point{4, 4}, 0.44, 0.06, 2.5),    // mistake
         entry(5, Stone::white, Point{5, 5}, 0.45, 0.01, 0.3),
     };
     struct Row {
@@ -77,11 +74,9 @@ TEST(ReviewRules, LossLabels)
         double winrateLoss, scoreLoss;
         const char *expected;
     } rows[] = {
-        {0.123, 5.26, "-12% · 亏 5.3 目"},
-        {0.31, 12.4, "-31% · 亏 12 目"},
-        {0.10, 9.95, "-10% · 亏 10 目"},   // from 9.95 on no decimals
-        {0.10, 9.94, "-10% · 亏 9.9 目"},
-        {0.125, 2.25, "-13% · 亏 2.3 目"},  // halves away from zero
+        {0.123, 5.26, "-12% · 亏 5.3 目"}, {0.31, 12.4, "-31% · 亏 12 目"},
+        {0.10, 9.95, "-10% · 亏 10 目"},                                       // from 9.95 on no decimals
+        {0.10, 9.94, "-10% · 亏 9.9 目"},  {0.125, 2.25, "-13% · 亏 2.3 目"},  // halves away from zero
         {0.05, 2.0, "-5% · 亏 2.0 目"},
     };
     for (const Row &r : rows)
@@ -91,10 +86,9 @@ TEST(ReviewRules, LossLabels)
 TEST(ReviewRules, MoverWinrateChange)
 {
     const std::vector<MoveAnalysis> analyses{
-        entry(0, std::nullopt, std::nullopt, 0.50),
-        entry(1, Stone::black, Point{3, 3}, 0.55),   // black gains 5 points
+        entry(0, std::nullopt, std::nullopt, 0.50), entry(1, Stone::black, Point{3, 3}, 0.55),  // black gains 5 points
         entry(2, Stone::white, Point{15, 15}, 0.70),  // white loses 15: black's rate rose
-        entry(3, Stone::black, Point{4, 4}, 0.40),   // black loses 30
+        entry(3, Stone::black, Point{4, 4}, 0.40),    // black loses 30
     };
     struct Row {
         int i;

@@ -8,9 +8,18 @@ using namespace analysismath;
 
 namespace {
 
-Move stone(Stone c, int x, int y) { return Move{c, Point{x, y}, {}}; }
-Move passOf(Stone c) { return Move{c, std::nullopt, {}}; }
-BoardEval evalOf(double winrate, double lead) { return BoardEval{winrate, lead, std::nullopt, 19, 0}; }
+Move stone(Stone c, int x, int y)
+{
+    return Move{c, Point{x, y}, {}};
+}
+Move passOf(Stone c)
+{
+    return Move{c, std::nullopt, {}};
+}
+BoardEval evalOf(double winrate, double lead)
+{
+    return BoardEval{winrate, lead, std::nullopt, 19, 0};
+}
 
 }  // namespace
 
@@ -25,7 +34,7 @@ TEST(AnalysisKeys, SignaturesAndPrefixKeys)
         {1, "1:13,15"},
         {2, "2:13,15;2-1,-1"},
         {3, "3:13,15;2-1,-1;115,15"},
-        {9, "3:13,15;2-1,-1;115,15"}, // clamped to the moves there are
+        {9, "3:13,15;2-1,-1;115,15"},  // clamped to the moves there are
     };
     for (const Row &r : rows)
         EXPECT_EQ(prefixKey(moves, r.n), QString::fromUtf8(r.key)) << r.n;

@@ -24,9 +24,9 @@ TEST_F(AnalysisTest, WholeGameAnalysisEvaluatesEveryPositionAndLeavesTheEngineOn
 {
     freePlayWithEngine();
     run(c->analyzeGame());
-    EXPECT_TRUE(c->analyses.empty()); // no moves: nothing
+    EXPECT_TRUE(c->analyses.empty());  // no moves: nothing
     playSome(5);
-    ASSERT_TRUE(play(3, 2)); // 6th move
+    ASSERT_TRUE(play(3, 2));  // 6th move
     run(c->pass());
     run(c->analyzeGame());
     ASSERT_EQ(c->analyses.size(), 8u);
@@ -49,7 +49,7 @@ TEST_F(AnalysisTest, WholeGameAnalysisEvaluatesEveryPositionAndLeavesTheEngineOn
 
 TEST_F(AnalysisTest, AGameWithSetupStonesIsAnalysedFromItsSetup)
 {
-    hub.strictTurns = false; // the engine learns the side to move from the first move
+    hub.strictTurns = false;  // the engine learns the side to move from the first move
     freePlayWithEngine();
     c->enterSetup();
     c->setupStoneAt(3, 3);
@@ -72,7 +72,7 @@ TEST_F(AnalysisTest, ANewGameDuringARunStopsItAndNothingIsStored)
     auto runTaskHandle = c->analyzeGame();
     ASSERT_TRUE(waitFor([&] { return c->analyseProgress > 0.2; }));
     run(c->newGame());
-    EXPECT_FALSE(c->analysing); // cleared by the invalidation at once
+    EXPECT_FALSE(c->analysing);  // cleared by the invalidation at once
     run(std::move(runTaskHandle));
     EXPECT_TRUE(c->analyses.empty());
     EXPECT_FALSE(c->analysing);
@@ -146,7 +146,7 @@ TEST_F(AnalysisTest, ASpentBudgetStillLeavesTheWholeGameInTheEngine)
     playSome(6);
     auto list = runTask(c->ensureLiveReview(std::chrono::milliseconds(0)));
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->size(), 1u); // the start entry only
+    EXPECT_EQ(list->size(), 1u);  // the start entry only
     EXPECT_TRUE(c->liveMoves.empty());
     checkEngineInStep();
     EXPECT_EQ(engine().position().moves().size(), 6u);

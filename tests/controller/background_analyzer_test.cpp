@@ -98,7 +98,7 @@ protected:
 
 TEST_F(BackgroundAnalyzerTest, TheNewestRequestIsServedFirstAndEachMoveOnce)
 {
-    idle = false; // holds the loop off so that the queue can be read
+    idle = false;  // holds the loop off so that the queue can be read
     for (int n : {1, 2, 3, 2, 0, 11})
         analyzer.enqueue(n);
     EXPECT_EQ(analyzer.state().queue, (std::vector<int>{1, 3, 2}));
@@ -107,7 +107,7 @@ TEST_F(BackgroundAnalyzerTest, TheNewestRequestIsServedFirstAndEachMoveOnce)
     ASSERT_TRUE(waitFor([&] { return analyzer.state().queue.empty() && idleNow(); }));
     EXPECT_EQ(asked, (std::vector<int>{2, 3, 1}));
     EXPECT_EQ(analyzer.state().facts.size(), 3u);
-    analyzer.enqueue(2); // its facts are there
+    analyzer.enqueue(2);  // its facts are there
     EXPECT_TRUE(analyzer.state().queue.empty());
 
     analyzer.setEnabled(false);
@@ -124,7 +124,7 @@ TEST_F(BackgroundAnalyzerTest, AForegroundJobHoldsTheLoopOffUntilItEnds)
     analyzer.endForeground();
     QCoreApplication::processEvents();
     EXPECT_TRUE(asked.empty());
-    analyzer.endForeground(); // the last one lets it go on
+    analyzer.endForeground();  // the last one lets it go on
     EXPECT_TRUE(analyzer.canRun());
     ASSERT_TRUE(waitFor([&] { return asked.size() == 1 && idleNow(); }));
 }
@@ -153,7 +153,7 @@ TEST_F(BackgroundAnalyzerTest, AnInterruptedJobEndsFirstAndRunsAgainAfterwards)
     ASSERT_TRUE(waitFor([&] { return analyzer.state().facts.contains(key(1)) && idleNow(); }));
     EXPECT_EQ(asked, (std::vector<int>{1, 1}));
     EXPECT_FALSE(lease.isHeld());
-    testsupport::runTask(analyzer.preempt()); // no job runs: nothing to interrupt
+    testsupport::runTask(analyzer.preempt());  // no job runs: nothing to interrupt
     EXPECT_EQ(interruptions.size(), 2u);
 }
 
@@ -169,7 +169,7 @@ TEST_F(BackgroundAnalyzerTest, AFailedJobIsRecoveredAndNotRetriedAFailedRecovery
     recoveryFails = true;
     queueThenRun({3, 4});
     ASSERT_TRUE(waitFor([&] { return recoveries == 3 && idleNow(); }));
-    EXPECT_EQ(analyzer.state().queue, (std::vector<int>{3})); // waits for the next kick
+    EXPECT_EQ(analyzer.state().queue, (std::vector<int>{3}));  // waits for the next kick
     EXPECT_FALSE(lease.isHeld());
 }
 

@@ -27,7 +27,7 @@ protected:
 TEST_F(BackgroundTest, QueueKeepsOneEntryPerMoveNewestLastAndRefusesWhatCannotBeAnalysed)
 {
     freePlayWithEngine();
-    c->liveReviewBusy = true; // holds the loop off so that the queue can be read
+    c->liveReviewBusy = true;  // holds the loop off so that the queue can be read
     ASSERT_TRUE(play(3, 3));
     ASSERT_TRUE(play(15, 15));
     run(c->pass());
@@ -35,7 +35,7 @@ TEST_F(BackgroundTest, QueueKeepsOneEntryPerMoveNewestLastAndRefusesWhatCannotBe
     EXPECT_EQ(c->bgQueue, (std::vector<int>{1, 2, 4}));
     run(ControllerTwoAccess::background(*c).reset());
     ControllerTwoAccess::background(*c).storeFacts(c->prefixKey(2), MoveFactsResult{});
-    for (int n : {0, -1, 5, 3, 2}) // none, none, beyond the moves, a pass, facts already there
+    for (int n : {0, -1, 5, 3, 2})  // none, none, beyond the moves, a pass, facts already there
         ControllerTwoAccess::enqueue(*c, n);
     EXPECT_TRUE(c->bgQueue.empty());
     ControllerTwoAccess::enqueue(*c, 1);
@@ -108,7 +108,7 @@ TEST_F(BackgroundTest, AForegroundRequestInterruptsTheJobWhichRunsAgainAfterward
     const int cancelsBefore = engine().cancelled;
     auto judge = c->requestJudge();
     ASSERT_TRUE(waitFor([&] { return c->bgPreempting; }));
-    EXPECT_FALSE(ControllerTwoAccess::canRun(*c)); // no job starts while one is interrupted
+    EXPECT_FALSE(ControllerTwoAccess::canRun(*c));  // no job starts while one is interrupted
     EXPECT_EQ(engine().cancelled, cancelsBefore + 1);
     facts.hold = false;
     facts.open();
@@ -135,7 +135,7 @@ TEST_F(BackgroundTest, AFailingJobLeavesTheWholeGameInTheEngineAndTheLoopGoesOn)
     ASSERT_TRUE(waitFor([&] { return facts.asked.size() == 2 && idle(); }));
     EXPECT_EQ(facts.asked, (std::vector<int>{2, 1}));
     EXPECT_TRUE(c->bgFacts.empty());
-    EXPECT_TRUE(c->bgQueue.empty()); // a failed number is not retried
+    EXPECT_TRUE(c->bgQueue.empty());  // a failed number is not retried
     checkEngineInStep();
     EXPECT_EQ(c->engineBelief().syncedMoves(), 2);
 }
@@ -147,9 +147,9 @@ TEST_F(BackgroundTest, NumbersThatNoLongerFitTheGameAreSkipped)
     ASSERT_TRUE(play(3, 3));
     ASSERT_TRUE(play(15, 15));
     ASSERT_TRUE(play(4, 4));
-    run(c->undo()); // move 3 is gone
-    run(c->undo()); // and move 2 ...
-    run(c->pass()); // ... is now a pass
+    run(c->undo());  // move 3 is gone
+    run(c->undo());  // and move 2 ...
+    run(c->pass());  // ... is now a pass
     EXPECT_EQ(c->bgQueue, (std::vector<int>{1, 2, 3}));
     c->liveReviewBusy = false;
     ControllerTwoAccess::kick(*c);
@@ -167,8 +167,8 @@ TEST_F(BackgroundTest, AMoveTakenBackWhileItsJobWaitsForTheEngineIsSkipped)
     c->liveReviewBusy = false;
     auto held = runTask(ControllerTwoAccess::takeLease(*c));
     ControllerTwoAccess::kick(*c);
-    ASSERT_TRUE(waitFor([&] { return ControllerTwoAccess::leaseWaiting(*c) == 1; })); // the job for move 2
-    run(c->undo()); // free play takes back without the engine
+    ASSERT_TRUE(waitFor([&] { return ControllerTwoAccess::leaseWaiting(*c) == 1; }));  // the job for move 2
+    run(c->undo());  // free play takes back without the engine
     run(c->undo());
     held.release();
     ASSERT_TRUE(waitFor([&] { return idle() && c->bgQueue.empty(); }));
@@ -186,7 +186,7 @@ TEST_F(BackgroundTest, ADifferentMoveAtTheSameNumberIsAnalysedAgain)
     ASSERT_TRUE(play(4, 4));
     ASSERT_TRUE(waitFor([&] { return facts.completed == 2 && idle(); }));
     EXPECT_NE(c->prefixKey(1), firstKey);
-    EXPECT_EQ(c->bgFacts.size(), 2u); // the old entry stays, under its own key
+    EXPECT_EQ(c->bgFacts.size(), 2u);  // the old entry stays, under its own key
     checkEngineInStep();
 }
 
@@ -202,7 +202,7 @@ TEST_F(BackgroundTest, ANewGameOfTheSameLengthIsReplayedBeforeTheEngineIsAskedAb
     facts.hold = false;
     facts.open();
     run(std::move(newGame));
-    c->setBackgroundEnabled(false); // no job replays the new game first
+    c->setBackgroundEnabled(false);  // no job replays the new game first
     ASSERT_TRUE(play(4, 4));
     run(c->requestAnalysis());
     EXPECT_TRUE(hub.violations.isEmpty()) << hub.violations.join('\n').toStdString();
@@ -221,5 +221,5 @@ TEST_F(BackgroundTest, ANewGameDropsTheQueueAndTheFacts)
     run(c->newGame());
     EXPECT_TRUE(c->bgQueue.empty());
     EXPECT_TRUE(c->bgFacts.empty());
-    EXPECT_FALSE(c->worstFactsCache.empty()); // keyed by the moves, never emptied
+    EXPECT_FALSE(c->worstFactsCache.empty());  // keyed by the moves, never emptied
 }

@@ -7,8 +7,8 @@
 
 #include "controller/analysis_math.h"
 #include "controller/board_context.h"
-#include "ui/chat/question_brief.h"
 #include "ui/chat/chat_session.h"
+#include "ui/chat/question_brief.h"
 
 #include <QStringList>
 
@@ -44,7 +44,8 @@ protected:
     // Every hint the session shows, in order ("" when it is cleared).
     const QStringList &hintsOf(ChatSession &session)
     {
-        QObject::connect(&session, &ChatSession::changed, [this, &session] { hints_ << session.hint.value_or(QString()); });
+        QObject::connect(&session, &ChatSession::changed,
+                         [this, &session] { hints_ << session.hint.value_or(QString()); });
         return hints_;
     }
     QStringList hints_;
@@ -108,8 +109,7 @@ TEST_F(FactSheetsTest, WhatIfOnAnOccupiedOrIllegalPointAnswersWithoutTheEngine)
 TEST_F(FactSheetsTest, WhatIfComparesTwoPointsAndTakesEverythingBack)
 {
     playAll({D4, Q16});
-    const std::optional<QString> text =
-        runText(c->whatIfFacts(C3, Q4, {}, std::nullopt, QStringLiteral("当前局面")));
+    const std::optional<QString> text = runText(c->whatIfFacts(C3, Q4, {}, std::nullopt, QStringLiteral("当前局面")));
     ASSERT_TRUE(text);
     const QStringList lines = text->split(QLatin1Char('\n'));
     EXPECT_EQ(lines[0], QStringLiteral("【试算：你问的 C3】"));
@@ -146,7 +146,8 @@ TEST_F(FactSheetsTest, WhatIfInAVariationAlternatesTowardsTheAskedColour)
 TEST_F(FactSheetsTest, BriefsReadTheControllersState)
 {
     c->mode = GameMode::vsAI;
-    EXPECT_EQ(c->situationBrief(), QStringLiteral("【你现在在哪】和 AI 陪练对局（业余3段），听讲的人执黑，第 0 手已下完，轮黑。\n"));
+    EXPECT_EQ(c->situationBrief(),
+              QStringLiteral("【你现在在哪】和 AI 陪练对局（业余3段），听讲的人执黑，第 0 手已下完，轮黑。\n"));
     EXPECT_EQ(c->eventsBrief(), QString());
     EXPECT_FALSE(c->variationBrief());
     EXPECT_FALSE(c->isLocalProblem());
@@ -161,7 +162,8 @@ TEST_F(FactSheetsTest, BriefsReadTheControllersState)
     c->resign();
     EXPECT_TRUE(c->situationBrief().endsWith(QStringLiteral("对局已结束：黑认输。\n")));
     c->events = {{0, QStringLiteral("认输了")}, {0, QStringLiteral("要了提示")}};
-    EXPECT_EQ(c->eventsBrief(), QStringLiteral("【最近做过的事（按时间先后）】\n  第 0 手时：认输了\n  第 0 手时：要了提示\n"));
+    EXPECT_EQ(c->eventsBrief(),
+              QStringLiteral("【最近做过的事（按时间先后）】\n  第 0 手时：认输了\n  第 0 手时：要了提示\n"));
 
     c->startVariation({D4, Q16, C3}, Stone::black, QString(), false, 1);
     ASSERT_TRUE(c->variationBrief());
@@ -176,9 +178,9 @@ TEST_F(FactSheetsTest, BackgroundFactsFeedTheRecentMovesAndTheTimeline)
     for (int n : {1, 2, 3, 5}) {
         std::vector<double> after(361, 0.0);
         after[std::size_t(n)] = 1.0;
-        ControllerTwoAccess::background(*c).storeFacts(
-            analysismath::prefixKey(moves, n),
-            MoveFactsResult{QStringLiteral("facts %1\n").arg(n), std::vector<double>(361, 0.0), after});
+        ControllerTwoAccess::background(*c).storeFacts(analysismath::prefixKey(moves, n),
+                                                       MoveFactsResult{QStringLiteral("facts %1\n").arg(n),
+                                                                       std::vector<double>(361, 0.0), after});
     }
     EXPECT_FALSE(c->liveFactsAt(0));
     EXPECT_FALSE(c->liveFactsAt(6));
@@ -190,7 +192,7 @@ TEST_F(FactSheetsTest, BackgroundFactsFeedTheRecentMovesAndTheTimeline)
     EXPECT_EQ(timeline.size(), 5u);
     EXPECT_EQ(timeline.at(4), std::vector<double>(361, 0.0));
     EXPECT_EQ(timeline.at(3)[3], 1.0);
-    EXPECT_EQ(c->timelineFacts(), QString()); // nothing swung
+    EXPECT_EQ(c->timelineFacts(), QString());  // nothing swung
 }
 
 }  // namespace
@@ -222,8 +224,9 @@ TEST_F(FactSheetsTest, QuestionBriefGathersTheFactsInOrderAndClearsItsHint)
     playAll({D4, Q16, C3, Q4});
     ChatSession session;
     const QStringList &hints = hintsOf(session);
-    const std::optional<QString> brief = testsupport::runTask(
-        chat_context::brief(c.get(), &session, QStringLiteral("K10 怎么样？之前哪一手下错了？")), std::chrono::seconds(30));
+    const std::optional<QString> brief =
+        testsupport::runTask(chat_context::brief(c.get(), &session, QStringLiteral("K10 怎么样？之前哪一手下错了？")),
+                             std::chrono::seconds(30));
     ASSERT_TRUE(brief);
     const qsizetype candidates = brief->indexOf(QStringLiteral("【引擎当前推荐（轮到黑棋）】\n"));
     const qsizetype trial = brief->indexOf(QStringLiteral("【试算：你问的 K10】"));
@@ -249,7 +252,8 @@ TEST_F(FactSheetsTest, QuestionBriefWithoutAnEngineIsAbsentAndClearsItsHint)
         hub.current()->die();
     ChatSession session;
     const QStringList &hints = hintsOf(session);
-    const std::optional<QString> brief = testsupport::runTask(chat_context::brief(c.get(), &session, QStringLiteral("K10 呢？")));
+    const std::optional<QString> brief =
+        testsupport::runTask(chat_context::brief(c.get(), &session, QStringLiteral("K10 呢？")));
     EXPECT_FALSE(brief);
     ASSERT_FALSE(hints.isEmpty());
     EXPECT_EQ(hints.last(), QString());

@@ -23,7 +23,10 @@ struct ControllerTwoAccess {
     static bool leaseHeld(const GameController &c) { return c.engineLease_.isHeld(); }
     static int leaseWaiting(const GameController &c) { return c.engineLease_.waiting(); }
     // The engine taken by the test, as another activity would take it.
-    static QCoro::Task<toolkit::FifoLock::Guard> takeLease(GameController &c) { co_return co_await c.engineLease_.acquire(); }
+    static QCoro::Task<toolkit::FifoLock::Guard> takeLease(GameController &c)
+    {
+        co_return co_await c.engineLease_.acquire();
+    }
 };
 
 // The facts stand-in: records which moves it was asked for, can hold each job at a gate (after

@@ -11,8 +11,14 @@ TEST_F(EngineDriving, ConcurrentRequestsShareOneStart)
 {
     hub.holdStart = true;
     bool warmed = false, played = false;
-    auto warm = [&]() -> QCoro::Task<> { co_await c->warmUpEngine(); warmed = true; };
-    auto move = [&]() -> QCoro::Task<> { co_await c->humanPlay(Point{3, 3}); played = true; };
+    auto warm = [&]() -> QCoro::Task<> {
+        co_await c->warmUpEngine();
+        warmed = true;
+    };
+    auto move = [&]() -> QCoro::Task<> {
+        co_await c->humanPlay(Point{3, 3});
+        played = true;
+    };
     toolkit::startDetached(warm(), "test");
     toolkit::startDetached(move(), "test");
     ASSERT_TRUE(waitFor([&] { return c->aiThinking; }));
@@ -32,12 +38,18 @@ TEST_F(EngineDriving, NoticesOnlyForAStartSomebodyWaitsFor)
     c->firstRunNoticeDelayMs = 2;
     hub.holdStart = true;
     bool warmed = false;
-    auto warm = [&]() -> QCoro::Task<> { co_await c->warmUpEngine(); warmed = true; };
+    auto warm = [&]() -> QCoro::Task<> {
+        co_await c->warmUpEngine();
+        warmed = true;
+    };
     toolkit::startDetached(warm(), "test");
     testsupport::pumpEvents(std::chrono::milliseconds(30));
-    EXPECT_FALSE(c->engineStartingNotice); // the silent warm-up shows nothing
+    EXPECT_FALSE(c->engineStartingNotice);  // the silent warm-up shows nothing
     bool played = false;
-    auto move = [&]() -> QCoro::Task<> { co_await c->humanPlay(Point{3, 3}); played = true; };
+    auto move = [&]() -> QCoro::Task<> {
+        co_await c->humanPlay(Point{3, 3});
+        played = true;
+    };
     toolkit::startDetached(move(), "test");
     ASSERT_TRUE(waitFor([&] { return c->engineStartingNotice && c->engineFirstRunNotice; }));
     hub.releaseStart();
@@ -49,14 +61,14 @@ TEST_F(EngineDriving, NoticesOnlyForAStartSomebodyWaitsFor)
 TEST_F(EngineDriving, AFailedStartIsTriedAgainByTheNextRequest)
 {
     hub.failStarts = 1;
-    EXPECT_TRUE(play(3, 3)); // the human move is played, the AI's turn cannot start
+    EXPECT_TRUE(play(3, 3));  // the human move is played, the AI's turn cannot start
     EXPECT_EQ(c->game->moves().size(), 1u);
     EXPECT_FALSE(c->aiThinking);
     ASSERT_TRUE(c->errorMessage);
     EXPECT_TRUE(c->errorMessage->contains(QStringLiteral("找不到 AI 引擎")));
     EXPECT_FALSE(c->engine);
     EXPECT_FALSE(c->engineStartFuture);
-    EXPECT_TRUE(hub.engines.front()->stopped); // what was started is stopped
+    EXPECT_TRUE(hub.engines.front()->stopped);  // what was started is stopped
     // The AI is due but idle: the next tap on the board asks it again.
     EXPECT_FALSE(play(4, 4));
     EXPECT_EQ(c->game->moves().size(), 2u);
@@ -123,14 +135,14 @@ TEST_F(EngineDriving, OtherFailuresAreShownWithTheirText)
 TEST_F(EngineDriving, AnIllegalAiMoveIsNotRecordedAndForcesAReplay)
 {
     ASSERT_TRUE(play(3, 3));
-    hub.genMoveScript.push_back({EngineMove{Point{3, 3}, false}}); // occupied
+    hub.genMoveScript.push_back({EngineMove{Point{3, 3}, false}});  // occupied
     ASSERT_TRUE(play(4, 4));
     EXPECT_EQ(c->game->moves().size(), 3u);
     ASSERT_TRUE(c->errorMessage);
     EXPECT_TRUE(c->errorMessage->startsWith(QStringLiteral("AI 走子失败：")));
     EXPECT_EQ(c->engineBelief().syncedMoves(), -1);
     hub.log.clear();
-    EXPECT_FALSE(play(10, 10)); // the AI is asked again, after a full replay
+    EXPECT_FALSE(play(10, 10));  // the AI is asked again, after a full replay
     EXPECT_TRUE(hub.log.contains(QStringLiteral("newgame 19 7.5")));
     EXPECT_EQ(c->game->moves().size(), 4u);
     checkEngineInStep();
@@ -141,17 +153,23 @@ TEST_F(EngineDriving, AStaleAnswerAfterANewGameIsDropped)
     ASSERT_TRUE(play(3, 3));
     hub.holdGenMove = true;
     bool played = false, renewed = false;
-    auto move = [&]() -> QCoro::Task<> { co_await c->humanPlay(Point{4, 4}); played = true; };
+    auto move = [&]() -> QCoro::Task<> {
+        co_await c->humanPlay(Point{4, 4});
+        played = true;
+    };
     toolkit::startDetached(move(), "test");
     ASSERT_TRUE(waitFor([&] { return engine().holding(); }));
-    auto fresh = [&]() -> QCoro::Task<> { co_await c->newGame(); renewed = true; };
+    auto fresh = [&]() -> QCoro::Task<> {
+        co_await c->newGame();
+        renewed = true;
+    };
     toolkit::startDetached(fresh(), "test");
-    EXPECT_TRUE(c->game->moves().empty()); // the new game is in place at once
+    EXPECT_TRUE(c->game->moves().empty());  // the new game is in place at once
     EXPECT_FALSE(c->aiThinking);
     hub.holdGenMove = false;
     engine().releaseHeld();
     ASSERT_TRUE(waitFor([&] { return played && renewed; }));
-    EXPECT_TRUE(c->game->moves().empty()); // the old game's answer was dropped
+    EXPECT_TRUE(c->game->moves().empty());  // the old game's answer was dropped
     EXPECT_FALSE(c->aiThinking);
     EXPECT_TRUE(play(2, 2));
     EXPECT_EQ(c->game->moves().size(), 2u);
@@ -163,12 +181,18 @@ TEST_F(EngineDriving, AModeSwitchDuringTheAiTurnLeavesNoStuckTurn)
     ASSERT_TRUE(play(3, 3));
     hub.holdGenMove = true;
     bool played = false;
-    auto move = [&]() -> QCoro::Task<> { co_await c->humanPlay(Point{4, 4}); played = true; };
+    auto move = [&]() -> QCoro::Task<> {
+        co_await c->humanPlay(Point{4, 4});
+        played = true;
+    };
     toolkit::startDetached(move(), "test");
     ASSERT_TRUE(waitFor([&] { return engine().holding(); }));
     run(c->setMode(GameMode::freePlay));
     bool back = false;
-    auto toVsAi = [&]() -> QCoro::Task<> { co_await c->setMode(GameMode::vsAI); back = true; };
+    auto toVsAi = [&]() -> QCoro::Task<> {
+        co_await c->setMode(GameMode::vsAI);
+        back = true;
+    };
     toolkit::startDetached(toVsAi(), "test");
     hub.holdGenMove = false;
     engine().releaseHeld();
@@ -204,7 +228,10 @@ TEST_F(EngineDriving, AnEngineThatDiedBetweenTurnsIsARestart)
     engine().die();
     hub.holdStart = true;
     bool played = false;
-    auto move = [&]() -> QCoro::Task<> { co_await c->humanPlay(Point{4, 4}); played = true; };
+    auto move = [&]() -> QCoro::Task<> {
+        co_await c->humanPlay(Point{4, 4});
+        played = true;
+    };
     toolkit::startDetached(move(), "test");
     ASSERT_TRUE(waitFor([&] { return hub.engines.size() == 2u; }));
     EXPECT_TRUE(c->engineRestarting);
@@ -248,7 +275,7 @@ TEST_F(EngineDriving, RanksTheEngineCannotPlayStayOutOfTheRecord)
         const QString sgf = c->exportSgf();
         EXPECT_EQ(sgf.contains(QStringLiteral("栖岚围棋 AI（业余3段）")), k.named) << qPrintable(sgf);
         EXPECT_TRUE(sgf.contains(QStringLiteral("PW[栖岚围棋 AI")));
-        c->engine.reset(); // the next case starts an engine of its own
+        c->engine.reset();  // the next case starts an engine of its own
     }
 }
 

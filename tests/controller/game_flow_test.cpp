@@ -55,20 +55,21 @@ TEST_F(GameFlow, AiOpensWhenTheHumanPlaysWhite)
 TEST_F(GameFlow, HumanMoveRefusals)
 {
     run(c->setMode(GameMode::freePlay));
-    ASSERT_TRUE(play(1, 0)); // B
-    ASSERT_TRUE(play(0, 0)); // W
-    ASSERT_TRUE(play(0, 1)); // B captures the corner stone
-    ASSERT_TRUE(play(5, 5)); // W
+    ASSERT_TRUE(play(1, 0));  // B
+    ASSERT_TRUE(play(0, 0));  // W
+    ASSERT_TRUE(play(0, 1));  // B captures the corner stone
+    ASSERT_TRUE(play(5, 5));  // W
     struct Case {
         const char *name;
         std::function<void()> arrange;
         Point point;
-        std::optional<QString> toast; // none: refused without a notification
+        std::optional<QString> toast;  // none: refused without a notification
     };
     const Case cases[] = {
         {"occupied", [] {}, P(1, 0), QStringLiteral("该点已有子")},
         {"off the board", [] {}, P(19, 3), QStringLiteral("越界")},
-        {"position busy", [this] { c->positionBusy = true; }, P(10, 10), QStringLiteral("AI 正在分析局面，稍等几秒再落子")},
+        {"position busy", [this] { c->positionBusy = true; }, P(10, 10),
+         QStringLiteral("AI 正在分析局面，稍等几秒再落子")},
         {"AI thinking", [this] { c->aiThinking = true; }, P(10, 10), std::nullopt},
         {"over", [this] { c->resign(); }, P(10, 10), std::nullopt},
     };
@@ -110,13 +111,13 @@ TEST_F(GameFlow, ConfirmMoveTakesTwoTaps)
     run(c->setMode(GameMode::freePlay));
     ASSERT_TRUE(play(4, 4));
     c->setConfirmMove(true);
-    run(c->tapPoint(P(4, 4))); // occupied: it still becomes the pending point
+    run(c->tapPoint(P(4, 4)));  // occupied: it still becomes the pending point
     EXPECT_EQ(c->pendingMove, P(4, 4));
     run(c->tapPoint(P(4, 4)));
     EXPECT_FALSE(c->pendingMove);
     EXPECT_EQ(c->toastMessage, QStringLiteral("该点已有子"));
     run(c->tapPoint(P(5, 5)));
-    run(c->tapPoint(P(6, 6))); // a tap elsewhere moves the pending point
+    run(c->tapPoint(P(6, 6)));  // a tap elsewhere moves the pending point
     EXPECT_EQ(c->pendingMove, P(6, 6));
     EXPECT_EQ(c->game->moves().size(), 1u);
     run(c->commitPending());
@@ -134,14 +135,14 @@ TEST_F(GameFlow, PassesEndTheGameAndTheAiPassNoticeOnlyForTheFirst)
     EXPECT_TRUE(c->aiPassedNotice);
     EXPECT_FALSE(c->isOver());
     c->aiPassedNotice = false;
-    run(c->pass()); // the human's pass after the AI's pass: over, the AI is not asked
+    run(c->pass());  // the human's pass after the AI's pass: over, the AI is not asked
     EXPECT_TRUE(c->isOver());
     EXPECT_EQ(hub.log.filter("genmove").size(), 1);
     EXPECT_FALSE(play(4, 4));
 
     run(c->newGame());
     hub.genMoveScript.push_back({EngineMove{std::nullopt, false}});
-    run(c->pass()); // human passes, the AI's pass is the second: over without the notice
+    run(c->pass());  // human passes, the AI's pass is the second: over without the notice
     EXPECT_TRUE(c->isOver());
     EXPECT_FALSE(c->aiPassedNotice);
 }
@@ -164,7 +165,7 @@ TEST_F(GameFlow, ResignationsOfBothSides)
 
     run(c->setMode(GameMode::freePlay));
     ASSERT_TRUE(play(3, 3));
-    c->resign(); // White to move resigns in free play
+    c->resign();  // White to move resigns in free play
     EXPECT_EQ(c->resignedColor, Stone::white);
 }
 
@@ -173,10 +174,10 @@ TEST_F(GameFlow, UndoInEachMode)
     ASSERT_TRUE(play(3, 3));
     ASSERT_TRUE(play(4, 4));
     ASSERT_EQ(c->game->moves().size(), 4u);
-    run(c->undo()); // vsAI: the AI's reply and the human's move
+    run(c->undo());  // vsAI: the AI's reply and the human's move
     EXPECT_EQ(c->game->moves().size(), 2u);
     EXPECT_FALSE(c->lastMove);
-    EXPECT_EQ(c->engineBelief().syncedMoves(), 2); // a ready engine is given the game again at once
+    EXPECT_EQ(c->engineBelief().syncedMoves(), 2);  // a ready engine is given the game again at once
     checkEngineInStep();
     ASSERT_TRUE(play(5, 5));
     EXPECT_EQ(c->game->moves().size(), 4u);
@@ -184,7 +185,7 @@ TEST_F(GameFlow, UndoInEachMode)
     run(c->setMode(GameMode::freePlay));
     ASSERT_TRUE(play(0, 0));
     ASSERT_TRUE(play(0, 1));
-    run(c->undo()); // free play: one move
+    run(c->undo());  // free play: one move
     EXPECT_EQ(c->game->moves().size(), 1u);
     // The engine was not told: the count no longer claims the engine is in step.
     EXPECT_EQ(c->engineBelief().syncedMoves(), -1);
@@ -202,13 +203,13 @@ TEST_F(GameFlow, UndoClearsAFinalCountThatWasNotAccepted)
     run(c->requestJudge());
     ASSERT_TRUE(c->judgeResult);
     ASSERT_TRUE(play(3, 3));
-    EXPECT_FALSE(c->judgeResult); // so does a new move
+    EXPECT_FALSE(c->judgeResult);  // so does a new move
 
     run(c->requestJudge());
     c->acceptJudge();
     EXPECT_TRUE(c->isOver());
     EXPECT_EQ(c->resultText(), QStringLiteral("黑棋胜 2.5 目（AI 判定）"));
-    run(c->undo()); // an accepted judgement stays
+    run(c->undo());  // an accepted judgement stays
     EXPECT_TRUE(c->judgeResult);
     EXPECT_TRUE(c->isOver());
 }
@@ -222,7 +223,7 @@ TEST_F(GameFlow, DismissJudgeHidesTheTerritory)
     c->dismissJudge();
     EXPECT_FALSE(c->judgeResult);
     EXPECT_FALSE(c->showTerritory);
-    c->acceptJudge(); // nothing to accept
+    c->acceptJudge();  // nothing to accept
     EXPECT_FALSE(c->judgeAccepted);
 }
 
@@ -234,14 +235,14 @@ TEST_F(GameFlow, ModesKeepOneSavedGameEach)
     run(c->setMode(GameMode::freePlay));
     EXPECT_EQ(c->mode, GameMode::freePlay);
     EXPECT_NE(c->game, vsAiGame);
-    EXPECT_TRUE(c->game->moves().empty()); // the first visit begins a blank game
+    EXPECT_TRUE(c->game->moves().empty());  // the first visit begins a blank game
     run(c->newGame(13));
     ASSERT_TRUE(play(0, 0));
     run(c->setMode(GameMode::vsAI));
-    EXPECT_EQ(c->game, vsAiGame); // the very game object comes back
+    EXPECT_EQ(c->game, vsAiGame);  // the very game object comes back
     EXPECT_EQ(c->size, 9);
     EXPECT_EQ(c->game->moves().size(), 2u);
-    EXPECT_EQ(c->engineBelief().syncedMoves(), 2); // and the engine is given it at size 9
+    EXPECT_EQ(c->engineBelief().syncedMoves(), 2);  // and the engine is given it at size 9
     EXPECT_TRUE(hub.log.contains(QStringLiteral("newgame 9 7.5")));
     checkEngineInStep();
     run(c->setMode(GameMode::freePlay));
@@ -283,7 +284,7 @@ TEST_F(GameFlow, ImportReplacesTheGameAndClearsMarks)
     ASSERT_TRUE(play(3, 3));
     c->restoreSuggestions({{0, P(4, 4), {P(4, 4)}}});
     c->pinSuggestions(7, {{0, P(4, 4)}});
-    c->setupMode = true; // a set-up in progress is cancelled first
+    c->setupMode = true;  // a set-up in progress is cancelled first
     c->setupBackupBoard = c->game->board();
     run(c->importSgf(QStringLiteral("(;SZ[9]KM[6.5]RE[W+R];B[cc];W[gg];B[])"), Stone::white, true));
     EXPECT_FALSE(c->setupMode);
@@ -296,8 +297,8 @@ TEST_F(GameFlow, ImportReplacesTheGameAndClearsMarks)
     EXPECT_EQ(c->size, 9);
     EXPECT_EQ(c->komi, 6.5);
     EXPECT_EQ(c->game->moves().size(), 3u);
-    EXPECT_FALSE(c->lastMove); // the last move was a pass
-    EXPECT_TRUE(c->isOver());  // a record with a result
+    EXPECT_FALSE(c->lastMove);  // the last move was a pass
+    EXPECT_TRUE(c->isOver());   // a record with a result
     EXPECT_FALSE(c->canUndo());
     ASSERT_EQ(c->events.size(), 1u);
     EXPECT_EQ(c->events[0].text, QStringLiteral("载入了一份棋谱（3 手）"));
@@ -323,7 +324,7 @@ TEST_F(GameFlow, ExportNamesThePlayers)
     const QString sgf = c->exportSgf();
     EXPECT_TRUE(sgf.contains(QStringLiteral("PB[小明]"))) << sgf.toStdString();
     EXPECT_TRUE(sgf.contains(QStringLiteral("PW[栖岚围棋 AI（业余3段）]"))) << sgf.toStdString();
-    EXPECT_FALSE(sgf.contains(QStringLiteral("RE["))); // not over
+    EXPECT_FALSE(sgf.contains(QStringLiteral("RE[")));  // not over
     run(c->setMode(GameMode::freePlay));
     EXPECT_EQ(c->playerNames(), std::pair(QStringLiteral("黑方"), QStringLiteral("白方")));
 }
@@ -373,7 +374,7 @@ TEST_F(GameFlow, PinsToggleAndRestoredSuggestions)
     ASSERT_EQ(c->suggestions.size(), 2u);
     EXPECT_EQ(c->suggestions[0].pv.size(), 2u);
     EXPECT_EQ(c->suggestions[1].order, 1);
-    ASSERT_TRUE(play(5, 5)); // every move empties them
+    ASSERT_TRUE(play(5, 5));  // every move empties them
     EXPECT_TRUE(c->suggestions.empty());
 }
 
@@ -405,6 +406,6 @@ TEST_F(GameFlow, WholeGamesInBothModesAndColoursEndByPasses)
         EXPECT_TRUE(c->resultText().contains(QStringLiteral("目"))) << c->resultText().toStdString();
         EXPECT_FALSE(c->canUndo() && c->isRecord);
         checkEngineInStep();
-        EXPECT_FALSE(QFile::exists(home.home() + "/.quorvel/resume_game.json")); // a finished game is not kept
+        EXPECT_FALSE(QFile::exists(home.home() + "/.quorvel/resume_game.json"));  // a finished game is not kept
     }
 }

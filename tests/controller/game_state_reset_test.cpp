@@ -79,7 +79,11 @@ TEST_F(GameStateReset, EveryPathThatReplacesTheGameLeavesNothingOfTheOldOne)
         std::function<GameState()> expected;
     };
     const Case cases[] = {
-        {"new game", [this] { run(c->exitReview()); run(c->newGame(9)); },
+        {"new game",
+         [this] {
+             run(c->exitReview());
+             run(c->newGame(9));
+         },
          [] { return GameState::fresh(9, 7.5); }},
         {"leaving review of a review-only record", [this] { run(c->exitReview()); },
          [] { return GameState::fresh(19, 7.5); }},
@@ -89,8 +93,7 @@ TEST_F(GameStateReset, EveryPathThatReplacesTheGameLeavesNothingOfTheOldOne)
              s.isRecord = true;
              return s;
          }},
-        {"user switch", [this] { run(c->discardForUserSwitch()); },
-         [] { return GameState::fresh(19, 6.5); }},
+        {"user switch", [this] { run(c->discardForUserSwitch()); }, [] { return GameState::fresh(19, 6.5); }},
         {"restoring the unfinished game",
          [this] {
              storeUnfinished(home, R"j({"sgf":"(;SZ[9];B[cc])","boardSize":9,"mode":"freePlay"})j");

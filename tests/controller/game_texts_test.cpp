@@ -25,14 +25,14 @@ TEST(GameTexts, ResultSentences)
 {
     const ResultCase cases[] = {
         {Stone::white, std::nullopt, {}, QStringLiteral("白棋 认输，黑棋 胜")},
-        {Stone::black, 5.0, {}, QStringLiteral("黑棋 认输，白棋 胜")}, // a resignation beats a judgement
-        {std::nullopt, std::nullopt, {180, 174, 6}, QStringLiteral("白棋胜 0.0 目")}, // a tie goes to White
+        {Stone::black, 5.0, {}, QStringLiteral("黑棋 认输，白棋 胜")},  // a resignation beats a judgement
+        {std::nullopt, std::nullopt, {180, 174, 6}, QStringLiteral("白棋胜 0.0 目")},  // a tie goes to White
         {std::nullopt, std::nullopt, {185, 176, 7.5}, QStringLiteral("黑棋胜 1.5 目")},
         {std::nullopt, std::nullopt, {170, 191, 7.5}, QStringLiteral("白棋胜 28.5 目")},
-        {std::nullopt, 0.0, {100, 200, 7.5}, QStringLiteral("黑棋胜 0.0 目（AI 判定）")}, // lead 0 goes to Black
+        {std::nullopt, 0.0, {100, 200, 7.5}, QStringLiteral("黑棋胜 0.0 目（AI 判定）")},  // lead 0 goes to Black
         {std::nullopt, -3.5, {}, QStringLiteral("白棋胜 3.5 目（AI 判定）")},
         {std::nullopt, 12.0, {}, QStringLiteral("黑棋胜 12.0 目（AI 判定）")},
-        {std::nullopt, 2.25, {}, QStringLiteral("黑棋胜 2.3 目（AI 判定）")}, // halves away from zero
+        {std::nullopt, 2.25, {}, QStringLiteral("黑棋胜 2.3 目（AI 判定）")},  // halves away from zero
         {std::nullopt, -2.25, {}, QStringLiteral("白棋胜 2.3 目（AI 判定）")},
     };
     for (const ResultCase &c : cases) {
@@ -60,7 +60,8 @@ TEST(GameTexts, SgfResults)
         EXPECT_EQ(re, c.expected);
         // What is written reads back as the sentence the screen shows for it.
         if (re != QStringLiteral("0")) {
-            EXPECT_TRUE(prettyResult(re)->startsWith(c.expected.startsWith(u'B') ? QStringLiteral("黑棋") : QStringLiteral("白棋")));
+            EXPECT_TRUE(prettyResult(re)->startsWith(c.expected.startsWith(u'B') ? QStringLiteral("黑棋")
+                                                                                 : QStringLiteral("白棋")));
         }
     }
 }
@@ -112,29 +113,27 @@ TEST(GameTexts, CoordinateLabelsRowByRowSkippingExcluded)
     board.setStone(2, 18, Stone::black);
     board.setStone(5, 5, Stone::black);
     const auto labels = coordinateLabels(board, {Point{5, 5}});
-    const std::vector<LabelMark> expected = {
-        {{0, 0}, "A19"}, {{8, 3}, "J16"}, {{2, 18}, "C1"}};
+    const std::vector<LabelMark> expected = {{{0, 0}, "A19"}, {{8, 3}, "J16"}, {{2, 18}, "C1"}};
     EXPECT_EQ(labels, expected);
 }
 
 TEST(GameTexts, MoveNumberLabels)
 {
     GoGame g(9, 7.5);
-    ASSERT_TRUE(g.playMove(1, 0).ok); // 1 B
-    ASSERT_TRUE(g.playMove(0, 0).ok); // 2 W in the corner
-    ASSERT_TRUE(g.playMove(0, 1).ok); // 3 B captures it
+    ASSERT_TRUE(g.playMove(1, 0).ok);  // 1 B
+    ASSERT_TRUE(g.playMove(0, 0).ok);  // 2 W in the corner
+    ASSERT_TRUE(g.playMove(0, 1).ok);  // 3 B captures it
     ASSERT_EQ(g.board().stoneAt(0, 0), Stone::empty);
     // The captured stone's point, now empty, gets no number.
     const std::vector<LabelMark> afterCapture = {{{1, 0}, "1"}, {{0, 1}, "3"}};
     EXPECT_EQ(moveNumberLabels(g.board(), g.moves(), 3, {}), afterCapture);
 
-    ASSERT_TRUE(g.playMove(5, 5).ok); // 4 W
-    ASSERT_TRUE(g.playMove(0, 0).ok); // 5 B on the corner again
-    g.pass();                         // 6 W passes: a pass takes a number too
-    ASSERT_TRUE(g.playMove(3, 3).ok); // 7 B
+    ASSERT_TRUE(g.playMove(5, 5).ok);  // 4 W
+    ASSERT_TRUE(g.playMove(0, 0).ok);  // 5 B on the corner again
+    g.pass();                          // 6 W passes: a pass takes a number too
+    ASSERT_TRUE(g.playMove(3, 3).ok);  // 7 B
     // A point played twice shows the later number in the place of its first record.
-    const std::vector<LabelMark> all = {
-        {{1, 0}, "1"}, {{0, 0}, "5"}, {{0, 1}, "3"}, {{5, 5}, "4"}, {{3, 3}, "7"}};
+    const std::vector<LabelMark> all = {{{1, 0}, "1"}, {{0, 0}, "5"}, {{0, 1}, "3"}, {{5, 5}, "4"}, {{3, 3}, "7"}};
     EXPECT_EQ(moveNumberLabels(g.board(), g.moves(), g.moves().size(), {}), all);
     // A prefix of the moves, with one point excluded.
     const std::vector<LabelMark> prefix = {{{1, 0}, "1"}, {{0, 0}, "2"}};
@@ -144,8 +143,8 @@ TEST(GameTexts, MoveNumberLabels)
 TEST(GameTexts, UnplayableRecords)
 {
     const std::pair<const char *, bool> cases[] = {
-        {"(;SZ[19])", true}, {"(;SZ[19:19])", true}, {"(;SZ[2])", true}, {"(;SZ[9:13])", false},
-        {"(;SZ[1])", false}, {"(;SZ[20])", false}, {"(;SZ[0])", false}, {"(;SZ[-3])", false},
+        {"(;SZ[19])", true}, {"(;SZ[19:19])", true}, {"(;SZ[2])", true},  {"(;SZ[9:13])", false},
+        {"(;SZ[1])", false}, {"(;SZ[20])", false},   {"(;SZ[0])", false}, {"(;SZ[-3])", false},
     };
     for (const auto &[text, playable] : cases)
         EXPECT_EQ(!unplayableRecordReason(parseSgf(text)).has_value(), playable) << text;
@@ -158,7 +157,8 @@ TEST(GameTexts, UnplayableRecords)
         return parseSgf(sgf + ")");
     };
     EXPECT_FALSE(unplayableRecordReason(passes(kMaxRecordMoves)).has_value());
-    EXPECT_EQ(unplayableRecordReason(passes(kMaxRecordMoves + 1)), QString("棋谱太长（3001 手，最多 3000 手），无法打开"));
+    EXPECT_EQ(unplayableRecordReason(passes(kMaxRecordMoves + 1)),
+              QString("棋谱太长（3001 手，最多 3000 手），无法打开"));
     EXPECT_TRUE(unplayableRecordReason(passes(1000000)).has_value());
 }
 
@@ -166,7 +166,7 @@ TEST(GameTexts, ReplayKeepsRecordedColoursAndSkipsWhatTheBoardRefuses)
 {
     // Handicap stones given as Black moves, then White: colours as written.
     const GoGame g = replayRecord(parseSgf("(;SZ[9];B[cc];B[gg];W[ee];B[ee];W[dd])"), 9, 0.5);
-    ASSERT_EQ(g.moves().size(), 4u); // B[ee] is refused (occupied)
+    ASSERT_EQ(g.moves().size(), 4u);  // B[ee] is refused (occupied)
     EXPECT_EQ(g.moves()[0].color, Stone::black);
     EXPECT_EQ(g.moves()[1].color, Stone::black);
     EXPECT_EQ(g.moves()[2].color, Stone::white);

@@ -40,9 +40,7 @@ protected:
     void drain()
     {
         const bool allDone = waitFor(
-            [&] {
-                return std::all_of(pending_.begin(), pending_.end(), [](const Pending &p) { return *p.done; });
-            },
+            [&] { return std::all_of(pending_.begin(), pending_.end(), [](const Pending &p) { return *p.done; }); },
             30000);
         ASSERT_TRUE(allDone) << "an operation never finished (step " << step_ << ")";
         pending_.clear();
@@ -50,12 +48,13 @@ protected:
 
     void checkReviewLine()
     {
-        if (!c->reviewing || c->engineBelief().reviewPos() < 0 || !c->reviewGame || hub.engines.empty() || !c->engineReady())
+        if (!c->reviewing || c->engineBelief().reviewPos() < 0 || !c->reviewGame || hub.engines.empty()
+            || !c->engineReady())
             return;
         const auto &line = c->reviewTrialActive ? c->reviewGame->moves() : c->reviewMoves;
         const auto &held = engine().position().moves();
         if (c->reviewBusy)
-            return; // a trial move is under way
+            return;  // a trial move is under way
         ASSERT_LE(c->engineBelief().reviewPos(), int(line.size())) << "step " << step_;
         ASSERT_EQ(int(held.size()), c->engineBelief().reviewPos()) << "step " << step_;
         for (int i = 0; i < c->engineBelief().reviewPos(); ++i)
@@ -81,7 +80,10 @@ protected:
     static QString describe(const GoGame &g)
     {
         QStringList parts;
-        parts << QStringLiteral("setup %1 toPlay %2 stones %3 moves:").arg(g.setup().size()).arg(int(g.toPlay())).arg(g.board().stoneCount());
+        parts << QStringLiteral("setup %1 toPlay %2 stones %3 moves:")
+                     .arg(g.setup().size())
+                     .arg(int(g.toPlay()))
+                     .arg(g.board().stoneCount());
         for (const Move &m : g.moves())
             parts << (m.point ? QString::fromStdString(coordLabel(*m.point, g.size())) : QStringLiteral("pass"));
         return parts.join(' ');
@@ -91,8 +93,11 @@ protected:
         return QStringLiteral("\ncontroller: ") + describe(*c->game) + QStringLiteral("\nengine: ")
                + (hub.engines.empty() ? QString() : describe(hub.current()->position()))
                + QStringLiteral("\nsynced %1 epoch %2/%3 setupMode %4 reviewing %5")
-                     .arg(c->engineBelief().syncedMoves()).arg(c->engineBelief().syncedEpoch()).arg(c->game->positionEpoch())
-                     .arg(c->setupMode).arg(c->reviewing);
+                     .arg(c->engineBelief().syncedMoves())
+                     .arg(c->engineBelief().syncedEpoch())
+                     .arg(c->game->positionEpoch())
+                     .arg(c->setupMode)
+                     .arg(c->reviewing);
     }
     // The recent operations, shown when a check fails.
     QString recent() const { return trail_.mid(std::max<qsizetype>(0, trail_.size() - 25)).join(' '); }
@@ -125,28 +130,74 @@ TEST_F(RandomOperationsTest, EngineAndBeliefAgreeAfterEveryStep)
         if (c->setupMode && op != 25 && op != 26)
             op = pick(2) ? 25 : 26;
         switch (op) {
-        case 0: case 1: case 2: case 3: case 4: case 5:
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
             start(c->humanPlay(point()).then([](bool) {}), "humanPlay");
             break;
-        case 6: start(c->pass(), "pass"); break;
-        case 7: start(c->undo(), "undo"); break;
-        case 8: if (pick(4) == 0) start(c->newGame(9), "newGame"); break;
-        case 9: start(c->requestJudge(), "requestJudge"); break;
-        case 10: start(c->requestAnalysis(), "requestAnalysis"); break;
-        case 11: start(c->requestSuggestions(), "requestSuggestions"); break;
-        case 12: start(c->quietDeepAnalyze().then([](auto) {}), "quietDeepAnalyze"); break;
-        case 13: start(c->ensureLiveReview(std::chrono::milliseconds(pick(3))).then([](auto) {}), "ensureLiveReview"); break;
-        case 14: start(c->analyzeGame(), "analyzeGame"); break;
-        case 15: start(c->enterReview(), "enterReview"); break;
-        case 16: start(c->exitReview(), "exitReview"); break;
-        case 17: trail_ << QStringLiteral("seek"); c->reviewSeek(pick(40)); break;
-        case 18: start(c->reviewShowVariation(), "reviewShowVariation"); break;
-        case 19: start(c->reviewStartTrial(), "reviewStartTrial"); break;
-        case 20: start(c->reviewTrialPlay(point()), "reviewTrialPlay"); break;
-        case 21: start(pick(2) ? c->reviewTrialUndo() : c->reviewExitTrial(), "reviewTrialUndo/Exit"); break;
-        case 22: start(c->startTrial(point()), "startTrial"); break;
-        case 23: start(pick(2) ? c->trialUndo() : c->exitTrial(), "trialUndo/exitTrial"); break;
-        case 24: if (pick(3) == 0) start(c->setMode(c->mode == GameMode::vsAI ? GameMode::freePlay : GameMode::vsAI), "setMode"); break;
+        case 6:
+            start(c->pass(), "pass");
+            break;
+        case 7:
+            start(c->undo(), "undo");
+            break;
+        case 8:
+            if (pick(4) == 0)
+                start(c->newGame(9), "newGame");
+            break;
+        case 9:
+            start(c->requestJudge(), "requestJudge");
+            break;
+        case 10:
+            start(c->requestAnalysis(), "requestAnalysis");
+            break;
+        case 11:
+            start(c->requestSuggestions(), "requestSuggestions");
+            break;
+        case 12:
+            start(c->quietDeepAnalyze().then([](auto) {}), "quietDeepAnalyze");
+            break;
+        case 13:
+            start(c->ensureLiveReview(std::chrono::milliseconds(pick(3))).then([](auto) {}), "ensureLiveReview");
+            break;
+        case 14:
+            start(c->analyzeGame(), "analyzeGame");
+            break;
+        case 15:
+            start(c->enterReview(), "enterReview");
+            break;
+        case 16:
+            start(c->exitReview(), "exitReview");
+            break;
+        case 17:
+            trail_ << QStringLiteral("seek");
+            c->reviewSeek(pick(40));
+            break;
+        case 18:
+            start(c->reviewShowVariation(), "reviewShowVariation");
+            break;
+        case 19:
+            start(c->reviewStartTrial(), "reviewStartTrial");
+            break;
+        case 20:
+            start(c->reviewTrialPlay(point()), "reviewTrialPlay");
+            break;
+        case 21:
+            start(pick(2) ? c->reviewTrialUndo() : c->reviewExitTrial(), "reviewTrialUndo/Exit");
+            break;
+        case 22:
+            start(c->startTrial(point()), "startTrial");
+            break;
+        case 23:
+            start(pick(2) ? c->trialUndo() : c->exitTrial(), "trialUndo/exitTrial");
+            break;
+        case 24:
+            if (pick(3) == 0)
+                start(c->setMode(c->mode == GameMode::vsAI ? GameMode::freePlay : GameMode::vsAI), "setMode");
+            break;
         case 25:
             trail_ << QStringLiteral("setup");
             if (!c->setupMode && pick(3) == 0)
@@ -162,17 +213,26 @@ TEST_F(RandomOperationsTest, EngineAndBeliefAgreeAfterEveryStep)
                                    : c->commitSetup(Stone::black).then([](auto) {}),
                       "commitSetup");
             break;
-        case 27: start(c->reviewShowRecommendedBefore(pick(30)), "reviewShowRecommendedBefore"); break;
-        case 28: trail_ << QStringLiteral("variation"); c->startVariation({point(), point(), point()}, Stone::black, QStringLiteral("t")); ControllerTwoAccess::tick(*c); break;
-        case 29: start(c->quietEvaluate().then([](auto) {}), "quietEvaluate"); break;
+        case 27:
+            start(c->reviewShowRecommendedBefore(pick(30)), "reviewShowRecommendedBefore");
+            break;
+        case 28:
+            trail_ << QStringLiteral("variation");
+            c->startVariation({point(), point(), point()}, Stone::black, QStringLiteral("t"));
+            ControllerTwoAccess::tick(*c);
+            break;
+        case 29:
+            start(c->quietEvaluate().then([](auto) {}), "quietEvaluate");
+            break;
         }
         // Random timing: let a few turns of the event loop pass, or none.
         for (int turns = pick(4); turns > 0; --turns)
             QCoreApplication::processEvents();
-        ASSERT_TRUE(hub.violations.isEmpty()) << "step " << step_ << ": " << hub.violations.join('\n').toStdString()
-                                              << "\nafter " << recent().toStdString() << "\nengine: "
-                                              << hub.log.mid(std::max<qsizetype>(0, hub.log.size() - 40)).join(" | ").toStdString()
-                                              << state().toStdString();
+        ASSERT_TRUE(hub.violations.isEmpty())
+            << "step " << step_ << ": " << hub.violations.join('\n').toStdString() << "\nafter "
+            << recent().toStdString()
+            << "\nengine: " << hub.log.mid(std::max<qsizetype>(0, hub.log.size() - 40)).join(" | ").toStdString()
+            << state().toStdString();
         // The controller's own board is the one its record gives.
         if (!c->setupMode) {
             ASSERT_TRUE(replayed(*c->game).board() == c->game->board())
@@ -180,9 +240,10 @@ TEST_F(RandomOperationsTest, EngineAndBeliefAgreeAfterEveryStep)
                 << state().toStdString();
         }
         checkEngineInStep();
-        ASSERT_TRUE(hub.violations.isEmpty()) << "step " << step_ << "\nafter " << recent().toStdString() << "\nengine: "
-                                              << hub.log.mid(std::max<qsizetype>(0, hub.log.size() - 40)).join(" | ").toStdString()
-                                              << state().toStdString();
+        ASSERT_TRUE(hub.violations.isEmpty())
+            << "step " << step_ << "\nafter " << recent().toStdString()
+            << "\nengine: " << hub.log.mid(std::max<qsizetype>(0, hub.log.size() - 40)).join(" | ").toStdString()
+            << state().toStdString();
         checkReviewLine();
         if (step_ % 40 == 39) {
             drain();

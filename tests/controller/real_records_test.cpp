@@ -69,7 +69,7 @@ TEST_F(RealRecords, EveryRecordImportsAndRoundTrips)
         EXPECT_EQ(c->game->board(), game->board());
         EXPECT_EQ(c->komi, game->komi());
         if (record.result) {
-            EXPECT_EQ(c->recordResult, QString::fromStdString(*record.result)); // the record's own result
+            EXPECT_EQ(c->recordResult, QString::fromStdString(*record.result));  // the record's own result
         }
     }
     std::cout << files.size() << " records, " << withRefusedMoves << " with moves the board refuses\n";

@@ -23,7 +23,7 @@ TEST_F(RequestsTest, AJudgementRunsOnceAtATimeAndNotOnAFinishedGame)
     ASSERT_TRUE(play(3, 3));
     auto first = c->requestJudge();
     EXPECT_TRUE(c->positionBusy);
-    run(c->requestJudge()); // refused while the first runs
+    run(c->requestJudge());  // refused while the first runs
     run(std::move(first));
     EXPECT_EQ(count(QStringLiteral("evaluate")), 1);
     ASSERT_TRUE(c->judgeResult);
@@ -46,7 +46,7 @@ TEST_F(RequestsTest, FinalScoreOnlyAfterTwoPassesWithoutJudgement)
     freePlayWithEngine();
     ASSERT_TRUE(play(3, 3));
     run(c->pass());
-    run(c->ensureFinalScore()); // one pass only
+    run(c->ensureFinalScore());  // one pass only
     EXPECT_FALSE(c->judgeResult);
     run(c->pass());
     run(c->ensureFinalScore());
@@ -55,7 +55,7 @@ TEST_F(RequestsTest, FinalScoreOnlyAfterTwoPassesWithoutJudgement)
     EXPECT_DOUBLE_EQ(c->judgeResult->blackLead, 361 - 7.5);
     EXPECT_TRUE(c->judgeResult->ownership.has_value());
     hub.log.clear();
-    run(c->ensureFinalScore()); // a judgement exists
+    run(c->ensureFinalScore());  // a judgement exists
     EXPECT_TRUE(hub.log.isEmpty());
 }
 
@@ -115,7 +115,7 @@ TEST_F(RequestsTest, AFailedRequestReportsItsFailureAndClearsItsFlag)
     freePlayWithEngine();
     ASSERT_TRUE(play(3, 3));
     auto request = c->requestAnalysis();
-    engine().die(3); // while the request waits for the engine
+    engine().die(3);  // while the request waits for the engine
     run(std::move(request));
     ASSERT_TRUE(c->errorMessage);
     EXPECT_TRUE(c->errorMessage->startsWith(QStringLiteral("形势判断失败：")));
@@ -129,7 +129,7 @@ TEST_F(RequestsTest, SuggestionsOnlyOnTheHumansTurnAndWithoutTheEvaluation)
     ASSERT_TRUE(c->engineReady());
     hub.holdGenMove = true;
     auto move = c->humanPlay(Point{3, 3});
-    ASSERT_TRUE(waitFor([&] { return engine().holding(); })); // White to move: the AI's turn
+    ASSERT_TRUE(waitFor([&] { return engine().holding(); }));  // White to move: the AI's turn
     hub.log.clear();
     run(c->requestSuggestions());
     EXPECT_FALSE(c->suggesting);
@@ -178,7 +178,7 @@ TEST_F(RequestsTest, AResultForAPositionTheGameHasLeftIsNotKept)
     ASSERT_TRUE(play(3, 3));
     auto request = c->requestSuggestions();
     ASSERT_TRUE(c->suggesting);
-    ASSERT_TRUE(play(15, 15)); // the user moves on while the engine thinks
+    ASSERT_TRUE(play(15, 15));  // the user moves on while the engine thinks
     run(std::move(request));
     EXPECT_TRUE(c->suggestions.empty());
     EXPECT_FALSE(c->deepAnalysisCache);
@@ -188,7 +188,7 @@ TEST_F(RequestsTest, AResultForAPositionTheGameHasLeftIsNotKept)
 TEST_F(RequestsTest, LocalProblems)
 {
     run(c->setMode(GameMode::freePlay));
-    EXPECT_FALSE(c->isLocalProblem()); // no set-up
+    EXPECT_FALSE(c->isLocalProblem());  // no set-up
     struct Row {
         const char *what;
         std::vector<Point> stones;

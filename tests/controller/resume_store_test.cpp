@@ -58,9 +58,10 @@ TEST(ResumeFormat, ReadingIsTolerant)
              EXPECT_EQ(g.rankProfile, "rank_3d");
              EXPECT_EQ(g.humanColor, "black");
              EXPECT_FALSE(g.ownerId);
-             EXPECT_TRUE(g.savedAt.isValid()); // the time of reading
+             EXPECT_TRUE(g.savedAt.isValid());  // the time of reading
          }},
-        {R"j({"sgf":"x","boardSize":9.7,"ownerId":42.9,"cloudGameId":3,"mode":7,"savedAt":"2026-01-02T03:04:05.678"})j", true,
+        {R"j({"sgf":"x","boardSize":9.7,"ownerId":42.9,"cloudGameId":3,"mode":7,"savedAt":"2026-01-02T03:04:05.678"})j",
+         true,
          [](const ResumableGame &g) {
              EXPECT_EQ(g.boardSize, 9);
              EXPECT_EQ(g.ownerId, 42);
@@ -68,7 +69,8 @@ TEST(ResumeFormat, ReadingIsTolerant)
              EXPECT_EQ(g.mode, "7");
              EXPECT_EQ(g.savedAt, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 678)));
          }},
-        {R"j({"sgf":"x","savedAt":"yesterday"})j", true, [](const ResumableGame &g) { EXPECT_TRUE(g.savedAt.isValid()); }},
+        {R"j({"sgf":"x","savedAt":"yesterday"})j", true,
+         [](const ResumableGame &g) { EXPECT_TRUE(g.savedAt.isValid()); }},
         {R"j({"sgf":""})j", false, nullptr},
         {R"j({"sgf":5})j", false, nullptr},
         {R"j({"boardSize":19})j", false, nullptr},
@@ -122,7 +124,7 @@ TEST_F(ResumeStore, SignedOutGameGoesToTheSharedSlotAndComesBack)
     EXPECT_EQ(json->value("mode").toString(), "vsAI");
     const auto moves = c->game->moves();
 
-    makeController(); // a restart
+    makeController();  // a restart
     EXPECT_TRUE(testsupport::runTask(c->restoreUnfinished()));
     EXPECT_EQ(c->size, 9);
     EXPECT_EQ(c->game->moves(), moves);
@@ -159,7 +161,7 @@ TEST_F(ResumeStore, VsAiWithTheAiToMoveMovesAfterTheRestore)
     EXPECT_TRUE(testsupport::runTask(c->restoreUnfinished()));
     EXPECT_EQ(c->humanColor, Stone::white);
     EXPECT_EQ(c->rank, humanRanks().front());
-    EXPECT_EQ(c->game->moves().size(), 3u); // the AI moved
+    EXPECT_EQ(c->game->moves().size(), 3u);  // the AI moved
     EXPECT_EQ(engine().rank, humanRanks().front());
     checkEngineInStep();
 }
@@ -195,13 +197,15 @@ TEST_F(ResumeStore, FinishedAndEmptyGamesClearTheSlot)
 {
     const std::vector<std::pair<const char *, std::function<void()>>> endings = {
         {"resignation", [this] { c->resign(); }},
-        {"accepted judgement", [this] {
+        {"accepted judgement",
+         [this] {
              run(c->requestJudge());
              ASSERT_TRUE(c->judgeResult);
              c->acceptJudge();
          }},
         {"new game", [this] { run(c->newGame()); }},
-        {"loaded record played on", [this] {
+        {"loaded record played on",
+         [this] {
              run(c->importSgf("(;SZ[19];B[aa];W[bb])"));
              ASSERT_TRUE(play(5, 5));
          }},
@@ -219,9 +223,9 @@ TEST_F(ResumeStore, FinishedAndEmptyGamesClearTheSlot)
 TEST_F(ResumeStore, RecordsThatRestoreNothingAreRemovedAfterReading)
 {
     const std::pair<const char *, bool> cases[] = {
-        {R"j({"sgf":"(;SZ[19]AB[aa][bb])"})j", true},             // set-up only: removed
-        {R"j({"sgf":"(;B[aa])","boardSize":"19"})j", false},      // unreadable: kept, nothing restored
-        {R"j({"sgf":"(;B[aa])","boardSize":40})j", true},         // no board holds it: removed
+        {R"j({"sgf":"(;SZ[19]AB[aa][bb])"})j", true},         // set-up only: removed
+        {R"j({"sgf":"(;B[aa])","boardSize":"19"})j", false},  // unreadable: kept, nothing restored
+        {R"j({"sgf":"(;B[aa])","boardSize":40})j", true},     // no board holds it: removed
         {R"j({"sgf":"(;B[aa])","mode":"twoPlayer","komi":375,"rankProfile":"rank_x"})j", false},
     };
     for (const auto &[json, removed] : cases) {
@@ -247,7 +251,7 @@ TEST_F(ResumeStore, RestoreEndsSetUpAndStudyAndASecondRestoreGetsFalse)
 {
     ResumableGame g;
     g.sgf = "(;SZ[19];B[dd];W[pp])";
-    g.humanColor = "white"; // Black, the AI, is to move: the restore waits for the engine
+    g.humanColor = "white";  // Black, the AI, is to move: the restore waits for the engine
     testsupport::runTask(GameResumeStore::instance().save(g));
     c->setupMode = true;
     c->setupBackupBoard = c->game->board();
@@ -258,7 +262,7 @@ TEST_F(ResumeStore, RestoreEndsSetUpAndStudyAndASecondRestoreGetsFalse)
     auto restore = [&]() -> QCoro::Task<> { first = co_await c->restoreUnfinished(); };
     toolkit::startDetached(restore(), "test");
     ASSERT_TRUE(c->restoring);
-    EXPECT_FALSE(testsupport::runTask(c->restoreUnfinished())); // one restore at a time
+    EXPECT_FALSE(testsupport::runTask(c->restoreUnfinished()));  // one restore at a time
     hub.releaseStart();
     ASSERT_TRUE(waitFor([&] { return !c->restoring; }));
     EXPECT_TRUE(first);
@@ -302,7 +306,7 @@ TEST(ResumeStoreKill, KilledWhileSavingLeavesAReadableFile)
         while (!QFile::exists(home.home() + "/started") && clock.elapsed() < 20000)
             QThread::msleep(5);
         ASSERT_TRUE(QFile::exists(home.home() + "/started"));
-        QThread::msleep(3 * round + 1); // a different moment of the save loop in each round
+        QThread::msleep(3 * round + 1);  // a different moment of the save loop in each round
         child.kill();
         child.waitForFinished();
         QFile::remove(home.home() + "/started");
@@ -338,7 +342,8 @@ TEST(ResumeStoreFullDisk, AFailedSaveKeepsTheLastGoodGameAndSaysSo)
     ASSERT_FALSE(store.savesFailing.value());
     int told = 0;
     QObject context;
-    QObject::connect(&store.savesFailing, &toolkit::ChangeNotifier::changed, &context, [&] { told += store.savesFailing.value(); });
+    QObject::connect(&store.savesFailing, &toolkit::ChangeNotifier::changed, &context,
+                     [&] { told += store.savesFailing.value(); });
 
     ResumableGame longer = kept;
     longer.sgf = "(;B[aa]" + QString(";W[bb];B[cc]").repeated(200) + ")";

@@ -46,7 +46,7 @@ TEST_F(ReviewTest, EnteringNeedsMovesAndAnAnalysis)
     EXPECT_FALSE(c->reviewing);
     playLine(3);
     hub.failStarts = 1;
-    run(c->enterReview()); // the analysis cannot start the engine
+    run(c->enterReview());  // the analysis cannot start the engine
     EXPECT_FALSE(c->reviewing);
     EXPECT_TRUE(c->errorMessage.has_value());
     run(c->enterReview());
@@ -100,7 +100,7 @@ TEST_F(ReviewTest, CandidatesAreAskedOncePerPosition)
     c->stopVariation();
     run(c->reviewShowVariation());
     c->selectVariationCandidate(0);
-    c->selectVariationCandidate(5); // no such candidate: nothing
+    c->selectVariationCandidate(5);  // no such candidate: nothing
     EXPECT_EQ(count(QStringLiteral("analyze 3")), 1);
     EXPECT_TRUE(c->showingVariation());
     // Another position asks again; the engine steps back along the line.
@@ -155,12 +155,12 @@ TEST_F(ReviewTest, TrialMovesAreAnsweredAndTakenBackInPairs)
     int sounds = 0;
     c->onStonePlaced = [&] { ++sounds; };
     run(c->reviewTrialPlay(Point{10, 10}));
-    EXPECT_EQ(c->reviewGame->moves().size(), 4u); // the user's move and the engine's answer
+    EXPECT_EQ(c->reviewGame->moves().size(), 4u);  // the user's move and the engine's answer
     EXPECT_EQ(sounds, 2);
     EXPECT_EQ(c->engineBelief().reviewPos(), 4);
     expectEngineOnReviewLine();
     EXPECT_EQ(c->reviewTrialMoves(), (std::vector<MoveNumberMark>{{Point{10, 10}, 1}}));
-    run(c->reviewTrialPlay(Point{10, 10})); // occupied: ignored
+    run(c->reviewTrialPlay(Point{10, 10}));  // occupied: ignored
     EXPECT_EQ(c->reviewGame->moves().size(), 4u);
     EXPECT_FALSE(c->reviewBusy);
 
@@ -214,7 +214,7 @@ TEST_F(ReviewTest, LeavingReviewInVsAiReplaysTheGameAndLetsTheAiMoveWhenDue)
     run(c->enterReview());
     ASSERT_TRUE(c->reviewing);
     c->reviewSeek(1);
-    run(c->reviewShowVariation()); // takes the engine to the review position
+    run(c->reviewShowVariation());  // takes the engine to the review position
     EXPECT_EQ(c->engineBelief().syncedMoves(), -1);
     run(c->exitReview());
     EXPECT_FALSE(c->reviewing);
@@ -242,13 +242,14 @@ TEST_F(ReviewTest, MoveFactsAreComputedOncePerMoveAndLeaveTheEngineOnThatMove)
     freePlayWithEngine();
     playLine(4, 3);
     const QString firstFacts = QStringLiteral("第 1 手的背景事实");
-    ControllerTwoAccess::background(*c).storeFacts(c->prefixKey(1), MoveFactsResult{firstFacts, std::nullopt, std::nullopt});
-    EXPECT_FALSE(runTask(c->reviewMoveFacts(2))); // not in review
+    ControllerTwoAccess::background(*c).storeFacts(c->prefixKey(1),
+                                                   MoveFactsResult{firstFacts, std::nullopt, std::nullopt});
+    EXPECT_FALSE(runTask(c->reviewMoveFacts(2)));  // not in review
     run(c->enterReview());
     ASSERT_TRUE(c->reviewing);
 
     const int before = int(hub.log.size());
-    for (int n : {0, 3, 5}) // before the record, a pass, past the end
+    for (int n : {0, 3, 5})  // before the record, a pass, past the end
         EXPECT_FALSE(runTask(c->reviewMoveFacts(n))) << n;
     // The record is the game: the background's facts are taken as they are.
     EXPECT_EQ(runTask(c->reviewMoveFacts(1)), firstFacts);

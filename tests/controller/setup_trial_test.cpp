@@ -8,7 +8,10 @@ using testsupport::runTask;
 
 namespace {
 
-QString lastEvent(const GameController &c) { return c.events.empty() ? QString() : c.events.back().text; }
+QString lastEvent(const GameController &c)
+{
+    return c.events.empty() ? QString() : c.events.back().text;
+}
 
 }  // namespace
 
@@ -75,7 +78,7 @@ TEST_F(SetupTest, UndoKeepsTheLatestSixtyEditsAndClearingAnEmptyBoardAddsNone)
     EXPECT_EQ(c->game->board().stoneCount(), 1);
     EXPECT_EQ(c->game->board().stoneAt(0, 0), Stone::black);
 
-    c->setupStoneAt(0, 0); // erase: the board is empty again
+    c->setupStoneAt(0, 0);  // erase: the board is empty again
     const auto depth = c->setupUndo.size();
     c->clearSetupBoard();
     EXPECT_EQ(c->setupUndo.size(), depth);
@@ -103,7 +106,7 @@ TEST_F(SetupTest, CommitRemovesGroupsWithoutLibertiesOfBothColours)
     EXPECT_EQ(c->game->board().stoneAt(0, 0), Stone::empty);
     EXPECT_EQ(c->game->board().stoneCount(), 2);
     EXPECT_TRUE(c->setupMoveNumbers().has_value());
-    EXPECT_TRUE(runTask(c->commitSetup(Stone::black)).empty()); // outside set-up: nothing
+    EXPECT_TRUE(runTask(c->commitSetup(Stone::black)).empty());  // outside set-up: nothing
 }
 
 TEST_F(SetupTest, PressingDoneTwiceCommitsOnce)
@@ -213,7 +216,7 @@ TEST_F(SetupTest, CancelRestoresTheBoardAndLastMove)
 
 TEST_F(SetupTest, CommitWithWhiteInVsAiMakesTheHumanWhiteAndTheAiWaits)
 {
-    hub.strictTurns = false; // the engine learns the side to move from the first move
+    hub.strictTurns = false;  // the engine learns the side to move from the first move
     run(c->warmUpEngine());
     ASSERT_TRUE(c->engineReady());
     c->enterSetup();
@@ -223,7 +226,7 @@ TEST_F(SetupTest, CommitWithWhiteInVsAiMakesTheHumanWhiteAndTheAiWaits)
     EXPECT_EQ(c->game->toPlay(), Stone::white);
     EXPECT_FALSE(hub.log.join(' ').contains(QStringLiteral("genmove")));
     EXPECT_TRUE(hub.log.contains(QStringLiteral("setposition 1")));
-    EXPECT_TRUE(play(15, 15)); // the human's move, then the AI answers as Black
+    EXPECT_TRUE(play(15, 15));  // the human's move, then the AI answers as Black
     EXPECT_TRUE(hub.log.contains(QStringLiteral("genmove B")));
 }
 
@@ -262,13 +265,13 @@ TEST_F(SetupTest, TrialMovesAreNumberedFromTheTrialsStart)
     freePlay();
     for (int i = 0; i < 10; ++i)
         ASSERT_TRUE(play(i, i % 2 == 0 ? 18 : 17));
-    run(c->startTrial(Point{3, 15})); // D4
+    run(c->startTrial(Point{3, 15}));  // D4
     EXPECT_TRUE(c->trialActive);
     EXPECT_EQ(lastEvent(*c), QStringLiteral("开始试下，第一手 D4"));
     EXPECT_EQ(c->trialStart, 10);
-    ASSERT_TRUE(play(15, 3)); // Q16
+    ASSERT_TRUE(play(15, 3));  // Q16
     run(c->pass());
-    ASSERT_TRUE(play(2, 16)); // C3
+    ASSERT_TRUE(play(2, 16));  // C3
     EXPECT_EQ(c->trialMoves(), (std::vector<MoveNumberMark>{{Point{3, 15}, 1}, {Point{15, 3}, 2}}));
     run(c->exitTrial());
     EXPECT_FALSE(c->trialActive);
@@ -281,7 +284,7 @@ TEST_F(SetupTest, LeavingATrialOfPassesNamesNoMove)
 {
     freePlay();
     ASSERT_TRUE(play(3, 3));
-    run(c->startTrial(Point{3, 3})); // occupied: refused, trial stays on with no move
+    run(c->startTrial(Point{3, 3}));  // occupied: refused, trial stays on with no move
     EXPECT_TRUE(c->trialActive);
     EXPECT_EQ(c->toastMessage, QStringLiteral("该点已有子"));
     run(c->pass());
@@ -292,7 +295,7 @@ TEST_F(SetupTest, LeavingATrialOfPassesNamesNoMove)
 
 TEST_F(SetupTest, TrialUndoInVsAiTakesBackPairsOnTheEngineToo)
 {
-    ASSERT_TRUE(play(3, 3)); // the AI answers
+    ASSERT_TRUE(play(3, 3));  // the AI answers
     ASSERT_EQ(c->game->moves().size(), 2u);
     run(c->startTrial(Point{15, 15}));
     ASSERT_TRUE(play(15, 3));

@@ -7,8 +7,8 @@
 #include "engine/local_katago_engine.h"
 #include "engine_sandbox.h"
 #include "run_task.h"
-#include "ui/chat/question_brief.h"
 #include "ui/chat/chat_session.h"
+#include "ui/chat/question_brief.h"
 
 #include <gtest/gtest.h>
 
@@ -30,17 +30,16 @@ TEST(StandinFacts, MistakeDetailsAndWhatIfOnANineteenBoard)
         const Move &m = c.game->moves()[std::size_t(n - 1)];
         analyses.push_back({n, m.color, m.point, 0.5, 0, n == 9 ? 0.15 : 0.0, n == 9 ? 6.0 : 0.0});
     }
-    const std::optional<QString> worst =
-        testsupport::runTask(c.worstMoveFacts(analyses), std::chrono::seconds(120));
+    const std::optional<QString> worst = testsupport::runTask(c.worstMoveFacts(analyses), std::chrono::seconds(120));
     ASSERT_TRUE(worst);
     EXPECT_TRUE(worst->startsWith(QStringLiteral("【失误详情】\n【实际这手：第 9 手 黑 G16】\n落点：左上角四线 G16\n")))
         << worst->toStdString();
     EXPECT_TRUE(worst->contains(QStringLiteral("作用：")));
     EXPECT_EQ(c.engineBelief().syncedMoves(), 20);
 
-    const std::optional<QString> whatIf = testsupport::runTask(
-        c.whatIfFacts(Point{9, 9}, Point{15, 15}, {}, std::nullopt, QStringLiteral("当前局面")),
-        std::chrono::seconds(120));
+    const std::optional<QString> whatIf =
+        testsupport::runTask(c.whatIfFacts(Point{9, 9}, Point{15, 15}, {}, std::nullopt, QStringLiteral("当前局面")),
+                             std::chrono::seconds(120));
     ASSERT_TRUE(whatIf);
     EXPECT_TRUE(whatIf->startsWith(QStringLiteral("【试算：你问的 K10】\n在当前局面上黑走 K10：黑胜率 ")))
         << whatIf->toStdString();
@@ -51,7 +50,7 @@ TEST(StandinFacts, MistakeDetailsAndWhatIfOnANineteenBoard)
     ASSERT_TRUE(testsupport::runTask(c.humanPlay(Point{10, 9}), std::chrono::seconds(60)));
     EXPECT_FALSE(c.errorMessage);
     c.dispose();
-    EXPECT_TRUE(testsupport::waitForDetachedWork()); // the engine's stop
+    EXPECT_TRUE(testsupport::waitForDetachedWork());  // the engine's stop
 }
 
 namespace {
@@ -78,7 +77,7 @@ TEST(StandinFacts, BackgroundBuildsTheFactsOfEveryMoveOfASixtyMoveGame)
     box.layRuntime();
     box.setEnv("QUORVEL_FAKE_KATAGO_SEED", "5");
     GameController c(quickEngine(box));
-    testsupport::runTask(c.warmUpEngine(), std::chrono::seconds(60)); // as the game screen does after its first frame
+    testsupport::runTask(c.warmUpEngine(), std::chrono::seconds(60));  // as the game screen does after its first frame
     testsupport::runTask(c.setMode(GameMode::freePlay));
     ASSERT_TRUE(c.engineReady());
     c.setBackgroundEnabled(true);
@@ -109,7 +108,8 @@ TEST(StandinFacts, BackgroundBuildsTheFactsOfEveryMoveOfASixtyMoveGame)
     QStringList hints;
     QObject::connect(&session, &ChatSession::changed, [&] { hints << session.hint.value_or(QString()); });
     const std::optional<QString> brief =
-        testsupport::runTask(chat_context::brief(&c, &session, QStringLiteral("K10 怎么样？")), std::chrono::seconds(120));
+        testsupport::runTask(chat_context::brief(&c, &session, QStringLiteral("K10 怎么样？")),
+                             std::chrono::seconds(120));
     ASSERT_TRUE(brief);
     EXPECT_TRUE(brief->contains(QStringLiteral("【试算：你问的 K10】\n在当前局面上黑走 K10：黑胜率 ")))
         << brief->toStdString();
@@ -118,7 +118,7 @@ TEST(StandinFacts, BackgroundBuildsTheFactsOfEveryMoveOfASixtyMoveGame)
     EXPECT_EQ(hints.last(), QString());
     EXPECT_EQ(c.engineBelief().syncedMoves(), 60);
     c.dispose();
-    EXPECT_TRUE(testsupport::waitForDetachedWork()); // the engine's stop
+    EXPECT_TRUE(testsupport::waitForDetachedWork());  // the engine's stop
 }
 
 TEST(StandinFacts, AControllerDestroyedDuringABackgroundJobLeavesNothingBehind)
@@ -137,5 +137,5 @@ TEST(StandinFacts, AControllerDestroyedDuringABackgroundJobLeavesNothingBehind)
     c.reset();
     // What the job waited for ends into nothing; the engine processes end with it.
     EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }, std::chrono::seconds(30)));
-    EXPECT_TRUE(testsupport::waitForDetachedWork()); // the engine's stop
+    EXPECT_TRUE(testsupport::waitForDetachedWork());  // the engine's stop
 }

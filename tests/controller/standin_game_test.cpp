@@ -70,7 +70,7 @@ TEST(StandinGame, NineByNineGamePlayedToItsEnd)
             return liveEngineChildren() == 0;
         }();
         EXPECT_TRUE(gone);
-        EXPECT_TRUE(testsupport::waitForDetachedWork()); // the engine's stop
+        EXPECT_TRUE(testsupport::waitForDetachedWork());  // the engine's stop
     }
     EXPECT_EQ(liveEngineChildren(), 0);
 }

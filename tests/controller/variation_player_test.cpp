@@ -21,7 +21,7 @@ class VariationPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        player.setInterval(3600 * 1000); // the real clock never fires; ticks are driven by hand
+        player.setInterval(3600 * 1000);  // the real clock never fires; ticks are driven by hand
         QObject::connect(&player, &VariationPlayer::advanced, [this] { ++advances; });
     }
     VariationPlayer player;
@@ -40,9 +40,9 @@ TEST_F(VariationPlayerTest, KeepsEightStonesAndClampsTheFirstStep)
         EXPECT_EQ(int(player.line().moves.size()), r.kept);
         EXPECT_EQ(player.line().step, r.step);
     }
-    EXPECT_EQ(player.stones(), (std::vector<NumberedStone>{{Stone::white, Point{0, 0}, 1},
-                                                           {Stone::black, Point{1, 1}, 2}}));
-    EXPECT_TRUE(player.start({}, Stone::black, QStringLiteral("t"), true, 1)); // a line was shown
+    EXPECT_EQ(player.stones(),
+              (std::vector<NumberedStone>{{Stone::white, Point{0, 0}, 1}, {Stone::black, Point{1, 1}, 2}}));
+    EXPECT_TRUE(player.start({}, Stone::black, QStringLiteral("t"), true, 1));  // a line was shown
     EXPECT_FALSE(player.showing());
     EXPECT_FALSE(player.playing());
 }
@@ -54,7 +54,7 @@ TEST_F(VariationPlayerTest, StoppingForgetsTheWholeLine)
     EXPECT_TRUE(player.stop());
     EXPECT_EQ(player.line(), VariationLine{});
     EXPECT_FALSE(player.playing());
-    EXPECT_FALSE(player.stop()); // nothing was shown
+    EXPECT_FALSE(player.stop());  // nothing was shown
     // A new line does not inherit where the last one stood in the game.
     player.start(diagonal(5), Stone::white, QStringLiteral("t"), false, 1);
     player.placeInGame(Point{3, 3}, true, 40);
@@ -76,7 +76,7 @@ TEST_F(VariationPlayerTest, TheClockRunsToTheLastStoneAndStops)
     EXPECT_EQ(player.line().step, 8);
     EXPECT_FALSE(player.playing());
     EXPECT_EQ(advances, 8);
-    player.tick(); // a stopped clock does not step
+    player.tick();  // a stopped clock does not step
     EXPECT_EQ(advances, 8);
 
     // Toggling at the end plays again from the first stone.

@@ -33,7 +33,7 @@ TEST_F(VariationTest, EveryChangeNotifiesOnceAndNoMoveNotifiesNothing)
     EXPECT_EQ(c->variationStep, 5);
     EXPECT_FALSE(c->variationPlaying());
     EXPECT_EQ(notifications, 3);
-    c->variationNext(); // at the end: nothing, no notification
+    c->variationNext();  // at the end: nothing, no notification
     c->variationLast();
     EXPECT_EQ(notifications, 3);
     c->variationPrev();

@@ -15,15 +15,17 @@ inline GoBoard boardFromRows(std::initializer_list<std::string_view> rows)
     int y = 0;
     for (std::string_view row : rows) {
         for (int x = 0; x < int(row.size()); ++x) {
-            if (row[x] == 'X') board.setStone(x, y, Stone::black);
-            if (row[x] == 'O') board.setStone(x, y, Stone::white);
+            if (row[x] == 'X')
+                board.setStone(x, y, Stone::black);
+            if (row[x] == 'O')
+                board.setStone(x, y, Stone::white);
         }
         ++y;
     }
     return board;
 }
 
-inline std::string asciiRows(const GoBoard& board)
+inline std::string asciiRows(const GoBoard &board)
 {
     std::string out;
     for (int y = 0; y < board.size(); ++y) {
@@ -47,10 +49,19 @@ inline std::string asciiRows(std::initializer_list<std::string_view> rows)
 }
 
 // Readable failure output for the core's value types.
-inline void PrintTo(const Point& p, std::ostream* os) { *os << p.toString(); }
-inline void PrintTo(Stone s, std::ostream* os) { *os << toString(s); }
-inline void PrintTo(const PlacedStone& s, std::ostream* os) { *os << toString(s.stone) << s.point.toString(); }
-inline void PrintTo(const GoBoard& b, std::ostream* os)
+inline void PrintTo(const Point &p, std::ostream *os)
+{
+    *os << p.toString();
+}
+inline void PrintTo(Stone s, std::ostream *os)
+{
+    *os << toString(s);
+}
+inline void PrintTo(const PlacedStone &s, std::ostream *os)
+{
+    *os << toString(s.stone) << s.point.toString();
+}
+inline void PrintTo(const GoBoard &b, std::ostream *os)
 {
     *os << "\n" << asciiRows(b) << "ko " << (b.koPoint() ? b.koPoint()->toString() : "none");
 }

@@ -19,10 +19,14 @@ public:
     std::vector<Point> neighbours(Point p) const
     {
         std::vector<Point> out;
-        if (p.x > 0) out.push_back({p.x - 1, p.y});
-        if (p.x < n - 1) out.push_back({p.x + 1, p.y});
-        if (p.y > 0) out.push_back({p.x, p.y - 1});
-        if (p.y < n - 1) out.push_back({p.x, p.y + 1});
+        if (p.x > 0)
+            out.push_back({p.x - 1, p.y});
+        if (p.x < n - 1)
+            out.push_back({p.x + 1, p.y});
+        if (p.y > 0)
+            out.push_back({p.x, p.y - 1});
+        if (p.y < n - 1)
+            out.push_back({p.x, p.y + 1});
         return out;
     }
 
@@ -35,11 +39,14 @@ public:
         while (!stack.empty()) {
             Point p = stack.back();
             stack.pop_back();
-            if (!seen.insert({p.x, p.y}).second) continue;
+            if (!seen.insert({p.x, p.y}).second)
+                continue;
             order.push_back(p);
             for (Point q : neighbours(p)) {
-                if (at(q.x, q.y) == Stone::empty) libs.insert({q.x, q.y});
-                if (at(q.x, q.y) == c && !seen.count({q.x, q.y})) stack.push_back(q);
+                if (at(q.x, q.y) == Stone::empty)
+                    libs.insert({q.x, q.y});
+                if (at(q.x, q.y) == c && !seen.count({q.x, q.y}))
+                    stack.push_back(q);
             }
         }
         return {order, int(libs.size())};
@@ -47,17 +54,24 @@ public:
 
     MoveResult play(int x, int y, Stone color)
     {
-        if (x < 0 || x >= n || y < 0 || y >= n) return {false, "越界", {}};
-        if (at(x, y) != Stone::empty) return {false, "该点已有子", {}};
-        if (color == Stone::empty) return {false, "落子颜色不能为空", {}};
-        if (ko == Point{x, y}) return {false, "打劫禁着点", {}};
+        if (x < 0 || x >= n || y < 0 || y >= n)
+            return {false, "越界", {}};
+        if (at(x, y) != Stone::empty)
+            return {false, "该点已有子", {}};
+        if (color == Stone::empty)
+            return {false, "落子颜色不能为空", {}};
+        if (ko == Point{x, y})
+            return {false, "打劫禁着点", {}};
         cells[x + y * n] = color;
         std::vector<Point> captured;
         for (Point q : neighbours({x, y})) {
-            if (at(q.x, q.y) != opponent(color)) continue;
+            if (at(q.x, q.y) != opponent(color))
+                continue;
             auto [g, libs] = group(q);
-            if (libs > 0) continue;
-            for (Point p : g) cells[p.x + p.y * n] = Stone::empty;
+            if (libs > 0)
+                continue;
+            for (Point p : g)
+                cells[p.x + p.y * n] = Stone::empty;
             captured.insert(captured.end(), g.begin(), g.end());
         }
         auto [own, libs] = group({x, y});
@@ -74,7 +88,7 @@ public:
     std::optional<Point> ko;
 };
 
-void expectSame(const GoBoard& board, const NaiveBoard& naive)
+void expectSame(const GoBoard &board, const NaiveBoard &naive)
 {
     ASSERT_TRUE(std::equal(board.cells().begin(), board.cells().end(), naive.cells.begin()));
     ASSERT_EQ(board.koPoint(), naive.ko);
@@ -90,7 +104,7 @@ TEST(GoBoardStress, RandomPlayMatchesNaiveRecomputation)
         for (int step = 0; step < 4000; ++step) {
             SCOPED_TRACE("size " + std::to_string(size) + " step " + std::to_string(step));
             const int roll = int(rng() % 1000);
-            const int x = int(rng() % (size + 2)) - 1; // off-board now and then
+            const int x = int(rng() % (size + 2)) - 1;  // off-board now and then
             const int y = int(rng() % (size + 2)) - 1;
             if (roll < 8) {
                 // A set-up edit, as the set-up mode makes them.
@@ -102,10 +116,11 @@ TEST(GoBoardStress, RandomPlayMatchesNaiveRecomputation)
                 }
             } else if (roll < 10) {
                 const auto dead = board.removeDeadStones();
-                for (Point p : dead) naive.cells[p.x + p.y * size] = Stone::empty;
+                for (Point p : dead)
+                    naive.cells[p.x + p.y * size] = Stone::empty;
                 expectSame(board, naive);
             } else if (roll < 12) {
-                board = board.clone(); // copies must carry the whole chain bookkeeping
+                board = board.clone();  // copies must carry the whole chain bookkeeping
             } else {
                 const Stone color = roll < 14 ? Stone::empty : turn;
                 const MoveResult expected = naive.play(x, y, color);
@@ -113,7 +128,8 @@ TEST(GoBoardStress, RandomPlayMatchesNaiveRecomputation)
                 ASSERT_EQ(actual.ok, expected.ok);
                 ASSERT_EQ(actual.message, expected.message);
                 ASSERT_EQ(actual.captured, expected.captured);
-                if (actual.ok) turn = opponent(turn);
+                if (actual.ok)
+                    turn = opponent(turn);
             }
             expectSame(board, naive);
             const int gx = int(rng() % size), gy = int(rng() % size);
@@ -144,11 +160,12 @@ TEST(GoGameStress, UndoRestoresEveryEarlierPosition)
         } else if (roll < 28) {
             const int before = int(game.moves().size());
             game.pass();
-            if (int(game.moves().size()) > before) history.push_back(game.board());
+            if (int(game.moves().size()) > before)
+                history.push_back(game.board());
         } else if (game.playMove(int(rng() % 9), int(rng() % 9)).ok) {
             history.push_back(game.board());
         }
     }
 }
 
-} // namespace
+}  // namespace

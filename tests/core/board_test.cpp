@@ -10,7 +10,8 @@ namespace {
 std::vector<Point> pts(std::initializer_list<std::pair<int, int>> list)
 {
     std::vector<Point> out;
-    for (auto [x, y] : list) out.push_back({x, y});
+    for (auto [x, y] : list)
+        out.push_back({x, y});
     return out;
 }
 
@@ -35,7 +36,7 @@ TEST(GoBoard, SizesOutsideTwoToNineteenAreRefused)
         try {
             GoBoard board(size);
             ADD_FAILURE() << "size " << size << " accepted";
-        } catch (const CoreError& e) {
+        } catch (const CoreError &e) {
             EXPECT_EQ(std::string(e.what()), "不支持的棋盘大小：" + std::to_string(size) + "（只支持 2 到 19 路）");
         }
     }
@@ -63,11 +64,11 @@ TEST(GoBoard, CellsAreRowMajorFromTheTop)
 }
 
 struct RefusalCase {
-    const char* name;
+    const char *name;
     std::initializer_list<std::string_view> rows;
     int x, y;
     Stone color;
-    const char* message;
+    const char *message;
 };
 
 TEST(GoBoard, RefusalsChangeNothing)
@@ -79,9 +80,14 @@ TEST(GoBoard, RefusalsChangeNothing)
         {"occupied before empty colour", {"X....", ".....", ".....", ".....", "....."}, 0, 0, Stone::empty, "该点已有子"},
         {"empty colour", {".....", ".....", ".....", ".....", "....."}, 2, 2, Stone::empty, "落子颜色不能为空"},
         {"single-stone suicide", {".O...", "O....", ".....", ".....", "....."}, 0, 0, Stone::black, "禁止自杀"},
-        {"filling own group's last liberty", {"XXO..", "X.O..", "OOO..", ".....", "....."}, 1, 1, Stone::black, "禁止自杀"},
+        {"filling own group's last liberty",
+         {"XXO..", "X.O..", "OOO..", ".....", "....."},
+         1,
+         1,
+         Stone::black,
+         "禁止自杀"},
     };
-    for (const RefusalCase& c : cases) {
+    for (const RefusalCase &c : cases) {
         SCOPED_TRACE(c.name);
         GoBoard board = boardFromRows(c.rows);
         const GoBoard before = board;
@@ -96,7 +102,7 @@ TEST(GoBoard, RefusalsChangeNothing)
 TEST(GoBoard, SuicideRefusalKeepsTheKoPoint)
 {
     GoBoard board = boardFromRows({".XO..", "XO.O.", ".XO..", ".....", "....."});
-    ASSERT_TRUE(board.play(2, 1, Stone::black).ok); // takes the ko at (1,1)
+    ASSERT_TRUE(board.play(2, 1, Stone::black).ok);  // takes the ko at (1,1)
     ASSERT_EQ(board.koPoint(), (Point{1, 1}));
     const GoBoard before = board;
     // (0,0) is surrounded by black stones: White may not play there.
@@ -112,7 +118,7 @@ TEST(GoBoard, CaptureComesBeforeTheSuicideTest)
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.captured, pts({{1, 0}, {0, 1}}));
     EXPECT_EQ(asciiRows(board), asciiRows({"X.X..", ".X...", "X....", ".....", "....."}));
-    EXPECT_EQ(board.koPoint(), std::nullopt); // two stones taken: no ko
+    EXPECT_EQ(board.koPoint(), std::nullopt);  // two stones taken: no ko
 }
 
 TEST(GoBoard, CapturedPointsFollowNeighbourOrderThenSearchOrder)
@@ -143,7 +149,7 @@ TEST(GoBoard, SimpleKoBansTheRecaptureForOnePlay)
     // The ban does not look at the colour.
     EXPECT_EQ(board.play(1, 1, Stone::white).message, "打劫禁着点");
     EXPECT_EQ(board.play(1, 1, Stone::black).message, "打劫禁着点");
-    ASSERT_TRUE(board.play(4, 4, Stone::white).ok); // a play elsewhere lifts it
+    ASSERT_TRUE(board.play(4, 4, Stone::white).ok);  // a play elsewhere lifts it
     EXPECT_EQ(board.koPoint(), std::nullopt);
     r = board.play(1, 1, Stone::white);
     ASSERT_TRUE(r.ok);
@@ -154,7 +160,7 @@ TEST(GoBoard, SimpleKoBansTheRecaptureForOnePlay)
 TEST(GoBoard, NoKoWhenTheCapturingStoneIsNotALoneStoneInAtari)
 {
     struct Case {
-        const char* name;
+        const char *name;
         std::initializer_list<std::string_view> rows;
         int x, y;
     };
@@ -163,7 +169,7 @@ TEST(GoBoard, NoKoWhenTheCapturingStoneIsNotALoneStoneInAtari)
         {"capturing stone joins a group", {".XX..", "XO.O.", ".XO..", ".....", "....."}, 2, 1},
         {"capturing stone keeps two liberties", {".XO..", "XO...", ".XO..", ".....", "....."}, 2, 1},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         GoBoard board = boardFromRows(c.rows);
         const MoveResult r = board.play(c.x, c.y, Stone::black);
@@ -179,7 +185,7 @@ TEST(GoBoard, SetStoneClearsTheKoPointOnlyOnTheBoard)
     ASSERT_TRUE(board.play(2, 1, Stone::black).ok);
     board.setStone(9, 9, Stone::white);
     EXPECT_EQ(board.koPoint(), (Point{1, 1}));
-    board.setStone(0, 0, Stone::empty); // already empty: still clears it
+    board.setStone(0, 0, Stone::empty);  // already empty: still clears it
     EXPECT_EQ(board.koPoint(), std::nullopt);
 }
 
@@ -191,7 +197,7 @@ TEST(GoBoard, CopiesTakeTheKoPointAlong)
     EXPECT_EQ(copy, board);
     EXPECT_EQ(copy.play(1, 1, Stone::white).message, "打劫禁着点");
     ASSERT_TRUE(copy.play(4, 4, Stone::white).ok);
-    EXPECT_EQ(board.stoneAt(4, 4), Stone::empty); // the copy has its own cells
+    EXPECT_EQ(board.stoneAt(4, 4), Stone::empty);  // the copy has its own cells
 
     GoBoard target(5);
     target.copyFrom(board);
@@ -205,7 +211,7 @@ TEST(GoBoard, GroupAndLibertiesSearchesOneChain)
     const GoBoard board = boardFromRows({"XX...", "X.O..", "OOX..", ".....", "....."});
     auto [group, libs] = board.groupAndLiberties(0, 0);
     EXPECT_EQ(group, pts({{0, 0}, {0, 1}, {1, 0}}));
-    EXPECT_EQ(libs, 2); // (1,1) is shared and counted once, (2,0)
+    EXPECT_EQ(libs, 2);  // (1,1) is shared and counted once, (2,0)
     auto [white, whiteLibs] = board.groupAndLiberties(1, 2);
     EXPECT_EQ(white, pts({{1, 2}, {0, 2}}));
     EXPECT_EQ(whiteLibs, 3);
@@ -228,8 +234,7 @@ TEST(GoBoard, AllStonesRowsFromTheTop)
     GoBoard board(9);
     board.setStone(0, 1, Stone::white);
     board.setStone(5, 0, Stone::black);
-    EXPECT_EQ(board.allStones(),
-              (std::vector<PlacedStone>{{Stone::black, {5, 0}}, {Stone::white, {0, 1}}}));
+    EXPECT_EQ(board.allStones(), (std::vector<PlacedStone>{{Stone::black, {5, 0}}, {Stone::white, {0, 1}}}));
 }
 
-} // namespace
+}  // namespace

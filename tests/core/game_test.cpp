@@ -10,8 +10,10 @@ namespace {
 GoGame koGame()
 {
     GoGame game(9, 7.5);
-    for (auto [x, y] : {std::pair{1, 0}, {0, 1}, {1, 2}}) game.setupStone(x, y, Stone::black);
-    for (auto [x, y] : {std::pair{2, 0}, {3, 1}, {2, 2}, {1, 1}}) game.setupStone(x, y, Stone::white);
+    for (auto [x, y] : {std::pair{1, 0}, {0, 1}, {1, 2}})
+        game.setupStone(x, y, Stone::black);
+    for (auto [x, y] : {std::pair{2, 0}, {3, 1}, {2, 2}, {1, 1}})
+        game.setupStone(x, y, Stone::white);
     game.commitSetup(Stone::black);
     return game;
 }
@@ -33,9 +35,9 @@ TEST(GoGame, NewGame)
 TEST(GoGame, MovesAlternateAndRecordCaptures)
 {
     GoGame game(9, 7.5);
-    ASSERT_TRUE(game.playMove(1, 0).ok); // B
-    ASSERT_TRUE(game.playMove(0, 0).ok); // W in the corner
-    ASSERT_TRUE(game.playMove(0, 1).ok); // B takes it
+    ASSERT_TRUE(game.playMove(1, 0).ok);  // B
+    ASSERT_TRUE(game.playMove(0, 0).ok);  // W in the corner
+    ASSERT_TRUE(game.playMove(0, 1).ok);  // B takes it
     ASSERT_EQ(game.moves().size(), 3u);
     EXPECT_EQ(game.moves()[1], (Move{Stone::white, Point{0, 0}, {}}));
     EXPECT_EQ(game.moves()[2], (Move{Stone::black, Point{0, 1}, {{0, 0}}}));
@@ -43,11 +45,11 @@ TEST(GoGame, MovesAlternateAndRecordCaptures)
 
     const std::vector<Move> history = game.history();
     game.pass();
-    EXPECT_EQ(history.size(), 3u); // a fixed copy
+    EXPECT_EQ(history.size(), 3u);  // a fixed copy
 
     game.undo();
     ASSERT_TRUE(game.undo());
-    EXPECT_EQ(game.board().stoneAt(0, 0), Stone::white); // the captured stone is back
+    EXPECT_EQ(game.board().stoneAt(0, 0), Stone::white);  // the captured stone is back
     EXPECT_EQ(game.toPlay(), Stone::black);
     EXPECT_EQ(game.moves().size(), 2u);
 }
@@ -63,7 +65,7 @@ TEST(GoGame, RefusedPlayChangesNothing)
     EXPECT_EQ(game.toPlay(), Stone::white);
     EXPECT_EQ(game.board(), board);
     ASSERT_TRUE(game.undo());
-    EXPECT_FALSE(game.canUndo()); // the refusal left no snapshot behind
+    EXPECT_FALSE(game.canUndo());  // the refusal left no snapshot behind
 }
 
 TEST(GoGame, TwoPassesEndPlayAndUndoReopensIt)
@@ -92,8 +94,8 @@ TEST(GoGame, PassLiftsTheKoAndUndoBringsItBack)
     GoGame game = koGame();
     ASSERT_TRUE(game.playMove(2, 1).ok);
     EXPECT_EQ(game.playMove(1, 1).message, "打劫禁着点");
-    game.pass(); // White
-    game.pass(); // Black
+    game.pass();  // White
+    game.pass();  // Black
     ASSERT_TRUE(game.undo());
     EXPECT_EQ(game.board().koPoint(), std::nullopt);
     ASSERT_TRUE(game.undo());
@@ -109,7 +111,7 @@ TEST(GoGame, GivenColoursReplayRecordsThatDoNotAlternate)
 {
     GoGame game(9, 7.5);
     ASSERT_TRUE(game.playMove(2, 2, Stone::black).ok);
-    ASSERT_TRUE(game.playMove(6, 6, Stone::black).ok); // handicap stones given as moves
+    ASSERT_TRUE(game.playMove(6, 6, Stone::black).ok);  // handicap stones given as moves
     EXPECT_EQ(game.toPlay(), Stone::white);
     game.pass(Stone::white);
     EXPECT_EQ(game.toPlay(), Stone::black);
@@ -134,7 +136,8 @@ TEST(GoGame, CommitSetupRemovesDeadStonesAndStartsTheRecord)
 {
     GoGame game(9, 7.5);
     ASSERT_TRUE(game.playMove(8, 8).ok);
-    for (auto [x, y] : {std::pair{1, 0}, {0, 1}, {2, 1}, {1, 2}}) game.setupStone(x, y, Stone::white);
+    for (auto [x, y] : {std::pair{1, 0}, {0, 1}, {2, 1}, {1, 2}})
+        game.setupStone(x, y, Stone::white);
     game.setupStone(1, 1, Stone::black);
     game.setupStone(5, 5, Stone::black);
     const std::vector<Point> dead = game.commitSetup(Stone::white);
@@ -156,7 +159,7 @@ TEST(GoGame, ResetToSetupReturnsToTheCommittedStart)
 {
     GoGame plain(9, 7.5);
     ASSERT_TRUE(plain.playMove(3, 3).ok);
-    plain.resetToSetup(); // nothing set up: nothing happens, not even the epoch
+    plain.resetToSetup();  // nothing set up: nothing happens, not even the epoch
     EXPECT_EQ(plain.moves().size(), 1u);
     EXPECT_EQ(plain.positionEpoch(), 0);
 
@@ -167,7 +170,7 @@ TEST(GoGame, ResetToSetupReturnsToTheCommittedStart)
     const GoBoard start = game.board();
     ASSERT_TRUE(game.playMove(2, 3).ok);
     game.pass();
-    ASSERT_TRUE(game.playMove(4, 4).ok); // White again: the side to move differs from the start's
+    ASSERT_TRUE(game.playMove(4, 4).ok);  // White again: the side to move differs from the start's
     const int epoch = game.positionEpoch();
     game.resetToSetup();
     EXPECT_EQ(game.board(), start);
@@ -197,11 +200,11 @@ TEST(GoGame, PositionEpochCountsSetupEditsOnly)
     game.clearBoardForSetup();
     EXPECT_EQ(game.positionEpoch(), 3);
     EXPECT_EQ(game.board().stoneCount(), 0);
-    EXPECT_FALSE(game.moves().empty()); // clearing the board leaves the record alone
+    EXPECT_FALSE(game.moves().empty());  // clearing the board leaves the record alone
     game.commitSetup(Stone::black);
     game.bumpPositionEpoch();
     EXPECT_EQ(game.positionEpoch(), 5);
-    EXPECT_FALSE(game.hasSetup()); // a commit of an empty board stores no set-up
+    EXPECT_FALSE(game.hasSetup());  // a commit of an empty board stores no set-up
 }
 
 TEST(GoGame, SetupEditsClearTheKoPoint)
@@ -212,4 +215,4 @@ TEST(GoGame, SetupEditsClearTheKoPoint)
     EXPECT_EQ(game.board().koPoint(), std::nullopt);
 }
 
-} // namespace
+}  // namespace

@@ -8,7 +8,7 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr const char* header = "(;GM[1]FF[4]CA[UTF-8]AP[Quorvel]RU[Chinese]";
+constexpr const char *header = "(;GM[1]FF[4]CA[UTF-8]AP[Quorvel]RU[Chinese]";
 
 TEST(ToSgf, WritesOneLineInAFixedOrder)
 {
@@ -19,8 +19,9 @@ TEST(ToSgf, WritesOneLineInAFixedOrder)
 
 TEST(ToSgf, KomiIsTheShortestExactDecimalWithAFraction)
 {
-    const std::pair<double, const char*> cases[] = {
-        {7.5, "7.5"}, {6.0, "6.0"}, {-0.5, "-0.5"}, {0.0, "0.0"}, {150.0, "150.0"}, {100000.0, "100000.0"}, {0.1, "0.1"},
+    const std::pair<double, const char *> cases[] = {
+        {7.5, "7.5"},     {6.0, "6.0"},           {-0.5, "-0.5"}, {0.0, "0.0"},
+        {150.0, "150.0"}, {100000.0, "100000.0"}, {0.1, "0.1"},
     };
     for (auto [komi, text] : cases) {
         EXPECT_EQ(toSgf("b", {}, {}, 19, "w", komi), std::string(header) + "SZ[19]KM[" + text + "]PB[b]PW[w])");
@@ -29,8 +30,10 @@ TEST(ToSgf, KomiIsTheShortestExactDecimalWithAFraction)
 
 TEST(ToSgf, ResultDateAndSetupBelongToTheRoot)
 {
-    const std::vector<PlacedStone> setup{
-        {Stone::white, {3, 0}}, {Stone::black, {0, 1}}, {Stone::white, {2, 2}}, {Stone::black, {18, 18}}};
+    const std::vector<PlacedStone> setup{{Stone::white, {3, 0}},
+                                         {Stone::black, {0, 1}},
+                                         {Stone::white, {2, 2}},
+                                         {Stone::black, {18, 18}}};
     const std::vector<Move> moves{{Stone::white, Point{4, 4}, {}}};
     EXPECT_EQ(toSgf("b", moves, setup, 19, "w", 6.5, std::string("B+R"), 2025y / March / 9d),
               std::string(header) + "SZ[19]KM[6.5]PB[b]PW[w]RE[B+R]DT[2025-03-09]AB[ab][ss]AW[da][cc];W[ee])");
@@ -64,12 +67,12 @@ TEST(ToSgf, ReadsBackTheSameGame)
     ASSERT_TRUE(game.playMove(12, 0).ok);
     game.pass();
 
-    const std::string text = toSgf("b", game.moves(), game.setup(), game.size(), "w", game.komi(),
-                                   std::string("W+R ]\\ 中盘"));
+    const std::string text =
+        toSgf("b", game.moves(), game.setup(), game.size(), "w", game.komi(), std::string("W+R ]\\ 中盘"));
     const SgfGame read = parseSgf(text);
     EXPECT_EQ(read.size, 13);
     EXPECT_EQ(read.komi, 6.5);
-    EXPECT_EQ(read.result, "W+R ]\\ 中盘"); // escaped on the way out, unescaped on the way in
+    EXPECT_EQ(read.result, "W+R ]\\ 中盘");  // escaped on the way out, unescaped on the way in
     ASSERT_EQ(read.moves.size(), game.moves().size());
     for (std::size_t i = 0; i < read.moves.size(); ++i) {
         EXPECT_EQ(read.moves[i].color, game.moves()[i].color);
@@ -82,4 +85,4 @@ TEST(ToSgf, ReadsBackTheSameGame)
                                                     {Stone::white, {10, 10}}}));
 }
 
-} // namespace
+}  // namespace

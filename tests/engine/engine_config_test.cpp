@@ -101,4 +101,4 @@ TEST(EngineConfig, BundledTemplatePointsAtTheSupportFolder)
               QStringLiteral("logDir = /d/$1\\1/katago_logs\n\nhomeDataDir = /d/$1\\1/katago_home\n"));
 }
 
-} // namespace
+}  // namespace

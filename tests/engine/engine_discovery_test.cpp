@@ -49,9 +49,10 @@ TEST(EnginePlaces, LinuxLocations)
     const EnginePlaces system = EnginePlaces::system();
     EXPECT_EQ(system.executableDir, QCoreApplication::applicationDirPath());
     EXPECT_EQ(system.support, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    EXPECT_EQ(system.brewPrefixes, (QStringList{QStringLiteral("/home/linuxbrew/.linuxbrew"), QStringLiteral("/usr/local")}));
-    EXPECT_EQ(system.enginePrograms(),
-              (QStringList{QStringLiteral("/home/linuxbrew/.linuxbrew/bin/katago"), QStringLiteral("/usr/local/bin/katago")}));
+    EXPECT_EQ(system.brewPrefixes,
+              (QStringList{QStringLiteral("/home/linuxbrew/.linuxbrew"), QStringLiteral("/usr/local")}));
+    EXPECT_EQ(system.enginePrograms(), (QStringList{QStringLiteral("/home/linuxbrew/.linuxbrew/bin/katago"),
+                                                    QStringLiteral("/usr/local/bin/katago")}));
     EXPECT_EQ(system.playTemplates().last(),
               QStringLiteral("/usr/local/opt/katago/share/katago/configs/gtp_human5k_example.cfg"));
     EXPECT_EQ(system.analysisTemplates().first(),
@@ -86,7 +87,8 @@ TEST(EngineDiscovery, BundledRuntimeRewritesItsTemplateAtEveryCreation)
     EXPECT_TRUE(QFileInfo(box.support() + QStringLiteral("/katago_home")).isDir());
     const QString written = EngineSandbox::readFile(config);
     EXPECT_TRUE(written.startsWith(QStringLiteral("logDir = ") + box.support() + QStringLiteral("/katago_logs\n")));
-    EXPECT_TRUE(written.endsWith(QStringLiteral("\n\nhomeDataDir = ") + box.support() + QStringLiteral("/katago_home\n")));
+    EXPECT_TRUE(written.endsWith(QStringLiteral("\n\nhomeDataDir = ") + box.support()
+                                 + QStringLiteral("/katago_home\n")));
 
     // A file still as written follows a changed template at the next creation ...
     const QString templatePath = box.runtime() + QStringLiteral("/quorvel_gtp.cfg");
@@ -151,4 +153,4 @@ TEST(EngineDiscovery, InstalledEngineAndItsErrors)
     EXPECT_EQ(local(engine).modelPath(), box.home() + QStringLiteral("/.katago/models/normal.bin.gz"));
 }
 
-} // namespace
+}  // namespace

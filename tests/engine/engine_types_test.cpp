@@ -23,4 +23,4 @@ TEST(EngineRecords, EightRanksWeakestFirst)
     EXPECT_FALSE(humanRankByProfile(QStringLiteral("rank_9d")));
 }
 
-} // namespace
+}  // namespace

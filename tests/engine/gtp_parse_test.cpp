@@ -47,8 +47,8 @@ TEST(GtpVertex, TextsThatAreNoPointOfTheBoardFail)
         const char *text;
         int size;
     };
-    for (const Case &c : {Case{"I5", 19}, Case{"T19", 9}, Case{"A0", 9}, Case{"A10", 9}, Case{"", 19},
-                          Case{"pass", 19}, Case{"Q1x", 19}, Case{"Z3", 19}, Case{"D", 19}}) {
+    for (const Case &c : {Case{"I5", 19}, Case{"T19", 9}, Case{"A0", 9}, Case{"A10", 9}, Case{"", 19}, Case{"pass", 19},
+                          Case{"Q1x", 19}, Case{"Z3", 19}, Case{"D", 19}}) {
         try {
             fromGtp(QString::fromLatin1(c.text), c.size);
             ADD_FAILURE() << c.text << " was read as a point";
@@ -67,15 +67,15 @@ TEST(GtpWords, ColourWordsAndKomi)
         double komi;
         const char *text;
     };
-    for (const Case &c : {Case{7.5, "7.5"}, Case{6, "6.0"}, Case{-3.5, "-3.5"}, Case{0, "0.0"},
-                          Case{-0.5, "-0.5"}, Case{150, "150.0"}})
+    for (const Case &c :
+         {Case{7.5, "7.5"}, Case{6, "6.0"}, Case{-3.5, "-3.5"}, Case{0, "0.0"}, Case{-0.5, "-0.5"}, Case{150, "150.0"}})
         EXPECT_EQ(formatKomi(c.komi), QLatin1String(c.text));
 }
 
 TEST(AnalysisSegments, SplitKeepsInfoAndStopsAtRootInfo)
 {
-    const QStringList segments = splitInfoSegments(
-        u"info move D4 visits 3 winrate 0.5 info move Q16 visits 2 winrate 0.4  rootInfo visits 9 info x");
+    const QStringList segments =
+        splitInfoSegments(u"info move D4 visits 3 winrate 0.5 info move Q16 visits 2 winrate 0.4  rootInfo visits 9 info x");
     ASSERT_EQ(segments.size(), 2);
     EXPECT_EQ(segments[0], u"info move D4 visits 3 winrate 0.5 ");
     EXPECT_EQ(segments[1], u"info move Q16 visits 2 winrate 0.4 ");
@@ -89,7 +89,7 @@ TEST(AnalysisSegments, SuggestionsFromSegments)
         QString segment;
         bool readable;
         int pvLength;
-        int ownershipCount; // -1: none
+        int ownershipCount;  // -1: none
     };
     const std::vector<Case> cases{
         {u"info move Q16 visits 10 winrate 0.6 scoreLead 2.5 order 1 pv Q16 D4 Q4"_qs, true, 3, -1},
@@ -112,7 +112,8 @@ TEST(AnalysisSegments, SuggestionsFromSegments)
         EXPECT_EQ(suggestion->movesOwnership ? int(suggestion->movesOwnership->size()) : -1, c.ownershipCount);
     }
 
-    const auto full = parseSuggestionSegment(u"info move Q16 visits 10 winrate 0.6 scoreLead 2.5 order 1 pv Q16 D4", 19);
+    const auto full =
+        parseSuggestionSegment(u"info move Q16 visits 10 winrate 0.6 scoreLead 2.5 order 1 pv Q16 D4", 19);
     ASSERT_TRUE(full);
     EXPECT_EQ(full->point, (Point{15, 3}));
     EXPECT_DOUBLE_EQ(full->winrate, 0.6);
@@ -130,8 +131,9 @@ TEST(AnalysisSegments, SuggestionsFromSegments)
     EXPECT_DOUBLE_EQ(sparse->scoreLead, 0);
 
     // The ownership after a move keeps exactly the first 361 values.
-    const auto owned = parseSuggestionSegment(
-        u"info move Q16 winrate 0.6 movesOwnership "_qs + numbers(361, u"0.25"_qs) + u" 0.75 order 2"_qs, 19);
+    const auto owned = parseSuggestionSegment(u"info move Q16 winrate 0.6 movesOwnership "_qs + numbers(361, u"0.25"_qs)
+                                                  + u" 0.75 order 2"_qs,
+                                              19);
     ASSERT_TRUE(owned && owned->movesOwnership);
     EXPECT_DOUBLE_EQ(owned->movesOwnership->back(), 0.25);
 }
@@ -152,16 +154,18 @@ TEST(AnalysisLines, VisitsFromRootInfoElseTheSegmentsSum)
 
 TEST(AnalysisLines, TheCandidateOfOrderZeroGivesTheEvaluation)
 {
-    const auto eval = parseAnalysisLine(
-        u"info move D4 visits 7 winrate 0.3 scoreLead -1 order 1 info move Q16 visits 5 winrate 0.7 scoreLead 4 order 0"_qs, 19);
+    const auto eval =
+        parseAnalysisLine(u"info move D4 visits 7 winrate 0.3 scoreLead -1 order 1 info move Q16 visits 5 winrate 0.7 scoreLead 4 order 0"_qs,
+                          19);
     ASSERT_TRUE(eval);
     EXPECT_DOUBLE_EQ(eval->blackWinrate, 0.7);
     EXPECT_DOUBLE_EQ(eval->blackLead, 4);
     EXPECT_FALSE(eval->ownership);
 
     // Without an order 0 the first readable candidate decides.
-    const auto fallback = parseAnalysisLine(
-        u"info move pass winrate 0.9 order 0 info move D4 winrate 0.3 order 2 info move Q16 winrate 0.7 order 1"_qs, 19);
+    const auto fallback =
+        parseAnalysisLine(u"info move pass winrate 0.9 order 0 info move D4 winrate 0.3 order 2 info move Q16 winrate 0.7 order 1"_qs,
+                          19);
     ASSERT_TRUE(fallback);
     EXPECT_DOUBLE_EQ(fallback->blackWinrate, 0.3);
     EXPECT_FALSE(parseAnalysisLine(u"info move pass winrate 0.9 order 0"_qs, 19));
@@ -228,9 +232,9 @@ TEST(EngineReplies, FinalScores)
         const char *reply;
         std::optional<double> lead;
     };
-    for (const Case &c : {Case{"W+7.5", -7.5}, Case{"B+0.5", 0.5}, Case{"0", 0.0}, Case{" W+1.5 ", -1.5},
-                          Case{"B+R", std::nullopt}, Case{"W+", std::nullopt}, Case{"draw", std::nullopt},
-                          Case{"B+1.2.3", std::nullopt}, Case{"", std::nullopt}})
+    for (const Case &c :
+         {Case{"W+7.5", -7.5}, Case{"B+0.5", 0.5}, Case{"0", 0.0}, Case{" W+1.5 ", -1.5}, Case{"B+R", std::nullopt},
+          Case{"W+", std::nullopt}, Case{"draw", std::nullopt}, Case{"B+1.2.3", std::nullopt}, Case{"", std::nullopt}})
         EXPECT_EQ(parseFinalScore(QString::fromLatin1(c.reply)), c.lead) << c.reply;
 }
 
@@ -246,4 +250,4 @@ TEST(EngineReplies, BackendBanner)
     EXPECT_EQ(parseBackendBanner(fixtureLines("play-19x19.stderr")), std::nullopt);
 }
 
-} // namespace
+}  // namespace

@@ -9,9 +9,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <QRegularExpression>
 #include <cstdio>
 #include <functional>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,6 @@ protected:
     }
     void start() { runTask(channel.start(EngineSandbox::standinPath(), arguments())); }
     QStringList entries() const { return transcriptEntries(transcript); }
-
 
     EngineSandbox box;
     QString model = box.root() + QStringLiteral("/models/normal.bin.gz");
@@ -74,8 +73,11 @@ TEST_F(Channel, OneCommandInFlightAndRepliesInOrder)
                                     QStringLiteral(">> kata-raw-nn 0"), QStringLiteral("<< = symmetry 0"),
                                     QStringLiteral(">> name"), QStringLiteral("<< = KataGo")}));
     // The error output comes on its own channel.
-    EXPECT_TRUE(testsupport::waitFor([&] { return entries().contains(QStringLiteral("!! GTP ready, beginning main protocol loop")); }));
-    static const QRegularExpression stamped(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d (==== engine start ====|!! |<< |>> )"));
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        return entries().contains(QStringLiteral("!! GTP ready, beginning main protocol loop"));
+    }));
+    static const QRegularExpression
+        stamped(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d (==== engine start ====|!! |<< |>> )"));
     const QStringList lines = EngineSandbox::readFile(transcript).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : lines)
         EXPECT_TRUE(stamped.match(line).hasMatch()) << qPrintable(line.left(60));
@@ -99,7 +101,8 @@ TEST_F(Channel, AnExitFailsTheCommandInFlightThenTheQueue)
     auto first = record(QStringLiteral("genmove"), channel.send(QStringLiteral("genmove black")));
     auto second = record(QStringLiteral("name"), channel.send(QStringLiteral("name")));
     auto third = record(QStringLiteral("search"), [this]() -> QCoro::Task<QString> {
-        co_return (co_await channel.runAnalyze(QStringLiteral("kata-analyze black interval 20"), 200)).value_or(QStringLiteral("none"));
+        co_return (co_await channel.runAnalyze(QStringLiteral("kata-analyze black interval 20"), 200))
+            .value_or(QStringLiteral("none"));
     }());
     runTask(std::move(first));
     runTask(std::move(second));
@@ -170,7 +173,9 @@ TEST_F(Channel, StopEndsTheProcessAndFailsWhatWaits)
     start();
     auto hanging = channel.send(QStringLiteral("genmove black"));
     auto queued = channel.send(QStringLiteral("name"));
-    ASSERT_TRUE(testsupport::waitFor([&] { return transcriptCommands(transcript).contains(QStringLiteral("genmove black")); }));
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        return transcriptCommands(transcript).contains(QStringLiteral("genmove black"));
+    }));
     runTask(channel.stop());
     EXPECT_EQ(channel.status(), EngineStatus::stopped);
     EXPECT_EQ(engineFailureOf(std::move(hanging)), QStringLiteral("AI 引擎进程已退出 (code -15)"));
@@ -193,7 +198,8 @@ TEST_F(Channel, TimedSearchOwnsTheOutputUntilItsClosingCommand)
 {
     box.setEnv("QUORVEL_FAKE_KATAGO_LOG", commandLog);
     start();
-    auto search = channel.runAnalyze(QStringLiteral("kata-analyze black interval 10 ownership true"), 2000);  // room for the first line on a busy machine
+    auto search = channel.runAnalyze(QStringLiteral("kata-analyze black interval 10 ownership true"),
+                                     2000);  // room for the first line on a busy machine
     // Sent during the search: written after the closing command's reply, with its own reply.
     auto name = channel.send(QStringLiteral("name"));
     const auto line = runTask(std::move(search));
@@ -204,7 +210,8 @@ TEST_F(Channel, TimedSearchOwnsTheOutputUntilItsClosingCommand)
     EXPECT_FALSE(channel.analyzing());
 
     const QStringList log = entries();
-    const qsizetype sent = log.indexOf(QStringLiteral(">> kata-analyze black interval 10 ownership true  [analyze 2000ms +8000ms 宽限]"));
+    const qsizetype sent =
+        log.indexOf(QStringLiteral(">> kata-analyze black interval 10 ownership true  [analyze 2000ms +8000ms 宽限]"));
     ASSERT_GE(sent, 0) << qPrintable(log.join(QLatin1Char('\n')).left(2000));
     // No search line is logged during the wait; what was still on its way when the closing command
     // went out is the drained rest of the output, logged after that command.
@@ -237,12 +244,12 @@ TEST_F(Channel, ATimedSearchEndsAtItsVisitTargetElseAtItsBudget)
         SCOPED_TRACE(c.command.toStdString() + " at " + c.perLine + " visits a line");
         box.setEnv("QUORVEL_FAKE_KATAGO_VISITS_PER_LINE", QString::fromLatin1(c.perLine));
         start();
-        runTask(channel.send(QStringLiteral("boardsize 9"))); // quicker playouts
+        runTask(channel.send(QStringLiteral("boardsize 9")));  // quicker playouts
         const auto line = runTask(channel.runAnalyze(c.command, c.budgetMs, 600));
         ASSERT_TRUE(line);
         const int visits = analysisLineVisits(*line);
         if (c.reached) {
-            EXPECT_EQ(visits, 600); // the first line at the target, not one read later
+            EXPECT_EQ(visits, 600);  // the first line at the target, not one read later
         } else {
             EXPECT_GT(visits, 0);
             EXPECT_LT(visits, 600);
@@ -261,11 +268,12 @@ TEST_F(Channel, TheStopFlagEndsASearchAndRefusesTheNext)
     auto search = channel.runAnalyze(QStringLiteral("kata-analyze black interval 10"), 300000);
     ASSERT_TRUE(testsupport::waitFor([&] { return channel.analyzing(); }));
     channel.setStopRequested(true);
-    runTask(std::move(search)); // five minutes of budget: only the flag ends it in time
+    runTask(std::move(search));  // five minutes of budget: only the flag ends it in time
     const QStringList log = entries();
     const auto stopped = log.filter(QStringLiteral("   analyze 被叫停（"));
     ASSERT_EQ(stopped.size(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^   analyze 被叫停（\\d+ms）$")).match(stopped[0]).hasMatch()) << qPrintable(stopped[0]);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^   analyze 被叫停（\\d+ms）$")).match(stopped[0]).hasMatch())
+        << qPrintable(stopped[0]);
     EXPECT_EQ(log.filter(QStringLiteral("宽限 ")).size(), 0);
     EXPECT_EQ(transcriptCommands(transcript).last(), QStringLiteral("protocol_version"));
 
@@ -351,7 +359,8 @@ TEST_F(Channel, ARepliesPastItsLimitFailsTheProcess)
         EXPECT_EQ(engineFailureOf(std::move(acting)), c.failure) << qPrintable(entries().join(QLatin1Char('\n')));
         EXPECT_EQ(channel.status(), EngineStatus::error);
         EXPECT_EQ(engineFailureOf(queued()), c.failure);
-        EXPECT_EQ(engineFailureOf(channel.runAnalyze(QStringLiteral("kata-analyze black interval 10"), 100)), c.failure);
+        EXPECT_EQ(engineFailureOf(channel.runAnalyze(QStringLiteral("kata-analyze black interval 10"), 100)),
+                  c.failure);
         EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }));
         EXPECT_TRUE(entries().contains(QStringLiteral("!! ") + c.failure));
         box.unsetEnv("QUORVEL_FAKE_KATAGO_HANG_ON");
@@ -365,9 +374,11 @@ TEST_F(Channel, ARepliesPastItsLimitFailsTheProcess)
 // reply per command, as it was recorded, every reply still meets its own command.
 TEST_F(Channel, TheRecordedRefusalKeepsRepliesPaired)
 {
-    const QString recorded = EngineSandbox::readFile(QStringLiteral(QUORVEL_KATAGO_FIXTURES "/refused-profile-9x9.stdout"));
-    const QStringList commands = EngineSandbox::readFile(QStringLiteral(QUORVEL_KATAGO_FIXTURES "/refused-profile-9x9.stdin"))
-                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString recorded =
+        EngineSandbox::readFile(QStringLiteral(QUORVEL_KATAGO_FIXTURES "/refused-profile-9x9.stdout"));
+    const QStringList commands =
+        EngineSandbox::readFile(QStringLiteral(QUORVEL_KATAGO_FIXTURES "/refused-profile-9x9.stdin"))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     // A reply runs from its first line through every empty line after it.
     QStringList chunks;
     for (const QString &line : recorded.split(QLatin1Char('\n'))) {
@@ -376,17 +387,26 @@ TEST_F(Channel, TheRecordedRefusalKeepsRepliesPaired)
         if (!chunks.isEmpty())
             chunks.last() += line + QLatin1Char('\n');
     }
-    chunks.last().chop(1); // the file's own last line break
+    chunks.last().chop(1);  // the file's own last line break
     ASSERT_EQ(chunks.size(), commands.size());
     for (int i = 0; i < chunks.size(); ++i)
         box.writeFile(box.root() + QStringLiteral("/replay/%1").arg(i, 3, 10, QLatin1Char('0')), chunks[i].toUtf8());
     const QString replay = QStringLiteral("for f in \"$0\"/*; do read line || exit 0; cat \"$f\"; done");
-    runTask(channel.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), replay, box.root() + QStringLiteral("/replay")}));
+    runTask(channel.start(QStringLiteral("/bin/sh"),
+                          {QStringLiteral("-c"), replay, box.root() + QStringLiteral("/replay")}));
 
-    const QString refused = QStringLiteral("? Could not set params: WARNING: humanSLProfile is specified as config param "
-                                           "but model(s) don't use it: models/normal.bin.gz and models/human.bin.gz");
-    const QStringList expected{QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), refused, QStringLiteral(""),
-                               QStringLiteral("C4"), refused, QStringLiteral("E3"), QStringLiteral("W+0.5"),
+    const QString refused =
+        QStringLiteral("? Could not set params: WARNING: humanSLProfile is specified as config param "
+                       "but model(s) don't use it: models/normal.bin.gz and models/human.bin.gz");
+    const QStringList expected{QStringLiteral(""),
+                               QStringLiteral(""),
+                               QStringLiteral(""),
+                               refused,
+                               QStringLiteral(""),
+                               QStringLiteral("C4"),
+                               refused,
+                               QStringLiteral("E3"),
+                               QStringLiteral("W+0.5"),
                                QStringLiteral("")};
     ASSERT_EQ(commands.first(), QStringLiteral("name"));
     std::vector<QCoro::Task<QString>> replies;
@@ -413,10 +433,13 @@ TEST_F(Channel, TheEngineDiesWithTheApplication)
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=EngineChild.StartsAnEngineAndWaits")});
     QByteArray output;
-    ASSERT_TRUE(testsupport::waitFor([&] {
-        output += child.readAllStandardOutput();
-        return output.contains("engine started");
-    }, std::chrono::seconds(60))) << output.constData() << child.readAllStandardError().constData();
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+            output += child.readAllStandardOutput();
+            return output.contains("engine started");
+        },
+        std::chrono::seconds(60)))
+        << output.constData() << child.readAllStandardError().constData();
     EXPECT_EQ(liveEnginesUsing(box.root()), 1);
     child.kill();
     child.waitForFinished();
@@ -431,8 +454,9 @@ TEST(EngineChild, StartsAnEngineAndWaits)
         GTEST_SKIP() << "run by TheEngineDiesWithTheApplication";
     KataGoProcess channel(root + QStringLiteral("/child.log"));
     runTask(channel.start(EngineSandbox::standinPath(),
-                          {QStringLiteral("gtp"), QStringLiteral("-model"), root + QStringLiteral("/models/normal.bin.gz"),
-                           QStringLiteral("-config"), root + QStringLiteral("/analysis.cfg")}));
+                          {QStringLiteral("gtp"), QStringLiteral("-model"),
+                           root + QStringLiteral("/models/normal.bin.gz"), QStringLiteral("-config"),
+                           root + QStringLiteral("/analysis.cfg")}));
     std::printf("engine started\n");
     std::fflush(stdout);
     testsupport::waitFor([] { return false; }, std::chrono::minutes(5));
@@ -470,7 +494,9 @@ TEST_F(Channel, KeepsTheLastErrorLinesAndLogsThemAll)
     const QString script = QStringLiteral("i=1; while [ $i -le 250 ]; do echo e$i >&2; i=$((i+1)); done; "
                                           "read line; printf '= fake\\n\\n'; read line");
     runTask(channel.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}));
-    EXPECT_TRUE(testsupport::waitFor([&] { return !channel.stderrLines().isEmpty() && channel.stderrLines().back() == QStringLiteral("e250"); }));
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        return !channel.stderrLines().isEmpty() && channel.stderrLines().back() == QStringLiteral("e250");
+    }));
     ASSERT_EQ(channel.stderrLines().size(), 200);
     EXPECT_EQ(channel.stderrLines().front(), QStringLiteral("e51"));
     EXPECT_EQ(channel.stderrLines().back(), QStringLiteral("e250"));
@@ -491,4 +517,4 @@ TEST_F(Channel, TheTranscriptKeepsItsNewestPart)
     EXPECT_FALSE(text.contains(QStringLiteral("==== engine start ====")));
 }
 
-} // namespace
+}  // namespace

@@ -66,7 +66,6 @@ protected:
         return time;
     }
 
-
     EngineSandbox box;
     std::unique_ptr<GoEngine> engine;
 };
@@ -109,7 +108,8 @@ TEST_F(Engine, MissingFilesAndAHalfWayStart)
     QFile::remove(box.runtime() + QStringLiteral("/katago"));
     LocalKataGoEngine direct(box.runtime() + QStringLiteral("/katago"), QString(), QString(),
                              box.support() + QStringLiteral("/quorvel_gtp.cfg"), QString(), box.places());
-    EXPECT_EQ(engineFailureOf(direct.start()), QStringLiteral("找不到 AI 引擎：") + box.runtime() + QStringLiteral("/katago"));
+    EXPECT_EQ(engineFailureOf(direct.start()),
+              QStringLiteral("找不到 AI 引擎：") + box.runtime() + QStringLiteral("/katago"));
 
     // With the marker present both processes start at once; the first launch crashes on its
     // first command, the start fails, and nothing it started is left running.
@@ -130,24 +130,29 @@ TEST_F(Engine, PositionCommandsGoToBothProcesses)
     LocalKataGoEngine &local = started();
     runTask(local.newGame(9, 6));
     EXPECT_EQ(local.boardSize(), 9);
-    EXPECT_EQ(playCommands().mid(3), (QStringList{QStringLiteral("boardsize 9"), QStringLiteral("komi 6.0"),
-                                                  QStringLiteral("clear_board"),
-                                                  QStringLiteral("kata-set-param humanSLProfile rank_3d")}));
-    EXPECT_EQ(analysisCommands().mid(1), (QStringList{QStringLiteral("boardsize 9"), QStringLiteral("komi 6.0"),
-                                                      QStringLiteral("clear_board")}));
+    EXPECT_EQ(playCommands().mid(3),
+              (QStringList{QStringLiteral("boardsize 9"), QStringLiteral("komi 6.0"), QStringLiteral("clear_board"),
+                           QStringLiteral("kata-set-param humanSLProfile rank_3d")}));
+    EXPECT_EQ(analysisCommands().mid(1),
+              (QStringList{QStringLiteral("boardsize 9"), QStringLiteral("komi 6.0"), QStringLiteral("clear_board")}));
     EXPECT_GE(entryTime(analysisLog(), QStringLiteral(">> boardsize 9")),
               entryTime(playLog(), QStringLiteral(">> clear_board")));
 
-    runTask(local.newGame(19, 150)); // the komi as given, however large
+    runTask(local.newGame(19, 150));  // the komi as given, however large
     runTask(local.setPosition({}));
     runTask(local.setPosition({{Stone::black, {3, 15}}, {Stone::white, {15, 3}}}));
     runTask(local.playMove(Stone::black, Point{2, 2}));
     runTask(local.playMove(Stone::white, std::nullopt));
     runTask(local.undo(2));
-    const QStringList expected{QStringLiteral("boardsize 19"), QStringLiteral("komi 150.0"), QStringLiteral("clear_board"),
-                               QStringLiteral("clear_board"), QStringLiteral("set_position black D4 white Q16"),
-                               QStringLiteral("play black C17"), QStringLiteral("play white pass"),
-                               QStringLiteral("undo"), QStringLiteral("undo")};
+    const QStringList expected{QStringLiteral("boardsize 19"),
+                               QStringLiteral("komi 150.0"),
+                               QStringLiteral("clear_board"),
+                               QStringLiteral("clear_board"),
+                               QStringLiteral("set_position black D4 white Q16"),
+                               QStringLiteral("play black C17"),
+                               QStringLiteral("play white pass"),
+                               QStringLiteral("undo"),
+                               QStringLiteral("undo")};
     EXPECT_EQ(analysisCommands().mid(4), expected);
     QStringList play = playCommands().mid(6);
     play.removeAll(QStringLiteral("kata-set-param humanSLProfile rank_3d"));
@@ -276,8 +281,8 @@ TEST_F(Engine, Suggestions)
     ASSERT_FALSE(suggestions.empty());
     EXPECT_LE(suggestions.size(), 3u);
     EXPECT_FALSE(suggestions.front().movesOwnership);
-    EXPECT_TRUE(analysisCommands().contains(
-        QStringLiteral("kata-analyze white interval 20  [analyze 300ms +8000ms 宽限]")));
+    EXPECT_TRUE(analysisCommands()
+                    .contains(QStringLiteral("kata-analyze white interval 20  [analyze 300ms +8000ms 宽限]")));
 }
 
 TEST_F(Engine, CancelledAnalysisEndsEarlyAndRefusesMore)
@@ -287,7 +292,7 @@ TEST_F(Engine, CancelledAnalysisEndsEarlyAndRefusesMore)
     auto thorough = local.analyzeDeep(2, Stone::black, true);
     ASSERT_TRUE(testsupport::waitFor([&] { return local.analysisProcess().analyzing(); }));
     local.cancelAnalysis();
-    runTask(std::move(thorough)); // five minutes of budget: only the cancel ends it
+    runTask(std::move(thorough));  // five minutes of budget: only the cancel ends it
     EXPECT_TRUE(analysisCommands().contains(QStringLiteral("kata-set-param maxVisits 6000")));
     EXPECT_EQ(transcriptEntries(analysisLog()).filter(QStringLiteral("analyze 被叫停")).size(), 1);
     EXPECT_TRUE(runTask(local.suggestMoves(3, Stone::black)).empty());
@@ -357,7 +362,8 @@ TEST_F(Engine, InstalledEngineConfigurations)
               QStringLiteral("logDir = %1/gtp_logs\nmaxVisits = 40\n\nhomeDataDir = %1/katago_home\n").arg(folder));
     EXPECT_EQ(EngineSandbox::readFile(folder + QStringLiteral("/quorvel_analysis.cfg")),
               QStringLiteral("logDir = %1/analysis_logs\nrules = chinese\n\n\nreportAnalysisWinratesAs = BLACK\n"
-                             "homeDataDir = %1/katago_home\n").arg(folder));
+                             "homeDataDir = %1/katago_home\n")
+                  .arg(folder));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/gtp_play.log")));
 
     // The play configuration is kept once written; the analysis one is written at every start
@@ -375,7 +381,7 @@ TEST_F(Engine, InstalledEngineConfigurations)
     EXPECT_EQ(EngineSandbox::readFile(folder + QStringLiteral("/quorvel_analysis.cfg")).toUtf8(), tuned);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -386,10 +392,10 @@ TEST_F(Engine, FailuresReachTheCaller)
     struct Case {
         const char *name;
         std::vector<std::pair<const char *, const char *>> env;
-        std::function<QString(LocalKataGoEngine &)> act; // the call, giving its failure
-        QString failure;                                // what the call fails with (prefix)
+        std::function<QString(LocalKataGoEngine &)> act;  // the call, giving its failure
+        QString failure;                                  // what the call fails with (prefix)
         EngineStatus after;
-        bool laterCallsFail;                            // with the same message
+        bool laterCallsFail;  // with the same message
         std::chrono::milliseconds limit = std::chrono::minutes(2);
     };
     const auto failureOf = [](auto task) { return engineFailureOf(std::move(task)); };
@@ -397,27 +403,39 @@ TEST_F(Engine, FailuresReachTheCaller)
         {"the analysis process exits",
          {{"QUORVEL_FAKE_KATAGO_CRASH_ON", "kata-raw-nn"}, {"QUORVEL_FAKE_KATAGO_CRASH_CODE", "9"}},
          [&](LocalKataGoEngine &e) { return failureOf(e.evaluate()); },
-         QStringLiteral("AI 引擎进程已退出 (code 9)"), EngineStatus::error, true},
+         QStringLiteral("AI 引擎进程已退出 (code 9)"),
+         EngineStatus::error,
+         true},
         {"the play process exits",
          {{"QUORVEL_FAKE_KATAGO_CRASH_ON", "genmove"}, {"QUORVEL_FAKE_KATAGO_CRASH_CODE", "4"}},
          [&](LocalKataGoEngine &e) { return failureOf(e.genMove(Stone::black)); },
-         QStringLiteral("AI 引擎进程已退出 (code 4)"), EngineStatus::error, true},
+         QStringLiteral("AI 引擎进程已退出 (code 4)"),
+         EngineStatus::error,
+         true},
         {"a reply past its time limit",
          {{"QUORVEL_FAKE_KATAGO_HANG_ON", "kata-raw-nn"}},
          [&](LocalKataGoEngine &e) { return failureOf(e.evaluate()); },
-         QStringLiteral("AI 引擎无响应：kata-raw-nn 0 超过 2 秒没有回复"), EngineStatus::error, true,
+         QStringLiteral("AI 引擎无响应：kata-raw-nn 0 超过 2 秒没有回复"),
+         EngineStatus::error,
+         true,
          std::chrono::seconds(2)},
         {"a position command refused by one process only",
          {{"QUORVEL_FAKE_KATAGO_ERROR_ON", "play"}, {"QUORVEL_FAKE_KATAGO_ONLY", "analysis"}},
-         [&](LocalKataGoEngine &e) { return failureOf(e.playMove(Stone::black, Point{2, 2})); },
-         QStringLiteral("stand-in failure"), EngineStatus::ready, false},
+         [&](LocalKataGoEngine &e) {
+             return failureOf(e.playMove(Stone::black, Point{2, 2}));
+         },
+         QStringLiteral("stand-in failure"),
+         EngineStatus::ready,
+         false},
         {"a refused search",
          {{"QUORVEL_FAKE_KATAGO_ERROR_ON", "kata-analyze"}},
          [&](LocalKataGoEngine &e) {
              return runTask(e.analyzeDeep(2, Stone::black)) ? QStringLiteral("(an analysis)")
                                                             : QStringLiteral("(none)");
          },
-         QStringLiteral("(none)"), EngineStatus::ready, false},
+         QStringLiteral("(none)"),
+         EngineStatus::ready,
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -426,7 +444,7 @@ TEST_F(Engine, FailuresReachTheCaller)
         LocalKataGoEngine &local = create();
         EngineTimings timings;
         timings.channel.commandLimit = c.limit;
-        timings.channel.grace = std::chrono::minutes(5); // a refused search must not wait it out
+        timings.channel.grace = std::chrono::minutes(5);  // a refused search must not wait it out
         timings.deepBudget = std::chrono::minutes(5);
         local.setTimings(timings);
         runTask(local.start());
@@ -455,7 +473,7 @@ TEST_F(Engine, FailuresReachTheCaller)
 TEST_F(Engine, ItsFoldersAndTranscriptsArePrivate)
 {
     QDir().mkpath(box.support());
-    QFile::setPermissions(box.support(), QFileDevice::Permissions(0x7755)); // made earlier with looser rights
+    QFile::setPermissions(box.support(), QFileDevice::Permissions(0x7755));  // made earlier with looser rights
     started();
     const auto mode = [](const QString &path) {
         struct stat status {};
@@ -536,4 +554,4 @@ TEST_F(Engine, RankRefusalsKeepTheBoardsInStep)
     EXPECT_TRUE(local.playProcess().stderrLines().last().startsWith(QStringLiteral("设置段位失败(可忽略): ")));
 }
 
-} // namespace
+}  // namespace

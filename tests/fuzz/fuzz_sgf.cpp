@@ -16,36 +16,44 @@ namespace {
 
 void require(bool condition)
 {
-    if (!condition) std::abort();
+    if (!condition)
+        std::abort();
 }
 
-void checkRecord(const SgfGame& g)
+void checkRecord(const SgfGame &g)
 {
     require(std::isfinite(g.komi) && std::fabs(g.komi) <= 150 && std::round(g.komi * 2) == g.komi * 2);
-    const auto onBoard = [&](Point p) { return p.x >= 0 && p.y >= 0 && p.x < 19 && p.y < 19 && p.x < g.size && p.y < g.size; };
-    for (const SgfMove& m : g.moves) {
+    const auto onBoard = [&](Point p) {
+        return p.x >= 0 && p.y >= 0 && p.x < 19 && p.y < 19 && p.x < g.size && p.y < g.size;
+    };
+    for (const SgfMove &m : g.moves) {
         require(m.color == Stone::black || m.color == Stone::white);
-        if (m.point) require(onBoard(*m.point));
+        if (m.point)
+            require(onBoard(*m.point));
     }
-    for (const PlacedStone& s : g.setup) require(onBoard(s.point));
-    if (g.result) require(!g.result->empty());
+    for (const PlacedStone &s : g.setup)
+        require(onBoard(s.point));
+    if (g.result)
+        require(!g.result->empty());
 }
 
 // Builds the game as the controller does when it opens a record, then writes and rereads it.
-void checkRoundTrip(const SgfGame& g)
+void checkRoundTrip(const SgfGame &g)
 {
     if (g.size < minBoardSize || g.size > maxBoardSize) {
         try {
             GoGame refused(g.size, g.komi);
             std::abort();
-        } catch (const CoreError&) {
+        } catch (const CoreError &) {
             return;
         }
     }
     GoGame game(g.size, g.komi);
-    for (const PlacedStone& s : g.setup) game.setupStone(s.point.x, s.point.y, s.stone);
-    if (!g.setup.empty()) game.commitSetup(g.moves.empty() ? Stone::black : g.moves.front().color);
-    for (const SgfMove& m : g.moves) {
+    for (const PlacedStone &s : g.setup)
+        game.setupStone(s.point.x, s.point.y, s.stone);
+    if (!g.setup.empty())
+        game.commitSetup(g.moves.empty() ? Stone::black : g.moves.front().color);
+    for (const SgfMove &m : g.moves) {
         if (m.point) {
             game.playMove(m.point->x, m.point->y, m.color);
         } else {
@@ -62,16 +70,16 @@ void checkRoundTrip(const SgfGame& g)
     require(back.setup.size() == game.setup().size());
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::string_view bytes(reinterpret_cast<const char *>(data), size);
     const std::string text = decodeSgfBytes(bytes);
-    require(decodeSgfBytes(text) == text); // already valid UTF-8: unchanged
+    require(decodeSgfBytes(text) == text);  // already valid UTF-8: unchanged
     const SgfGame g = parseSgf(text);
     checkRecord(g);
     checkRoundTrip(g);
-    checkRecord(parseSgf(bytes)); // the reader never assumes valid UTF-8 either
+    checkRecord(parseSgf(bytes));  // the reader never assumes valid UTF-8 either
     return 0;
 }

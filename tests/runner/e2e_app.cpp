@@ -62,7 +62,8 @@ QCoro::Task<> run(toolkit::HostContext context)
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));  // the window is shown by now
         print("title", window->windowTitle());
         print("minimum", QStringLiteral("%1x%2").arg(window->minimumWidth()).arg(window->minimumHeight()));
-        print("playStone", shown(co_await sound.invokeMethod("playStone", map("path", qEnvironmentVariable("E2E_WAV")))));
+        print("playStone",
+              shown(co_await sound.invokeMethod("playStone", map("path", qEnvironmentVariable("E2E_WAV")))));
         print("playstone", shown(co_await sound.invokeMethod("playstone")));
         print("speak", shown(co_await sound.invokeMethod("speak", map("path", qEnvironmentVariable("E2E_WAV")))));
         print("speakMissing", shown(co_await sound.invokeMethod("speak", map("path", "/nonexistent/x.wav"))));

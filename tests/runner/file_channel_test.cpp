@@ -41,11 +41,8 @@ TEST_F(FileChannelTest, SaveDialogSuggestsTheGivenNameOrTheDefault)
     QCborMap mistyped;
     mistyped.insert(QStringLiteral("name"), 5);
     const std::pair<QCborValue, QString> cases[] = {
-        {QCborValue(), "对局.sgf"},
-        {QCborValue(QCborMap()), "对局.sgf"},
-        {QCborValue(mistyped), "对局.sgf"},
-        {QCborValue("x.sgf"), "对局.sgf"},
-        {QCborValue(named), "黑方 vs 白方.sgf"},
+        {QCborValue(), "对局.sgf"},        {QCborValue(QCborMap()), "对局.sgf"},    {QCborValue(mistyped), "对局.sgf"},
+        {QCborValue("x.sgf"), "对局.sgf"}, {QCborValue(named), "黑方 vs 白方.sgf"},
     };
     for (const auto &[given, expected] : cases) {
         call("saveDialog", given);

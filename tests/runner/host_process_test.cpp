@@ -23,7 +23,8 @@ protected:
     // media module unless told otherwise.
     void layOut(const QString &appLibrary, bool mediaModule = true)
     {
-        ASSERT_TRUE(QDir(dir.path()).mkpath("bin") && QDir(dir.path()).mkpath("lib") && QDir(dir.path()).mkpath("home"));
+        ASSERT_TRUE(QDir(dir.path()).mkpath("bin") && QDir(dir.path()).mkpath("lib")
+                    && QDir(dir.path()).mkpath("home"));
         ASSERT_TRUE(QFile::copy(QUORVEL_HOST, dir.filePath("bin/quorvel")));
         ASSERT_TRUE(QFile::copy(QUORVEL_TOOLKIT, dir.filePath("lib/libToolkit.so")));
         if (!appLibrary.isEmpty()) {
@@ -103,7 +104,11 @@ TEST_F(HostProcessTest, WithoutTheMediaModuleNothingIsHeardAndEveryCallIsStillAn
     const QMap<QString, QString> replies = HostProcessTest::replies(result);
     // A clip that cannot be heard lasts nothing; the spoken text ends at once.
     const QMap<QString, QString> expected{
-        {"playStone", "null"}, {"speak", "0.00"}, {"sayText", "null"}, {"stopSpeak", "null"}, {"saveDialog", dir.filePath("棋谱.sgf")},
+        {"playStone", "null"},
+        {"speak", "0.00"},
+        {"sayText", "null"},
+        {"stopSpeak", "null"},
+        {"saveDialog", dir.filePath("棋谱.sgf")},
     };
     for (auto it = expected.begin(); it != expected.end(); ++it)
         EXPECT_EQ(replies.value(it.key(), "(no reply)"), it.value()) << it.key().toStdString();
@@ -123,7 +128,7 @@ TEST_F(HostProcessTest, FailsClearlyWithoutAUsableLibrary)
         QFile whole(E2E_APP_LIBRARY);
         QFile part(cut);
         ASSERT_TRUE(whole.open(QIODevice::ReadOnly) && part.open(QIODevice::WriteOnly));
-        part.write(whole.read(4096 + 512)); // the headers, not the segments they describe
+        part.write(whole.read(4096 + 512));  // the headers, not the segments they describe
     }
     const Case cases[] = {
         {QString(), "找不到应用库"},
@@ -175,8 +180,8 @@ TEST(HostStart, TheFirstFrameLoadsNoLibraryItDoesNotNeed)
     ASSERT_GE(frame, 0) << output.toStdString();
     const QString loaded = output.left(frame);
     ASSERT_TRUE(loaded.contains("libApp.so"));
-    for (const char *library : {"libQt6Multimedia", "libQt6TextToSpeech", "libQt6WebSockets", "libQt6WebEngine", "libpulse",
-                                "libssl", "libHostMedia", "libVoiceInput", "libWebView"})
+    for (const char *library : {"libQt6Multimedia", "libQt6TextToSpeech", "libQt6WebSockets", "libQt6WebEngine",
+                                "libpulse", "libssl", "libHostMedia", "libVoiceInput", "libWebView"})
         EXPECT_FALSE(loaded.contains(library)) << library;
 }
 

@@ -10,10 +10,10 @@
 #include "support/temp_home.h"
 #include "wav.h"
 
-#include <QFileDialog>
 #include <QAudioDevice>
-#include <QMediaDevices>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMediaDevices>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -42,7 +42,8 @@ TEST(SgfSuffix, IsAddedWhenTheNameLacksIt)
 TEST(SgfSuffix, OnlySgfFilesCanBeOpened)
 {
     const std::pair<QString, bool> cases[] = {
-        {"/d/a.sgf", true}, {"/d/A.SGF", true}, {"/d/a.sgf.txt", false}, {"/d/a.txt", false}, {"/d/sgf", false}, {"/etc/passwd", false},
+        {"/d/a.sgf", true},  {"/d/A.SGF", true}, {"/d/a.sgf.txt", false},
+        {"/d/a.txt", false}, {"/d/sgf", false},  {"/etc/passwd", false},
     };
     for (const auto &[chosen, openable] : cases)
         EXPECT_EQ(runner::isSgfPath(chosen), openable) << chosen.toStdString();
@@ -50,7 +51,8 @@ TEST(SgfSuffix, OnlySgfFilesCanBeOpened)
 
 TEST(SpeechRate, MapsTheNormalPaceToQtsNormal)
 {
-    const std::pair<double, double> cases[] = {{0.5, 0.0}, {0.0, -1.0}, {1.0, 1.0}, {0.75, 0.5}, {2.0, 1.0}, {-3.0, -1.0}};
+    const std::pair<double, double> cases[] = {{0.5, 0.0},  {0.0, -1.0}, {1.0, 1.0},
+                                               {0.75, 0.5}, {2.0, 1.0},  {-3.0, -1.0}};
     for (const auto &[given, expected] : cases)
         EXPECT_DOUBLE_EQ(runner::qtSpeechRate(given), expected) << given;
 }

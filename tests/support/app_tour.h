@@ -53,7 +53,8 @@ public:
     }
 
     // Lets the window settle, saves a picture of it (or of `what`) as OUTDIR/name.png, prints the path.
-    void shot(const char *name, QWidget *what = nullptr, std::chrono::milliseconds settle = std::chrono::milliseconds(500))
+    void shot(const char *name, QWidget *what = nullptr,
+              std::chrono::milliseconds settle = std::chrono::milliseconds(500))
     {
         pumpEvents(settle);
         save(name, (what ? what : static_cast<QWidget *>(&window_))->grab());

@@ -84,7 +84,8 @@ int liveEnginesUsing(const QString &text)
         const QString base = QStringLiteral("/proc/") + entry;
         const QString stat = EngineSandbox::readFile(base + QStringLiteral("/stat"));
         const qsizetype close = stat.lastIndexOf(QLatin1Char(')'));
-        if (close < 0 || !stat.left(close).endsWith(QStringLiteral("(katago")) || stat.mid(close + 2, 1) == QStringLiteral("Z"))
+        if (close < 0 || !stat.left(close).endsWith(QStringLiteral("(katago"))
+            || stat.mid(close + 2, 1) == QStringLiteral("Z"))
             continue;
         if (EngineSandbox::readFile(base + QStringLiteral("/cmdline")).contains(text))
             ++count;

@@ -12,7 +12,13 @@ struct GameControllerTestAccess {
 
 namespace testsupport {
 
-inline GameState &arrangeGame(GameController &c) { return GameControllerTestAccess::game(c); }
-inline ReviewState &arrangeReview(GameController &c) { return GameControllerTestAccess::review(c); }
+inline GameState &arrangeGame(GameController &c)
+{
+    return GameControllerTestAccess::game(c);
+}
+inline ReviewState &arrangeReview(GameController &c)
+{
+    return GameControllerTestAccess::review(c);
+}
 
 }  // namespace testsupport

@@ -16,8 +16,7 @@ namespace testsupport {
 inline bool closeAllPages(toolkit::RootNavigator &navigator)
 {
     navigator.setHome(nullptr);
-    while (navigator.pop(QVariant())) {
-    }
+    while (navigator.pop(QVariant())) {}
     return waitForDetachedWork();
 }
 

@@ -16,11 +16,11 @@ namespace testsupport {
 struct RecorderScript {
     QString pcmFile;
     bool permission = true;
-    QString startError;      // non-empty: start() throws this
-    int breakAfter = -1;     // >= 0: the stream fails after this many chunks
-    int starts = 0;          // how often start() ran
-    int stops = 0;           // how often stop() ran
-    qint64 bytesSent = 0;    // bytes handed out as chunks
+    QString startError;    // non-empty: start() throws this
+    int breakAfter = -1;   // >= 0: the stream fails after this many chunks
+    int starts = 0;        // how often start() ran
+    int stops = 0;         // how often stop() ran
+    qint64 bytesSent = 0;  // bytes handed out as chunks
     bool running = false;
 
     // Everything but the file back to a willing, working microphone.

@@ -83,7 +83,7 @@ public:
 
     std::vector<toolkit::MethodCall> calls;
     std::function<void(const toolkit::MethodCall &)> onCall;  // sees each call before it is answered
-    QCborValue speakReply = 0.01;  // seconds
+    QCborValue speakReply = 0.01;                             // seconds
     bool holdSayText = false;
 
 private:

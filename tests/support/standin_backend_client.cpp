@@ -137,7 +137,9 @@ qint64 StandinBackend::addAccount(const QString &account, const QString &passwor
 void StandinBackend::authorizeQr(const QString &state, const QString &account, const QString &status) const
 {
     control("POST", QStringLiteral("qr/authorize"),
-            QJsonObject{{QStringLiteral("state"), state}, {QStringLiteral("account"), account}, {QStringLiteral("status"), status}});
+            QJsonObject{{QStringLiteral("state"), state},
+                        {QStringLiteral("account"), account},
+                        {QStringLiteral("status"), status}});
 }
 
 QJsonObject StandinBackend::state() const

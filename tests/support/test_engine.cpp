@@ -33,9 +33,7 @@ QCoro::Task<> nextTurn(TestEngineHub &hub)
 }  // namespace
 
 TestEngine::TestEngine(TestEngineHub &hub, int serial)
-    : hub_(hub)
-    , serial_(serial)
-    , game_(std::make_unique<GoGame>(19, 7.5))
+    : hub_(hub), serial_(serial), game_(std::make_unique<GoGame>(19, 7.5))
 {
     ++hub_.liveEngines;
 }
@@ -257,7 +255,7 @@ QCoro::Task<std::optional<PositionAnalysis>> TestEngine::analyzeDeep(int n, Ston
     PositionAnalysis analysis;
     analysis.eval.boardSize = game_->size();
     analysis.eval.blackWinrate = 0.5;
-    analysis.eval.ownership = stoneOwnership(); // a deep analysis carries ownership, as KataGo's does
+    analysis.eval.ownership = stoneOwnership();  // a deep analysis carries ownership, as KataGo's does
     const EngineMove best = firstLegalMove(toMove);
     if (best.point) {
         MoveSuggestion s;
@@ -316,9 +314,18 @@ GameController::EngineFactory TestEngineHub::factory()
             QCoro::Task<> playMove(Stone c, std::optional<Point> p) override { return e->playMove(c, p); }
             QCoro::Task<> undo(int n) override { return e->undo(n); }
             QCoro::Task<EngineMove> genMove(Stone c) override { return e->genMove(c); }
-            QCoro::Task<std::optional<BoardEval>> evaluate(bool o, std::optional<Stone> t) override { return e->evaluate(o, t); }
-            QCoro::Task<std::optional<PositionAnalysis>> analyzeDeep(int n, Stone t, bool th) override { return e->analyzeDeep(n, t, th); }
-            QCoro::Task<std::vector<MoveSuggestion>> suggestMoves(int n, Stone t, bool th) override { return e->suggestMoves(n, t, th); }
+            QCoro::Task<std::optional<BoardEval>> evaluate(bool o, std::optional<Stone> t) override
+            {
+                return e->evaluate(o, t);
+            }
+            QCoro::Task<std::optional<PositionAnalysis>> analyzeDeep(int n, Stone t, bool th) override
+            {
+                return e->analyzeDeep(n, t, th);
+            }
+            QCoro::Task<std::vector<MoveSuggestion>> suggestMoves(int n, Stone t, bool th) override
+            {
+                return e->suggestMoves(n, t, th);
+            }
             QCoro::Task<std::optional<double>> finalScore() override { return e->finalScore(); }
             QCoro::Task<> setRank(HumanRank r) override { return e->setRank(std::move(r)); }
             RankSupport rankSupport() const override { return e->rankSupport(); }
@@ -353,9 +360,10 @@ void TestEngineHub::checkBelief(const QString &when)
     // GTP tells no side to move apart from the moves: without strict turns it is not compared.
     if (!(held.board() == g.board()) || (strictTurns && held.toPlay() != g.toPlay()) || held.size() != g.size()
         || held.moves().size() != g.moves().size())
-        violations << when + QStringLiteral(": engine holds %1 moves, the controller believes %2")
-                                 .arg(held.moves().size())
-                                 .arg(g.moves().size());
+        violations << when
+                          + QStringLiteral(": engine holds %1 moves, the controller believes %2")
+                                .arg(held.moves().size())
+                                .arg(g.moves().size());
 }
 
 }  // namespace testsupport

@@ -84,7 +84,7 @@ public:
     struct Answer {
         EngineMove move;
         bool dies = false;
-        bool fails = false; // a plain engine failure (not an exited process)
+        bool fails = false;  // a plain engine failure (not an exited process)
     };
     std::deque<Answer> genMoveScript;
     // Hold each genMove reply until TestEngine::releaseHeld.
@@ -106,11 +106,11 @@ public:
     // Refuse a play whose colour is not the side to move.
     bool strictTurns = true;
 
-    std::vector<std::shared_ptr<TestEngine>> engines; // every engine built, oldest first
+    std::vector<std::shared_ptr<TestEngine>> engines;  // every engine built, oldest first
     TestEngine *current() const { return engines.empty() ? nullptr : engines.back().get(); }
-    QStringList log;          // "play B D4", "genmove W", "newgame 19 7.5", ...
-    QStringList violations;   // positions that differed from the controller's belief
-    int liveEngines = 0;      // built and not yet destroyed
+    QStringList log;         // "play B D4", "genmove W", "newgame 19 7.5", ...
+    QStringList violations;  // positions that differed from the controller's belief
+    int liveEngines = 0;     // built and not yet destroyed
 
     // Checks the controller's belief against the engine now; a difference goes to violations.
     void checkBelief(const QString &when);

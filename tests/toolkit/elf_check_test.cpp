@@ -39,7 +39,7 @@ TEST(ElfCheck, FindsWhatWouldMakeLoadingFail)
     struct Case {
         const char *name;
         std::function<QByteArray()> bytes;
-        const char *problem; // nullptr: loadable
+        const char *problem;  // nullptr: loadable
     };
     const Case cases[] = {
         {"whole library", [&] { return library; }, nullptr},
@@ -47,25 +47,31 @@ TEST(ElfCheck, FindsWhatWouldMakeLoadingFail)
         {"cut after its headers", [&] { return library.left(4096 + 512); }, "超出文件末尾"},
         {"not an ELF file", [] { return QByteArray("#!/bin/sh\necho hi\n"); }, "不是可加载的程序库"},
         {"empty", [] { return QByteArray(); }, "不是可加载的程序库"},
-        {"32-bit class", [&] {
+        {"32-bit class",
+         [&] {
              QByteArray b = library;
              b[EI_CLASS] = char(ELFCLASS32);
              return b;
-         }, "不是本机的 64 位程序库"},
-        {"program headers past the end", [&] {
+         },
+         "不是本机的 64 位程序库"},
+        {"program headers past the end",
+         [&] {
              QByteArray b = library;
              Elf64_Ehdr h = headerOf(b);
              h.e_phoff = quint64(b.size()) - 8;
              setHeader(b, h);
              return b;
-         }, "程序头超出文件末尾"},
-        {"offset that overflows", [&] {
+         },
+         "程序头超出文件末尾"},
+        {"offset that overflows",
+         [&] {
              QByteArray b = library;
              Elf64_Ehdr h = headerOf(b);
              h.e_phoff = ~quint64(0) - 4;
              setHeader(b, h);
              return b;
-         }, "程序头超出文件末尾"},
+         },
+         "程序头超出文件末尾"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

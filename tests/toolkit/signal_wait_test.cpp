@@ -1,8 +1,8 @@
 // Waiting for a signal with a time limit: one resumption per wait, never inside the emission, and
 // emissions that come twice before the event loop turns never reach a wait that has moved on.
 
-#include "toolkit/signal_wait.h"
 #include "support/run_task.h"
+#include "toolkit/signal_wait.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

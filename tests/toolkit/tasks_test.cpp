@@ -10,7 +10,10 @@ namespace {
 
 QStringList logged;
 
-void capture(QtMsgType, const QMessageLogContext &, const QString &message) { logged << message; }
+void capture(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    logged << message;
+}
 
 QCoro::Task<> failLater()
 {

@@ -1,10 +1,10 @@
 #include "services/account/auth_service.h"
 
-#include "services/config/app_paths.h"
 #include "services/backend/backend_request.h"
-#include "services/device/device_service.h"
 #include "services/backend/json_text.h"
+#include "services/config/app_paths.h"
 #include "services/config/private_file.h"
+#include "services/device/device_service.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -64,8 +64,9 @@ QJsonValue AuthService::parseEnvelope(int httpStatus, const QString &body)
 
     const QJsonValue status = envelope.value(QLatin1String("status"));
     const QJsonValue code = envelope.value(QLatin1String("code"));
-    const bool ok = httpStatus == 200 && ((status.isDouble() && status.toDouble() == 200) ||
-                                          (code.isString() && code.toString() == QLatin1String("20000")));
+    const bool ok = httpStatus == 200
+                    && ((status.isDouble() && status.toDouble() == 200)
+                        || (code.isString() && code.toString() == QLatin1String("20000")));
     if (ok)
         return envelope.value(QLatin1String("data"));
 
@@ -316,7 +317,8 @@ QCoro::Task<> AuthService::refreshMe()
     notifyListeners();
 }
 
-QCoro::Task<> AuthService::updateProfile(QString nickname, std::optional<QString> avatar, QString gender, QString birthday)
+QCoro::Task<> AuthService::updateProfile(QString nickname, std::optional<QString> avatar, QString gender,
+                                         QString birthday)
 {
     QJsonObject body{{QStringLiteral("nickname"), nickname}};
     if (avatar)
@@ -384,7 +386,8 @@ QCoro::Task<QList<BoundIdentity>> AuthService::listIdentities()
         const QJsonValue provider = item.value(QLatin1String("provider"));
         const QJsonValue nickname = item.value(QLatin1String("extNickname"));
         identities.append(BoundIdentity{provider.isUndefined() ? QString() : jsonTextForm(provider),
-                                        nickname.isUndefined() ? std::nullopt : std::optional<QString>(jsonTextForm(nickname))});
+                                        nickname.isUndefined() ? std::nullopt
+                                                               : std::optional<QString>(jsonTextForm(nickname))});
     }
     co_return identities;
 }

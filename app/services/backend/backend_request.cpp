@@ -1,7 +1,7 @@
 #include "services/backend/backend_request.h"
 
-#include "services/config/app_config.h"
 #include "services/account/auth_service.h"
+#include "services/config/app_config.h"
 #include "toolkit/app_scoped.h"
 
 #include <QHostAddress>
@@ -52,8 +52,8 @@ bool isLoopbackHost(const QString &host)
 bool brokeOff(QNetworkReply::NetworkError error)
 {
     const int code = int(error);
-    return (code >= 1 && code <= 99) || error == QNetworkReply::ProtocolFailure ||
-           error == QNetworkReply::ProtocolUnknownError;
+    return (code >= 1 && code <= 99) || error == QNetworkReply::ProtocolFailure
+           || error == QNetworkReply::ProtocolUnknownError;
 }
 
 TransportError failureOf(QNetworkReply::NetworkError error, const QString &qtText)
@@ -87,12 +87,14 @@ TransportError failureOf(QNetworkReply::NetworkError error, const QString &qtTex
 
 TransportError bodyTooLarge()
 {
-    return TransportError(TransportError::Kind::protocol, TransportError::Phase::none, QStringLiteral("服务器的回应过大"));
+    return TransportError(TransportError::Kind::protocol, TransportError::Phase::none,
+                          QStringLiteral("服务器的回应过大"));
 }
 
 TransportError lineTooLong()
 {
-    return TransportError(TransportError::Kind::protocol, TransportError::Phase::none, QStringLiteral("服务器发送的一行过长"));
+    return TransportError(TransportError::Kind::protocol, TransportError::Phase::none,
+                          QStringLiteral("服务器发送的一行过长"));
 }
 
 TransportError timeoutOf(TransportError::Phase phase)
@@ -199,11 +201,14 @@ private:
         if (wakePosted_)
             return;
         wakePosted_ = true;
-        QMetaObject::invokeMethod(this, [this] {
-            wakePosted_ = false;
-            if (std::coroutine_handle<> reader = std::exchange(reader_, nullptr))
-                reader.resume();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                wakePosted_ = false;
+                if (std::coroutine_handle<> reader = std::exchange(reader_, nullptr))
+                    reader.resume();
+            },
+            Qt::QueuedConnection);
     }
 
     void arm(QTimer &timer, const std::optional<Millis> &, TransportError::Phase phase)
@@ -324,8 +329,7 @@ struct ResponseStream::State {
 
 TransportError::TransportError(Kind kind, Phase phase, QString message)
     : UserFacingError(std::move(message)), kind_(kind), phase_(phase)
-{
-}
+{}
 
 InvalidTextError::InvalidTextError() : UserFacingError(QStringLiteral("服务器返回的内容不是有效的 UTF-8 文本")) {}
 
@@ -401,8 +405,8 @@ QUrl urlFor(const QString &path)
         throw BackendAddressError(QStringLiteral("后端地址不可用：只能使用 https 地址，或本机的 http 地址"));
     const QUrl url(base + path, QUrl::StrictMode);
     // The path may not move the request to another host (a path is always ours, but cheap to hold).
-    if (!url.isValid() || url.scheme() != baseUrl.scheme() || url.host() != baseUrl.host() ||
-        url.port() != baseUrl.port() || !url.userInfo().isEmpty())
+    if (!url.isValid() || url.scheme() != baseUrl.scheme() || url.host() != baseUrl.host()
+        || url.port() != baseUrl.port() || !url.userInfo().isEmpty())
         throw BackendAddressError(QStringLiteral("后端地址无法解析"));
     return url;
 }
@@ -588,4 +592,3 @@ ScopedLimitCaps::~ScopedLimitCaps()
 }
 
 }  // namespace backend
-

@@ -24,7 +24,10 @@ constexpr qint64 kMaxImageBytes = 8 * 1024 * 1024;
 // What the network thread may hold beyond a body's cap, so that going past the cap is seen.
 constexpr qint64 kReadAhead = 64 * 1024;
 
-std::runtime_error failure(const QString &reason) { return std::runtime_error(reason.toStdString()); }
+std::runtime_error failure(const QString &reason)
+{
+    return std::runtime_error(reason.toStdString());
+}
 
 using Reply = std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)>;
 
@@ -64,7 +67,10 @@ QString errorReason(const PublicGet &get)
     return get.reply->errorString();
 }
 
-int httpStatus(const QNetworkReply &reply) { return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
+int httpStatus(const QNetworkReply &reply)
+{
+    return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
 
 }  // namespace
 
@@ -122,7 +128,6 @@ QCoro::Task<std::optional<QImage>> fetchNetworkImage(QString url)
         QImage image;
         if (image.loadFromData(co_await fetchPublicUrl(std::move(url), kMaxImageBytes)))
             co_return image;
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) {}
     co_return std::nullopt;
 }

@@ -8,7 +8,6 @@
 #include <optional>
 #include <utility>
 
-
 namespace {
 
 // The folder made for a home; a new HOME (a test's) makes its own.

@@ -184,9 +184,9 @@ bool isLeftoverTemporary(const QString &name, const QStringList &siblings)
         return true;  // ours: "name.tmp.XXXXXX"
     // A QSaveFile temporary has no mark of its own: only beside a file of its name, or of a name
     // the folder always uses.
-    static const QRegularExpression known(QStringLiteral(
-        "^(token|auth_uid|device_id|fresh_install|pending_games\\.jsonl|resume_game(_\\d+)?\\.json|config\\.json|"
-        "stone_labels|tts_voice|tts_auto|tts_source|last_seen_version|notice_banner_shows)$"));
+    static const QRegularExpression
+        known(QStringLiteral("^(token|auth_uid|device_id|fresh_install|pending_games\\.jsonl|resume_game(_\\d+)?\\.json|config\\.json|"
+                             "stone_labels|tts_voice|tts_auto|tts_source|last_seen_version|notice_banner_shows)$"));
     const QString base = match.captured(1);
     return siblings.contains(base) || known.match(base).hasMatch();
 }

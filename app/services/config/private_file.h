@@ -14,7 +14,7 @@
 namespace private_file {
 
 // Size caps for the folder's files.
-inline constexpr qint64 kSmallFile = 16 * 1024;          // one short value: an id, a token, a choice
+inline constexpr qint64 kSmallFile = 16 * 1024;           // one short value: an id, a token, a choice
 inline constexpr qint64 kDocumentFile = 4 * 1024 * 1024;  // a JSON document or the offline queue
 
 enum class Durability {

@@ -20,8 +20,14 @@ constexpr int kOpenerLimitMs = 30000;
 }  // namespace
 
 namespace url_opener {
-void setOpenCommand(QString program) { command() = std::move(program); }
-QString openCommand() { return command(); }
+void setOpenCommand(QString program)
+{
+    command() = std::move(program);
+}
+QString openCommand()
+{
+    return command();
+}
 }  // namespace url_opener
 
 bool isOpenableUrl(const QString &url)
@@ -53,7 +59,8 @@ QCoro::Task<bool> runOpener(QString url)
         qDebug().noquote() << "openExternalUrl 失败（已忽略）：" << process.errorString();
         co_return false;
     }
-    const bool finished = co_await toolkit::nextSignal(&process, &QProcess::finished, std::chrono::milliseconds(kOpenerLimitMs));
+    const bool finished =
+        co_await toolkit::nextSignal(&process, &QProcess::finished, std::chrono::milliseconds(kOpenerLimitMs));
     if (!finished) {
         process.kill();
         process.waitForFinished(1000);
@@ -68,7 +75,8 @@ QCoro::Task<bool> openExternalUrl(QString url)
     if (url.isEmpty())
         co_return false;
     if (!isOpenableUrl(url)) {
-        qDebug().noquote() << "openExternalUrl 失败（已忽略）：" << "只能打开 http 或 https 链接";
+        qDebug().noquote() << "openExternalUrl 失败（已忽略）："
+                           << "只能打开 http 或 https 链接";
         co_return false;
     }
     co_return co_await runOpener(std::move(url));
@@ -83,7 +91,8 @@ bool isProviderAppLink(const QString &url)
 QCoro::Task<bool> openProviderAppLink(QString url)
 {
     if (!isProviderAppLink(url) && !isOpenableUrl(url)) {
-        qDebug().noquote() << "openExternalUrl 失败（已忽略）：" << "只能打开 http、https 或微信链接";
+        qDebug().noquote() << "openExternalUrl 失败（已忽略）："
+                           << "只能打开 http、https 或微信链接";
         co_return false;
     }
     co_return co_await runOpener(std::move(url));

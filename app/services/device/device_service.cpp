@@ -1,10 +1,10 @@
 #include "services/device/device_service.h"
 
+#include "services/backend/backend_request.h"
 #include "services/config/app_paths.h"
 #include "services/config/app_version.h"
-#include "services/backend/backend_request.h"
-#include "services/device/hardware_probe.h"
 #include "services/config/private_file.h"
+#include "services/device/hardware_probe.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDebug>
@@ -45,8 +45,8 @@ QString DeviceService::newDeviceId()
     bytes[6] = char((quint8(bytes[6]) & 0x0F) | 0x40);
     bytes[8] = char((quint8(bytes[8]) & 0x3F) | 0x80);
     const QString hex = QString::fromLatin1(bytes.toHex());
-    return hex.mid(0, 8) + QLatin1Char('-') + hex.mid(8, 4) + QLatin1Char('-') + hex.mid(12, 4) + QLatin1Char('-') +
-           hex.mid(16, 4) + QLatin1Char('-') + hex.mid(20, 12);
+    return hex.mid(0, 8) + QLatin1Char('-') + hex.mid(8, 4) + QLatin1Char('-') + hex.mid(12, 4) + QLatin1Char('-')
+           + hex.mid(16, 4) + QLatin1Char('-') + hex.mid(20, 12);
 }
 
 QCoro::Task<> DeviceService::init()
@@ -94,7 +94,8 @@ QCoro::Task<> DeviceService::reportEvent(QString event, std::optional<QJsonObjec
         co_return;
     QJsonObject body{{QStringLiteral("deviceId"), *deviceId_}, {QStringLiteral("event"), event}};
     if (payload)
-        body.insert(QStringLiteral("payload"), QString::fromUtf8(QJsonDocument(*payload).toJson(QJsonDocument::Compact)));
+        body.insert(QStringLiteral("payload"),
+                    QString::fromUtf8(QJsonDocument(*payload).toJson(QJsonDocument::Compact)));
     co_await post(QStringLiteral("/api/quorvel/stat/event"), body);
 }
 

@@ -67,7 +67,8 @@ QCoro::Task<QString> run(QString program, QStringList arguments, std::chrono::mi
         throw std::runtime_error((program + QStringLiteral(" 超时")).toStdString());
     }
     if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0)
-        throw std::runtime_error((program + QStringLiteral(" 退出码 ") + QString::number(process->exitCode())).toStdString());
+        throw std::runtime_error((program + QStringLiteral(" 退出码 ") + QString::number(process->exitCode()))
+                                     .toStdString());
     co_return QString::fromUtf8(process->readAllStandardOutput());
 }
 
@@ -115,8 +116,8 @@ QStringList gpuNames(const QString &lspci)
         if (space < 0 || colon < 0)
             continue;
         const QString kind = line.mid(space + 1, colon - space - 1);
-        if (kind != QLatin1String("VGA compatible controller") && kind != QLatin1String("3D controller") &&
-            kind != QLatin1String("Display controller"))
+        if (kind != QLatin1String("VGA compatible controller") && kind != QLatin1String("3D controller")
+            && kind != QLatin1String("Display controller"))
             continue;
         QString name = line.mid(colon + 2).trimmed();
         name.remove(revision);
@@ -153,7 +154,8 @@ QString describe(const QJsonObject &hw)
     if (hw.contains(QLatin1String("cores")))
         parts << QString::number(hw.value(QLatin1String("cores")).toInteger()) + QStringLiteral(" 核");
     if (hw.contains(QLatin1String("ramMb")))
-        parts << QStringLiteral("内存 ") + QString::number(hw.value(QLatin1String("ramMb")).toInteger()) + QStringLiteral("MB");
+        parts << QStringLiteral("内存 ") + QString::number(hw.value(QLatin1String("ramMb")).toInteger())
+                     + QStringLiteral("MB");
     if (hw.contains(QLatin1String("osVersion")))
         parts << QStringLiteral("系统 ") + hw.value(QLatin1String("osVersion")).toString();
     if (hw.contains(QLatin1String("gpu")))
@@ -206,10 +208,12 @@ QCoro::Task<QJsonObject> collect(std::chrono::milliseconds lspciLimit)
             if (!names.isEmpty())
                 hw.insert(QStringLiteral("gpu"), joinGpuNames(names));
         } catch (const std::exception &error) {
-            qWarning().noquote() << QStringLiteral("DeviceService 采集 GPU 失败（已忽略）：") + QString::fromUtf8(error.what());
+            qWarning().noquote() << QStringLiteral("DeviceService 采集 GPU 失败（已忽略）：")
+                                        + QString::fromUtf8(error.what());
         }
     } catch (const std::exception &error) {
-        qWarning().noquote() << QStringLiteral("DeviceService 采集硬件失败（已忽略）：") + QString::fromUtf8(error.what());
+        qWarning().noquote() << QStringLiteral("DeviceService 采集硬件失败（已忽略）：")
+                                    + QString::fromUtf8(error.what());
     }
     co_return hw;
 }

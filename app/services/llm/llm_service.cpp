@@ -1,9 +1,9 @@
 #include "services/llm/llm_service.h"
 
-#include "services/backend/api_exceptions.h"
-#include "services/config/app_config.h"
 #include "services/account/auth_service.h"
+#include "services/backend/api_exceptions.h"
 #include "services/backend/backend_request.h"
+#include "services/config/app_config.h"
 
 #include <QDate>
 #include <QStringDecoder>
@@ -64,7 +64,8 @@ QCoro::Task<QString> LlmService::commentMove(llm_texts::CommentMoveArgs args, Ll
     co_return co_await oneShot(prompt, std::move(onDelta));
 }
 
-QCoro::Task<QString> LlmService::explainEval(std::optional<QString> facts, LlmDelta onDelta, double blackLead, double blackWinratePct)
+QCoro::Task<QString> LlmService::explainEval(std::optional<QString> facts, LlmDelta onDelta, double blackLead,
+                                             double blackWinratePct)
 {
     co_await AppConfig::load();
     const QString prompt = llm_texts::explainEvalPrompt(facts, blackLead, blackWinratePct);
@@ -78,8 +79,8 @@ QCoro::Task<QString> LlmService::explainSuggestion(llm_texts::ExplainSuggestionA
     co_return co_await oneShot(prompt, std::move(onDelta));
 }
 
-QCoro::Task<QString> LlmService::explainSuggestionsIntro(QString facts, bool blackToMove, QList<llm_texts::IntroItem> items,
-                                                         LlmDelta onDelta)
+QCoro::Task<QString> LlmService::explainSuggestionsIntro(QString facts, bool blackToMove,
+                                                         QList<llm_texts::IntroItem> items, LlmDelta onDelta)
 {
     co_await AppConfig::load();
     const QString prompt = llm_texts::explainSuggestionsIntroPrompt(listenerName(), facts, blackToMove, items);

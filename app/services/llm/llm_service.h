@@ -10,8 +10,8 @@
 // in the stream and any status but 200 and 401; anything else (a TLS or protocol failure, a body
 // that is not UTF-8) passes unchanged.
 
-#include "services/llm/llm_texts.h"
 #include "services/backend/user_facing_error.h"
+#include "services/llm/llm_texts.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
@@ -41,7 +41,8 @@ public:
     QCoro::Task<QString> chatStream(QString boardContext, std::optional<QString> brief, QList<ChatTurn> history,
                                     LlmDelta onDelta, std::optional<QString> toolContext = std::nullopt);
     QCoro::Task<QString> commentMove(llm_texts::CommentMoveArgs args, LlmDelta onDelta);
-    QCoro::Task<QString> explainEval(std::optional<QString> facts, LlmDelta onDelta, double blackLead, double blackWinratePct);
+    QCoro::Task<QString> explainEval(std::optional<QString> facts, LlmDelta onDelta, double blackLead,
+                                     double blackWinratePct);
     QCoro::Task<QString> explainSuggestion(llm_texts::ExplainSuggestionArgs args, LlmDelta onDelta);
     QCoro::Task<QString> explainSuggestionsIntro(QString facts, bool blackToMove, QList<llm_texts::IntroItem> items,
                                                  LlmDelta onDelta);

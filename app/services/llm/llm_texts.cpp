@@ -91,8 +91,9 @@ QString listenerName(const std::optional<QString> &nickname, const std::optional
 
 QString chatSystem(const QString &listener)
 {
-    return QStringLiteral("你是一位耐心、温和的围棋老师，正在和一位业余段位的棋手边下棋边聊天，需要称呼对方时就叫「") + listener
-        + QStringLiteral(
+    return QStringLiteral("你是一位耐心、温和的围棋老师，正在和一位业余段位的棋手边下棋边聊天，需要称呼对方时就叫「")
+           + listener
+           + QStringLiteral(
                "」。这一轮引擎的详细数据没有拿到，我只能给你概要（胜率、目数、手数、最近几手、对方在哪个状态、刚做过什么）。"
                "所以不要描述、推断或编造具体棋形、死活、定式、变化。对方问到需要看棋形的问题时，说「这一下引擎的详细分析没出来，"
                "你再问一次或点一下 AI 支招」，不要说「我看不到」。如果我给了【最近的 AI 工具结果】（真实推荐坐标和胜率），"
@@ -102,8 +103,9 @@ QString chatSystem(const QString &listener)
 
 QString oneShotSystem(const QString &listener)
 {
-    return QStringLiteral("你是一位耐心、温和的围棋老师，正在给一位业余段位的棋手讲解复盘，需要称呼对方时就叫「") + listener
-        + QStringLiteral(
+    return QStringLiteral("你是一位耐心、温和的围棋老师，正在给一位业余段位的棋手讲解复盘，需要称呼对方时就叫「")
+           + listener
+           + QStringLiteral(
                "」。只能依据我提供的客观数据做点评。如果我给了【引擎事实】，那是围棋引擎算出来的：落点在哪个区域、"
                "引擎推演的后续变化、这手之后哪个区域多了或少了几目、哪块棋的死活变了、这手的作用。点评必须落在这些事实上——"
                "说清这手在干什么、赚或亏在哪个区域、牵涉哪块棋，用事实里的坐标（如 D16）和区域名（如左上角）称呼。"
@@ -141,8 +143,8 @@ QString chatSystemWithBrief(const QString &listener)
         QStringLiteral("6. 不要提及你具体使用了哪个 AI 模型或围棋引擎的名字。"),
         QStringLiteral("语气鼓励、口语化，控制在 2~5 句话。对方是在学棋的孩子或业余爱好者，讲危险的棋块时别吓着他，顺带说清该往哪个方向想。"),
     };
-    return QStringLiteral("你是一位耐心、温和的围棋老师，正坐在一位业余段位棋手旁边看他下棋、陪他聊，需要称呼对方时就叫「") + listener
-        + lines.join(QLatin1Char('\n'));
+    return QStringLiteral("你是一位耐心、温和的围棋老师，正坐在一位业余段位棋手旁边看他下棋、陪他聊，需要称呼对方时就叫「")
+           + listener + lines.join(QLatin1Char('\n'));
 }
 
 QJsonArray chatMessages(const QString &listener, const QString &boardContext, const std::optional<QString> &brief,
@@ -153,7 +155,8 @@ QJsonArray chatMessages(const QString &listener, const QString &boardContext, co
     messages.append(message("system", withBrief ? chatSystemWithBrief(listener) : chatSystem(listener)));
     messages.append(message("system", QStringLiteral("【当前局面客观数据】\n") + boardContext));
     if (withBrief)
-        messages.append(message("system", QStringLiteral("【局面简报（围棋引擎算出的事实，可据此回答具体问题）】\n") + *brief));
+        messages.append(message("system",
+                                QStringLiteral("【局面简报（围棋引擎算出的事实，可据此回答具体问题）】\n") + *brief));
     if (presentAndNotEmpty(toolContext))
         messages.append(message("system", QStringLiteral("【最近的 AI 工具结果（可据此回答追问）】\n") + *toolContext));
     const qsizetype first = std::max<qsizetype>(0, history.size() - maxHistoryTurns);
@@ -187,29 +190,37 @@ QString commentMovePrompt(const QString &listener, const CommentMoveArgs &a)
     if (a.isMine)
         who = *a.isMine ? listener + QStringLiteral("（执") + colour + QStringLiteral("）")
                         : QStringLiteral("AI 对手（执") + colour + QStringLiteral("）");
-    const QString change = a.moverWinrateChange >= 0 ? QStringLiteral("上升了约 ") + whole(a.moverWinrateChange) + QStringLiteral("%")
-                                                     : QStringLiteral("下降了约 ") + whole(std::abs(a.moverWinrateChange)) + QStringLiteral("%");
-    QString prompt = QStringLiteral("第 ") + QString::number(a.moveNumber) + QStringLiteral(" 手，") + who + QStringLiteral(" 下在 ") + a.coord
-        + QStringLiteral("。据分析，这手之后 ") + colour + QStringLiteral(" 的胜率比走之前") + change
-        + QStringLiteral("，当前黑棋胜率约 ") + whole(a.blackWinratePct) + QStringLiteral("%，") + leadSide(a.blackLead)
-        + QStringLiteral(" 领先约 ") + leadAmount(a.blackLead) + QStringLiteral(" 目。");
+    const QString change =
+        a.moverWinrateChange >= 0
+            ? QStringLiteral("上升了约 ") + whole(a.moverWinrateChange) + QStringLiteral("%")
+            : QStringLiteral("下降了约 ") + whole(std::abs(a.moverWinrateChange)) + QStringLiteral("%");
+    QString prompt = QStringLiteral("第 ") + QString::number(a.moveNumber) + QStringLiteral(" 手，") + who
+                     + QStringLiteral(" 下在 ") + a.coord + QStringLiteral("。据分析，这手之后 ") + colour
+                     + QStringLiteral(" 的胜率比走之前") + change + QStringLiteral("，当前黑棋胜率约 ")
+                     + whole(a.blackWinratePct) + QStringLiteral("%，") + leadSide(a.blackLead)
+                     + QStringLiteral(" 领先约 ") + leadAmount(a.blackLead) + QStringLiteral(" 目。");
     if (a.isMine == false)
-        prompt += QStringLiteral("这手是 AI 对手下的，**不要说成是听讲的人下的**。请讲清 AI 这手的意图、对听讲一方意味着什么、大方向上该怎么应对。");
+        prompt +=
+            QStringLiteral("这手是 AI 对手下的，**不要说成是听讲的人下的**。请讲清 AI 这手的意图、对听讲一方意味着什么、大方向上该怎么应对。");
     else
-        prompt += QStringLiteral("请以围棋老师的口吻点评这手下得怎么样：好在哪 / 亏在哪，以及大方向上该注意什么。鼓励为主、口语化。");
+        prompt +=
+            QStringLiteral("请以围棋老师的口吻点评这手下得怎么样：好在哪 / 亏在哪，以及大方向上该注意什么。鼓励为主、口语化。");
     if (hasText(a.facts))
-        prompt += QStringLiteral("有【引擎事实】：先说这手在干什么（区域、作用），再对照 AI 首选说清差在哪个区域、哪块棋；"
-                                 "如果事实说这手就是 AI 首选或差别很小，就明确肯定它。");
+        prompt +=
+            QStringLiteral("有【引擎事实】：先说这手在干什么（区域、作用），再对照 AI 首选说清差在哪个区域、哪块棋；"
+                           "如果事实说这手就是 AI 首选或差别很小，就明确肯定它。");
     return withFacts(prompt, a.facts);
 }
 
 QString explainEvalPrompt(const std::optional<QString> &facts, double blackLead, double blackWinratePct)
 {
-    QString prompt = QStringLiteral("据 AI 形势判断：当前黑棋胜率约 ") + whole(blackWinratePct) + QStringLiteral("%，") + leadSide(blackLead)
-        + QStringLiteral(" 领先约 ") + leadAmount(blackLead) + QStringLiteral(" 目。");
+    QString prompt = QStringLiteral("据 AI 形势判断：当前黑棋胜率约 ") + whole(blackWinratePct) + QStringLiteral("%，")
+                     + leadSide(blackLead) + QStringLiteral(" 领先约 ") + leadAmount(blackLead)
+                     + QStringLiteral(" 目。");
     if (hasText(facts))
-        prompt += QStringLiteral("请用围棋老师的口吻，3~5 句话解读当前形势：双方的实地各在哪几个区域、哪块棋需要留意、眼下最紧要的一手在哪、为什么。"
-                                 "只讲引擎事实里有的。");
+        prompt +=
+            QStringLiteral("请用围棋老师的口吻，3~5 句话解读当前形势：双方的实地各在哪几个区域、哪块棋需要留意、眼下最紧要的一手在哪、为什么。"
+                           "只讲引擎事实里有的。");
     else
         prompt += QStringLiteral("请用围棋老师的口吻，2~3 句话解读当前形势、给一句方向性的建议，不要编造具体棋形。");
     return withFacts(prompt, facts);
@@ -219,33 +230,39 @@ QString explainSuggestionPrompt(const ExplainSuggestionArgs &a)
 {
     const QString colour = colourName(a.blackToMove);
     const QString n = QString::number(a.ordinal);
-    const QString prompt = QStringLiteral("现在轮到 ") + colour + QStringLiteral(" 下。这是 AI 推荐的【第 ") + n
+    const QString prompt =
+        QStringLiteral("现在轮到 ") + colour + QStringLiteral(" 下。这是 AI 推荐的【第 ") + n
         + QStringLiteral(" 个】点（在棋盘和卡片上标着数字 ") + n + QStringLiteral("），坐标是 ") + a.coord
-        + QStringLiteral("，下这手后 ") + colour + QStringLiteral(" 胜率约 ") + whole(a.moverWinratePct) + QStringLiteral("%，")
-        + leadSide(a.blackLead) + QStringLiteral(" 领先约 ") + leadAmount(a.blackLead)
+        + QStringLiteral("，下这手后 ") + colour + QStringLiteral(" 胜率约 ") + whole(a.moverWinratePct)
+        + QStringLiteral("%，") + leadSide(a.blackLead) + QStringLiteral(" 领先约 ") + leadAmount(a.blackLead)
         + QStringLiteral(" 目。请以围棋老师的口吻讲解它为什么是好选择：这手在干什么、之后大致怎么走、赚在哪个区域或哪块棋。【称呼它时务必用\"第")
-        + n + QStringLiteral("个\"或\"") + n + QStringLiteral("号点\"这样的序号，不要只报坐标】，因为对方在棋盘上看到的是数字 ") + n
+        + n + QStringLiteral("个\"或\"") + n
+        + QStringLiteral("号点\"这样的序号，不要只报坐标】，因为对方在棋盘上看到的是数字 ") + n
         + QStringLiteral("，对不上坐标。");
     return withFacts(prompt, a.facts);
 }
 
-QString explainSuggestionsIntroPrompt(const QString &listener, const QString &facts, bool blackToMove, const QList<IntroItem> &items)
+QString explainSuggestionsIntroPrompt(const QString &listener, const QString &facts, bool blackToMove,
+                                      const QList<IntroItem> &items)
 {
     const QString colour = colourName(blackToMove);
     const bool withFactsText = !facts.trimmed().isEmpty();
     QStringList parts;
     for (const IntroItem &item : items) {
         const QString rank = QString::number(item.rank);
-        parts << QStringLiteral("第") + rank + QStringLiteral("个（标着数字") + rank + QStringLiteral("）是 ") + item.coord
-                + QStringLiteral("，下后") + colour + QStringLiteral("胜率约") + whole(item.moverWinratePct) + QStringLiteral("%");
+        parts << QStringLiteral("第") + rank + QStringLiteral("个（标着数字") + rank + QStringLiteral("）是 ")
+                     + item.coord + QStringLiteral("，下后") + colour + QStringLiteral("胜率约")
+                     + whole(item.moverWinratePct) + QStringLiteral("%");
     }
-    QString prompt = QStringLiteral("现在轮到 ") + colour + QStringLiteral(" 下。AI 推荐了这几个点：") + parts.join(QStringLiteral("；"))
-        + QStringLiteral("。棋盘和卡片上这些推荐点标的是序号 ①②③（对应第1、2、3个）。请用围棋老师的口吻，")
-        + (withFactsText ? QStringLiteral("2~4") : QStringLiteral("1~2")) + QStringLiteral(" 句话概括大方向、帮") + listener
-        + QStringLiteral("理解该往哪走");
+    QString prompt = QStringLiteral("现在轮到 ") + colour + QStringLiteral(" 下。AI 推荐了这几个点：")
+                     + parts.join(QStringLiteral("；"))
+                     + QStringLiteral("。棋盘和卡片上这些推荐点标的是序号 ①②③（对应第1、2、3个）。请用围棋老师的口吻，")
+                     + (withFactsText ? QStringLiteral("2~4") : QStringLiteral("1~2"))
+                     + QStringLiteral(" 句话概括大方向、帮") + listener + QStringLiteral("理解该往哪走");
     if (withFactsText)
         prompt += QStringLiteral("：第一个在干什么（区域、作用），其他候选跟它思路有什么不同");
-    prompt += QStringLiteral("。【称呼这些点时务必用\"第一个\"\"第二个\"这样的序号，不要只报坐标】，因为对方看到的是棋盘上的数字、对不上坐标。");
+    prompt +=
+        QStringLiteral("。【称呼这些点时务必用\"第一个\"\"第二个\"这样的序号，不要只报坐标】，因为对方看到的是棋盘上的数字、对不上坐标。");
     if (withFactsText)
         prompt += QStringLiteral("只讲引擎事实里有的，");
     prompt += QStringLiteral("不要编造具体棋形变化或死活。");

@@ -1,10 +1,10 @@
 #include "services/notices/notice_service.h"
 
+#include "services/backend/backend_request.h"
 #include "services/config/app_paths.h"
 #include "services/config/app_version.h"
-#include "services/backend/backend_request.h"
-#include "services/device/device_service.h"
 #include "services/config/private_file.h"
+#include "services/device/device_service.h"
 #include "toolkit/tasks.h"
 
 #include <QFile>
@@ -29,7 +29,8 @@ QString deviceQuery(const char *separator)
     const std::optional<QString> &id = DeviceService::instance().deviceId();
     if (!id)
         return {};
-    return QString::fromLatin1(separator) + QStringLiteral("deviceId=") + QString::fromLatin1(QUrl::toPercentEncoding(*id));
+    return QString::fromLatin1(separator) + QStringLiteral("deviceId=")
+           + QString::fromLatin1(QUrl::toPercentEncoding(*id));
 }
 
 }  // namespace
@@ -57,7 +58,8 @@ QCoro::Task<std::optional<QList<Notice>>> NoticeService::fetch(bool includeRead)
     QString path = QStringLiteral("/api/quorvel/c/notices?");
     if (includeRead)
         path += QStringLiteral("includeRead=true&");
-    path += QStringLiteral("platform=%1&build=%2").arg(QString::fromLatin1(app_version::kPlatform)).arg(app_version::kBuild);
+    path +=
+        QStringLiteral("platform=%1&build=%2").arg(QString::fromLatin1(app_version::kPlatform)).arg(app_version::kBuild);
     path += deviceQuery("&");
     try {
         backend::Request request = backend::Request::get(path, kNoticeLimits);
@@ -72,7 +74,9 @@ QCoro::Task<std::optional<QList<Notice>>> NoticeService::fetch(bool includeRead)
 QCoro::Task<> NoticeService::refresh()
 {
     lastRefresh_ = QDateTime::currentDateTime();
-    { auto guard = co_await lockStore(); }
+    {
+        auto guard = co_await lockStore();
+    }
     if (std::optional<QList<Notice>> fetched = co_await fetch(false))
         notices.setValue(std::move(*fetched));
 }
@@ -113,8 +117,7 @@ QCoro::Task<toolkit::FifoLock::Guard> NoticeService::lockStore()
             const QString path = co_await AppPaths::file(QString::fromLatin1(kStoreFile));
             if (const auto content = private_file::read(path, private_file::kDocumentFile))
                 store_ = BannerStore::parse(*content);
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) {}
     }
     co_return guard;
 }
@@ -123,8 +126,7 @@ QCoro::Task<> NoticeService::saveStore()
 {
     try {
         private_file::write(co_await AppPaths::file(QString::fromLatin1(kStoreFile)), store_.content());
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) {}
 }
 
 QCoro::Task<> NoticeService::maybeShowOnBanner()
@@ -165,8 +167,7 @@ QCoro::Task<> NoticeService::postRead(int id)
         request.limits = kNoticeLimits;
         request.maxBody = 64 * 1024;  // an acknowledgement
         co_await backend::send(std::move(request));
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) {}
 }
 
 QCoro::Task<> NoticeService::markRead(Notice notice)

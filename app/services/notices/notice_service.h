@@ -21,8 +21,8 @@ class NoticeService : public QObject {
 public:
     static NoticeService &instance();
 
-    toolkit::ObservableValue<QList<Notice>> notices;      // unread, in the backend's order
-    toolkit::ObservableValue<QList<Notice>> allNotices;   // read ones included
+    toolkit::ObservableValue<QList<Notice>> notices;     // unread, in the backend's order
+    toolkit::ObservableValue<QList<Notice>> allNotices;  // read ones included
     toolkit::ObservableValue<std::optional<Notice>> banner;
 
     // Fetches the unread notices (the throttle's clock starts first, so a failure counts too).

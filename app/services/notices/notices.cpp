@@ -1,7 +1,7 @@
 #include "services/notices/notices.h"
 
-#include "services/records/cloud_records.h"
 #include "services/backend/json_text.h"
+#include "services/records/cloud_records.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

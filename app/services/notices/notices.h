@@ -19,8 +19,8 @@ struct Notice {
     QString content;
     QString type = QStringLiteral("system");  // "system", "ad", "activity", ...
     bool showInBanner = false;
-    std::optional<QString> link;     // never empty
-    std::optional<QDateTime> time;   // local time
+    std::optional<QString> link;    // never empty
+    std::optional<QDateTime> time;  // local time
     bool read = false;
 
     bool isAd() const { return type == QLatin1String("ad"); }

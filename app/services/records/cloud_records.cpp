@@ -201,8 +201,9 @@ std::optional<QJsonObject> parseRecordEnvelope(int httpStatus, const QString &bo
     if (httpStatus == 401)
         throw AuthRequiredException();
     const bool ok = httpStatus == 200
-        && ((envelope.value(QLatin1String("status")).isDouble() && envelope.value(QLatin1String("status")).toDouble() == 200)
-            || envelope.value(QLatin1String("code")) == QJsonValue(QStringLiteral("20000")));
+                    && ((envelope.value(QLatin1String("status")).isDouble()
+                         && envelope.value(QLatin1String("status")).toDouble() == 200)
+                        || envelope.value(QLatin1String("code")) == QJsonValue(QStringLiteral("20000")));
     if (!ok)
         throw AuthException(message.value_or(QStringLiteral("请求失败（%1）").arg(httpStatus)));
     if (data.isObject())

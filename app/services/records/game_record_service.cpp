@@ -1,13 +1,13 @@
 #include "services/records/game_record_service.h"
 
-#include "services/backend/api_exceptions.h"
-#include "services/config/app_config.h"
-#include "services/config/app_paths.h"
 #include "services/account/auth_service.h"
+#include "services/backend/api_exceptions.h"
 #include "services/backend/backend_request.h"
 #include "services/backend/json_text.h"
-#include "services/records/pending_games.h"
+#include "services/config/app_config.h"
+#include "services/config/app_paths.h"
 #include "services/config/private_file.h"
+#include "services/records/pending_games.h"
 #include "toolkit/tasks.h"
 
 #include <QDebug>
@@ -226,5 +226,6 @@ QCoro::Task<std::optional<QString>> GameRecordService::setVisibility(qint64 id, 
 
 QCoro::Task<GrowthStats> GameRecordService::stats()
 {
-    co_return growthStatsFromJson(co_await request("GET", QStringLiteral("%1/stats?days=90").arg(QString::fromLatin1(kGamesPath))));
+    co_return growthStatsFromJson(co_await request("GET", QStringLiteral("%1/stats?days=90")
+                                                              .arg(QString::fromLatin1(kGamesPath))));
 }

@@ -136,7 +136,8 @@ std::optional<ResumableGame> GameResumeStore::readAt(const QString &path)
             return std::nullopt;
         return resumeformat::fromJson(doc.object());
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("GameResumeStore.load 失败（%1）：%2").arg(path, QString::fromUtf8(error.what()));
+        qDebug().noquote()
+            << QStringLiteral("GameResumeStore.load 失败（%1）：%2").arg(path, QString::fromUtf8(error.what()));
         return std::nullopt;
     }
 }
@@ -146,7 +147,8 @@ void GameResumeStore::deleteAt(const QString &path)
     try {
         private_file::remove(path);
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("GameResumeStore.clear 失败（%1）：%2").arg(path, QString::fromUtf8(error.what()));
+        qDebug().noquote()
+            << QStringLiteral("GameResumeStore.clear 失败（%1）：%2").arg(path, QString::fromUtf8(error.what()));
     }
 }
 
@@ -165,8 +167,7 @@ QCoro::Task<> GameResumeStore::enqueue(std::function<void(const QString &)> op, 
         std::rethrow_exception(failure);
     } catch (const std::exception &error) {
         qDebug().noquote() << QStringLiteral("GameResumeStore.save 失败：") + QString::fromUtf8(error.what());
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 QCoro::Task<> GameResumeStore::drain()
@@ -227,9 +228,10 @@ QCoro::Task<std::optional<ResumableGame>> GameResumeStore::load(std::optional<qi
             return;
         auto shared = readAt(pathFor(dir, std::nullopt));
         if (shared && shared->ownerId && *shared->ownerId != *ownerId) {
-            qDebug().noquote() << QStringLiteral("GameResumeStore：共用槽里的存档属于用户 %1，当前是 %2，不恢复（文件保留）")
-                                      .arg(*shared->ownerId)
-                                      .arg(*ownerId);
+            qDebug().noquote()
+                << QStringLiteral("GameResumeStore：共用槽里的存档属于用户 %1，当前是 %2，不恢复（文件保留）")
+                       .arg(*shared->ownerId)
+                       .arg(*ownerId);
             return;
         }
         found = std::move(shared);

@@ -1,8 +1,8 @@
 #include "services/speech/asr_stream_service.h"
 
 #include "services/backend/api_exceptions.h"
-#include "services/config/app_config.h"
 #include "services/backend/backend_request.h"
+#include "services/config/app_config.h"
 #include "services/speech/speech_socket.h"
 #include "services/speech/voice_module.h"
 #include "toolkit/tasks.h"
@@ -59,12 +59,10 @@ QCoro::Task<QString> requestAsrTicket()
 }
 
 AsrStreamService::AsrStreamService(RecorderFactory recorders, TicketSource tickets, QObject *parent)
-    : QObject(parent),
-      recorders_(recorders ? std::move(recorders) : RecorderFactory([] { return std::make_unique<MachineRecorder>(); })),
-      tickets_(tickets ? std::move(tickets) : TicketSource(&requestAsrTicket)),
-      recorder_(recorders_())
-{
-}
+    : QObject(parent), recorders_(recorders ? std::move(recorders)
+                                            : RecorderFactory([] { return std::make_unique<MachineRecorder>(); })),
+      tickets_(tickets ? std::move(tickets) : TicketSource(&requestAsrTicket)), recorder_(recorders_())
+{}
 
 AsrStreamService::~AsrStreamService()
 {
@@ -147,8 +145,7 @@ QCoro::Task<bool> AsrStreamService::connectAndRecord(int attempt)
         try {
             if (recorder)
                 allowed = co_await recorder->hasPermission();
-        } catch (...) {
-        }
+        } catch (...) {}
         answer.complete(allowed);
     };
     QTimer::singleShot(limits_.permission, this, [permission] { permission.complete(std::nullopt); });
@@ -218,7 +215,8 @@ QCoro::Task<> AsrStreamService::openSocket(QString url)
             return;
         }
         // A close handshake ends the stream without an error; a connection lost is a failure.
-        if (state_ == AsrStreamState::listening || state_ == AsrStreamState::finishing || state_ == AsrStreamState::connecting)
+        if (state_ == AsrStreamState::listening || state_ == AsrStreamState::finishing
+            || state_ == AsrStreamState::connecting)
             fail(QStringLiteral("语音连接中断"));
     });
     connect(socket_, &SpeechSocket::disconnected, this, [this, opened] {
@@ -313,7 +311,8 @@ QCoro::Task<std::optional<QString>> AsrStreamService::stopAndFinish()
     if (socket_)
         socket_->sendText(QStringLiteral("{\"end\":true}"));
 
-    const toolkit::Completer<std::optional<QString>> final = finalResult_.value_or(toolkit::Completer<std::optional<QString>>());
+    const toolkit::Completer<std::optional<QString>> final =
+        finalResult_.value_or(toolkit::Completer<std::optional<QString>>());
     QTimer::singleShot(limits_.finalResult, this, [this, final] { final.complete(lastTextOrNone()); });
     std::optional<QString> text = co_await final;
     if (!self)
@@ -345,8 +344,7 @@ QCoro::Task<> AsrStreamService::dispose()
     try {
         if (recorder_)
             co_await recorder_->stop();
-    } catch (...) {
-    }
+    } catch (...) {}
     if (self)
         recorder_ = recorders_();
 }

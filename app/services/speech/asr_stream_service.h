@@ -3,8 +3,8 @@
 // WebSocket to its recognition service, the microphone's PCM streamed while the button is held,
 // partial texts as they come, and the final text at the end. One recognition at a time.
 
-#include "services/speech/audio_recorder.h"
 #include "services/backend/user_facing_error.h"
+#include "services/speech/audio_recorder.h"
 #include "toolkit/completer.h"
 
 #include <QCoro/QCoroTask>

@@ -27,10 +27,7 @@ QCborMap pathArgument(const QString &path)
 
 }  // namespace
 
-SoundService::SoundService(QObject *parent)
-    : QObject(parent), stoneRandom_(QRandomGenerator::securelySeeded())
-{
-}
+SoundService::SoundService(QObject *parent) : QObject(parent), stoneRandom_(QRandomGenerator::securelySeeded()) {}
 
 QString SoundService::materialize(const QString &asset, const QString &fileName)
 {
@@ -116,8 +113,7 @@ QCoro::Task<> SoundService::dispose()
 {
     try {
         co_await send(QStringLiteral("stopBgm"));
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 QCoro::Task<std::optional<QString>> SoundService::ensureTrackFile(int index)
@@ -125,8 +121,8 @@ QCoro::Task<std::optional<QString>> SoundService::ensureTrackFile(int index)
     if (const auto found = trackFiles_.constFind(index); found != trackFiles_.cend())
         co_return QString(*found);
     try {
-        const QString path = materialize(QString::fromUtf8(kBgmTracks.at(index).asset),
-                                         QStringLiteral("quorvel_bgm_%1.mp3").arg(index));
+        const QString path =
+            materialize(QString::fromUtf8(kBgmTracks.at(index).asset), QStringLiteral("quorvel_bgm_%1.mp3").arg(index));
         trackFiles_.insert(index, path);
         co_return path;
     } catch (const std::exception &error) {

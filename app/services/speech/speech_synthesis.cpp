@@ -19,13 +19,15 @@ QCoro::Task<QByteArray> requestSynthesis(QString text, QString voiceId)
     limits.connect = 15s;
     limits.head = 60s;
     limits.idle = 30s;
-    backend::Request request = backend::Request::postJson(QStringLiteral("/api/quorvel/c/v2/ai/tts"), QJsonDocument(body), limits);
+    backend::Request request =
+        backend::Request::postJson(QStringLiteral("/api/quorvel/c/v2/ai/tts"), QJsonDocument(body), limits);
     request.maxBody = 16 * 1024 * 1024;  // a piece's audio, base64 in JSON
     backend::Response response;
     try {
         response = co_await backend::send(std::move(request));
     } catch (const backend::TransportError &error) {
-        if (error.kind() == backend::TransportError::Kind::timeout && error.phase() == backend::TransportError::Phase::head)
+        if (error.kind() == backend::TransportError::Kind::timeout
+            && error.phase() == backend::TransportError::Phase::head)
             throw TtsException(QStringLiteral("语音合成超时，请重试"));
         if (error.kind() == backend::TransportError::Kind::socket)
             throw TtsException(QStringLiteral("网络错误：") + error.message());

@@ -20,9 +20,9 @@ QString fileName(TtsPrefFile file);
 
 // What the files say; none where a file says nothing.
 struct TtsPrefs {
-    std::optional<QString> speakerId;  // a non-empty "tts_voice"
-    std::optional<bool> autoSpeak;     // "tts_auto" exists: false only for exactly "0"
-    std::optional<VoiceSource> source; // "tts_source" exists: local only for exactly "local"
+    std::optional<QString> speakerId;   // a non-empty "tts_voice"
+    std::optional<bool> autoSpeak;      // "tts_auto" exists: false only for exactly "0"
+    std::optional<VoiceSource> source;  // "tts_source" exists: local only for exactly "local"
 
     bool operator==(const TtsPrefs &) const = default;
 };

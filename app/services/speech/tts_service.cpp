@@ -1,23 +1,23 @@
 #include "services/speech/tts_service.h"
 
 #include "services/config/app_config.h"
+#include "services/config/temp_folder.h"
 #include "services/speech/clip_wait.h"
 #include "services/speech/speech_synthesis.h"
 #include "services/speech/speech_text.h"
-#include "services/config/temp_folder.h"
 #include "services/speech/tts_prefs.h"
 #include "toolkit/binding.h"
 #include "toolkit/method_channel.h"
 #include "toolkit/tasks.h"
 
 #include <QCborMap>
-#include <QDebug>
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QDeadlineTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -38,8 +38,7 @@ QCoro::Task<toolkit::MethodReply> callHost(QString method, QCborValue arguments 
 
 TtsService::TtsService(Synthesizer synthesizer, QObject *parent)
     : QObject(parent), synthesizer_(synthesizer ? std::move(synthesizer) : Synthesizer(&requestSynthesis))
-{
-}
+{}
 
 TtsService::~TtsService()
 {
@@ -96,7 +95,8 @@ QCoro::Task<QString> TtsService::synthToFile(QString text, QString voiceId)
 std::shared_ptr<TtsService::PendingSynthesis> TtsService::startSynthesis(const QString &text, const QString &voiceId)
 {
     auto pending = std::make_shared<PendingSynthesis>();
-    auto run = [](QPointer<TtsService> self, QString text, QString voiceId, std::shared_ptr<PendingSynthesis> pending) -> QCoro::Task<> {
+    auto run = [](QPointer<TtsService> self, QString text, QString voiceId,
+                  std::shared_ptr<PendingSynthesis> pending) -> QCoro::Task<> {
         try {
             if (!self)
                 throw TtsException(QStringLiteral("语音服务已关闭"));
@@ -288,8 +288,7 @@ QCoro::Task<> TtsService::stop()
     releasePlayWaiter();
     try {
         co_await callHost(QStringLiteral("stopSpeak"));
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 // --- Preferences -----------------------------------------------------------------------------
@@ -326,8 +325,7 @@ QCoro::Task<> TtsService::setSpeaker(QString voiceId)
     speakerId_ = voiceId;
     try {
         co_await writeTtsPref(TtsPrefFile::voice, voiceId);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 QCoro::Task<> TtsService::previewSpeaker(QString voiceId)
@@ -351,7 +349,8 @@ QCoro::Task<> TtsService::resetUserPrefs()
         try {
             co_await removeTtsPref(file);
         } catch (const std::exception &error) {
-            qDebug().noquote() << "TtsService.resetUserPrefs 删 " + fileName(file) + " 失败：" + QString::fromUtf8(error.what());
+            qDebug().noquote() << "TtsService.resetUserPrefs 删 " + fileName(file) + " 失败："
+                                      + QString::fromUtf8(error.what());
         }
     }
     if (self)

@@ -6,8 +6,8 @@
 // counter lets every new speech, queue or stop end all earlier ones without cancelling their work.
 // The user's preferences live in "tts_voice", "tts_auto" and "tts_source" of the data folder.
 
-#include "services/speech/tts_prefs.h"
 #include "services/backend/user_facing_error.h"
+#include "services/speech/tts_prefs.h"
 #include "toolkit/completer.h"
 #include "toolkit/observable.h"
 

@@ -21,7 +21,10 @@ namespace {
 constexpr qint64 kLogBudget = 24000;
 constexpr qint64 kPerFileLimit = 8000;
 
-QString errorText(const std::exception &error) { return QString::fromUtf8(error.what()); }
+QString errorText(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
 
 // A plain file with one name only: a link, or a second name of some other file, could lift any
 // file of the user into a report that leaves the machine.
@@ -60,7 +63,8 @@ QCoro::Task<QString> Diagnostics::collect()
             const QString text = tail(path, qMin(budget, kPerFileLimit));
             if (text.isEmpty())
                 continue;
-            report += QStringLiteral("\n== ") + QFileInfo(path).fileName() + QStringLiteral(" ==\n") + text + QLatin1Char('\n');
+            report += QStringLiteral("\n== ") + QFileInfo(path).fileName() + QStringLiteral(" ==\n") + text
+                      + QLatin1Char('\n');
             budget -= text.size();
         }
     } catch (const std::exception &error) {

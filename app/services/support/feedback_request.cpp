@@ -46,16 +46,19 @@ QByteArray newBoundary()
 {
     QRandomGenerator random = QRandomGenerator::securelySeeded();
     const quint32 number = random.generate();
-    return "----quorvelBoundary" + QByteArray::number(number) + QByteArray::number(qint64(std::chrono::duration_cast<std::chrono::microseconds>(
-                                                                   std::chrono::system_clock::now().time_since_epoch())
-                                                                   .count()));
+    return "----quorvelBoundary" + QByteArray::number(number)
+           + QByteArray::number(qint64(std::chrono::duration_cast<
+                                           std::chrono::microseconds>(std::chrono::system_clock::now()
+                                                                          .time_since_epoch())
+                                           .count()));
 }
 
 QByteArray multipartBody(const QByteArray &boundary, const QString &fileName, const QByteArray &bytes)
 {
     QByteArray body;
     body += "--" + boundary + "\r\n";
-    body += "Content-Disposition: form-data; name=\"file\"; filename=\"" + headerSafeFileName(fileName).toUtf8() + "\"\r\n";
+    body +=
+        "Content-Disposition: form-data; name=\"file\"; filename=\"" + headerSafeFileName(fileName).toUtf8() + "\"\r\n";
     body += "Content-Type: " + contentTypeFor(fileName).toUtf8() + "\r\n\r\n";
     body += bytes;
     body += "\r\n--" + boundary + "--\r\n";
@@ -72,7 +75,8 @@ Answer readAnswer(int httpStatus, const QByteArray &body)
     answer.envelope = envelope;
     const QJsonValue status = envelope.value(QLatin1String("status"));
     answer.ok = httpStatus == 200
-        && ((status.isDouble() && status.toDouble() == 200) || envelope.value(QLatin1String("code")) == QJsonValue(QStringLiteral("20000")));
+                && ((status.isDouble() && status.toDouble() == 200)
+                    || envelope.value(QLatin1String("code")) == QJsonValue(QStringLiteral("20000")));
     const QJsonValue message = envelope.value(QLatin1String("message"));
     if (message.isString() && !message.toString().isEmpty())
         answer.message = message.toString();
@@ -89,7 +93,7 @@ QString diagnosticsAppendix(const QString &diagnostics)
     escaped.replace(QLatin1Char('>'), QLatin1String("&gt;"));
     return QStringLiteral("\n<hr/>\n<p><b>诊断信息（用户已同意附带）</b></p>\n"
                           "<pre style=\"white-space:pre-wrap;word-break:break-all;font-size:12px;background:#f6f6f6;padding:8px\">")
-        + escaped + QStringLiteral("</pre>");
+           + escaped + QStringLiteral("</pre>");
 }
 
 }  // namespace feedback_request

@@ -1,7 +1,7 @@
 #include "services/support/feedback_service.h"
 
-#include "services/config/app_config.h"
 #include "services/backend/backend_request.h"
+#include "services/config/app_config.h"
 #include "services/support/feedback_request.h"
 
 #include <QJsonDocument>
@@ -11,11 +11,13 @@ using namespace std::chrono_literals;
 QCoro::Task<> FeedbackService::submit(QString type, QString content, QString contact)
 {
     co_await AppConfig::load();
-    backend::Request request = backend::Request::postJson(QStringLiteral("/api/quorvel/feedback"),
-                                                          QJsonDocument(feedback_request::body(type, content, contact)));
+    backend::Request request =
+        backend::Request::postJson(QStringLiteral("/api/quorvel/feedback"),
+                                   QJsonDocument(feedback_request::body(type, content, contact)));
     request.limits.connect = 15s;
     const QString networkText = QStringLiteral("网络错误，请检查网络后重试：");
-    const backend::Response response = co_await backend::sendOrNetworkFailure<FeedbackException>(std::move(request), networkText);
+    const backend::Response response =
+        co_await backend::sendOrNetworkFailure<FeedbackException>(std::move(request), networkText);
     const feedback_request::Answer answer = feedback_request::readAnswer(response.status, response.text().toUtf8());
     if (!answer.ok)
         throw FeedbackException(answer.message.value_or(QStringLiteral("提交失败（%1）").arg(response.status)));
@@ -24,7 +26,8 @@ QCoro::Task<> FeedbackService::submit(QString type, QString content, QString con
 QCoro::Task<QString> FeedbackService::uploadImage(QByteArray bytes, QString fileName)
 {
     if (bytes.size() > kMaxImageBytes)
-        throw FeedbackException(QStringLiteral("图片太大（超过 %1 MB），请换一张小一些的图片").arg(kMaxImageBytes / (1024 * 1024)));
+        throw FeedbackException(QStringLiteral("图片太大（超过 %1 MB），请换一张小一些的图片")
+                                    .arg(kMaxImageBytes / (1024 * 1024)));
     co_await AppConfig::load();
     const QByteArray boundary = feedback_request::newBoundary();
     backend::Request request;
@@ -34,7 +37,8 @@ QCoro::Task<QString> FeedbackService::uploadImage(QByteArray bytes, QString file
     request.body = feedback_request::multipartBody(boundary, fileName, bytes);
     request.limits.connect = 20s;
     const QString networkText = QStringLiteral("网络错误，图片上传失败：");
-    const backend::Response response = co_await backend::sendOrNetworkFailure<FeedbackException>(std::move(request), networkText);
+    const backend::Response response =
+        co_await backend::sendOrNetworkFailure<FeedbackException>(std::move(request), networkText);
     const feedback_request::Answer answer = feedback_request::readAnswer(response.status, response.text().toUtf8());
     if (answer.ok) {
         const QJsonValue url = answer.envelope->value(QLatin1String("data")).toObject().value(QLatin1String("url"));

@@ -1,7 +1,7 @@
 #include "services/support/support_info.h"
 
-#include "services/config/app_config.h"
 #include "services/backend/backend_request.h"
+#include "services/config/app_config.h"
 #include "toolkit/observable.h"
 #include "toolkit/tasks.h"
 

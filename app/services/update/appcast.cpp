@@ -12,7 +12,8 @@ constexpr auto kSparkle = "http://www.andymatuschak.org/xml-namespaces/sparkle";
 
 void readVersionAttributes(const QXmlStreamAttributes &attributes, AppcastItem &item)
 {
-    const QString shortVersion = attributes.value(QLatin1String(kSparkle), QLatin1String("shortVersionString")).toString();
+    const QString shortVersion =
+        attributes.value(QLatin1String(kSparkle), QLatin1String("shortVersionString")).toString();
     const QString build = attributes.value(QLatin1String(kSparkle), QLatin1String("version")).toString();
     if (item.version.isEmpty())
         item.version = shortVersion.trimmed();

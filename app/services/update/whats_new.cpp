@@ -1,8 +1,8 @@
 #include "services/update/whats_new.h"
 
 #include "services/config/app_paths.h"
-#include "services/device/device_service.h"
 #include "services/config/private_file.h"
+#include "services/device/device_service.h"
 #include "services/update/version_compare.h"
 
 #include <algorithm>

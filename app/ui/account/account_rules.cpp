@@ -96,8 +96,8 @@ QString bindSuccessToast(bool merged, const std::optional<QString> &nickname)
     return text;
 }
 
-std::optional<QString> checkPasswordChange(bool hasPassword, const QString &oldPassword,
-                                           const QString &newPassword, const QString &repeat)
+std::optional<QString> checkPasswordChange(bool hasPassword, const QString &oldPassword, const QString &newPassword,
+                                           const QString &repeat)
 {
     if (hasPassword && oldPassword.isEmpty())
         return QStringLiteral("请输入原密码");

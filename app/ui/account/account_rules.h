@@ -41,8 +41,8 @@ std::optional<QString> checkBind(BindKind isEmail, const QString &account, const
 QString bindSuccessToast(bool merged, const std::optional<QString> &nickname);
 
 // Setting or changing the password: old, new and repeated as typed.
-std::optional<QString> checkPasswordChange(bool hasPassword, const QString &oldPassword,
-                                           const QString &newPassword, const QString &repeat);
+std::optional<QString> checkPasswordChange(bool hasPassword, const QString &oldPassword, const QString &newPassword,
+                                           const QString &repeat);
 
 // Deleting the account needs the word "注销" (blanks around it allowed) and no running request.
 bool canConfirmDeletion(bool busy, const QString &confirmation);

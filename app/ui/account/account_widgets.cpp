@@ -106,8 +106,8 @@ void IconButton::paintEvent(QPaintEvent *)
         p.drawEllipse(rect());
     }
     const QColor ink = ink_.isValid() ? ink_
-                       : isEnabled()    ? theme::color(theme::Role::secondaryText)
-                                        : theme::color(theme::Role::disabledText);
+                       : isEnabled()  ? theme::color(theme::Role::secondaryText)
+                                      : theme::color(theme::Role::disabledText);
     paintIcon(p, icon_, QRectF(QRectF(rect()).center() - QPointF(glyph_ / 2, glyph_ / 2), QSizeF(glyph_, glyph_)), ink);
 }
 
@@ -147,10 +147,18 @@ void ActionButton::setLabel(const QString &text)
 void ActionButton::restyle()
 {
     switch (look_) {
-    case Look::filled: theme::setLook(this, "primary"); break;
-    case Look::danger: theme::setLook(this, "danger"); break;
-    case Look::outlined: theme::setLook(this, "secondary"); break;
-    case Look::text: theme::setLook(this, "text"); break;
+    case Look::filled:
+        theme::setLook(this, "primary");
+        break;
+    case Look::danger:
+        theme::setLook(this, "danger");
+        break;
+    case Look::outlined:
+        theme::setLook(this, "secondary");
+        break;
+    case Look::text:
+        theme::setLook(this, "text");
+        break;
     }
 }
 
@@ -161,7 +169,8 @@ void ActionButton::setBusy(bool busy)
     if (busy) {
         if (!spinner_) {
             const bool light = look_ == Look::filled || look_ == Look::danger;
-            spinner_ = new Spinner(18, this, light ? theme::color(theme::Role::surface) : theme::color(theme::Role::accent));
+            spinner_ =
+                new Spinner(18, this, light ? theme::color(theme::Role::surface) : theme::color(theme::Role::accent));
         }
         spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
         spinner_->show();

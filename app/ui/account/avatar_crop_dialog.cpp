@@ -1,12 +1,12 @@
 // The avatar's crop dialog: the picked picture under a circular frame, moved and zoomed by the
 // user, cropped square and uploaded.
-#include "services/config/app_config.h"
-#include "ui/kit/theme.h"
 #include "services/backend/user_facing_error.h"
+#include "services/config/app_config.h"
 #include "toolkit/tasks.h"
-#include "ui/kit/icons.h"
 #include "ui/account/avatar_rules.h"
 #include "ui/account/profile_dialog.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/theme.h"
 
 #include <QBuffer>
 #include <QHBoxLayout>
@@ -42,7 +42,8 @@ public:
         if (image_.isNull())
             return std::nullopt;
         const qreal side = frameSide() / scale_;
-        const QRect square = QRectF(centre_.x() - side / 2, centre_.y() - side / 2, side, side).toRect().intersected(image_.rect());
+        const QRect square =
+            QRectF(centre_.x() - side / 2, centre_.y() - side / 2, side, side).toRect().intersected(image_.rect());
         QByteArray out;
         QBuffer buffer(&out);
         buffer.open(QIODevice::WriteOnly);
@@ -115,7 +116,8 @@ AvatarCropDialog::AvatarCropDialog(QByteArray bytes, AvatarUpload upload, QWidge
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 18);
     column->setSpacing(12);
-    account_ui::TitleRow title = account_ui::titleRow(Icon::crop, QStringLiteral("裁剪头像"), this, QStringLiteral("crop"));
+    account_ui::TitleRow title =
+        account_ui::titleRow(Icon::crop, QStringLiteral("裁剪头像"), this, QStringLiteral("crop"));
     close_ = title.close;
     connect(close_, &QAbstractButton::clicked, this, [this] { finish(QVariant()); });
     column->addLayout(title.layout);

@@ -38,7 +38,8 @@ void AvatarView::load()
 {
     ++generation_;
     image_ = QImage();
-    address_ = avatar_rules::isImageAvatar(value_) ? avatar_rules::imageUrl(*value_, AppConfig::backendUrl()) : QString();
+    address_ =
+        avatar_rules::isImageAvatar(value_) ? avatar_rules::imageUrl(*value_, AppConfig::backendUrl()) : QString();
     if (address_.isEmpty())
         return;
     // The public fetch's size and time limits: an avatar address answering without end must not

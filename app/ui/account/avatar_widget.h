@@ -17,7 +17,8 @@ class AvatarView : public QWidget {
 public:
     using Fallback = std::function<void(QPainter &, const QRectF &)>;
 
-    AvatarView(std::optional<QString> value, Fallback fallback, int size, QColor background = theme::color(theme::Role::surfaceWarm),
+    AvatarView(std::optional<QString> value, Fallback fallback, int size,
+               QColor background = theme::color(theme::Role::surfaceWarm),
                std::optional<qreal> borderRadius = std::nullopt, QWidget *parent = nullptr);
     ~AvatarView() override;
 

@@ -3,10 +3,10 @@
 #include "services/account/auth_service.h"
 #include "services/backend/user_facing_error.h"
 #include "toolkit/tasks.h"
-#include "ui/kit/icons.h"
-#include "ui/kit/app_toast.h"
 #include "ui/account/resend_countdown.h"
 #include "ui/account/verification_code.h"
+#include "ui/kit/app_toast.h"
+#include "ui/kit/icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -132,7 +132,8 @@ QCoro::Task<> BindAccountDialog::submit()
         const bool merged = co_await AuthService::instance().bindAccount(account, code);
         if (!self || !self->shown())
             co_return;
-        showAppToast(account_rules::bindSuccessToast(merged, AuthService::instance().nickname()), AppToastKind::success);
+        showAppToast(account_rules::bindSuccessToast(merged, AuthService::instance().nickname()),
+                     AppToastKind::success);
         finish(true);
         co_return;
     } catch (const std::exception &error) {

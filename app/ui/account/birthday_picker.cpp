@@ -72,7 +72,8 @@ private:
 
 QCoro::Task<std::optional<QDate>> showBirthdayPicker(QWidget *context, QDate first, QDate initial, QDate last)
 {
-    const QVariant result = co_await account_ui::showRoute(context, new BirthdayPickerDialog(first, initial, last), true);
+    const QVariant result =
+        co_await account_ui::showRoute(context, new BirthdayPickerDialog(first, initial, last), true);
     if (result.canConvert<QDate>() && result.toDate().isValid())
         co_return result.toDate();
     co_return std::nullopt;
@@ -89,7 +90,8 @@ BirthdayPickerDialog::BirthdayPickerDialog(QDate first, QDate initial, QDate las
     title_ = account_ui::titleRow(Icon::cake, QString(), this, QStringLiteral("birthday"));
     backButton_ = new ActionButton(QStringLiteral("返回"), ActionButton::Look::text);
     backButton_->setObjectName(QStringLiteral("birthdayBack"));
-    connect(backButton_, &QPushButton::clicked, this, [this] { act([](BirthdayPickerModel &m) { m.showView(View::day); }); });
+    connect(backButton_, &QPushButton::clicked, this,
+            [this] { act([](BirthdayPickerModel &m) { m.showView(View::day); }); });
     title_.layout->insertWidget(title_.layout->count() - 1, backButton_);
     connect(title_.close, &QAbstractButton::clicked, this, [this] { finish(QVariant()); });
     column->addLayout(title_.layout);
@@ -178,12 +180,13 @@ QWidget *BirthdayPickerDialog::dayView()
     connect(year, &QPushButton::clicked, this, [this] { act([](BirthdayPickerModel &m) { m.showView(View::year); }); });
     auto *month = new ActionButton(QString::number(model_.month()) + QStringLiteral("月"), ActionButton::Look::text);
     month->setObjectName(QStringLiteral("birthdayMonth"));
-    connect(month, &QPushButton::clicked, this, [this] { act([](BirthdayPickerModel &m) { m.showView(View::month); }); });
+    connect(month, &QPushButton::clicked, this,
+            [this] { act([](BirthdayPickerModel &m) { m.showView(View::month); }); });
     buttons->addWidget(year);
     buttons->addWidget(month);
-    column->addWidget(navigationBar(model_.canGoPreviousMonth(), [](BirthdayPickerModel &m) { m.previousMonth(); }, middle,
-                                    model_.canGoNextMonth(), [](BirthdayPickerModel &m) { m.nextMonth(); },
-                                    QStringLiteral("birthdayMonth")));
+    column->addWidget(navigationBar(
+        model_.canGoPreviousMonth(), [](BirthdayPickerModel &m) { m.previousMonth(); }, middle, model_.canGoNextMonth(),
+        [](BirthdayPickerModel &m) { m.nextMonth(); }, QStringLiteral("birthdayMonth")));
 
     auto *grid = new QGridLayout;
     grid->setSpacing(2);
@@ -203,9 +206,11 @@ QWidget *BirthdayPickerDialog::dayView()
             continue;
         }
         const QDate date(model_.year(), model_.month(), day);
-        auto *button = new Cell(QString::number(day), model_.selected() == date, date == today, model_.dayUsable(day), 40, 40);
+        auto *button =
+            new Cell(QString::number(day), model_.selected() == date, date == today, model_.dayUsable(day), 40, 40);
         button->setObjectName(QStringLiteral("day%1").arg(day));
-        connect(button, &QAbstractButton::clicked, this, [this, day] { act([day](BirthdayPickerModel &m) { m.selectDay(day); }); });
+        connect(button, &QAbstractButton::clicked, this,
+                [this, day] { act([day](BirthdayPickerModel &m) { m.selectDay(day); }); });
         grid->addWidget(button, 1 + cell / 7, cell % 7);
     }
     column->addLayout(grid);
@@ -223,9 +228,9 @@ QWidget *BirthdayPickerDialog::yearView()
     QLabel *range = account_ui::label(QString::number(start) + QStringLiteral("–") + QString::number(start + 11), 15,
                                       theme::color(theme::Role::text), QFont::DemiBold);
     range->setObjectName(QStringLiteral("birthdayYearRange"));
-    column->addWidget(navigationBar(model_.canGoPreviousYearPage(), [](BirthdayPickerModel &m) { m.previousYearPage(); },
-                                    range, model_.canGoNextYearPage(), [](BirthdayPickerModel &m) { m.nextYearPage(); },
-                                    QStringLiteral("birthdayPage")));
+    column->addWidget(navigationBar(
+        model_.canGoPreviousYearPage(), [](BirthdayPickerModel &m) { m.previousYearPage(); }, range,
+        model_.canGoNextYearPage(), [](BirthdayPickerModel &m) { m.nextYearPage(); }, QStringLiteral("birthdayPage")));
     auto *grid = new QGridLayout;
     grid->setSpacing(8);
     for (int i = 0; i < 12; ++i) {
@@ -233,7 +238,8 @@ QWidget *BirthdayPickerDialog::yearView()
         auto *button = new Cell(QString::number(year), year == model_.year(), year == model_.today().year(),
                                 model_.yearUsable(year), 88, 44);
         button->setObjectName(QStringLiteral("year%1").arg(year));
-        connect(button, &QAbstractButton::clicked, this, [this, year] { act([year](BirthdayPickerModel &m) { m.pickYear(year); }); });
+        connect(button, &QAbstractButton::clicked, this,
+                [this, year] { act([year](BirthdayPickerModel &m) { m.pickYear(year); }); });
         grid->addWidget(button, i / 3, i % 3);
     }
     column->addLayout(grid);
@@ -250,15 +256,16 @@ QWidget *BirthdayPickerDialog::monthView()
     auto *year = new ActionButton(QString::number(model_.year()) + QStringLiteral("年"), ActionButton::Look::text);
     year->setObjectName(QStringLiteral("birthdayMonthYear"));
     connect(year, &QPushButton::clicked, this, [this] { act([](BirthdayPickerModel &m) { m.showView(View::year); }); });
-    column->addWidget(navigationBar(model_.canGoPreviousYear(), [](BirthdayPickerModel &m) { m.previousYear(); }, year,
-                                    model_.canGoNextYear(), [](BirthdayPickerModel &m) { m.nextYear(); },
-                                    QStringLiteral("birthdayYear")));
+    column->addWidget(navigationBar(
+        model_.canGoPreviousYear(), [](BirthdayPickerModel &m) { m.previousYear(); }, year, model_.canGoNextYear(),
+        [](BirthdayPickerModel &m) { m.nextYear(); }, QStringLiteral("birthdayYear")));
     auto *grid = new QGridLayout;
     grid->setSpacing(8);
     const QDate today = model_.today();
     for (int month = 1; month <= 12; ++month) {
-        auto *button = new Cell(QString::number(month) + QStringLiteral("月"), month == model_.month(),
-                                model_.year() == today.year() && month == today.month(), model_.monthUsable(month), 66, 44);
+        auto *button =
+            new Cell(QString::number(month) + QStringLiteral("月"), month == model_.month(),
+                     model_.year() == today.year() && month == today.month(), model_.monthUsable(month), 66, 44);
         button->setObjectName(QStringLiteral("month%1").arg(month));
         connect(button, &QAbstractButton::clicked, this,
                 [this, month] { act([month](BirthdayPickerModel &m) { m.pickMonth(month); }); });

@@ -3,9 +3,9 @@
 #include "services/account/auth_service.h"
 #include "services/backend/user_facing_error.h"
 #include "toolkit/tasks.h"
-#include "ui/kit/icons.h"
 #include "ui/account/account_rules.h"
 #include "ui/kit/app_toast.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/ui_kit.h"
 
 #include <QLabel>
@@ -44,8 +44,8 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget *parent)
         old_->setObjectName(QStringLiteral("passwordOld"));
         fields->addWidget(old_);
     } else {
-        QLabel *note = account_ui::label(QStringLiteral("你的账号还没有设置密码，设置后可用密码登录。"), 13,
-                                         account_ui::kMuted);
+        QLabel *note =
+            account_ui::label(QStringLiteral("你的账号还没有设置密码，设置后可用密码登录。"), 13, account_ui::kMuted);
         note->setObjectName(QStringLiteral("passwordNote"));
         note->setWordWrap(true);
         fields->addWidget(note);

@@ -4,9 +4,9 @@
 #include "services/account/auth_service.h"
 #include "services/backend/user_facing_error.h"
 #include "toolkit/tasks.h"
-#include "ui/kit/icons.h"
 #include "ui/account/account_rules.h"
 #include "ui/kit/app_toast.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/ui_kit.h"
 
 #include <QHBoxLayout>
@@ -36,7 +36,9 @@ DeleteAccountDialog::DeleteAccountDialog(QWidget *parent) : AccountDialog(parent
     auto *icon = new account_ui::IconButton(Icon::warning, 28, account_ui::kError);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     title->addWidget(icon);
-    title->addWidget(account_ui::label(QStringLiteral("注销账号"), 17, theme::color(theme::Role::text), QFont::DemiBold), 1);
+    title->addWidget(account_ui::label(QStringLiteral("注销账号"), 17, theme::color(theme::Role::text),
+                                       QFont::DemiBold),
+                     1);
     column->addLayout(title);
 
     auto *body = new QWidget;
@@ -47,8 +49,8 @@ DeleteAccountDialog::DeleteAccountDialog(QWidget *parent) : AccountDialog(parent
     content->addWidget(account_ui::label(QStringLiteral("注销后将永久删除："), 14, text, QFont::DemiBold));
     for (const char *item : {"账号本身，以及微信 / 支付宝的绑定关系", "全部对局记录与棋谱", "提交过的意见反馈"})
         content->addWidget(account_ui::label(QStringLiteral("•  ") + QString::fromUtf8(item), 13, text));
-    QLabel *warning = account_ui::label(QStringLiteral("此操作不可撤销，账号无法找回。"), 13,
-                                        account_ui::kError, QFont::DemiBold);
+    QLabel *warning =
+        account_ui::label(QStringLiteral("此操作不可撤销，账号无法找回。"), 13, account_ui::kError, QFont::DemiBold);
     content->addWidget(warning);
     if (AuthService::instance().hasPassword()) {
         content->addWidget(account_ui::label(QStringLiteral("账号密码"), 13, text));

@@ -1,20 +1,20 @@
 #include "ui/account/login_dialog.h"
 #include "ui/kit/theme.h"
 
-#include "services/device/device_service.h"
-#include "services/desktop/url_opener.h"
 #include "services/backend/user_facing_error.h"
+#include "services/desktop/url_opener.h"
+#include "services/device/device_service.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
-#include "ui/kit/icons.h"
 #include "ui/account/account_rules.h"
-#include "ui/kit/app_toast.h"
 #include "ui/account/bind_account_dialog.h"
 #include "ui/account/qr_poll_view.h"
 #include "ui/account/qr_poller.h"
 #include "ui/account/resend_countdown.h"
 #include "ui/account/verification_code.h"
 #include "ui/account/wechat_auth_webview.h"
+#include "ui/kit/app_toast.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/ui_kit.h"
 
 #include <QApplication>
@@ -92,8 +92,7 @@ QCoro::Task<bool> showLoginDialog(QWidget *context, std::optional<QString> hint)
     co_return result.toBool();
 }
 
-LoginDialog::LoginDialog(std::optional<QString> hint, QWidget *parent)
-    : AccountDialog(parent), hint_(std::move(hint))
+LoginDialog::LoginDialog(std::optional<QString> hint, QWidget *parent) : AccountDialog(parent), hint_(std::move(hint))
 {
     setObjectName(QStringLiteral("loginDialog"));
     countdown_ = new ResendCountdown(this);
@@ -243,8 +242,9 @@ QWidget *LoginDialog::buildOtherWays()
     auto *providers = new QHBoxLayout;
     providers->setSpacing(28);
     providers->addStretch(1);
-    wechatButton_ = new ProviderButton(theme::color(theme::Role::wechat),
-                                       [](QPainter &p, const QRectF &box) { paintIcon(p, Icon::wechat, box, theme::Role::onAccent); });
+    wechatButton_ = new ProviderButton(theme::color(theme::Role::wechat), [](QPainter &p, const QRectF &box) {
+        paintIcon(p, Icon::wechat, box, theme::Role::onAccent);
+    });
     wechatButton_->setObjectName(QStringLiteral("loginWechat"));
     wechatButton_->setToolTip(QStringLiteral("微信登录"));
     connect(wechatButton_, &QAbstractButton::clicked, this,
@@ -359,8 +359,9 @@ QCoro::Task<> LoginDialog::submit()
     refresh();
     QPointer<LoginDialog> self(this);
     QPointer<toolkit::RootNavigator> navigator = toolkit::RootNavigator::of(this);
-    const account_rules::LoginForm form{mode_ == Mode::registering, tabs_->currentIndex() == 1, account_->text(),
-                                        code_->text(), password_->text(), confirm_->text()};
+    const account_rules::LoginForm form{mode_ == Mode::registering, tabs_->currentIndex() == 1,
+                                        account_->text(),           code_->text(),
+                                        password_->text(),          confirm_->text()};
     std::optional<QString> failure = account_rules::checkLogin(form);
     if (!failure) {
         const QString account = form.account.trimmed();
@@ -394,8 +395,7 @@ QCoro::Task<> LoginDialog::finishSignIn(QPointer<LoginDialog> dialog, QPointer<t
     AuthService &auth = AuthService::instance();
     try {
         co_await auth.refreshMe();
-    } catch (...) {
-    }
+    } catch (...) {}
     toolkit::startDetached(DeviceService::instance().reportEvent(QStringLiteral("login_success")), "login_success");
     if (!dialog || !dialog->shown())
         co_return;
@@ -506,8 +506,9 @@ void LoginDialog::rebuildQrView()
             column->addWidget(again, 0, Qt::AlignHCenter);
         } else {
             column->addWidget(new WechatAuthWebView(content), 0, Qt::AlignHCenter);
-            QLabel *lines = account_ui::label(
-                QStringLiteral("用手机微信扫码，或在已登录的微信里确认\n授权后自动登录，未注册会自动创建账号"), 12, muted);
+            QLabel *lines = account_ui::
+                label(QStringLiteral("用手机微信扫码，或在已登录的微信里确认\n授权后自动登录，未注册会自动创建账号"),
+                      12, muted);
             lines->setAlignment(Qt::AlignCenter);
             column->addWidget(lines);
             auto *browser = new ActionButton(QStringLiteral("扫码没反应？在浏览器中打开"), ActionButton::Look::text);
@@ -522,8 +523,8 @@ void LoginDialog::rebuildQrView()
     } else {
         const QString name = account_rules::providerName(qrProvider_.value_or(QString()));
         column->addWidget(new QrPollView(content,
-                                         QStringLiteral("请用手机") + name + QStringLiteral("扫码授权\n") +
-                                             QStringLiteral("授权后自动登录，未注册会自动创建账号"),
+                                         QStringLiteral("请用手机") + name + QStringLiteral("扫码授权\n")
+                                             + QStringLiteral("授权后自动登录，未注册会自动创建账号"),
                                          expired_, [this] { restartQr(); }));
     }
     qrLayout_->insertWidget(0, qrBody_);

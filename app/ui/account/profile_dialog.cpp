@@ -2,20 +2,19 @@
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 
+#include "services/backend/user_facing_error.h"
 #include "services/config/app_config.h"
 #include "services/support/feedback_service.h"
-#include "services/backend/user_facing_error.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
-#include "ui/kit/icons.h"
-#include "ui/kit/app_toast.h"
 #include "ui/account/avatar_rules.h"
 #include "ui/account/bind_account_dialog.h"
 #include "ui/account/birthday_picker.h"
-#include "ui/kit/ui_kit.h"
+#include "ui/kit/app_toast.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/plain_tooltip.h"
+#include "ui/kit/ui_kit.h"
 
-#include <QStyle>
 #include <QCoro/QCoroSignal>
 #include <QEvent>
 #include <QFile>
@@ -27,6 +26,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 using account_ui::ActionButton;
@@ -39,8 +39,7 @@ const QColor kText = theme::color(theme::Role::text);
 // A round, clickable piece: a preset cell or the avatar preview's frame.
 class Tap : public QAbstractButton {
 public:
-    Tap(std::function<void(QPainter &, const QRect &, bool hovered)> paint, QSize size)
-        : paint_(std::move(paint))
+    Tap(std::function<void(QPainter &, const QRect &, bool hovered)> paint, QSize size) : paint_(std::move(paint))
     {
         setFixedSize(size);
         setCursor(Qt::PointingHandCursor);
@@ -156,7 +155,8 @@ void ProfileDialog::showEvent(QShowEvent *event)
 bool ProfileDialog::eventFilter(QObject *watched, QEvent *event)
 {
     // The layout follows the window's width.
-    if (event->type() == QEvent::Resize && watched == window() && avatar_rules::isWideProfileLayout(window()->width()) != wide_)
+    if (event->type() == QEvent::Resize && watched == window()
+        && avatar_rules::isWideProfileLayout(window()->width()) != wide_)
         QTimer::singleShot(0, this, &ProfileDialog::rebuild);
     return AccountDialog::eventFilter(watched, event);
 }
@@ -263,7 +263,8 @@ QWidget *ProfileDialog::avatarPreview()
     badgeTap->setAttribute(Qt::WA_TransparentForMouseEvents);
     badgeTap->move(64, 64);
     badgeTap->setVisible(static_cast<bool>(upload_));
-    connect(frame, &QAbstractButton::clicked, this, [this] { toolkit::startDetached(uploadAvatar(), "avatar upload"); });
+    connect(frame, &QAbstractButton::clicked, this,
+            [this] { toolkit::startDetached(uploadAvatar(), "avatar upload"); });
     return frame;
 }
 
@@ -285,7 +286,8 @@ QWidget *ProfileDialog::presetGrid(int columns, std::optional<int> maxHeight)
                     p.setBrush(theme::color(theme::Role::accentSoft));
                 } else {
                     p.setPen(Qt::NoPen);
-                    p.setBrush(hovered ? theme::color(theme::Role::surfaceWarm) : theme::color(theme::Role::surfaceWarm));
+                    p.setBrush(hovered ? theme::color(theme::Role::surfaceWarm)
+                                       : theme::color(theme::Role::surfaceWarm));
                 }
                 p.drawEllipse(circle);
                 QFont f = p.font();
@@ -329,7 +331,8 @@ QWidget *ProfileDialog::credentialValue(const QString &value, bool isEmail)
     auto *bind = new ActionButton(QStringLiteral("绑定"), ActionButton::Look::text);
     bind->setObjectName(isEmail ? QStringLiteral("profileBindEmail") : QStringLiteral("profileBindPhone"));
     bind->setEnabled(!saving_);
-    connect(bind, &QPushButton::clicked, this, [this, isEmail] { toolkit::startDetached(bindAccount(isEmail), "bind account"); });
+    connect(bind, &QPushButton::clicked, this,
+            [this, isEmail] { toolkit::startDetached(bindAccount(isEmail), "bind account"); });
     row->addWidget(bind);
     return box;
 }
@@ -374,7 +377,8 @@ QWidget *ProfileDialog::basicFields()
     birthdayBox->setFont(account_ui::font(14));
     birthdayBox->setText(hasBirthday ? *birthday_ : QStringLiteral("选择生日"));
     connect(birthdayBox, &QPushButton::clicked, this, [this] { toolkit::startDetached(pickBirthday(), "birthday"); });
-    auto *calendarIcon = new account_ui::IconButton(Icon::calendar, 28, theme::color(theme::Role::mutedText), birthdayBox);
+    auto *calendarIcon =
+        new account_ui::IconButton(Icon::calendar, 28, theme::color(theme::Role::mutedText), birthdayBox);
     calendarIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     calendarIcon->move(6, 6);
     auto *trailing = new QHBoxLayout(birthdayBox);
@@ -460,7 +464,8 @@ QCoro::Task<> ProfileDialog::pickBirthday()
         co_return;
     QPointer<ProfileDialog> self(this);
     const QDate initial = avatar_rules::pickerInitialDate(birthday_);
-    const std::optional<QDate> picked = co_await showBirthdayPicker(this, QDate(1920, 1, 1), initial, QDate::currentDate());
+    const std::optional<QDate> picked =
+        co_await showBirthdayPicker(this, QDate(1920, 1, 1), initial, QDate::currentDate());
     if (!picked || !self || !self->shown())
         co_return;
     birthday_ = avatar_rules::formatBirthday(*picked);
@@ -488,7 +493,8 @@ QCoro::Task<> ProfileDialog::uploadAvatar()
     if (saving_ || !upload_)
         co_return;
     QPointer<ProfileDialog> self(this);
-    QPointer<QFileDialog> chooser = new QFileDialog(window(), QString(), QString(), QStringLiteral("images (*.png *.jpg *.jpeg *.webp)"));
+    QPointer<QFileDialog> chooser =
+        new QFileDialog(window(), QString(), QString(), QStringLiteral("images (*.png *.jpg *.jpeg *.webp)"));
     chooser->setFileMode(QFileDialog::ExistingFile);
     chooser->setAcceptMode(QFileDialog::AcceptOpen);
     chooser->setAttribute(Qt::WA_DeleteOnClose);

@@ -3,17 +3,17 @@
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 
-#include "services/desktop/url_opener.h"
 #include "services/backend/user_facing_error.h"
+#include "services/desktop/url_opener.h"
 #include "toolkit/tasks.h"
-#include "ui/kit/icons.h"
 #include "ui/account/account_rules.h"
-#include "ui/kit/app_toast.h"
 #include "ui/account/qr_poll_view.h"
 #include "ui/account/qr_poller.h"
-#include "ui/kit/spinner.h"
 #include "ui/account/wechat_auth_webview.h"
+#include "ui/kit/app_toast.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/plain_tooltip.h"
+#include "ui/kit/spinner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -69,8 +69,8 @@ public:
         column->setSpacing(12);
         column->addWidget(account_ui::label(QStringLiteral("解绑") + name + QStringLiteral("？"), 17,
                                             theme::color(theme::Role::text), QFont::DemiBold));
-        QLabel *text = account_ui::label(QStringLiteral("解绑后将无法再用") + name + QStringLiteral("扫码登录本账号。"), 14,
-                                         theme::color(theme::Role::secondaryText));
+        QLabel *text = account_ui::label(QStringLiteral("解绑后将无法再用") + name + QStringLiteral("扫码登录本账号。"),
+                                         14, theme::color(theme::Role::secondaryText));
         text->setWordWrap(true);
         column->addWidget(text);
         auto *actions = new QHBoxLayout;
@@ -97,7 +97,8 @@ QWidget *ProfileDialog::identitySection()
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 6, 0, 0);
     column->setSpacing(8);
-    column->addWidget(account_ui::label(QStringLiteral("第三方登录"), 14, theme::color(theme::Role::text), QFont::Bold));
+    column->addWidget(account_ui::label(QStringLiteral("第三方登录"), 14, theme::color(theme::Role::text),
+                                        QFont::Bold));
     if (!identities_) {
         auto *spinner = new Spinner(18);
         spinner->setObjectName(QStringLiteral("identitiesLoading"));
@@ -116,8 +117,9 @@ QWidget *ProfileDialog::identitySection()
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
         row->addWidget(new Badge(key, provider.badge));
-        const QString text = identity ? name + QStringLiteral(" · ") + identity->extNickname.value_or(QStringLiteral("已绑定"))
-                                      : name + QStringLiteral(" · 未绑定");
+        const QString text =
+            identity ? name + QStringLiteral(" · ") + identity->extNickname.value_or(QStringLiteral("已绑定"))
+                     : name + QStringLiteral(" · 未绑定");
         QLabel *label = account_ui::label(text, 14, identity ? theme::color(theme::Role::text) : account_ui::kMuted);
         label->setObjectName(QStringLiteral("identity_") + key);
         label->setProperty("fullText", text);
@@ -126,15 +128,15 @@ QWidget *ProfileDialog::identitySection()
         label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, 200));
         label->setToolTip(plainToolTip(text));
         row->addWidget(label, 1);
-        auto *action = new ActionButton(identity ? QStringLiteral("解绑") : QStringLiteral("绑定"), ActionButton::Look::text);
+        auto *action =
+            new ActionButton(identity ? QStringLiteral("解绑") : QStringLiteral("绑定"), ActionButton::Look::text);
         action->setObjectName(QStringLiteral("identityAction_") + key);
         if (identity)
             theme::setLook(action, "dangerText");
         action->setEnabled(!saving_);
         const bool bound = identity != nullptr;
-        connect(action, &QPushButton::clicked, this, [this, key, bound] {
-            toolkit::startDetached(bound ? unbind(key) : bind(key), "bound identity");
-        });
+        connect(action, &QPushButton::clicked, this,
+                [this, key, bound] { toolkit::startDetached(bound ? unbind(key) : bind(key), "bound identity"); });
         row->addWidget(action);
         column->addLayout(row);
     }
@@ -198,8 +200,8 @@ BindQrDialog::BindQrDialog(QString provider, QString name, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(12);
-    account_ui::TitleRow title = account_ui::titleRow(Icon::qr, QStringLiteral("绑定") + name_, this,
-                                                      QStringLiteral("bindQr"));
+    account_ui::TitleRow title =
+        account_ui::titleRow(Icon::qr, QStringLiteral("绑定") + name_, this, QStringLiteral("bindQr"));
     connect(title.close, &QAbstractButton::clicked, this, [this] { finish(false); });
     column->addLayout(title.layout);
     bodyLayout_ = new QVBoxLayout;
@@ -274,7 +276,8 @@ void BindQrDialog::rebuild()
         connect(retry, &QPushButton::clicked, this, [this] { toolkit::startDetached(create(), "bind QR"); });
         column->addWidget(retry, 0, Qt::AlignHCenter);
     } else if (provider_ != QLatin1String("wechat")) {
-        column->addWidget(new QrPollView(session_->qrContent, QStringLiteral("请用手机") + name_ + QStringLiteral("扫码授权"), expired_,
+        column->addWidget(new QrPollView(session_->qrContent,
+                                         QStringLiteral("请用手机") + name_ + QStringLiteral("扫码授权"), expired_,
                                          [this] { toolkit::startDetached(create(), "bind QR"); }),
                           0, Qt::AlignHCenter);
     } else if (expired_) {
@@ -294,7 +297,8 @@ void BindQrDialog::rebuild()
         auto *browser = new ActionButton(QStringLiteral("扫码没反应？在浏览器中打开"), ActionButton::Look::text);
         browser->setFont(account_ui::font(12));
         connect(browser, &QPushButton::clicked, this, [content] {
-            toolkit::startDetached([](QString url) -> QCoro::Task<> { co_await openExternalUrl(url); }(content), "open sign-in page");
+            toolkit::startDetached([](QString url) -> QCoro::Task<> { co_await openExternalUrl(url); }(content),
+                                   "open sign-in page");
         });
         column->addWidget(browser, 0, Qt::AlignHCenter);
     }

@@ -1,8 +1,8 @@
 #include "ui/account/qr_poll_view.h"
 #include "ui/kit/theme.h"
 
-#include "ui/kit/icons.h"
 #include "ui/account/account_widgets.h"
+#include "ui/kit/icons.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -12,7 +12,8 @@
 // The box with the code; the expired offer lies over it as child widgets.
 class QrPollView::CodeBox : public QWidget {
 public:
-    CodeBox(QrMatrix matrix, bool expired, QWidget *parent) : QWidget(parent), matrix_(std::move(matrix)), expired_(expired)
+    CodeBox(QrMatrix matrix, bool expired, QWidget *parent)
+        : QWidget(parent), matrix_(std::move(matrix)), expired_(expired)
     {
         setFixedSize(200, 200);
     }

@@ -51,8 +51,9 @@ QCoro::Task<> QrPoller::pollOnce(QString state, quint64 generation)
     if (!current && !result->isAuthorized())
         co_return;
     const QString &status = result->status;
-    if (current && (status == QLatin1String("authorized") || status == QLatin1String("expired") ||
-                    status == QLatin1String("failed")))
+    if (current
+        && (status == QLatin1String("authorized") || status == QLatin1String("expired")
+            || status == QLatin1String("failed")))
         stop();
     emit answered(*result);
 }

@@ -3,8 +3,8 @@
 #include "services/account/auth_service.h"
 #include "services/backend/user_facing_error.h"
 #include "ui/account/account_widgets.h"
-#include "ui/kit/app_toast.h"
 #include "ui/account/resend_countdown.h"
+#include "ui/kit/app_toast.h"
 
 #include <QPointer>
 

@@ -37,11 +37,11 @@ QString wrapperHtml(const QString &iframeUrl)
                           "</style>\n"
                           "</head>\n"
                           "<body>\n"
-                          "<iframe src=\"") +
-           iframeUrl.toHtmlEscaped() +
-           QStringLiteral("\" scrolling=\"no\"></iframe>\n"
-                          "</body>\n"
-                          "</html>\n");
+                          "<iframe src=\"")
+           + iframeUrl.toHtmlEscaped()
+           + QStringLiteral("\" scrolling=\"no\"></iframe>\n"
+                            "</body>\n"
+                            "</html>\n");
 }
 
 QString iframeUrl(const QString &authUrl, bool narrow)
@@ -54,8 +54,8 @@ QString iframeUrl(const QString &authUrl, bool narrow)
     const QString styleUrl = QStringLiteral("data:text/css;base64,") + QString::fromLatin1(style.toBase64());
     // encodeURIComponent: everything but letters, digits and - _ . ! ~ * ' ( ) is escaped.
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(styleUrl, "!~*'()"));
-    return address + (address.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?")) +
-           QStringLiteral("login_type=jssdk&self_redirect=true&href=") + encoded;
+    return address + (address.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?"))
+           + QStringLiteral("login_type=jssdk&self_redirect=true&href=") + encoded;
 }
 
 ViewSize viewSizeFor(int windowWidth)
@@ -70,20 +70,21 @@ namespace {
 bool isWebPage(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+    return url.isValid() && !url.host().isEmpty()
+           && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
 }
 
 bool sameSite(const QUrl &a, const QUrl &b)
 {
-    return isWebPage(a) && isWebPage(b) && a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(-1) == b.port(-1);
+    return isWebPage(a) && isWebPage(b) && a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(-1) == b.port(-1);
 }
 
 bool isWechatSignInPage(const QUrl &url)
 {
     const QString host = url.host().toLower();
-    return isWebPage(url) && url.scheme().toLower() == QLatin1String("https") &&
-           (host == QLatin1String("weixin.qq.com") || host.endsWith(QLatin1String(".weixin.qq.com")));
+    return isWebPage(url) && url.scheme().toLower() == QLatin1String("https")
+           && (host == QLatin1String("weixin.qq.com") || host.endsWith(QLatin1String(".weixin.qq.com")));
 }
 
 }  // namespace
@@ -94,7 +95,8 @@ Navigation classify(const QString &url, const QString &authUrl)
         return Navigation::handToSystem;
     const QUrl target(url);
     const QUrl auth(authUrl);
-    if (target.scheme().toLower() == QLatin1String("data") && url.startsWith(QLatin1String("data:text/html"), Qt::CaseInsensitive))
+    if (target.scheme().toLower() == QLatin1String("data")
+        && url.startsWith(QLatin1String("data:text/html"), Qt::CaseInsensitive))
         return Navigation::allow;  // the wrapper page itself, loaded as content
     if (url == QLatin1String("about:blank"))
         return Navigation::allow;

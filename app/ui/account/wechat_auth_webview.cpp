@@ -4,11 +4,11 @@
 #include "services/backend/public_fetch.h"
 #include "services/desktop/url_opener.h"
 #include "toolkit/tasks.h"
-#include "ui/kit/icons.h"
 #include "ui/account/account_widgets.h"
+#include "ui/account/wechat_auth_page.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/web_module.h"
-#include "ui/account/wechat_auth_page.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -44,12 +44,15 @@ WechatAuthWebView::WechatAuthWebView(const QString &authUrl, QWidget *parent) : 
     coverText_->setAlignment(Qt::AlignCenter);
     coverText_->setWordWrap(true);
     column->addWidget(coverText_);
-    openButton_ = new account_ui::ActionButton(QStringLiteral("在浏览器中打开"), account_ui::ActionButton::Look::filled, cover_);
+    openButton_ =
+        new account_ui::ActionButton(QStringLiteral("在浏览器中打开"), account_ui::ActionButton::Look::filled, cover_);
     openButton_->setObjectName(QStringLiteral("wechatOpenInBrowser"));
     openButton_->setIcon(makeIcon(Icon::openInNew, theme::Role::onAccent, 32, 4));
     openButton_->setIconSize(QSize(16, 16));
-    connect(openButton_, &QPushButton::clicked, this,
-            [this] { toolkit::startDetached([](QString url) -> QCoro::Task<> { co_await openExternalUrl(url); }(authUrl_), "open sign-in page"); });
+    connect(openButton_, &QPushButton::clicked, this, [this] {
+        toolkit::startDetached([](QString url) -> QCoro::Task<> { co_await openExternalUrl(url); }(authUrl_),
+                               "open sign-in page");
+    });
     column->addWidget(openButton_, 0, Qt::AlignHCenter);
 
     loadTimer_.start();

@@ -73,8 +73,9 @@ bool BoardPainter::shouldRepaint(const BoardPainter &previous) const
 {
     const Input &a = in_;
     const Input &b = previous.in_;
-    return !(a.board == b.board && cells_ == previous.cells_ && a.lastMove == b.lastMove && a.pendingPoint == b.pendingPoint
-             && a.replacedPoint == b.replacedPoint && a.pendingColor == b.pendingColor && a.ownership == b.ownership
-             && a.suggestions == b.suggestions && a.pinned == b.pinned && a.variation == b.variation
-             && a.moveNumbers == b.moveNumbers && a.labels == b.labels);
+    return !(a.board == b.board && cells_ == previous.cells_ && a.lastMove == b.lastMove
+             && a.pendingPoint == b.pendingPoint && a.replacedPoint == b.replacedPoint
+             && a.pendingColor == b.pendingColor && a.ownership == b.ownership && a.suggestions == b.suggestions
+             && a.pinned == b.pinned && a.variation == b.variation && a.moveNumbers == b.moveNumbers
+             && a.labels == b.labels);
 }

@@ -71,7 +71,8 @@ void softRectShadow(QPainter &p, const QRectF &rect, double corner, QColor color
         g.setColorAt(0, color);
         for (int i = 0; i <= 8; ++i) {
             const double d = 3 * sigma * i / 8;  // distance beyond the rounded edge
-            g.setColorAt((corner + d) / reach, withAlpha(color, color.alphaF() * std::exp(-d * d / (2 * sigma * sigma))));
+            g.setColorAt((corner + d) / reach,
+                         withAlpha(color, color.alphaF() * std::exp(-d * d / (2 * sigma * sigma))));
         }
         g.setColorAt(1, withAlpha(color, 0));
     };
@@ -99,8 +100,8 @@ void softRectShadow(QPainter &p, const QRectF &rect, double corner, QColor color
     for (const QPointF &c : {core.topLeft(), core.topRight(), core.bottomLeft(), core.bottomRight()}) {
         QRadialGradient g(c, reach);
         stops(g);
-        const QRectF quarter(c.x() < core.center().x() ? c.x() - reach : c.x(), c.y() < core.center().y() ? c.y() - reach : c.y(),
-                             reach, reach);
+        const QRectF quarter(c.x() < core.center().x() ? c.x() - reach : c.x(),
+                             c.y() < core.center().y() ? c.y() - reach : c.y(), reach, reach);
         p.fillRect(quarter, g);
     }
     p.restore();
@@ -135,7 +136,8 @@ void paintStoneAt(QPainter &p, QPointF c, Stone color, double r)
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(box);
     }
-    softCircle(p, c + QPointF(-0.32 * r, -0.38 * r), 0.26 * r, withAlpha(role(Role::stoneWhite), black ? 0.32 : 0.85), 1.0);
+    softCircle(p, c + QPointF(-0.32 * r, -0.38 * r), 0.26 * r, withAlpha(role(Role::stoneWhite), black ? 0.32 : 0.85),
+               1.0);
 }
 
 // A stone's picture for one colour, radius and pixel ratio. Gradient discs with soft edges cost

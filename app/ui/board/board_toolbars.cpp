@@ -2,9 +2,9 @@
 
 #include "core/go_game.h"
 #include "toolkit/tasks.h"
+#include "ui/board/stone_disc.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
-#include "ui/board/stone_disc.h"
 
 #include <QComboBox>
 #include <QPainter>
@@ -220,22 +220,27 @@ SetupToolbar::SetupToolbar(GameController *c, std::function<void()> finishSetup,
             paintDisc(p, r.center(), std::min(r.width(), r.height()) * 0.27, black);
         };
     };
-    black_ = iconButton("setupBlack", QStringLiteral("放黑子"), [c] { c->setSetupBrush(Stone::black); }, discPainter(true));
-    white_ = iconButton("setupWhite", QStringLiteral("放白子"), [c] { c->setSetupBrush(Stone::white); }, discPainter(false));
-    eraser_ = iconButton("setupEraser", QStringLiteral("擦掉"), [c] { c->setSetupBrush(Stone::empty); },
-                         [](QPainter &p, const QRectF &r, const BarButton &b) {
-                             const double side = std::min(r.width(), r.height()) * 0.58;
-                             paintIcon(p, Icon::backspace,
-                                           QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
-                                           theme::color(b.selected ? Role::accent : Role::iconInk));
-                         });
+    black_ = iconButton(
+        "setupBlack", QStringLiteral("放黑子"), [c] { c->setSetupBrush(Stone::black); }, discPainter(true));
+    white_ = iconButton(
+        "setupWhite", QStringLiteral("放白子"), [c] { c->setSetupBrush(Stone::white); }, discPainter(false));
+    eraser_ = iconButton(
+        "setupEraser", QStringLiteral("擦掉"), [c] { c->setSetupBrush(Stone::empty); },
+        [](QPainter &p, const QRectF &r, const BarButton &b) {
+            const double side = std::min(r.width(), r.height()) * 0.58;
+            paintIcon(p, Icon::backspace, QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
+                      theme::color(b.selected ? Role::accent : Role::iconInk));
+        });
     addDivider();
-    undo_ = iconButton("setupUndo", QStringLiteral("撤回上一步"), [c] { c->undoSetup(); },
-                       iconPainter(Icon::undo, theme::color(Role::iconInk)));
-    iconButton("setupClear", QStringLiteral("清空棋盘"), [c] { c->clearSetupBoard(); },
-               iconPainter(Icon::sweep, theme::color(Role::iconInk)));
-    iconButton("setupCancel", QStringLiteral("取消摆棋"), [c] { c->cancelSetup(); },
-               iconPainter(Icon::close, theme::color(Role::iconInk)));
+    undo_ = iconButton(
+        "setupUndo", QStringLiteral("撤回上一步"), [c] { c->undoSetup(); },
+        iconPainter(Icon::undo, theme::color(Role::iconInk)));
+    iconButton(
+        "setupClear", QStringLiteral("清空棋盘"), [c] { c->clearSetupBoard(); },
+        iconPainter(Icon::sweep, theme::color(Role::iconInk)));
+    iconButton(
+        "setupCancel", QStringLiteral("取消摆棋"), [c] { c->cancelSetup(); },
+        iconPainter(Icon::close, theme::color(Role::iconInk)));
     iconButton("setupDone", QStringLiteral("摆好了"), std::move(finishSetup),
                [](QPainter &p, const QRectF &r, const BarButton &) {
                    const double d = std::min(r.width(), r.height()) - 2;
@@ -243,7 +248,8 @@ SetupToolbar::SetupToolbar(GameController *c, std::function<void()> finishSetup,
                    p.setBrush(theme::color(Role::accent));
                    p.drawEllipse(r.center(), d / 2, d / 2);
                    const double side = d * 0.6;
-                   paintIcon(p, Icon::check, QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), theme::color(Role::onAccent));
+                   paintIcon(p, Icon::check, QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
+                             theme::color(Role::onAccent));
                });
     setScale(1);
 }
@@ -265,24 +271,28 @@ VariationToolbar::VariationToolbar(GameController *c, QWidget *parent) : Capsule
 {
     setObjectName(QStringLiteral("variationBar"));
     const QColor white = theme::color(Role::onAccent);
-    first_ = iconButton("variationFirst", QStringLiteral("回到第一手"), [c] { c->variationFirst(); },
-                        iconPainter(Icon::firstPage, white));
-    prev_ = iconButton("variationPrev", QStringLiteral("上一手"), [c] { c->variationPrev(); },
-                       iconPainter(Icon::chevronLeft, white));
+    first_ = iconButton(
+        "variationFirst", QStringLiteral("回到第一手"), [c] { c->variationFirst(); },
+        iconPainter(Icon::firstPage, white));
+    prev_ = iconButton(
+        "variationPrev", QStringLiteral("上一手"), [c] { c->variationPrev(); }, iconPainter(Icon::chevronLeft, white));
     // The controller notifies before its timer runs: the key shows the new state at once.
-    play_ = iconButton("variationPlay", QStringLiteral("播放"), [this, c] {
-                           c->variationTogglePlay();
-                           refresh(*c);
-                       },
-                       [](QPainter &p, const QRectF &r, const BarButton &b) {
-                           const double side = std::min(r.width(), r.height()) * 0.58;
-                           paintIcon(p, b.alt ? Icon::pause : Icon::play,
-                                         QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), theme::color(Role::onAccent));
-                       });
-    next_ = iconButton("variationNext", QStringLiteral("下一手"), [c] { c->variationNext(); },
-                       iconPainter(Icon::chevronRight, white));
-    last_ = iconButton("variationLast", QStringLiteral("跳到最后"), [c] { c->variationLast(); },
-                       iconPainter(Icon::lastPage, white));
+    play_ = iconButton(
+        "variationPlay", QStringLiteral("播放"),
+        [this, c] {
+            c->variationTogglePlay();
+            refresh(*c);
+        },
+        [](QPainter &p, const QRectF &r, const BarButton &b) {
+            const double side = std::min(r.width(), r.height()) * 0.58;
+            paintIcon(p, b.alt ? Icon::pause : Icon::play,
+                      QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
+                      theme::color(Role::onAccent));
+        });
+    next_ = iconButton(
+        "variationNext", QStringLiteral("下一手"), [c] { c->variationNext(); }, iconPainter(Icon::chevronRight, white));
+    last_ = iconButton(
+        "variationLast", QStringLiteral("跳到最后"), [c] { c->variationLast(); }, iconPainter(Icon::lastPage, white));
     counter_ = new BarButton({64, 36}, [](QPainter &p, const QRectF &r, const BarButton &b) {
         p.setPen(theme::color(Role::onAccent));
         p.setFont(theme::font(b.font(), 13.5 * r.height() / 36, QFont::Bold));
@@ -299,7 +309,8 @@ VariationToolbar::VariationToolbar(GameController *c, QWidget *parent) : Capsule
     connect(candidates_, &QComboBox::activated, this, [this](int index) { c_->selectVariationCandidate(index); });
     add(candidates_, {72, 30});
 
-    iconButton("variationClose", QStringLiteral("退出演示"), [c] { c->stopVariation(); }, iconPainter(Icon::close, white));
+    iconButton(
+        "variationClose", QStringLiteral("退出演示"), [c] { c->stopVariation(); }, iconPainter(Icon::close, white));
     setScale(1);
 }
 
@@ -337,7 +348,8 @@ void VariationToolbar::refresh(const GameController &c)
 // ---------------------------------------------------------------------------------------------
 // The trial and review-trial toolbars
 
-TrialToolbar::TrialToolbar(GameController *c, bool review, QWidget *parent) : Capsule(Look::dark, parent), review_(review)
+TrialToolbar::TrialToolbar(GameController *c, bool review, QWidget *parent)
+    : Capsule(Look::dark, parent), review_(review)
 {
     const QString prefix = review ? QStringLiteral("reviewTrial") : QStringLiteral("trial");
     setObjectName(prefix + QStringLiteral("Bar"));
@@ -346,20 +358,21 @@ TrialToolbar::TrialToolbar(GameController *c, bool review, QWidget *parent) : Ca
         p.setPen(Qt::NoPen);
         p.setBrush(theme::color(Role::onAccent, 36));
         p.drawRoundedRect(r.adjusted(1, 1, -1, -1), r.height() / 2 - 1, r.height() / 2 - 1);
-        paintIcon(p, Icon::undo, QRectF(r.left() + 10 * s, r.center().y() - 8 * s, 16 * s, 16 * s), theme::color(Role::onAccent));
+        paintIcon(p, Icon::undo, QRectF(r.left() + 10 * s, r.center().y() - 8 * s, 16 * s, 16 * s),
+                  theme::color(Role::onAccent));
         p.setPen(theme::color(Role::onAccent));
         p.setFont(theme::font(b.font(), 13 * s, QFont::Bold));
         p.drawText(r.adjusted(30 * s, 0, -8 * s, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("撤销"));
     });
     undo_->setObjectName(prefix + QStringLiteral("Undo"));
     undo_->setToolTip(QStringLiteral("撤销"));
-    connect(undo_, &QAbstractButton::clicked, this, [c, review] {
-        toolkit::startDetached(review ? c->reviewTrialUndo() : c->trialUndo(), "撤销试下");
-    });
+    connect(undo_, &QAbstractButton::clicked, this,
+            [c, review] { toolkit::startDetached(review ? c->reviewTrialUndo() : c->trialUndo(), "撤销试下"); });
     add(undo_, {76, 32});
-    iconButton(review ? "reviewTrialClose" : "trialClose", QStringLiteral("结束试下"),
-               [c, review] { toolkit::startDetached(review ? c->reviewExitTrial() : c->exitTrial(), "结束试下"); },
-               iconPainter(Icon::close, theme::color(Role::onAccent)));
+    iconButton(
+        review ? "reviewTrialClose" : "trialClose", QStringLiteral("结束试下"),
+        [c, review] { toolkit::startDetached(review ? c->reviewExitTrial() : c->exitTrial(), "结束试下"); },
+        iconPainter(Icon::close, theme::color(Role::onAccent)));
     setScale(1);
 }
 
@@ -381,11 +394,16 @@ StateBars::StateBars(GameController *c, Form form, std::function<void()> finishS
 Capsule *StateBars::built(StateBar bar) const
 {
     switch (bar) {
-    case StateBar::setup: return setup_;
-    case StateBar::variation: return variation_;
-    case StateBar::trial: return trial_;
-    case StateBar::reviewTrial: return reviewTrial_;
-    case StateBar::none: break;
+    case StateBar::setup:
+        return setup_;
+    case StateBar::variation:
+        return variation_;
+    case StateBar::trial:
+        return trial_;
+    case StateBar::reviewTrial:
+        return reviewTrial_;
+    case StateBar::none:
+        break;
     }
     return nullptr;
 }
@@ -397,11 +415,20 @@ Capsule *StateBars::toolbar(StateBar bar)
         return existing;
     Capsule *made = nullptr;
     switch (bar) {
-    case StateBar::setup: made = setup_ = new SetupToolbar(c_, finishSetup_, this); break;
-    case StateBar::variation: made = variation_ = new VariationToolbar(c_, this); break;
-    case StateBar::trial: made = trial_ = new TrialToolbar(c_, false, this); break;
-    case StateBar::reviewTrial: made = reviewTrial_ = new TrialToolbar(c_, true, this); break;
-    case StateBar::none: break;
+    case StateBar::setup:
+        made = setup_ = new SetupToolbar(c_, finishSetup_, this);
+        break;
+    case StateBar::variation:
+        made = variation_ = new VariationToolbar(c_, this);
+        break;
+    case StateBar::trial:
+        made = trial_ = new TrialToolbar(c_, false, this);
+        break;
+    case StateBar::reviewTrial:
+        made = reviewTrial_ = new TrialToolbar(c_, true, this);
+        break;
+    case StateBar::none:
+        break;
     }
     made->hide();
     return made;

@@ -79,8 +79,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    BarButton *iconButton(const char *name, const QString &tip, std::function<void()> action,
-                          BarButton::Painter paint, QSize base = {36, 36});
+    BarButton *iconButton(const char *name, const QString &tip, std::function<void()> action, BarButton::Painter paint,
+                          QSize base = {36, 36});
 
 private:
     struct Item {

@@ -125,7 +125,7 @@ QWidget *ChatPanel::buildEvalCard(const std::shared_ptr<const EvalMessage> &card
     }
 
     const bool current = isCurrent(card->madeAt) && session_->lastEvalMoveAt == card->madeAt;
-    QPushButton *map = textButton(!current                    ? QStringLiteral("形势图已过期")
+    QPushButton *map = textButton(!current                     ? QStringLiteral("形势图已过期")
                                   : controller_->showTerritory ? QStringLiteral("隐藏形势图")
                                                                : QStringLiteral("显示形势图"),
                                   frame, false);
@@ -172,7 +172,8 @@ QWidget *ChatPanel::buildSuggestCard(const std::shared_ptr<const SuggestMessage>
             controller->restoreSuggestions(items);
         });
     } else {
-        mark = textButton(controller_->pinnedKey == card->id ? QStringLiteral("取消回看") : QStringLiteral("回看位置"), frame, true);
+        mark = textButton(controller_->pinnedKey == card->id ? QStringLiteral("取消回看") : QStringLiteral("回看位置"),
+                          frame, true);
         connect(mark, &QPushButton::clicked, mark, [controller, card] {
             if (!controller)
                 return;
@@ -206,7 +207,8 @@ QWidget *ChatPanel::buildSuggestCard(const std::shared_ptr<const SuggestMessage>
         auto *coord = new QLabel(item.coord, itemBox);
         coord->setObjectName(QStringLiteral("SuggestCoord"));
         head->addWidget(coord);
-        auto *pct = new QLabel(QString::fromStdString(fixedText(item.moverWinratePct, 0)) + QStringLiteral("%"), itemBox);
+        auto *pct =
+            new QLabel(QString::fromStdString(fixedText(item.moverWinratePct, 0)) + QStringLiteral("%"), itemBox);
         pct->setObjectName(QStringLiteral("SuggestRate"));
         head->addWidget(pct);
         head->addStretch(1);
@@ -221,8 +223,9 @@ QWidget *ChatPanel::buildSuggestCard(const std::shared_ptr<const SuggestMessage>
         auto *buttons = new QHBoxLayout;
         buttons->setSpacing(6);
         buttons->addWidget(rowButton(QStringLiteral("变化"), itemBox,
-                                     current && !item.pv.empty() ? act([card, item](ChatPanel *p) { p->showVariation(*card, item); })
-                                                                 : std::function<void()>()));
+                                     current && !item.pv.empty()
+                                         ? act([card, item](ChatPanel *p) { p->showVariation(*card, item); })
+                                         : std::function<void()>()));
         buttons->addWidget(rowButton(QStringLiteral("讲解"), itemBox,
                                      canExplain ? act([card, item](ChatPanel *p) {
                                          toolkit::startDetached(p->explainTask(card, item), "讲解推荐点");

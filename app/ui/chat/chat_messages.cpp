@@ -15,7 +15,8 @@ QString toString(ChatRole role)
 
 QString toString(ToolResultFocus focus)
 {
-    return focus == ToolResultFocus::board ? QStringLiteral("ToolResultFocus.board") : QStringLiteral("ToolResultFocus.text");
+    return focus == ToolResultFocus::board ? QStringLiteral("ToolResultFocus.board")
+                                           : QStringLiteral("ToolResultFocus.text");
 }
 
 namespace {
@@ -62,7 +63,8 @@ PositionMark positionMark(const GoGame &game)
     return {int(game.moves().size()), hasher.h};
 }
 
-std::shared_ptr<const SuggestMessage> SuggestMessage::copyWith(std::optional<QString> newIntro, std::optional<bool> newIntroFailed) const
+std::shared_ptr<const SuggestMessage> SuggestMessage::copyWith(std::optional<QString> newIntro,
+                                                               std::optional<bool> newIntroFailed) const
 {
     auto copy = std::make_shared<SuggestMessage>(*this);
     if (newIntro)
@@ -77,12 +79,13 @@ QString SuggestMessage::toTurnText() const
     QStringList parts;
     const QString side = blackToMove ? QStringLiteral("黑") : QStringLiteral("白");
     for (const SuggestItem &item : items)
-        parts << circled(item.rank) + item.coord + QStringLiteral(" ") + side + QStringLiteral("胜率") + wholePercent(item.moverWinratePct)
-                + QStringLiteral("%");
+        parts << circled(item.rank) + item.coord + QStringLiteral(" ") + side + QStringLiteral("胜率")
+                     + wholePercent(item.moverWinratePct) + QStringLiteral("%");
     return QStringLiteral("（我给出了 AI 支招：") + parts.join(QStringLiteral("，")) + QStringLiteral("）");
 }
 
-std::shared_ptr<const EvalMessage> EvalMessage::copyWith(std::optional<QString> newReading, std::optional<bool> newReadingFailed) const
+std::shared_ptr<const EvalMessage> EvalMessage::copyWith(std::optional<QString> newReading,
+                                                         std::optional<bool> newReadingFailed) const
 {
     auto copy = std::make_shared<EvalMessage>(*this);
     if (newReading)
@@ -95,7 +98,8 @@ std::shared_ptr<const EvalMessage> EvalMessage::copyWith(std::optional<QString> 
 QString EvalMessage::toTurnText() const
 {
     return QStringLiteral("（我做了形势判断：黑胜率") + wholePercent(100 * blackWinrate) + QStringLiteral("%，")
-        + (scoreLead >= 0 ? QStringLiteral("黑") : QStringLiteral("白")) + QStringLiteral("领先") + absLead(scoreLead) + QStringLiteral("目）");
+           + (scoreLead >= 0 ? QStringLiteral("黑") : QStringLiteral("白")) + QStringLiteral("领先")
+           + absLead(scoreLead) + QStringLiteral("目）");
 }
 
 QString circled(int rank)
@@ -119,10 +123,11 @@ QString suggestSnapshot(bool blackToMove, const QList<SuggestItem> &items)
     QStringList parts;
     const QString side = blackToMove ? QStringLiteral("黑") : QStringLiteral("白");
     for (const SuggestItem &item : items)
-        parts << circled(item.rank) + QStringLiteral(" ") + item.coord + QStringLiteral("，下后") + side + QStringLiteral("棋胜率约")
-                + wholePercent(item.moverWinratePct) + QStringLiteral("%");
-    QString text = QStringLiteral("最近一次 AI 支招（轮到") + (blackToMove ? QStringLiteral("黑棋") : QStringLiteral("白棋")) + QStringLiteral("）：")
-        + parts.join(QStringLiteral("；")) + QStringLiteral("。");
+        parts << circled(item.rank) + QStringLiteral(" ") + item.coord + QStringLiteral("，下后") + side
+                     + QStringLiteral("棋胜率约") + wholePercent(item.moverWinratePct) + QStringLiteral("%");
+    QString text = QStringLiteral("最近一次 AI 支招（轮到")
+                   + (blackToMove ? QStringLiteral("黑棋") : QStringLiteral("白棋")) + QStringLiteral("）：")
+                   + parts.join(QStringLiteral("；")) + QStringLiteral("。");
     const QString facts = joinFacts(items);
     if (!facts.isEmpty())
         text += QLatin1Char('\n') + facts;
@@ -131,9 +136,9 @@ QString suggestSnapshot(bool blackToMove, const QList<SuggestItem> &items)
 
 QString evalSnapshot(double blackWinrate, double blackLead, const std::optional<QString> &facts)
 {
-    QString text = QStringLiteral("最近一次形势判断：黑棋胜率约") + wholePercent(100 * blackWinrate) + QStringLiteral("%，")
-        + (blackLead >= 0 ? QStringLiteral("黑棋") : QStringLiteral("白棋")) + QStringLiteral(" 领先约 ") + absLead(blackLead)
-        + QStringLiteral(" 目。");
+    QString text = QStringLiteral("最近一次形势判断：黑棋胜率约") + wholePercent(100 * blackWinrate)
+                   + QStringLiteral("%，") + (blackLead >= 0 ? QStringLiteral("黑棋") : QStringLiteral("白棋"))
+                   + QStringLiteral(" 领先约 ") + absLead(blackLead) + QStringLiteral(" 目。");
     if (facts)
         text += QLatin1Char('\n') + *facts;
     return text;
@@ -141,8 +146,8 @@ QString evalSnapshot(double blackWinrate, double blackLead, const std::optional<
 
 QString leadLine(double blackLead)
 {
-    return (blackLead >= 0 ? QStringLiteral("黑棋") : QStringLiteral("白棋")) + QStringLiteral(" 领先约 ") + absLead(blackLead)
-        + QStringLiteral(" 目");
+    return (blackLead >= 0 ? QStringLiteral("黑棋") : QStringLiteral("白棋")) + QStringLiteral(" 领先约 ")
+           + absLead(blackLead) + QStringLiteral(" 目");
 }
 
 QString percentText(double fraction)
@@ -155,8 +160,9 @@ std::optional<QString> shallowNote(int visits, bool forSuggestions)
     if (visits <= 0 || visits >= 80)
         return std::nullopt;
     return QStringLiteral("这台电脑的图形性能有限，这次只推演了 ") + QString::number(visits)
-        + QStringLiteral(" 次（性能较好的电脑通常在 200 次以上），")
-        + (forSuggestions ? QStringLiteral("推荐点可能不够准") : QStringLiteral("胜率和目数可能不准")) + QStringLiteral("，建议只作参考");
+           + QStringLiteral(" 次（性能较好的电脑通常在 200 次以上），")
+           + (forSuggestions ? QStringLiteral("推荐点可能不够准") : QStringLiteral("胜率和目数可能不准"))
+           + QStringLiteral("，建议只作参考");
 }
 
 std::pair<int, int> winrateFlex(double blackWinrate)

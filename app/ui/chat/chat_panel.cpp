@@ -3,19 +3,19 @@
 #include "controller/board_context.h"
 #include "controller/game_controller.h"
 #include "services/backend/api_exceptions.h"
+#include "services/backend/user_facing_error.h"
 #include "services/device/device_service.h"
 #include "services/llm/llm_service.h"
 #include "services/speech/tts_service.h"
-#include "services/backend/user_facing_error.h"
 #include "toolkit/tasks.h"
-#include "ui/chat/question_brief.h"
+#include "ui/account/login_dialog.h"
 #include "ui/chat/chat_session.h"
 #include "ui/chat/chat_speech_pieces.h"
 #include "ui/chat/chat_widgets.h"
-#include "ui/account/login_dialog.h"
+#include "ui/chat/question_brief.h"
 #include "ui/kit/icons.h"
-#include "ui/kit/theme.h"
 #include "ui/kit/spinner.h"
+#include "ui/kit/theme.h"
 
 #include <QDateTime>
 #include <QEasingCurve>
@@ -78,11 +78,7 @@ QLabel *wrappedLabel(const QString &text, QWidget *parent)
 ChatPanel::ChatPanel(GameController *controller, LlmService *llm, ChatSession *session,
                      std::function<void(const QString &)> onReply, std::function<void(ToolResultFocus)> onToolResult,
                      QWidget *titleTrailing, QWidget *parent)
-    : QWidget(parent),
-      controller_(controller),
-      llm_(llm),
-      session_(session),
-      onReply_(std::move(onReply)),
+    : QWidget(parent), controller_(controller), llm_(llm), session_(session), onReply_(std::move(onReply)),
       onToolResult_(std::move(onToolResult))
 {
     setObjectName(QStringLiteral("ChatPanel"));
@@ -106,7 +102,9 @@ ChatPanel::ChatPanel(GameController *controller, LlmService *llm, ChatSession *s
     scroll_->viewport()->setAutoFillBackground(false);
     rowsHost_->setAutoFillBackground(false);
 
-    emptyHint_ = new QLabel(QStringLiteral("点下方「AI 支招」「形势判断」，\n或直接打字问我～\n比如\"我现在形势怎么样\"\"开局该注意什么\""), this);
+    emptyHint_ =
+        new QLabel(QStringLiteral("点下方「AI 支招」「形势判断」，\n或直接打字问我～\n比如\"我现在形势怎么样\"\"开局该注意什么\""),
+                   this);
     emptyHint_->setAlignment(Qt::AlignCenter);
     emptyHint_->setWordWrap(true);
     emptyHint_->setObjectName(QStringLiteral("ChatEmptyHint"));
@@ -141,7 +139,7 @@ ChatPanel::ChatPanel(GameController *controller, LlmService *llm, ChatSession *s
     connect(pulse_, &QVariantAnimation::finished, this, [this] {
         // Back and forth while reading aloud.
         pulse_->setDirection(pulse_->direction() == QAbstractAnimation::Forward ? QAbstractAnimation::Backward
-                                                                                 : QAbstractAnimation::Forward);
+                                                                                : QAbstractAnimation::Forward);
         pulse_->start();
     });
 
@@ -347,20 +345,22 @@ QString ChatPanel::rowKey(const ChatMessagePtr &message) const
     }
     if (const auto *card = dynamic_cast<const SuggestMessage *>(message.get())) {
         const bool fresh = isCurrent(card->madeAt);
-        return id + QStringLiteral(":%1%2%3%4%5%6")
-                        .arg(fresh)
-                        .arg(canPlayFrom(card->madeAt))
-                        .arg(session_->sending || session_->toolBusy)
-                        .arg(controller_ && controller_->suggestions.empty())
-                        .arg(controller_ && controller_->pinnedKey == card->id)
-                        .arg(card->intro && session_->speakingText == card->intro);
+        return id
+               + QStringLiteral(":%1%2%3%4%5%6")
+                     .arg(fresh)
+                     .arg(canPlayFrom(card->madeAt))
+                     .arg(session_->sending || session_->toolBusy)
+                     .arg(controller_ && controller_->suggestions.empty())
+                     .arg(controller_ && controller_->pinnedKey == card->id)
+                     .arg(card->intro && session_->speakingText == card->intro);
     }
     if (const auto *card = dynamic_cast<const EvalMessage *>(message.get())) {
         const bool mapCurrent = isCurrent(card->madeAt) && session_->lastEvalMoveAt == card->madeAt;
-        return id + QStringLiteral(":%1%2%3")
-                        .arg(mapCurrent)
-                        .arg(controller_ && controller_->showTerritory)
-                        .arg(card->reading && session_->speakingText == card->reading);
+        return id
+               + QStringLiteral(":%1%2%3")
+                     .arg(mapCurrent)
+                     .arg(controller_ && controller_->showTerritory)
+                     .arg(card->reading && session_->speakingText == card->reading);
     }
     return id;
 }
@@ -389,7 +389,8 @@ void ChatPanel::refreshRows()
             }
         }
         if (!row.view)
-            row.view = row.message ? buildRow(row.message) : buildLoadingBubble(session_->hint.value_or(QString()), false);
+            row.view =
+                row.message ? buildRow(row.message) : buildLoadingBubble(session_->hint.value_or(QString()), false);
     }
     for (Row &was : old) {
         if (was.view) {
@@ -564,9 +565,7 @@ bool ChatPanel::handleAiError(const std::exception_ptr &error)
 void ChatPanel::openLogin(const QString &hint)
 {
     toolkit::startDetached(DeviceService::instance().reportEvent(QStringLiteral("login_open")), "login_open 上报");
-    auto run = [](QPointer<ChatPanel> self, QString text) -> QCoro::Task<> {
-        co_await showLoginDialog(self, text);
-    };
+    auto run = [](QPointer<ChatPanel> self, QString text) -> QCoro::Task<> { co_await showLoginDialog(self, text); };
     toolkit::startDetached(run(this, hint), "登录");
 }
 
@@ -608,7 +607,8 @@ QCoro::Task<> ChatPanel::sendSteps()
         if (dynamic_cast<const ToolLoadingMessage *>(m.get()))
             continue;
         const auto *text = dynamic_cast<const TextMessage *>(m.get());
-        history.append({text && text->role == ChatRole::user ? ChatTurnRole::user : ChatTurnRole::assistant, m->toTurnText()});
+        history.append({text && text->role == ChatRole::user ? ChatTurnRole::user : ChatTurnRole::assistant,
+                        m->toTurnText()});
     }
 
     // Clears the flags this send still owns.
@@ -704,8 +704,7 @@ QCoro::Task<> ChatPanel::sendSteps()
             queue->done();
             try {
                 co_await queue->finished();
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         if (session && speakToken && session->ownsSpeaking(speakToken) && session->speakingText != buffer)
             speakToken = 0;  // another text is shown as spoken now; leave it
@@ -738,7 +737,8 @@ QCoro::Task<> ChatPanel::sendSteps()
             loginRequired = true;
         } else {
             session->mutate([&] {
-                session->messages.append(std::make_shared<TextMessage>(ChatRole::assistant, QStringLiteral("（出错了）") + errorTextOf(error)));
+                session->messages.append(std::make_shared<TextMessage>(ChatRole::assistant, QStringLiteral("（出错了）")
+                                                                                                + errorTextOf(error)));
                 if (session->ownsSending(sendToken))
                     session->sending = false;
             });

@@ -158,7 +158,6 @@ private:
     void withSpeechStopped(const std::function<void()> &action);
     void showVariation(const SuggestMessage &card, const SuggestItem &item);
 
-
     QPointer<GameController> controller_;
     QPointer<LlmService> llm_;
     QPointer<TtsService> tts_;

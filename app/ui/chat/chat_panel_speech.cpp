@@ -32,8 +32,7 @@ QCoro::Task<> ChatPanel::speak(QString text)
     pulseRun(true);
     try {
         co_await tts->speak(text);
-    } catch (...) {
-    }
+    } catch (...) {}
     // Only the latest reading owns the display: an older one that ends late changes nothing.
     if (!session || !session->ownsSpeaking(token))
         co_return;

@@ -51,8 +51,7 @@ QCoro::Task<bool> ChatPanel::runToolRequest(QString loadingText, QCoro::Task<> (
     const std::optional<QString> errorBefore = controller->errorMessage;
     try {
         co_await (controller->*request)();
-    } catch (...) {
-    }
+    } catch (...) {}
     if (!session)
         co_return false;
     if (!controller || !controller->game || session->generation != generation) {
@@ -63,8 +62,8 @@ QCoro::Task<bool> ChatPanel::runToolRequest(QString loadingText, QCoro::Task<> (
     if (!hasResult()) {
         const bool newError = controller->errorMessage && controller->errorMessage != errorBefore;
         session->mutate([&] {
-            session->messages.append(std::make_shared<TextMessage>(
-                ChatRole::assistant, newError ? *controller->errorMessage : nothingText));
+            session->messages.append(std::make_shared<TextMessage>(ChatRole::assistant,
+                                                                   newError ? *controller->errorMessage : nothingText));
             session->toolBusy = false;
         });
         if (self)
@@ -134,20 +133,24 @@ void ChatPanel::refreshChips()
         return;
     }
     chipBar_->show();
-    const bool humanTurn = controller_->mode == GameMode::freePlay || controller_->game->toPlay() == controller_->humanColor;
+    const bool humanTurn =
+        controller_->mode == GameMode::freePlay || controller_->game->toPlay() == controller_->humanColor;
     const bool suggestFresh = hasFreshResult(session_->lastSuggestMoveAt) && resultsVisible_;
     const bool evalFresh = hasFreshResult(session_->lastEvalMoveAt) && resultsVisible_;
 
-    const bool suggestOn = !session_->toolBusy && !controller_->aiThinking && !controller_->isOver() && humanTurn && !suggestFresh;
+    const bool suggestOn =
+        !session_->toolBusy && !controller_->aiThinking && !controller_->isOver() && humanTurn && !suggestFresh;
     suggestChip_->setEnabled(suggestOn);
-    suggestChip_->setToolTip(suggestOn ? QString()
-                             : suggestFresh            ? QStringLiteral("这一手的推荐已在上面")
-                             : controller_->isOver()   ? QStringLiteral("对局已结束")
-                             : humanTurn               ? QStringLiteral("AI 思考中")
-                                                       : QStringLiteral("轮到 AI 走"));
+    suggestChip_->setToolTip(suggestOn               ? QString()
+                             : suggestFresh          ? QStringLiteral("这一手的推荐已在上面")
+                             : controller_->isOver() ? QStringLiteral("对局已结束")
+                             : humanTurn             ? QStringLiteral("AI 思考中")
+                                                     : QStringLiteral("轮到 AI 走"));
     const bool evalOn = !session_->toolBusy && !controller_->aiThinking && !evalFresh;
     evalChip_->setEnabled(evalOn);
-    evalChip_->setToolTip(evalOn ? QString() : evalFresh ? QStringLiteral("这一手的形势已在上面") : QStringLiteral("AI 思考中"));
+    evalChip_->setToolTip(evalOn      ? QString()
+                          : evalFresh ? QStringLiteral("这一手的形势已在上面")
+                                      : QStringLiteral("AI 思考中"));
 }
 
 void ChatPanel::runSuggest()
@@ -215,7 +218,8 @@ QCoro::Task<> ChatPanel::suggestTask()
         items.append(item);
         visits += s.visits;
     }
-    std::stable_sort(items.begin(), items.end(), [](const SuggestItem &a, const SuggestItem &b) { return a.rank < b.rank; });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const SuggestItem &a, const SuggestItem &b) { return a.rank < b.rank; });
 
     auto card = std::make_shared<SuggestMessage>();
     card->id = session->nextToolId++;
@@ -288,7 +292,9 @@ QCoro::Task<> ChatPanel::evalTask()
     if (!llm)
         co_return;
     const double blackWinratePct = 100 * eval.blackWinrate;
-    auto ask = [&](const LlmDelta &onDelta) { return llm->explainEval(facts, onDelta, eval.blackLead, blackWinratePct); };
+    auto ask = [&](const LlmDelta &onDelta) {
+        return llm->explainEval(facts, onDelta, eval.blackLead, blackWinratePct);
+    };
     co_await streamIntoCard(self, session, generation, card, std::move(ask));
 }
 
@@ -303,7 +309,8 @@ QCoro::Task<> ChatPanel::explainTask(std::shared_ptr<const SuggestMessage> card,
     const int generation = session->generation;
     session->mutate([&] {
         session->sending = true;
-        session->messages.append(std::make_shared<ToolLoadingMessage>(QStringLiteral("讲解 ") + item.coord + QStringLiteral(" …")));
+        session->messages.append(std::make_shared<ToolLoadingMessage>(QStringLiteral("讲解 ") + item.coord
+                                                                      + QStringLiteral(" …")));
     });
     scrollToBottom();
 
@@ -360,7 +367,8 @@ QCoro::Task<> ChatPanel::explainTask(std::shared_ptr<const SuggestMessage> card,
         session->mutate([&] {
             session->removeLoading();
             if (!handled)
-                session->messages.append(std::make_shared<TextMessage>(ChatRole::assistant, QStringLiteral("讲解失败：") + errorTextOf(error)));
+                session->messages.append(std::make_shared<TextMessage>(ChatRole::assistant, QStringLiteral("讲解失败：")
+                                                                                                + errorTextOf(error)));
             if (session->ownsSending(token))
                 session->sending = false;
         });

@@ -71,5 +71,7 @@ bool ChatSession::replace(const ChatMessage *item, ChatMessagePtr replacement)
 
 void ChatSession::removeLoading()
 {
-    messages.removeIf([](const ChatMessagePtr &m) { return dynamic_cast<const ToolLoadingMessage *>(m.get()) != nullptr; });
+    messages.removeIf([](const ChatMessagePtr &m) {
+        return dynamic_cast<const ToolLoadingMessage *>(m.get()) != nullptr;
+    });
 }

@@ -7,7 +7,7 @@
 #include <QStringList>
 
 struct SpeechCut {
-    QStringList pieces;   // trimmed, never empty, in reading order
+    QStringList pieces;        // trimmed, never empty, in reading order
     qsizetype spokenUpTo = 0;  // where the text not yet handed to speech begins
 };
 

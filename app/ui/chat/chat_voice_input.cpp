@@ -1,8 +1,8 @@
 #include "ui/chat/chat_voice_input.h"
 
+#include "services/account/auth_service.h"
 #include "services/backend/api_exceptions.h"
 #include "services/speech/asr_stream_service.h"
-#include "services/account/auth_service.h"
 #include "ui/chat/chat_panel.h"
 #include "ui/speech/voice_input.h"
 

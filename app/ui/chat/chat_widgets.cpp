@@ -28,7 +28,8 @@ QToolButton *roundIconButton(QWidget *parent)
 
 }  // namespace
 
-WinrateBar::WinrateBar(double blackWinrate, QWidget *parent) : QWidget(parent), rate_(std::clamp(blackWinrate, 0.0, 1.0))
+WinrateBar::WinrateBar(double blackWinrate, QWidget *parent)
+    : QWidget(parent), rate_(std::clamp(blackWinrate, 0.0, 1.0))
 {
     setFixedHeight(18);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -50,7 +51,8 @@ void WinrateBar::paintEvent(QPaintEvent *)
     clip.addRoundedRect(all, all.height() / 2, all.height() / 2);
     p.setClipPath(clip);
     p.fillRect(QRectF(all.left(), all.top(), split, all.height()), theme::color(theme::Role::chartBlackSide));
-    p.fillRect(QRectF(all.left() + split, all.top(), all.width() - split, all.height()), theme::color(theme::Role::chartWhiteSide));
+    p.fillRect(QRectF(all.left() + split, all.top(), all.width() - split, all.height()),
+               theme::color(theme::Role::chartWhiteSide));
     QFont font = p.font();
     font.setPixelSize(11);
     font.setBold(true);
@@ -61,8 +63,8 @@ void WinrateBar::paintEvent(QPaintEvent *)
     p.drawText(all.adjusted(8, 0, -8, 0), Qt::AlignRight | Qt::AlignVCenter, percentText(1 - rate_));
 }
 
-SpeakControls::SpeakControls(bool speaking, QVariantAnimation *pulse, std::function<void()> onReplay, std::function<void()> onStop,
-                             QWidget *parent)
+SpeakControls::SpeakControls(bool speaking, QVariantAnimation *pulse, std::function<void()> onReplay,
+                             std::function<void()> onStop, QWidget *parent)
     : QWidget(parent), speaking_(speaking), replay_(roundIconButton(this)), stop_(roundIconButton(this))
 {
     auto *row = new QHBoxLayout(this);
@@ -81,7 +83,8 @@ SpeakControls::SpeakControls(bool speaking, QVariantAnimation *pulse, std::funct
             auto *opacity = new QGraphicsOpacityEffect(replay_);
             opacity->setOpacity(pulse->currentValue().isValid() ? pulse->currentValue().toReal() : 1.0);
             replay_->setGraphicsEffect(opacity);
-            connect(pulse, &QVariantAnimation::valueChanged, opacity, [opacity](const QVariant &v) { opacity->setOpacity(v.toReal()); });
+            connect(pulse, &QVariantAnimation::valueChanged, opacity,
+                    [opacity](const QVariant &v) { opacity->setOpacity(v.toReal()); });
         }
     } else {
         replay_->setIcon(makeIcon(Icon::speaker, onReplay ? accent : grey, 16));

@@ -29,7 +29,8 @@ QCoro::Task<QString> whatIf(QPointer<GameController> controller, QPointer<ChatSe
     for (const Point &point : points) {
         if (!controller || !session)
             break;
-        setHint(*session, QStringLiteral("正在试算 ") + QString::fromStdString(coordLabel(point, controller->size)) + QStringLiteral("…"));
+        setHint(*session, QStringLiteral("正在试算 ") + QString::fromStdString(coordLabel(point, controller->size))
+                              + QStringLiteral("…"));
         QuestionContext::Shown shown;
         shown.variation = controller->variationMoves;
         shown.variationFirstColor = controller->variationFirstColor;
@@ -41,14 +42,16 @@ QCoro::Task<QString> whatIf(QPointer<GameController> controller, QPointer<ChatSe
             shown.firstSuggestion = controller->suggestions.front().point;
         const std::optional<int> nth = shown.variation.empty() ? std::nullopt : QuestionContext::nthMove(question);
         const QuestionContext::Trial trial = QuestionContext::trialFor(shown, nth);
-        const std::optional<QString> facts = co_await controller->whatIfFacts(point, trial.compare, trial.prefix, trial.color, trial.title);
+        const std::optional<QString> facts =
+            co_await controller->whatIfFacts(point, trial.compare, trial.prefix, trial.color, trial.title);
         if (facts && !facts->isEmpty())
             text += *facts;
     }
     co_return text;
 }
 
-QCoro::Task<std::optional<QString>> brief(QPointer<GameController> controller, QPointer<ChatSession> session, QString question)
+QCoro::Task<std::optional<QString>> brief(QPointer<GameController> controller, QPointer<ChatSession> session,
+                                          QString question)
 {
     auto clearHint = [&] {
         if (session)
@@ -69,9 +72,11 @@ QCoro::Task<std::optional<QString>> brief(QPointer<GameController> controller, Q
         QString text = BoardBrief::zoneOverview(ownership, size) + QLatin1Char('\n');
         text += BoardBrief::build(board, size, ownership);
         const Stone toMove = controller->game->toPlay();
-        const QStringList candidates = GameController::candidateFacts(*analysis, board, size, toMove, int(controller->game->moves().size()) + 1);
+        const QStringList candidates =
+            GameController::candidateFacts(*analysis, board, size, toMove, int(controller->game->moves().size()) + 1);
         if (!candidates.isEmpty())
-            text += QStringLiteral("【引擎当前推荐（轮到") + (toMove == Stone::black ? QStringLiteral("黑") : QStringLiteral("白"))
+            text += QStringLiteral("【引擎当前推荐（轮到")
+                    + (toMove == Stone::black ? QStringLiteral("黑") : QStringLiteral("白"))
                     + QStringLiteral("棋）】\n") + candidates.join(QString());
         text += co_await whatIf(controller, session, question);
         if (!controller || !session) {

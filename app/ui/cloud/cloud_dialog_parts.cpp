@@ -3,8 +3,8 @@
 #include "app_globals.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
-#include "ui/kit/theme.h"
 #include "ui/kit/style_sheet.h"
+#include "ui/kit/theme.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -27,9 +27,18 @@ LoginPrompt &loginPrompt()
 
 }  // namespace
 
-QColor green() { return theme::color(theme::Role::accent); }
-QColor textColor() { return theme::tone(theme::kSeed, 10, 0.15); }
-QColor greyText() { return theme::color(theme::Role::mutedText); }
+QColor green()
+{
+    return theme::color(theme::Role::accent);
+}
+QColor textColor()
+{
+    return theme::tone(theme::kSeed, 10, 0.15);
+}
+QColor greyText()
+{
+    return theme::color(theme::Role::mutedText);
+}
 
 QLabel *label(const QString &text, int pixels, QColor color, int weight, QWidget *parent)
 {
@@ -139,8 +148,14 @@ void closeDialog(QWidget *dialog, const QVariant &result)
         navigator->popRoute(dialog, result);
 }
 
-void setLoginPrompt(LoginPrompt prompt) { loginPrompt() = std::move(prompt); }
-bool hasLoginPrompt() { return bool(loginPrompt()); }
+void setLoginPrompt(LoginPrompt prompt)
+{
+    loginPrompt() = std::move(prompt);
+}
+bool hasLoginPrompt()
+{
+    return bool(loginPrompt());
+}
 
 QCoro::Task<bool> askForLogin(QWidget *context, QString hint)
 {
@@ -151,9 +166,9 @@ QCoro::Task<bool> askForLogin(QWidget *context, QString hint)
 
 void openLogin(QWidget *context, const QString &hint)
 {
-    toolkit::startDetached([](QPointer<QWidget> at, QString text) -> QCoro::Task<> {
-        co_await askForLogin(at, text);
-    }(context, hint), "login dialog");
+    toolkit::startDetached([](QPointer<QWidget> at,
+                              QString text) -> QCoro::Task<> { co_await askForLogin(at, text); }(context, hint),
+                           "login dialog");
 }
 
 void closeForLogin(QWidget *dialog, const QString &hint)

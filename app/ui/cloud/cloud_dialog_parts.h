@@ -6,8 +6,8 @@
 #include "ui/kit/icons.h"
 
 #include <QColor>
-#include <QIcon>
 #include <QCoro/QCoroTask>
+#include <QIcon>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -25,7 +25,7 @@ class QWidget;
 
 namespace cloud_ui {
 
-QColor green();       // the product's accent green
+QColor green();  // the product's accent green
 QColor textColor();
 QColor greyText();
 
@@ -38,7 +38,6 @@ QIcon buttonIcon(Icon icon, QColor color);
 // A round icon button (a history row's share and delete).
 QToolButton *iconButton(Icon icon, QColor color, const QString &tip, int iconSide = 18, int side = 34);
 QFrame *divider();
-
 
 // A small modal question with two buttons; true only when the second (red when destructive) was
 // pressed, false for the first or a click beside it.

@@ -2,14 +2,14 @@
 #include "ui/kit/dialog_title.h"
 #include "ui/kit/theme.h"
 
-#include "services/backend/api_exceptions.h"
 #include "services/account/auth_service.h"
+#include "services/backend/api_exceptions.h"
 #include "services/records/game_record_service.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
-#include "ui/kit/app_toast.h"
 #include "ui/cloud/cloud_dialog_parts.h"
 #include "ui/cloud/game_share_dialog.h"
+#include "ui/kit/app_toast.h"
 #include "ui/kit/spinner.h"
 
 #include <QHBoxLayout>
@@ -26,7 +26,6 @@
 namespace {
 
 const QString kLoginHint = QStringLiteral("登录后即可查看云端对局历史");
-
 
 // A label that cuts its text with an ellipsis to the room it gets.
 class ElidedLabel : public QLabel {
@@ -73,7 +72,8 @@ GameHistoryTile::GameHistoryTile(GameRecordSummary s, std::function<void()> onTa
     column->setSpacing(3);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    titleRow->addWidget(cloud_ui::label(QStringLiteral("%1 路").arg(s.boardSize), 14, cloud_ui::textColor(), QFont::Bold));
+    titleRow->addWidget(cloud_ui::label(QStringLiteral("%1 路").arg(s.boardSize), 14, cloud_ui::textColor(),
+                                        QFont::Bold));
     if (s.aiRankLabel) {
         auto *opponent = new ElidedLabel(QStringLiteral("vs ") + *s.aiRankLabel);
         cloud_ui::styleLabel(opponent, 13, cloud_ui::textColor());
@@ -107,9 +107,11 @@ GameHistoryTile::GameHistoryTile(GameRecordSummary s, std::function<void()> onTa
     }
 
     const bool isPrivate = s.isPrivate();
-    auto *share = cloud_ui::iconButton(isPrivate ? Icon::share : Icon::link,
-                                       isPrivate ? cloud_ui::greyText() : cloud_ui::green(),
-                                       isPrivate ? QStringLiteral("分享") : s.isPublic() ? QStringLiteral("已公开") : QStringLiteral("已生成分享链接"));
+    auto *share =
+        cloud_ui::iconButton(isPrivate ? Icon::share : Icon::link, isPrivate ? cloud_ui::greyText() : cloud_ui::green(),
+                             isPrivate      ? QStringLiteral("分享")
+                             : s.isPublic() ? QStringLiteral("已公开")
+                                            : QStringLiteral("已生成分享链接"));
     share->setObjectName(QStringLiteral("historyShare"));
     connect(share, &QToolButton::clicked, this, [onShare] { onShare(); });
     row->addWidget(share);
@@ -182,7 +184,8 @@ void GameHistoryDialog::rebuild()
         return;
     }
     if (items_.isEmpty()) {
-        auto *text = cloud_ui::label(QStringLiteral("还没有云端对局。\n登录后下完一局会自动保存到这里。"), 14, cloud_ui::greyText());
+        auto *text = cloud_ui::label(QStringLiteral("还没有云端对局。\n登录后下完一局会自动保存到这里。"), 14,
+                                     cloud_ui::greyText());
         text->setObjectName(QStringLiteral("historyEmpty"));
         text->setAlignment(Qt::AlignCenter);
         centred(text);
@@ -335,8 +338,9 @@ QCoro::Task<> GameHistoryDialog::share(GameRecordSummary record)
 QCoro::Task<> GameHistoryDialog::remove(GameRecordSummary record)
 {
     QPointer<GameHistoryDialog> self(this);
-    const bool sure = co_await cloud_ui::confirm(this, QStringLiteral("删除这局？"), QStringLiteral("删除后云端不再保留这局棋谱。"),
-                                                 QStringLiteral("取消"), QStringLiteral("删除"), true);
+    const bool sure =
+        co_await cloud_ui::confirm(this, QStringLiteral("删除这局？"), QStringLiteral("删除后云端不再保留这局棋谱。"),
+                                   QStringLiteral("取消"), QStringLiteral("删除"), true);
     if (!sure || !self)
         co_return;
     std::optional<QString> failure;
@@ -368,7 +372,8 @@ QCoro::Task<> GameHistoryDialog::remove(GameRecordSummary record)
         rebuildRows();
 }
 
-QCoro::Task<std::optional<GameHistoryPick>> showGameHistoryDialog(QWidget *context, std::function<void(qint64)> onDeleted)
+QCoro::Task<std::optional<GameHistoryPick>> showGameHistoryDialog(QWidget *context,
+                                                                  std::function<void(qint64)> onDeleted)
 {
     QPointer<QWidget> at(context);
     if (!AuthService::instance().isLoggedIn()) {

@@ -76,4 +76,5 @@ private:
 
 // Without a token the sign-in comes first ("登录后即可查看云端对局历史"); answers the chosen record,
 // or none.
-QCoro::Task<std::optional<GameHistoryPick>> showGameHistoryDialog(QWidget *context, std::function<void(qint64)> onDeleted);
+QCoro::Task<std::optional<GameHistoryPick>> showGameHistoryDialog(QWidget *context,
+                                                                  std::function<void(qint64)> onDeleted);

@@ -7,7 +7,10 @@ namespace record_upload {
 
 namespace {
 
-QString colourName(Stone stone) { return stone == Stone::white ? QStringLiteral("white") : QStringLiteral("black"); }
+QString colourName(Stone stone)
+{
+    return stone == Stone::white ? QStringLiteral("white") : QStringLiteral("black");
+}
 
 }  // namespace
 

@@ -1,15 +1,15 @@
 #include "ui/cloud/game_share_dialog.h"
 
-#include "services/config/app_config.h"
 #include "services/backend/user_facing_error.h"
+#include "services/config/app_config.h"
 #include "services/records/game_record_service.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
-#include "ui/kit/app_toast.h"
 #include "ui/cloud/cloud_dialog_parts.h"
+#include "ui/kit/app_toast.h"
 #include "ui/kit/pill_switch.h"
-#include "ui/kit/spinner.h"
 #include "ui/kit/plain_tooltip.h"
+#include "ui/kit/spinner.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -83,7 +83,8 @@ GameShareDialog::GameShareDialog(GameRecordSummary record, QWidget *parent)
         noteCount_->setText(QStringLiteral("%1/%2").arg(note_->toPlainText().size()).arg(kNoteLimit));
     });
     layout->addWidget(note_);
-    noteCount_ = cloud_ui::label(QStringLiteral("%1/%2").arg(note_->toPlainText().size()).arg(kNoteLimit), 11, cloud_ui::greyText());
+    noteCount_ = cloud_ui::label(QStringLiteral("%1/%2").arg(note_->toPlainText().size()).arg(kNoteLimit), 11,
+                                 cloud_ui::greyText());
     layout->addWidget(noteCount_, 0, Qt::AlignRight);
 
     linkBox_ = new QWidget;
@@ -110,7 +111,8 @@ GameShareDialog::GameShareDialog(GameRecordSummary record, QWidget *parent)
     });
     boxRow->addWidget(copy);
     linkColumn->addWidget(box);
-    auto *warning = cloud_ui::label(QStringLiteral("关掉后这个链接立刻失效；重新开启会生成新链接，旧的不再恢复"), 11, cloud_ui::greyText());
+    auto *warning = cloud_ui::label(QStringLiteral("关掉后这个链接立刻失效；重新开启会生成新链接，旧的不再恢复"), 11,
+                                    cloud_ui::greyText());
     warning->setWordWrap(true);
     linkColumn->addWidget(warning);
     layout->addWidget(linkBox_);
@@ -138,7 +140,8 @@ void GameShareDialog::refresh()
     switch_->setChecked(shared());
     switch_->setVisible(!busy_);
     spinner_->setVisible(busy_);
-    switchLine_->setText(shared() ? QStringLiteral("拿到链接的人能看这局，不需要登录") : QStringLiteral("仅自己可见。别人拿到链接也打不开"));
+    switchLine_->setText(shared() ? QStringLiteral("拿到链接的人能看这局，不需要登录")
+                                  : QStringLiteral("仅自己可见。别人拿到链接也打不开"));
     note_->setEnabled(shared());
     linkBox_->setVisible(shareUrl().has_value());
     if (const std::optional<QString> url = shareUrl()) {

@@ -94,7 +94,8 @@ QRectF labelRect(const QList<QPointF> &at, int index, QSizeF text, QSizeF chart)
     constexpr double gap = 7;  // between the dot's centre and the label
     constexpr double margin = 4;
     const QPointF p = at[index];
-    const double centred = std::clamp(p.x() - text.width() / 2, margin, std::max(margin, chart.width() - margin - text.width()));
+    const double centred =
+        std::clamp(p.x() - text.width() / 2, margin, std::max(margin, chart.width() - margin - text.width()));
     const QRectF over(QPointF(centred, p.y() - gap - text.height()), text);
     const QRectF under(QPointF(centred, p.y() + gap), text);
     const QRectF left(QPointF(p.x() - gap - text.width(), p.y() - text.height() / 2), text);
@@ -237,6 +238,7 @@ void WeeklyBarChart::paintEvent(QPaintEvent *)
         p.drawRoundedRect(rect, std::min(3.0, rect.height() / 2), 3);
         const QString text = QString::number(weeks_[i].games);
         p.setPen(theme::color(theme::Role::mutedText));
-        p.drawText(QPointF(rect.center().x() - metrics.horizontalAdvance(text) / 2, rect.top() - 13 + metrics.ascent()), text);
+        p.drawText(QPointF(rect.center().x() - metrics.horizontalAdvance(text) / 2, rect.top() - 13 + metrics.ascent()),
+                   text);
     }
 }

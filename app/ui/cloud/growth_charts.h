@@ -58,8 +58,8 @@ int barScale(const QList<WeekBucket> &weeks);
 class TrendChart : public QWidget {
     Q_OBJECT
 public:
-    TrendChart(QList<TrendPoint> points, std::optional<double> maxY, QColor color,
-               std::function<QString(double)> label, QWidget *parent = nullptr);
+    TrendChart(QList<TrendPoint> points, std::optional<double> maxY, QColor color, std::function<QString(double)> label,
+               QWidget *parent = nullptr);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return width * 3 / 8; }

@@ -3,15 +3,15 @@
 #include "ui/kit/theme.h"
 
 #include "core/number_text.h"
-#include "services/backend/api_exceptions.h"
 #include "services/account/auth_service.h"
+#include "services/backend/api_exceptions.h"
 #include "services/records/game_record_service.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/cloud/cloud_dialog_parts.h"
 #include "ui/cloud/growth_charts.h"
-#include "ui/kit/spinner.h"
 #include "ui/kit/balanced_label.h"
+#include "ui/kit/spinner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -125,8 +125,9 @@ void GrowthReportDialog::rebuild()
     }
     if (stats_ && stats_->total == 0) {
         bodyLayout_->addStretch(1);
-        auto *text = new BalancedLabel(QStringLiteral("最近 90 天还没有下完的对局。\n"
-                                                      "成长报告只统计分出胜负的局；下到一半的半局仍在「对局历史」里，随时可以回看。"));
+        auto *text =
+            new BalancedLabel(QStringLiteral("最近 90 天还没有下完的对局。\n"
+                                             "成长报告只统计分出胜负的局；下到一半的半局仍在「对局历史」里，随时可以回看。"));
         cloud_ui::styleLabel(text, 14, cloud_ui::greyText());
         text->setObjectName(QStringLiteral("growthEmpty"));
         text->setWordWrap(true);
@@ -154,19 +155,25 @@ QWidget *GrowthReportDialog::buildReport(const GrowthStats &stats)
     figures->setSpacing(10);
     figures->addWidget(statBox(QStringLiteral("对局"), QString::number(stats.total)));
     figures->addWidget(statBox(QStringLiteral("胜局"), QString::number(stats.wins)));
-    figures->addWidget(statBox(QStringLiteral("胜率"), stats.winRate ? QString::fromStdString(fixedText(*stats.winRate * 100, 0)) + QLatin1Char('%')
-                                                                    : QStringLiteral("—")));
+    figures->addWidget(statBox(QStringLiteral("胜率"),
+                               stats.winRate
+                                   ? QString::fromStdString(fixedText(*stats.winRate * 100, 0)) + QLatin1Char('%')
+                                   : QStringLiteral("—")));
     column->addLayout(figures);
 
     column->addWidget(chartTitle(QStringLiteral("胜率趋势"), QStringLiteral("按最近 10 局滚动计算")));
-    column->addWidget(new TrendChart(growth_charts::rollingWinRate(stats.series), 1.0, theme::color(theme::Role::accent),
-                                     [](double v) { return QString::number(roundHalfAway(v * 100)) + QLatin1Char('%'); }));
+    column->addWidget(new TrendChart(growth_charts::rollingWinRate(stats.series), 1.0,
+                                     theme::color(theme::Role::accent), [](double v) {
+                                         return QString::number(roundHalfAway(v * 100)) + QLatin1Char('%');
+                                     }));
     column->addWidget(chartTitle(QStringLiteral("恶手数趋势（每局平均）")));
-    column->addWidget(new TrendChart(growth_charts::blunderPoints(stats.series), std::nullopt, theme::color(theme::Role::warning),
+    column->addWidget(new TrendChart(growth_charts::blunderPoints(stats.series), std::nullopt,
+                                     theme::color(theme::Role::warning),
                                      [](double v) { return QString::fromStdString(fixedText(v, 1)); }));
     column->addWidget(chartTitle(QStringLiteral("每周对局量")));
     column->addWidget(new WeeklyBarChart(stats.series));
-    auto *note = cloud_ui::label(QStringLiteral("恶手数需要复盘分析后才有数据；坚持每局复盘，曲线才准哦。"), 12, cloud_ui::greyText());
+    auto *note = cloud_ui::label(QStringLiteral("恶手数需要复盘分析后才有数据；坚持每局复盘，曲线才准哦。"), 12,
+                                 cloud_ui::greyText());
     note->setWordWrap(true);
     column->addSpacing(6);
     column->addWidget(note);

@@ -63,7 +63,8 @@ void CardButton::paintEvent(QPaintEvent *)
     paintIcon(p, icon_, QRectF(left, (height() - iconSide) / 2, iconSide, iconSide), ink);
     p.setFont(f);
     p.setPen(ink);
-    p.drawText(QRectF(left + iconSide + 6, 0, width() - left - iconSide - 6, height()), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRectF(left + iconSide + 6, 0, width() - left - iconSide - 6, height()),
+               Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(f).elidedText(text(), Qt::ElideRight, width() - left - iconSide - 10));
 }
 
@@ -135,8 +136,8 @@ void StatusChip::paintEvent(QPaintEvent *)
     if (!compact_) {
         p.setFont(theme::font(font(), 12, QFont::Bold));
         p.setPen(green);
-        p.drawText(QRectF(left + iconSide + 5, 0, width() - left - iconSide - 5, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   text());
+        p.drawText(QRectF(left + iconSide + 5, 0, width() - left - iconSide - 5, height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, text());
     }
 }
 

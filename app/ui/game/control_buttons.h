@@ -60,8 +60,16 @@ class IconButton : public QAbstractButton {
     Q_OBJECT
 public:
     IconButton(Icon icon, const QString &tooltip, int side, QWidget *parent = nullptr);
-    void setIcon(Icon icon) { icon_ = icon; update(); }
-    void setFilled(bool filled) { filled_ = filled; update(); }
+    void setIcon(Icon icon)
+    {
+        icon_ = icon;
+        update();
+    }
+    void setFilled(bool filled)
+    {
+        filled_ = filled;
+        update();
+    }
     QSize sizeHint() const override { return {side_, side_}; }
 
 protected:

@@ -1,8 +1,8 @@
 #include "ui/game/control_panels.h"
 
 #include "ui/game/control_buttons.h"
-#include "ui/game/status_panels.h"
 #include "ui/game/settings_views.h"
+#include "ui/game/status_panels.h"
 #include "ui/kit/pill_switch.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
@@ -22,22 +22,32 @@ struct CommandInfo {
 };
 
 constexpr CommandInfo kCommands[] = {
-    {Command::newGame, Icon::refresh, "newGame"}, {Command::undo, Icon::undo, "undo"},
-    {Command::pass, Icon::pass, "pass"},          {Command::judge, Icon::judge, "judge"},
-    {Command::resign, Icon::flag, "resign"},      {Command::review, Icon::review, "review"},
+    {Command::newGame, Icon::refresh, "newGame"},
+    {Command::undo, Icon::undo, "undo"},
+    {Command::pass, Icon::pass, "pass"},
+    {Command::judge, Icon::judge, "judge"},
+    {Command::resign, Icon::flag, "resign"},
+    {Command::review, Icon::review, "review"},
     {Command::settings, Icon::settings, "settings"},
 };
 
 std::function<void()> actionOf(const ScreenActions &a, Command command)
 {
     switch (command) {
-    case Command::newGame: return a.newGame;
-    case Command::undo: return a.undo;
-    case Command::pass: return a.pass;
-    case Command::judge: return a.judge;
-    case Command::resign: return a.resign;
-    case Command::review: return a.review;
-    case Command::settings: return a.settings;
+    case Command::newGame:
+        return a.newGame;
+    case Command::undo:
+        return a.undo;
+    case Command::pass:
+        return a.pass;
+    case Command::judge:
+        return a.judge;
+    case Command::resign:
+        return a.resign;
+    case Command::review:
+        return a.review;
+    case Command::settings:
+        return a.settings;
     }
     return {};
 }
@@ -224,9 +234,18 @@ PortraitActionBar::PortraitActionBar(const ScreenActions &actions, QWidget *pare
     next_ = new RailButton(Icon::school, false, this);
     next_->setText(QStringLiteral("换一题"));
     next_->setObjectName(QStringLiteral("portraitActionBar_nextProblem"));
-    QObject::connect(problemUndo_, &QAbstractButton::clicked, this, [this] { if (actions_.undo) actions_.undo(); });
-    QObject::connect(restart_, &QAbstractButton::clicked, this, [this] { if (actions_.restartProblem) actions_.restartProblem(); });
-    QObject::connect(next_, &QAbstractButton::clicked, this, [this] { if (actions_.nextProblem) actions_.nextProblem(); });
+    QObject::connect(problemUndo_, &QAbstractButton::clicked, this, [this] {
+        if (actions_.undo)
+            actions_.undo();
+    });
+    QObject::connect(restart_, &QAbstractButton::clicked, this, [this] {
+        if (actions_.restartProblem)
+            actions_.restartProblem();
+    });
+    QObject::connect(next_, &QAbstractButton::clicked, this, [this] {
+        if (actions_.nextProblem)
+            actions_.nextProblem();
+    });
     for (const CommandInfo &info : kCommands) {
         if (info.command == Command::undo)
             row->addWidget(problemUndo_, 1);

@@ -1,8 +1,8 @@
 #include "ui/game/flow_dialog.h"
 
 #include "toolkit/root_navigator.h"
-#include "ui/kit/theme.h"
 #include "ui/kit/style_sheet.h"
+#include "ui/kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,7 +55,9 @@ QPushButton *FlowDialog::addButton(const QString &text, ButtonStyle style, const
     auto *button = new QPushButton(text, this);
     button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
-    theme::setLook(button, style == ButtonStyle::text ? "text" : style == ButtonStyle::filledGreen ? "primary" : "danger");
+    theme::setLook(button, style == ButtonStyle::text          ? "text"
+                           : style == ButtonStyle::filledGreen ? "primary"
+                                                               : "danger");
     connect(button, &QPushButton::clicked, this, [this, value] {
         if (toolkit::RootNavigator *navigator = toolkit::RootNavigator::of(this))
             navigator->popRoute(this, value);

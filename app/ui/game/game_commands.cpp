@@ -21,7 +21,8 @@ CommandLook commandLook(Command command, CommandPlace place, const CommandState 
         return {QStringLiteral("认输"), !s.over && !s.thinking && s.ops() && s.moves > 0};
     case Command::review:
         if (card)
-            return {s.analysing ? QStringLiteral("复盘分析中 ") + QString::fromStdString(fixedText(s.analyseProgress * 100, 0)) + u'%'
+            return {s.analysing ? QStringLiteral("复盘分析中 ")
+                                      + QString::fromStdString(fixedText(s.analyseProgress * 100, 0)) + u'%'
                                 : QStringLiteral("复盘分析"),
                     !s.analysing && s.ops() && s.moves > 0};
         return {s.analysing ? QStringLiteral("分析中") : QStringLiteral("复盘"),

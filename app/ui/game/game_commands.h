@@ -9,11 +9,11 @@
 
 // The controller's state as the controls read it.
 struct CommandState {
-    bool over = false;          // GameController.isOver
-    bool thinking = false;      // the AI's turn runs
+    bool over = false;      // GameController.isOver
+    bool thinking = false;  // the AI's turn runs
     bool reviewing = false;
-    bool analysing = false;     // the whole-game analysis runs
-    double analyseProgress = 0; // 0..1
+    bool analysing = false;      // the whole-game analysis runs
+    double analyseProgress = 0;  // 0..1
     bool studyMode = false;
     bool canUndo = false;
     bool positionBusy = false;  // a judgement or position analysis runs

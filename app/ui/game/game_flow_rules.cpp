@@ -28,7 +28,7 @@ QString judgementLeader(double blackLead)
 QString judgementHeadline(const BoardEval &eval)
 {
     return judgementLeader(eval.blackLead) + QStringLiteral(" 领先约 ") + fixed(std::fabs(eval.blackLead), 1)
-        + QStringLiteral(" 目");
+           + QStringLiteral(" 目");
 }
 
 QString judgementWinrateLine(const BoardEval &eval)
@@ -41,9 +41,9 @@ QString undecidedText(const BoardEval &eval)
     const bool blackLeads = eval.blackLead >= 0;
     const double leaderRate = blackLeads ? eval.blackWinrate * 100 : (1 - eval.blackWinrate) * 100;
     return QStringLiteral("棋局还在进行中，目前 ") + judgementLeader(eval.blackLead) + QStringLiteral(" 略优（领先约 ")
-        + fixed(std::fabs(eval.blackLead), 1) + QStringLiteral(" 目、胜率 ") + fixed(leaderRate, 0)
-        + QStringLiteral("%），但差距还在能追回的范围内，现在下结论为时尚早。\n\n"
-                         "继续下完，或者等一方明显占优时再判。想随时了解形势，可以用「形势判断」。");
+           + fixed(std::fabs(eval.blackLead), 1) + QStringLiteral(" 目、胜率 ") + fixed(leaderRate, 0)
+           + QStringLiteral("%），但差距还在能追回的范围内，现在下结论为时尚早。\n\n"
+                            "继续下完，或者等一方明显占优时再判。想随时了解形势，可以用「形势判断」。");
 }
 
 QString resultDetail(bool resigned, const std::optional<BoardEval> &judgement, const ScoreResult &score)
@@ -53,7 +53,7 @@ QString resultDetail(bool resigned, const std::optional<BoardEval> &judgement, c
     if (judgement)
         return QStringLiteral("AI 数子 · 黑棋胜率 ") + fixed(judgement->blackWinrate * 100, 0) + QStringLiteral("%");
     return QStringLiteral("黑 ") + fixed(score.black, 0) + QStringLiteral(" 子\u3000白 ") + fixed(score.white, 0)
-        + QStringLiteral(" 子\n贴目 ") + QString::fromStdString(komiText(score.komi));
+           + QStringLiteral(" 子\n贴目 ") + QString::fromStdString(komiText(score.komi));
 }
 
 std::optional<bool> humanWon(bool vsAI, Stone humanColor, std::optional<Stone> resignedColor,

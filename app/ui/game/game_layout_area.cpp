@@ -154,10 +154,13 @@ void GameLayoutArea::buildLeftColumn()
     // In place before the cards go in: moving a built tree under a new parent polishes all of it again.
     leftScroll_->setWidget(leftContent);
     leftScroll_->viewport()->setAutoFillBackground(false);
-    statusCard_ = new StatusCard(actions_, [this] {
-        flags_.leftRail = !flags_.leftRail;
-        relayout();
-    }, leftContent);
+    statusCard_ = new StatusCard(
+        actions_,
+        [this] {
+            flags_.leftRail = !flags_.leftRail;
+            relayout();
+        },
+        leftContent);
     leftColumn->addWidget(statusCard_);
     controlCard_ = new ControlCard(actions_, leftContent);
     leftColumn->addWidget(controlCard_);
@@ -165,29 +168,37 @@ void GameLayoutArea::buildLeftColumn()
     leftColumn->addLayout(leftSlot_);
     leftColumn->addStretch(1);
 
-    leftRail_ = new LeftRail(actions_, [this] {
-        flags_.leftRail = !flags_.leftRail;
-        relayout();
-    }, this);
+    leftRail_ = new LeftRail(
+        actions_,
+        [this] {
+            flags_.leftRail = !flags_.leftRail;
+            relayout();
+        },
+        this);
 }
 
 // The coach's column, or its rail when collapsed.
 void GameLayoutArea::buildRightColumn()
 {
-    right_ = new RightColumn([this] {
-        flags_.rightCollapsed = true;
-        relayout();
-    }, this);
-    rightRail_ = new RightRail([this] {
-        flags_.rightCollapsed = false;
-        relayout();
-    }, this);
+    right_ = new RightColumn(
+        [this] {
+            flags_.rightCollapsed = true;
+            relayout();
+        },
+        this);
+    rightRail_ = new RightRail(
+        [this] {
+            flags_.rightCollapsed = false;
+            relayout();
+        },
+        this);
 }
 
 // Portrait: the status bar, the action bar, and the drawer that carries the right column.
 void GameLayoutArea::buildPortrait()
 {
-    portraitStatus_ = new PortraitStatusBar(actions_, [this] { collapseAiPanel(); }, this);
+    portraitStatus_ = new PortraitStatusBar(
+        actions_, [this] { collapseAiPanel(); }, this);
     actionBar_ = new PortraitActionBar(actions_, this);
 
     scrim_ = new Plain(theme::color(theme::Role::shadow, 0), this);
@@ -279,9 +290,9 @@ void GameLayoutArea::setStudyPortraitPanel(StudyPanel *panel)
 
 std::vector<QWidget *> GameLayoutArea::arrangedWidgets() const
 {
-    std::vector<QWidget *> all{info_,    leftScroll_, leftRail_,   right_,     rightRail_,  portraitStatus_, actionBar_,
-                               scrim_,   tapCatcher_, drawer_,     focusPill_, focusExit_,  stateStrip_,     stateStack_,
-                               studyPortrait_};
+    std::vector<QWidget *> all{info_,           leftScroll_, leftRail_,   right_,      rightRail_,
+                               portraitStatus_, actionBar_,  scrim_,      tapCatcher_, drawer_,
+                               focusPill_,      focusExit_,  stateStrip_, stateStack_, studyPortrait_};
     std::erase(all, nullptr);
     return all;
 }
@@ -313,9 +324,15 @@ void GameLayoutArea::relayout()
     // that stays (even for a moment) would close an open popup inside it and move the focus.
     placed_.clear();
     switch (arrangement_) {
-    case layout::Arrangement::focus: layoutFocus(); break;
-    case layout::Arrangement::landscape: layoutLandscape(); break;
-    case layout::Arrangement::portrait: layoutPortrait(); break;
+    case layout::Arrangement::focus:
+        layoutFocus();
+        break;
+    case layout::Arrangement::landscape:
+        layoutLandscape();
+        break;
+    case layout::Arrangement::portrait:
+        layoutPortrait();
+        break;
     }
     for (QWidget *w : arrangedWidgets())
         if (std::find(placed_.begin(), placed_.end(), w) == placed_.end())
@@ -382,7 +399,7 @@ void GameLayoutArea::layoutLandscape()
     if (right_->parentWidget() != this)
         right_->setParent(this);
     right_->refresh(model_.analysing, model_.analyseProgress, c.collapsible, false,
-                   model_.commands.studyMode && !model_.commands.reviewing);
+                    model_.commands.studyMode && !model_.commands.reviewing);
     // A board toolbar sits in a 56-px strip under the right column's panel, its bottom level with
     // the board's; none in study mode outside review (the study panel has the same controls).
     const bool strip = stateStrip_ && stateStrip_->any() && !flags_.rightCollapsed
@@ -487,7 +504,8 @@ void GameLayoutArea::layoutStudyPortrait()
         stateStrip_->raise();
         y += 48;
     }
-    studyPortrait_->setGeometry(16, y + 4, std::max(0, int(W) - 32), std::max(0, int(H) - y - 4 - int(bottomInset) - 12));
+    studyPortrait_->setGeometry(16, y + 4, std::max(0, int(W) - 32),
+                                std::max(0, int(H) - y - 4 - int(bottomInset) - 12));
     place(studyPortrait_);
 }
 
@@ -551,7 +569,8 @@ bool GameLayoutArea::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonRelease: {
         const double y = mouse->globalPosition().y();
         if (std::abs(y - dragStartY_) < 4) {  // a tap: open a shut drawer, shut an open one
-            flags_.drawerRatio = flags_.drawerRatio > 0 ? 0 : layout::drawerOpenFraction(flags_.drawerMax, flags_.pageHeight);
+            flags_.drawerRatio =
+                flags_.drawerRatio > 0 ? 0 : layout::drawerOpenFraction(flags_.drawerMax, flags_.pageHeight);
             relayout();
         } else {
             releaseDrawer(now - lastDragTime_ > 100 ? 0 : dragVelocity_);

@@ -8,11 +8,11 @@
 #include "toolkit/tasks.h"
 #include "ui/account/bind_account_dialog.h"
 #include "ui/account/change_password_dialog.h"
-#include "ui/cloud/cloud_dialog_parts.h"
 #include "ui/account/delete_account_dialog.h"
-#include "ui/shell/header_bar.h"
 #include "ui/account/login_dialog.h"
 #include "ui/account/profile_dialog.h"
+#include "ui/cloud/cloud_dialog_parts.h"
+#include "ui/shell/header_bar.h"
 
 #include <QTimer>
 
@@ -23,8 +23,7 @@ QCoro::Task<> refreshedRecord()
 {
     try {
         co_await AuthService::instance().refreshMe();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 #include "services/device/device_service.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
-#include "ui/kit/app_toast.h"
 #include "ui/game/flow_dialog.h"
 #include "ui/game/game_flow_rules.h"
 #include "ui/game/sgf_files.h"
-#include "ui/kit/theme.h"
+#include "ui/kit/app_toast.h"
 #include "ui/kit/style_sheet.h"
+#include "ui/kit/theme.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -71,8 +71,10 @@ void GamePage::confirmResign()
         auto *dialog = new FlowDialog(QStringLiteral("确认认输？"));
         dialog->setObjectName(QStringLiteral("resignDialog"));
         dialog->addText(QStringLiteral("认输后本局立即结束，判对方获胜。"));
-        dialog->addButton(QStringLiteral("再想想"), FlowDialog::ButtonStyle::text, false, QStringLiteral("resignCancel"));
-        dialog->addButton(QStringLiteral("认输"), FlowDialog::ButtonStyle::filledRed, true, QStringLiteral("resignConfirm"));
+        dialog->addButton(QStringLiteral("再想想"), FlowDialog::ButtonStyle::text, false,
+                          QStringLiteral("resignCancel"));
+        dialog->addButton(QStringLiteral("认输"), FlowDialog::ButtonStyle::filledRed, true,
+                          QStringLiteral("resignConfirm"));
         const QVariant answer = co_await FlowDialog::run(self, dialog);
         if (self && answer.toBool())
             self->c_->resign();
@@ -96,10 +98,13 @@ void GamePage::runJudge()
         if (gameflow::judgementDecisive(judged.blackWinrate)) {
             auto *dialog = new FlowDialog(QStringLiteral("AI 判定结果"), Icon::trophy);
             dialog->setObjectName(QStringLiteral("judgeDialog"));
-            dialog->addText(gameflow::judgementHeadline(judged), 20, true)->setObjectName(QStringLiteral("judgeHeadline"));
+            dialog->addText(gameflow::judgementHeadline(judged), 20, true)
+                ->setObjectName(QStringLiteral("judgeHeadline"));
             theme::setLook(dialog->addText(gameflow::judgementWinrateLine(judged), 13), "muted");
-            dialog->addText(QStringLiteral("棋盘上已标出双方归属。接受即按此结果结束本局；若还有官子或死活没下完，可以继续下完再判。"));
-            dialog->addButton(QStringLiteral("继续下棋"), FlowDialog::ButtonStyle::text, false, QStringLiteral("judgeContinue"));
+            dialog->addText(QStringLiteral(
+                "棋盘上已标出双方归属。接受即按此结果结束本局；若还有官子或死活没下完，可以继续下完再判。"));
+            dialog->addButton(QStringLiteral("继续下棋"), FlowDialog::ButtonStyle::text, false,
+                              QStringLiteral("judgeContinue"));
             dialog->addButton(QStringLiteral("接受结果，结束本局"), FlowDialog::ButtonStyle::filledGreen, true,
                               QStringLiteral("judgeAccept"));
             const QVariant answer = co_await FlowDialog::run(self, dialog);
@@ -117,7 +122,8 @@ void GamePage::runJudge()
         auto *dialog = new FlowDialog(QStringLiteral("胜负未定"));
         dialog->setObjectName(QStringLiteral("undecidedDialog"));
         dialog->addText(gameflow::undecidedText(judged))->setObjectName(QStringLiteral("undecidedText"));
-        dialog->addButton(QStringLiteral("继续下棋"), FlowDialog::ButtonStyle::filledGreen, true, QStringLiteral("undecidedOk"));
+        dialog->addButton(QStringLiteral("继续下棋"), FlowDialog::ButtonStyle::filledGreen, true,
+                          QStringLiteral("undecidedOk"));
         co_await FlowDialog::run(self, dialog);
     };
     toolkit::startDetached(run(this), "AI 判定");
@@ -187,8 +193,9 @@ void GamePage::latchResult()
     // The result belongs to the game object that ended: a mode switch that brings a finished game
     // back does not end it again, and a record opened after a finished game is another game.
     std::erase_if(resultShownFor_, [](const std::weak_ptr<GoGame> &game) { return game.expired(); });
-    const auto shown = std::find_if(resultShownFor_.begin(), resultShownFor_.end(),
-                                    [game = c_->game.get()](const std::weak_ptr<GoGame> &g) { return g.lock().get() == game; });
+    const auto shown =
+        std::find_if(resultShownFor_.begin(), resultShownFor_.end(),
+                     [game = c_->game.get()](const std::weak_ptr<GoGame> &g) { return g.lock().get() == game; });
     if (!c_->isOver()) {
         if (shown != resultShownFor_.end())
             resultShownFor_.erase(shown);  // this game goes on (an undo): its next end is a new one

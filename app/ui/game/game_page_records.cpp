@@ -7,9 +7,9 @@
 #include "services/records/game_record_service.h"
 #include "services/records/game_resume_store.h"
 #include "toolkit/tasks.h"
-#include "ui/kit/app_toast.h"
 #include "ui/cloud/game_history_dialog.h"
 #include "ui/cloud/game_record_upload.h"
+#include "ui/kit/app_toast.h"
 
 void GamePage::wireRecords()
 {
@@ -28,7 +28,8 @@ void GamePage::wireRecords()
         if (record_upload::shouldUpload(*c, false, c->cloudUploaded)) {
             GameRecordUpload record = record_upload::gameRecord(*c, false, c->cloudGameId);
             c->setCloudRecord(c->game.get(), c->cloudGameId, true);
-            auto upload = [](QPointer<GameController> c, std::weak_ptr<GoGame> left, GameRecordUpload record) -> QCoro::Task<> {
+            auto upload = [](QPointer<GameController> c, std::weak_ptr<GoGame> left,
+                             GameRecordUpload record) -> QCoro::Task<> {
                 const std::optional<qint64> id = co_await GameRecordService::instance().upload(std::move(record));
                 // Still held when the change did not happen after all: its next upload updates this record.
                 if (c && id)
@@ -46,7 +47,8 @@ QCoro::Task<> GamePage::uploadGameRecord(bool finished)
     // The id and the flag belong to this game, which a mode switch may put aside meanwhile.
     const std::weak_ptr<GoGame> game = c_->game;
     const GameRecordUpload record = record_upload::gameRecord(*c_, finished, c_->cloudGameId);
-    c_->setCloudRecord(c_->game.get(), c_->cloudGameId, true);  // also when the upload fails: an unfinished game is tried once
+    c_->setCloudRecord(c_->game.get(), c_->cloudGameId,
+                       true);  // also when the upload fails: an unfinished game is tried once
     QPointer<GamePage> self(this);
     const std::optional<qint64> id = co_await GameRecordService::instance().upload(record);
     if (self && id)
@@ -56,7 +58,8 @@ QCoro::Task<> GamePage::uploadGameRecord(bool finished)
 void GamePage::uploadReviewSummary()
 {
     if (std::optional<GameRecordUpload> summary = record_upload::reviewSummary(*c_, c_->cloudGameId))
-        toolkit::startDetached([](GameRecordUpload s) -> QCoro::Task<> { co_await GameRecordService::instance().upload(s); }(*summary),
+        toolkit::startDetached([](GameRecordUpload s)
+                                   -> QCoro::Task<> { co_await GameRecordService::instance().upload(s); }(*summary),
                                "复盘摘要上传");
 }
 

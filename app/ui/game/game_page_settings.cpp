@@ -22,7 +22,8 @@ void GamePage::showGameSettings()
         return;
     auto *dialog = new GameSettingsDialog(c_);
     settingsDialog_ = dialog;
-    auto run = [](QPointer<GamePage> self, QPointer<toolkit::RootNavigator> nav, GameSettingsDialog *d) -> QCoro::Task<> {
+    auto run = [](QPointer<GamePage> self, QPointer<toolkit::RootNavigator> nav,
+                  GameSettingsDialog *d) -> QCoro::Task<> {
         co_await nav->push(d);
         if (self && self->settingsDialog_ == d)
             self->settingsDialog_.clear();

@@ -9,14 +9,14 @@
 #include "services/notices/notice_service.h"
 #include "services/update/updater_service.h"
 #include "toolkit/tasks.h"
+#include "ui/cloud/growth_report_dialog.h"
+#include "ui/game/game_layout_area.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/shell/feedback_dialog.h"
-#include "ui/cloud/growth_report_dialog.h"
-#include "ui/shell/notice_center_dialog.h"
-#include "ui/game/game_layout_area.h"
 #include "ui/shell/header_bar.h"
-#include "ui/speech/sound_settings_dialog.h"
+#include "ui/shell/notice_center_dialog.h"
 #include "ui/shell/whats_new_dialog.h"
+#include "ui/speech/sound_settings_dialog.h"
 
 #include <QDebug>
 
@@ -57,9 +57,8 @@ void GamePage::wireHeader()
     // The bell follows the unread notices by itself.
     auto &unread = NoticeService::instance().notices;
     header_->setBellDot(!unread.value().isEmpty());
-    connect(&unread, &toolkit::ChangeNotifier::changed, header_, [header = header_] {
-        header->setBellDot(!NoticeService::instance().notices.value().isEmpty());
-    });
+    connect(&unread, &toolkit::ChangeNotifier::changed, header_,
+            [header = header_] { header->setBellDot(!NoticeService::instance().notices.value().isEmpty()); });
     connect(&AuthService::instance(), &toolkit::ChangeNotifier::changed, this, [this] { refresh(); });
 }
 

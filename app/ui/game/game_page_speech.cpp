@@ -8,8 +8,8 @@
 #include "ui/chat/chat_panel.h"
 #include "ui/chat/chat_session.h"
 #include "ui/chat/chat_voice_input.h"
-#include "ui/review/review_session.h"
 #include "ui/game/game_page.h"
+#include "ui/review/review_session.h"
 
 #include <QDebug>
 
@@ -49,7 +49,8 @@ void GamePage::handleUserSwitch()
             restoreUnfinished();
         return;
     }
-    qDebug().noquote() << QStringLiteral("换用户：%1 → %2，清掉上一个人的棋局、复盘、对话与朗读偏好").arg(*previous).arg(*user);
+    qDebug().noquote()
+        << QStringLiteral("换用户：%1 → %2，清掉上一个人的棋局、复盘、对话与朗读偏好").arg(*previous).arg(*user);
     toolkit::startDetached(tts_->resetUserPrefs(), "清掉朗读偏好");
     reviewSession_->resetForUserSwitch();
     chat_->resetForUserSwitch();

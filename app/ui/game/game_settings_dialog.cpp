@@ -37,7 +37,8 @@ GameSettingsDialog::GameSettingsDialog(GameController *controller, QWidget *pare
     column->setSpacing(10);
     opponent_ = new OpponentCard(controller, body);
     column->addWidget(opponent_);
-    confirm_ = new ToggleCard(QStringLiteral("落子需确认"), QStringLiteral("先放虚子，再点一次或按\"确认\"才落子"), body);
+    confirm_ =
+        new ToggleCard(QStringLiteral("落子需确认"), QStringLiteral("先放虚子，再点一次或按\"确认\"才落子"), body);
     confirm_->setObjectName(QStringLiteral("confirmMoveCard"));
     connect(confirm_, &ToggleCard::switched, this, [this](bool on) {
         if (c_)

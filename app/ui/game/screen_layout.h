@@ -21,15 +21,15 @@ struct LandscapeInput {
 };
 
 struct LandscapeColumns {
-    bool hidden = false;   // no left side at all (study mode or review)
-    bool tight = false;    // the window is too narrow for the full left column
-    bool rail = false;     // the left side is the narrow rail
-    double left = 0;       // L: 0, 72 or 240
-    bool forced = false;   // the right column is squeezed to 44 px by the window's width
-    double right = 0;      // R
-    double board = 0;      // B: the board's side
+    bool hidden = false;       // no left side at all (study mode or review)
+    bool tight = false;        // the window is too narrow for the full left column
+    bool rail = false;         // the left side is the narrow rail
+    double left = 0;           // L: 0, 72 or 240
+    bool forced = false;       // the right column is squeezed to 44 px by the window's width
+    double right = 0;          // R
+    double board = 0;          // B: the board's side
     bool collapsible = false;  // the right column offers its collapse button
-    double barLift = 0;    // space under the right column's toolbar strip, level with the board's bottom
+    double barLift = 0;        // space under the right column's toolbar strip, level with the board's bottom
     bool railToggle = false;   // the rail carries its own expand toggle (not when tight)
 };
 

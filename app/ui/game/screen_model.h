@@ -12,7 +12,7 @@
 struct ScreenModel {
     BoardPainter::Input board;
     int boardSize = 19;
-    bool confirmVisible = false;          // a move awaits confirmation
+    bool confirmVisible = false;  // a move awaits confirmation
     std::optional<int> loadingRecommendedAt;
 
     CommandState commands;

@@ -2,13 +2,13 @@
 
 #include "services/device/device_service.h"
 #include "toolkit/tasks.h"
+#include "ui/board/stone_disc.h"
 #include "ui/kit/balanced_label.h"
 #include "ui/kit/icons.h"
-#include "ui/shell/status_banner_model.h"
-#include "ui/kit/theme.h"
-#include "ui/board/stone_disc.h"
-#include "ui/kit/ui_kit.h"
 #include "ui/kit/plain_tooltip.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/ui_kit.h"
+#include "ui/shell/status_banner_model.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -55,8 +55,8 @@ bool opsEnabled(const GameController &c)
 }
 
 template <typename Label = QLabel>
-Label *smallLabel(const QString &text, QWidget *parent, theme::Role color = theme::Role::mutedText, int weight = QFont::Normal,
-                  double px = 12.5)
+Label *smallLabel(const QString &text, QWidget *parent, theme::Role color = theme::Role::mutedText,
+                  int weight = QFont::Normal, double px = 12.5)
 {
     auto *label = new Label(text, parent);
     label->setFont(theme::font(label->font(), px, weight));
@@ -107,7 +107,10 @@ public:
         return {w, dense_ ? 26 : 32};
     }
     // Dense segments may lose their side padding so that the row fits the 240-px left column.
-    QSize minimumSizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + (dense_ ? 2 : 6), dense_ ? 22 : 28}; }
+    QSize minimumSizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(text()) + (dense_ ? 2 : 6), dense_ ? 22 : 28};
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -183,9 +186,12 @@ OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(paren
 
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
-    sectionIcon_ = new Mark(18, [this](QPainter &p, const QRectF &r, const Mark &) {
-        paintIcon(p, c_->mode == GameMode::vsAI ? Icon::robot : Icon::people, r, kGreen);
-    }, this);
+    sectionIcon_ = new Mark(
+        18,
+        [this](QPainter &p, const QRectF &r, const Mark &) {
+            paintIcon(p, c_->mode == GameMode::vsAI ? Icon::robot : Icon::people, r, kGreen);
+        },
+        this);
     header->addWidget(sectionIcon_);
     auto *title = smallLabel(QStringLiteral("对手与设置"), this, theme::Role::text, QFont::Bold, 13.5);
     header->addWidget(title, 1);
@@ -196,9 +202,13 @@ OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(paren
     auto *errorRow = new QHBoxLayout(errorBox_);
     errorRow->setContentsMargins(8, 6, 8, 6);
     errorRow->setSpacing(6);
-    errorRow->addWidget(new Mark(14, [](QPainter &p, const QRectF &r, const Mark &) {
-        paintIcon(p, Icon::error, r, theme::color(theme::Role::danger));
-    }, errorBox_), 0, Qt::AlignTop);
+    errorRow->addWidget(new Mark(
+                            14,
+                            [](QPainter &p, const QRectF &r, const Mark &) {
+                                paintIcon(p, Icon::error, r, theme::color(theme::Role::danger));
+                            },
+                            errorBox_),
+                        0, Qt::AlignTop);
     errorText_ = smallLabel(QString(), errorBox_, theme::Role::danger, QFont::Normal, 12);
     errorText_->setObjectName(QStringLiteral("opponentErrorText"));
     errorText_->setTextFormat(Qt::PlainText);  // the engine's or the backend's message
@@ -214,10 +224,11 @@ OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(paren
         if (rank)
             toolkit::startDetached(c_->setRank(*rank), "换段位");
     });
-    rankRow_ = settingRow(new Mark(16, [](QPainter &p, const QRectF &r, const Mark &) {
-                              paintIcon(p, Icon::rank, r, kGreyText);
-                          }, nullptr),
-                          QStringLiteral("段位"), dropdownBox(rank_, QMargins(10, 2, 6, 2)), this);
+    rankRow_ =
+        settingRow(new Mark(
+                       16, [](QPainter &p, const QRectF &r, const Mark &) { paintIcon(p, Icon::rank, r, kGreyText); },
+                       nullptr),
+                   QStringLiteral("段位"), dropdownBox(rank_, QMargins(10, 2, 6, 2)), this);
     column->addWidget(rankRow_);
     // The engine's networks cannot play ranks: the choice is kept for an engine that can.
     rankNote_ = smallLabel(kRankUnavailableText + QStringLiteral("：所用模型不是人类风格模型，各段位下法相同"), this,
@@ -236,21 +247,26 @@ OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(paren
         toolkit::startDetached(DeviceService::instance().reportEvent(QStringLiteral("game_start")), "game_start");
         toolkit::startDetached(c_->newGame(n), "换棋盘");
     });
-    column->addWidget(settingRow(new Mark(16, [](QPainter &p, const QRectF &r, const Mark &) {
-                                     paintIcon(p, Icon::grid, r, kGreyText);
-                                 }, nullptr),
+    column->addWidget(settingRow(new Mark(
+                                     16,
+                                     [](QPainter &p, const QRectF &r, const Mark &) {
+                                         paintIcon(p, Icon::grid, r, kGreyText);
+                                     },
+                                     nullptr),
                                  QStringLiteral("棋盘"), dropdownBox(size_, QMargins(10, 2, 6, 2)), this));
 
     auto *color = new ColorButton(nullptr);
     color->setObjectName(QStringLiteral("colorSelector"));
     color->setToolTip(QStringLiteral("点击换边（会重新开局）"));
-    connect(color, &QAbstractButton::clicked, this, [this] {
-        toolkit::startDetached(c_->setHumanColor(opponent(c_->humanColor)), "换边");
-    });
+    connect(color, &QAbstractButton::clicked, this,
+            [this] { toolkit::startDetached(c_->setHumanColor(opponent(c_->humanColor)), "换边"); });
     color_ = color;
-    colorRow_ = settingRow(new Mark(16, [this](QPainter &p, const QRectF &r, const Mark &) {
-                               paintDisc(p, r.center(), r.width() * 0.36, c_->humanColor == Stone::black);
-                           }, nullptr),
+    colorRow_ = settingRow(new Mark(
+                               16,
+                               [this](QPainter &p, const QRectF &r, const Mark &) {
+                                   paintDisc(p, r.center(), r.width() * 0.36, c_->humanColor == Stone::black);
+                               },
+                               nullptr),
                            QStringLiteral("执子"), color, this);
     column->addWidget(colorRow_);
 
@@ -299,9 +315,10 @@ StoneLabelRow::StoneLabelRow(GameController *c, bool dense, QWidget *parent) : Q
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(dense ? 4 : 6);
-    auto *pin = new Mark(dense ? 14 : 20, [dense](QPainter &p, const QRectF &r, const Mark &) {
-        paintIcon(p, Icon::pin, r, dense ? kGreyText : kGreen);
-    }, this);
+    auto *pin = new Mark(
+        dense ? 14 : 20,
+        [dense](QPainter &p, const QRectF &r, const Mark &) { paintIcon(p, Icon::pin, r, dense ? kGreyText : kGreen); },
+        this);
     if (dense) {
         setToolTip(QStringLiteral("给棋盘上每颗子标第几手或坐标；AI 讲解说到 D16 时就知道是哪颗子"));
         row->addWidget(pin);
@@ -311,8 +328,8 @@ StoneLabelRow::StoneLabelRow(GameController *c, bool dense, QWidget *parent) : Q
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(smallLabel(QStringLiteral("棋子标注"), this, theme::Role::text, QFont::Bold, 14));
-        auto *hint = smallLabel<BalancedLabel>(QStringLiteral("标手数看顺序；标坐标好对上 AI 讲解里的 D16"), this, theme::Role::mutedText,
-                                               QFont::Normal, 12);
+        auto *hint = smallLabel<BalancedLabel>(QStringLiteral("标手数看顺序；标坐标好对上 AI 讲解里的 D16"), this,
+                                               theme::Role::mutedText, QFont::Normal, 12);
         texts->addWidget(hint);
         row->addLayout(texts, 1);
     }
@@ -322,17 +339,17 @@ StoneLabelRow::StoneLabelRow(GameController *c, bool dense, QWidget *parent) : Q
     segments->setSpacing(0);
     group_ = new QButtonGroup(this);
     group_->setExclusive(true);
-    const std::pair<StoneLabelMode, const char *> modes[] = {
-        {StoneLabelMode::none, "不标"}, {StoneLabelMode::moveNumber, "手数"}, {StoneLabelMode::coordinate, "坐标"}};
+    const std::pair<StoneLabelMode, const char *> modes[] = {{StoneLabelMode::none, "不标"},
+                                                             {StoneLabelMode::moveNumber, "手数"},
+                                                             {StoneLabelMode::coordinate, "坐标"}};
     for (const auto &[mode, text] : modes) {
         auto *segment = new Segment(QString::fromUtf8(text), dense, frame);
         segment->setObjectName(QStringLiteral("stoneLabel_") + nameOf(mode));
         group_->addButton(segment, int(mode));
         segments->addWidget(segment);
     }
-    connect(group_, &QButtonGroup::idClicked, this, [this](int id) {
-        toolkit::startDetached(c_->setStoneLabelMode(StoneLabelMode(id)), "棋子标注");
-    });
+    connect(group_, &QButtonGroup::idClicked, this,
+            [this](int id) { toolkit::startDetached(c_->setStoneLabelMode(StoneLabelMode(id)), "棋子标注"); });
     row->addWidget(frame, 0, Qt::AlignVCenter);
     connect(c_, &toolkit::ChangeNotifier::changed, this, &StoneLabelRow::refresh);
     refresh();

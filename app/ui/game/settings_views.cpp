@@ -3,11 +3,11 @@
 #include "controller/game_controller.h"
 #include "services/device/device_service.h"
 #include "toolkit/tasks.h"
-#include "ui/shell/status_banner_model.h"
-#include "ui/kit/theme.h"
 #include "ui/kit/pill_switch.h"
 #include "ui/kit/style_sheet.h"
+#include "ui/kit/theme.h"
 #include "ui/kit/ui_kit.h"
+#include "ui/shell/status_banner_model.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -20,7 +20,10 @@
 
 namespace {
 
-QColor green() { return theme::color(theme::Role::accent); }
+QColor green()
+{
+    return theme::color(theme::Role::accent);
+}
 
 QLabel *iconLabel(Icon icon, const QColor &colour, int side, QWidget *parent)
 {

@@ -46,4 +46,3 @@ signals:
 private:
     PillSwitch *toggle_;
 };
-

@@ -1,10 +1,10 @@
 #include "ui/game/setup_completion.h"
 
 #include "toolkit/root_navigator.h"
-#include "ui/kit/app_toast.h"
-#include "ui/kit/theme.h"
 #include "ui/board/stone_disc.h"
+#include "ui/kit/app_toast.h"
 #include "ui/kit/style_sheet.h"
+#include "ui/kit/theme.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

@@ -46,7 +46,8 @@ QString readGameFile(const QString &path)
         fail(QStringLiteral("无法读取文件（%1）").arg(file.errorString()));
     if (bytes.size() > kMaxGameFileBytes)
         fail(QStringLiteral("文件太大（超过 %1 MB），不是棋谱文件").arg(kMaxGameFileBytes / (1024 * 1024)));
-    const QString text = QString::fromStdString(decodeSgfBytes(std::string_view(bytes.constData(), size_t(bytes.size()))));
+    const QString text =
+        QString::fromStdString(decodeSgfBytes(std::string_view(bytes.constData(), size_t(bytes.size()))));
     if (!holdsGameTree(text))
         fail(QStringLiteral("文件里没有可读的 SGF 棋谱"));
     return text;

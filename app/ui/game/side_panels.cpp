@@ -1,7 +1,7 @@
 #include "ui/game/side_panels.h"
 
-#include "ui/game/control_buttons.h"
 #include "core/number_text.h"
+#include "ui/game/control_buttons.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
@@ -86,7 +86,8 @@ void RightColumn::refresh(bool analysing, double progress, bool collapsible, boo
     collapse_->setVisible(collapsible && !inDrawer && !study);
     progress_->setVisible(analysing && !study);
     if (analysing)
-        progressText_->setText(QStringLiteral("正在逐手分析对局 ") + QString::fromStdString(fixedText(progress * 100, 0)) + u'%');
+        progressText_->setText(QStringLiteral("正在逐手分析对局 ")
+                               + QString::fromStdString(fixedText(progress * 100, 0)) + u'%');
     // The slot's panels stack: the last one put in (the review over the chat) is the one shown.
     for (int i = 0; i < slot_->count(); ++i)
         if (QWidget *w = slot_->itemAt(i)->widget())

@@ -133,9 +133,18 @@ QuickActions::QuickActions(const ScreenActions &actions, QWidget *parent) : QWid
     territory_->setObjectName(QStringLiteral("chipHideTerritory"));
     lookBack_ = new StatusChip(Icon::close, QStringLiteral("取消回看"), this);
     lookBack_->setObjectName(QStringLiteral("chipClearLookBack"));
-    connect(stop_, &QAbstractButton::clicked, this, [f = actions.stopSpeech] { if (f) f(); });
-    connect(territory_, &QAbstractButton::clicked, this, [f = actions.hideTerritory] { if (f) f(); });
-    connect(lookBack_, &QAbstractButton::clicked, this, [f = actions.clearLookBack] { if (f) f(); });
+    connect(stop_, &QAbstractButton::clicked, this, [f = actions.stopSpeech] {
+        if (f)
+            f();
+    });
+    connect(territory_, &QAbstractButton::clicked, this, [f = actions.hideTerritory] {
+        if (f)
+            f();
+    });
+    connect(lookBack_, &QAbstractButton::clicked, this, [f = actions.clearLookBack] {
+        if (f)
+            f();
+    });
     for (StatusChip *chip : {stop_, territory_, lookBack_}) {
         row->addWidget(chip);
         chip->hide();
@@ -188,7 +197,10 @@ StatusCard::StatusCard(const ScreenActions &actions, std::function<void()> colla
     result->setObjectName(QStringLiteral("showResultButton"));
     result->setCursor(Qt::PointingHandCursor);
     result->setFlat(true);
-    connect(result, &QPushButton::clicked, this, [f = actions.showResult] { if (f) f(); });
+    connect(result, &QPushButton::clicked, this, [f = actions.showResult] {
+        if (f)
+            f();
+    });
     result->setEnabled(bool(actions.showResult));
     resultButton_ = result;
     top->addWidget(result);

@@ -2,8 +2,8 @@
 // The compact status displays: the status card of the left column, the portrait status bar, the
 // turn marker they share and the row of quick-action chips.
 
-#include "ui/kit/card_frame.h"
 #include "ui/game/screen_model.h"
+#include "ui/kit/card_frame.h"
 
 #include <QWidget>
 

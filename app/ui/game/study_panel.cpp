@@ -1,11 +1,11 @@
 #include "ui/game/study_panel.h"
 
 #include "core/go_game.h"
+#include "toolkit/tasks.h"
 #include "ui/board/stone_disc.h"
 #include "ui/game/game_commands.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
-#include "toolkit/tasks.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

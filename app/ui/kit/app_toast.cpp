@@ -24,12 +24,12 @@ namespace {
 AppToastTimings timings;
 constexpr int kTopOffset = 56;
 constexpr int kMaxPillWidth = 480;
-constexpr int kSideRoom = 16;        // kept free on each side of a narrow window
+constexpr int kSideRoom = 16;  // kept free on each side of a narrow window
 constexpr int kPaddingX = 16;
 constexpr int kPaddingY = 10;
 constexpr int kIconSize = 18;
 constexpr int kIconGap = 10;
-constexpr int kShadowMargin = 12;    // room around the pill for its shadow
+constexpr int kShadowMargin = 12;  // room around the pill for its shadow
 constexpr qreal kSlideFraction = 0.6;
 const QColor kErrorRed = theme::color(theme::Role::alert);
 
@@ -69,8 +69,8 @@ public:
     // Where the toast lies in an overlay of that size at the animation's current point.
     QRect placeIn(const QSize &overlaySize)
     {
-        const int maxWidth = qMax(kPaddingX * 2 + kIconSize + kIconGap + 40,
-                                  qMin(kMaxPillWidth, overlaySize.width() - 2 * kSideRoom));
+        const int maxWidth =
+            qMax(kPaddingX * 2 + kIconSize + kIconGap + 40, qMin(kMaxPillWidth, overlaySize.width() - 2 * kSideRoom));
         if (maxWidth != laidOutFor_)
             layOut(maxWidth);
         const qreal eased = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(progress_);
@@ -87,7 +87,8 @@ public:
         toolkit::Completer<bool> gone;
         connect(this, &QObject::destroyed, QCoreApplication::instance(), [gone] {
             // Resumed from the event loop, once the view is fully gone.
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [gone] { gone.complete(true); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [gone] { gone.complete(true); }, Qt::QueuedConnection);
         });
         leaving_ = true;
         QVariantAnimation *exit = animateTo(0);
@@ -176,7 +177,8 @@ private:
                           : kind_ == AppToastKind::error ? Icon::error
                                                          : Icon::info;
         const qreal side = (box.width() - 2) * 24 / 18;
-        paintIcon(painter, mark, QRectF(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), theme::Role::onAccent);
+        paintIcon(painter, mark, QRectF(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
+                  theme::Role::onAccent);
     }
 
     QString message_;

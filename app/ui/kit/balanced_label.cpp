@@ -41,8 +41,8 @@ void BalancedLabel::resizeEvent(QResizeEvent *event)
     QLabel::resizeEvent(event);
     // A little slack, so that the label's own layout never needs a line more than measured here.
     const int spare = std::max(0, width() - balancedWidth(text(), font(), width()) - 4);
-    const QMargins margins = alignment() & Qt::AlignHCenter ? QMargins(spare / 2, 0, spare - spare / 2, 0)
-                                                            : QMargins(0, 0, spare, 0);
+    const QMargins margins =
+        alignment() & Qt::AlignHCenter ? QMargins(spare / 2, 0, spare - spare / 2, 0) : QMargins(0, 0, spare, 0);
     if (margins != contentsMargins())
         setContentsMargins(margins);
 }

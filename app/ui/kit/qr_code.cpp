@@ -10,10 +10,10 @@
 QrMatrix encodeQr(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
-    std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeData(static_cast<int>(bytes.size()), reinterpret_cast<const unsigned char *>(bytes.constData()),
-                          0, QR_ECLEVEL_M),
-        &QRcode_free);
+    std::unique_ptr<QRcode, decltype(&QRcode_free)>
+        code(QRcode_encodeData(static_cast<int>(bytes.size()),
+                               reinterpret_cast<const unsigned char *>(bytes.constData()), 0, QR_ECLEVEL_M),
+             &QRcode_free);
     QrMatrix matrix;
     if (!code)
         return matrix;
@@ -31,7 +31,8 @@ void paintQr(QPainter &painter, const QRectF &box, const QrMatrix &matrix, const
     const int modules = matrix.size + 2;
     const qreal module = std::max<qreal>(1, std::floor(std::min(box.width(), box.height()) / modules));
     const qreal side = module * modules;
-    const QPointF origin(std::round(box.center().x() - side / 2) + module, std::round(box.center().y() - side / 2) + module);
+    const QPointF origin(std::round(box.center().x() - side / 2) + module,
+                         std::round(box.center().y() - side / 2) + module);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(Qt::NoPen);

@@ -6,66 +6,121 @@ QColor tone(QRgb seed, int toneValue, qreal chroma)
 {
     const QColor base = QColor::fromRgba(seed).toHsl();
     const qreal lightness = qBound(0, toneValue, 100) / 100.0;
-    return QColor::fromHslF(qMax<float>(0, base.hslHueF()), qBound<qreal>(0, base.hslSaturationF() * chroma, 1), lightness);
+    return QColor::fromHslF(qMax<float>(0, base.hslHueF()), qBound<qreal>(0, base.hslSaturationF() * chroma, 1),
+                            lightness);
 }
 
 QColor color(Role role)
 {
     switch (role) {
-    case Role::accent: return QColor::fromRgba(kAccentGreen);
-    case Role::accentHover: return QColor::fromRgba(0xFF23805D);
-    case Role::accentSoft: return QColor::fromRgba(0xFFE6F2EB);
-    case Role::accentSelected: return QColor::fromRgba(0xFFDDEFE5);
-    case Role::accentWash: return QColor::fromRgba(0x141B6E4F);
-    case Role::accentWashStrong: return QColor::fromRgba(0x261B6E4F);
-    case Role::accentLine: return QColor::fromRgba(0x661B6E4F);
-    case Role::accentMuted: return QColor::fromRgba(0xFFA9C4B8);
-    case Role::onAccent: return QColor::fromRgba(0xFFFFFFFF);
-    case Role::text: return QColor::fromRgba(0xFF2B2A27);
-    case Role::secondaryText: return QColor::fromRgba(0xFF4A463F);
-    case Role::mutedText: return QColor::fromRgba(0xFF8A857B);
-    case Role::disabledText: return QColor::fromRgba(0xFFB0B0B0);
-    case Role::iconInk: return QColor::fromRgba(0xFF3D4A43);
-    case Role::border: return QColor::fromRgba(0xFFE4DDCF);
-    case Role::borderStrong: return QColor::fromRgba(0xFFD6D2CA);
-    case Role::surface: return QColor::fromRgba(0xFFFFFFFF);
-    case Role::surfaceWarm: return QColor::fromRgba(0xFFF1F0EC);
-    case Role::page: return QColor::fromRgba(kPageBackground);
-    case Role::switchOff: return QColor::fromRgba(0xFFD6D2CA);
-    case Role::danger: return QColor::fromRgba(kDanger);
-    case Role::dangerHover: return QColor::fromRgba(0xFFCF4A3C);
-    case Role::dangerSoft: return QColor::fromRgba(0xFFFDECEA);
-    case Role::dangerMuted: return QColor::fromRgba(0xFFE3A59D);
-    case Role::alert: return QColor::fromRgba(kAlert);
-    case Role::warning: return QColor::fromRgba(0xFFD84315);
-    case Role::caution: return QColor::fromRgba(0xFFE09112);
-    case Role::cautionText: return QColor::fromRgba(0xFF8A5A00);
-    case Role::recording: return QColor::fromRgba(0xFFE53935);
-    case Role::info: return QColor::fromRgba(kInfo);
-    case Role::infoSoft: return QColor::fromRgba(0xFFE8F0FB);
-    case Role::noticeBrown: return QColor::fromRgba(kNoticeBrown);
-    case Role::noticeGreen: return QColor::fromRgba(kNoticeGreen);
-    case Role::scrollHandle: return QColor::fromRgba(0xFFC9C3B6);
-    case Role::shadow: return QColor::fromRgba(0xFF000000);
-    case Role::darkCapsule: return QColor::fromRgba(0xF01F4A3A);
-    case Role::boardWoodLight: return QColor::fromRgba(0xFFE9C088);
-    case Role::boardWoodDark: return QColor::fromRgba(0xFFD9A864);
-    case Role::boardInk: return QColor::fromRgba(0xFF4A3B27);
-    case Role::boardFrameLight: return QColor::fromRgba(0xFF8A5A2E);
-    case Role::boardFrameDark: return QColor::fromRgba(0xFF5E3A1A);
-    case Role::boardPinned: return QColor::fromRgba(0xFFE08A2E);
-    case Role::boardPinnedInk: return QColor::fromRgba(0xFF3A2A10);
-    case Role::stoneBlack: return QColor::fromRgba(0xFF1A1A1A);
-    case Role::stoneBlackShine: return QColor::fromRgba(0xFF6E6E6E);
-    case Role::stoneWhite: return QColor::fromRgba(0xFFFFFFFF);
-    case Role::stoneWhiteShade: return QColor::fromRgba(0xFFEDEDED);
-    case Role::stoneWhiteEdge: return QColor::fromRgba(0xFFC8C8C8);
-    case Role::stoneOutline: return QColor::fromRgba(0xFFAEAEAE);
-    case Role::discRim: return QColor::fromRgba(0xFF9E9E9E);
-    case Role::chartBlackSide: return QColor::fromRgba(0xFF2C2C2C);
-    case Role::chartWhiteSide: return QColor::fromRgba(0xFFCBC3B5);
-    case Role::wechat: return QColor::fromRgba(0xFF07C160);
-    case Role::alipay: return QColor::fromRgba(0xFF1677FF);
+    case Role::accent:
+        return QColor::fromRgba(kAccentGreen);
+    case Role::accentHover:
+        return QColor::fromRgba(0xFF23805D);
+    case Role::accentSoft:
+        return QColor::fromRgba(0xFFE6F2EB);
+    case Role::accentSelected:
+        return QColor::fromRgba(0xFFDDEFE5);
+    case Role::accentWash:
+        return QColor::fromRgba(0x141B6E4F);
+    case Role::accentWashStrong:
+        return QColor::fromRgba(0x261B6E4F);
+    case Role::accentLine:
+        return QColor::fromRgba(0x661B6E4F);
+    case Role::accentMuted:
+        return QColor::fromRgba(0xFFA9C4B8);
+    case Role::onAccent:
+        return QColor::fromRgba(0xFFFFFFFF);
+    case Role::text:
+        return QColor::fromRgba(0xFF2B2A27);
+    case Role::secondaryText:
+        return QColor::fromRgba(0xFF4A463F);
+    case Role::mutedText:
+        return QColor::fromRgba(0xFF8A857B);
+    case Role::disabledText:
+        return QColor::fromRgba(0xFFB0B0B0);
+    case Role::iconInk:
+        return QColor::fromRgba(0xFF3D4A43);
+    case Role::border:
+        return QColor::fromRgba(0xFFE4DDCF);
+    case Role::borderStrong:
+        return QColor::fromRgba(0xFFD6D2CA);
+    case Role::surface:
+        return QColor::fromRgba(0xFFFFFFFF);
+    case Role::surfaceWarm:
+        return QColor::fromRgba(0xFFF1F0EC);
+    case Role::page:
+        return QColor::fromRgba(kPageBackground);
+    case Role::switchOff:
+        return QColor::fromRgba(0xFFD6D2CA);
+    case Role::danger:
+        return QColor::fromRgba(kDanger);
+    case Role::dangerHover:
+        return QColor::fromRgba(0xFFCF4A3C);
+    case Role::dangerSoft:
+        return QColor::fromRgba(0xFFFDECEA);
+    case Role::dangerMuted:
+        return QColor::fromRgba(0xFFE3A59D);
+    case Role::alert:
+        return QColor::fromRgba(kAlert);
+    case Role::warning:
+        return QColor::fromRgba(0xFFD84315);
+    case Role::caution:
+        return QColor::fromRgba(0xFFE09112);
+    case Role::cautionText:
+        return QColor::fromRgba(0xFF8A5A00);
+    case Role::recording:
+        return QColor::fromRgba(0xFFE53935);
+    case Role::info:
+        return QColor::fromRgba(kInfo);
+    case Role::infoSoft:
+        return QColor::fromRgba(0xFFE8F0FB);
+    case Role::noticeBrown:
+        return QColor::fromRgba(kNoticeBrown);
+    case Role::noticeGreen:
+        return QColor::fromRgba(kNoticeGreen);
+    case Role::scrollHandle:
+        return QColor::fromRgba(0xFFC9C3B6);
+    case Role::shadow:
+        return QColor::fromRgba(0xFF000000);
+    case Role::darkCapsule:
+        return QColor::fromRgba(0xF01F4A3A);
+    case Role::boardWoodLight:
+        return QColor::fromRgba(0xFFE9C088);
+    case Role::boardWoodDark:
+        return QColor::fromRgba(0xFFD9A864);
+    case Role::boardInk:
+        return QColor::fromRgba(0xFF4A3B27);
+    case Role::boardFrameLight:
+        return QColor::fromRgba(0xFF8A5A2E);
+    case Role::boardFrameDark:
+        return QColor::fromRgba(0xFF5E3A1A);
+    case Role::boardPinned:
+        return QColor::fromRgba(0xFFE08A2E);
+    case Role::boardPinnedInk:
+        return QColor::fromRgba(0xFF3A2A10);
+    case Role::stoneBlack:
+        return QColor::fromRgba(0xFF1A1A1A);
+    case Role::stoneBlackShine:
+        return QColor::fromRgba(0xFF6E6E6E);
+    case Role::stoneWhite:
+        return QColor::fromRgba(0xFFFFFFFF);
+    case Role::stoneWhiteShade:
+        return QColor::fromRgba(0xFFEDEDED);
+    case Role::stoneWhiteEdge:
+        return QColor::fromRgba(0xFFC8C8C8);
+    case Role::stoneOutline:
+        return QColor::fromRgba(0xFFAEAEAE);
+    case Role::discRim:
+        return QColor::fromRgba(0xFF9E9E9E);
+    case Role::chartBlackSide:
+        return QColor::fromRgba(0xFF2C2C2C);
+    case Role::chartWhiteSide:
+        return QColor::fromRgba(0xFFCBC3B5);
+    case Role::wechat:
+        return QColor::fromRgba(0xFF07C160);
+    case Role::alipay:
+        return QColor::fromRgba(0xFF1677FF);
     }
     return Qt::black;
 }

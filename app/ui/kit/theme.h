@@ -23,46 +23,46 @@ inline constexpr QRgb kNoticeGreen = 0xFF227A57;
 
 // Colours by role. The product green is `accent`; the seed only generates the palette's tones.
 enum class Role {
-    accent,          // the product green: selected entries, links, primary buttons, switches when on
-    accentHover,     // a primary button under the pointer
-    accentSoft,      // the pale green behind a selected or hovered entry
-    accentSelected,  // the fill of a selected segment or tool
-    accentWash,      // a faint green behind chips, stat boxes and links
+    accent,            // the product green: selected entries, links, primary buttons, switches when on
+    accentHover,       // a primary button under the pointer
+    accentSoft,        // the pale green behind a selected or hovered entry
+    accentSelected,    // the fill of a selected segment or tool
+    accentWash,        // a faint green behind chips, stat boxes and links
     accentWashStrong,  // the same under the pointer or checked
-    accentLine,      // the translucent green outline of a chip or a tool card
-    accentMuted,     // a primary button that is disabled
-    onAccent,        // text and icons on the green, on a coloured fill or on the board's dark bar
-    text,            // body text
-    secondaryText,   // the quieter dark grey of values and row texts
-    mutedText,       // secondary lines and labels
-    disabledText,    // text of a control that is disabled
-    iconInk,         // the dark green-grey of tool icons
-    border,          // card and field outlines, dividers
-    borderStrong,    // outlines of fields and drop-downs
-    surface,         // cards, dialogs, menus
-    surfaceWarm,     // the warm grey of drop-down frames, quiet fills and the coach's bubbles
-    page,            // the game page behind the cards
-    switchOff,       // a switch's track when off
-    danger,          // errors, destructive actions
+    accentLine,        // the translucent green outline of a chip or a tool card
+    accentMuted,       // a primary button that is disabled
+    onAccent,          // text and icons on the green, on a coloured fill or on the board's dark bar
+    text,              // body text
+    secondaryText,     // the quieter dark grey of values and row texts
+    mutedText,         // secondary lines and labels
+    disabledText,      // text of a control that is disabled
+    iconInk,           // the dark green-grey of tool icons
+    border,            // card and field outlines, dividers
+    borderStrong,      // outlines of fields and drop-downs
+    surface,           // cards, dialogs, menus
+    surfaceWarm,       // the warm grey of drop-down frames, quiet fills and the coach's bubbles
+    page,              // the game page behind the cards
+    switchOff,         // a switch's track when off
+    danger,            // errors, destructive actions
     dangerHover,
-    dangerSoft,      // the pale red behind a destructive entry under the pointer
-    dangerMuted,     // a destructive button that is disabled
-    alert,           // the error toast and the error banner
-    warning,         // a blunder, a marked point, the loss figures
-    caution,         // a mistake (less than a blunder)
-    cautionText,     // a note that something is limited
-    recording,       // the microphone while it records, an unread badge
-    info,            // trying a variation, the information banner
-    infoSoft,        // the pale blue behind the variation strip
-    noticeBrown,     // the banner of the engine's start notices
-    noticeGreen,     // the banner of the backend's notices
-    scrollHandle,    // a scroll bar's handle
-    shadow,          // black, for shadows and scrims at an alpha of the caller's
-    darkCapsule,     // the board's floating bar in focus mode
+    dangerSoft,    // the pale red behind a destructive entry under the pointer
+    dangerMuted,   // a destructive button that is disabled
+    alert,         // the error toast and the error banner
+    warning,       // a blunder, a marked point, the loss figures
+    caution,       // a mistake (less than a blunder)
+    cautionText,   // a note that something is limited
+    recording,     // the microphone while it records, an unread badge
+    info,          // trying a variation, the information banner
+    infoSoft,      // the pale blue behind the variation strip
+    noticeBrown,   // the banner of the engine's start notices
+    noticeGreen,   // the banner of the backend's notices
+    scrollHandle,  // a scroll bar's handle
+    shadow,        // black, for shadows and scrims at an alpha of the caller's
+    darkCapsule,   // the board's floating bar in focus mode
     // The board and its stones (their pixel tests hold these values).
     boardWoodLight,
     boardWoodDark,
-    boardInk,        // lines, star points and coordinates
+    boardInk,  // lines, star points and coordinates
     boardFrameLight,
     boardFrameDark,
     boardPinned,     // a pinned suggestion

@@ -101,8 +101,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const theme::Role role = !isEnabled() ? theme::Role::disabledText
-                                 : property("look").toString() == QLatin1String("denseDropdown") ? theme::Role::accent
-                                                                                                   : theme::Role::mutedText;
+                                 : property("look").toString() == QLatin1String("denseDropdown")
+                                     ? theme::Role::accent
+                                     : theme::Role::mutedText;
         p.setPen(QPen(theme::color(role), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         const QPointF c(width() - 8, height() / 2.0);
         p.drawPolyline(QPolygonF({c + QPointF(-4, -2), c + QPointF(0, 2), c + QPointF(4, -2)}));

@@ -2,8 +2,8 @@
 
 #include "toolkit/library_loader.h"
 
-#include <QGuiApplication>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QOpenGLContext>
 
 #include <optional>

@@ -7,12 +7,12 @@
 #include "toolkit/tasks.h"
 #include "ui/chat/chat_widgets.h"
 #include "ui/kit/icons.h"
-#include "ui/review/review_session.h"
-#include "ui/review/review_widgets.h"
+#include "ui/kit/spinner.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
+#include "ui/review/review_session.h"
+#include "ui/review/review_widgets.h"
 #include "ui/review/winrate_chart.h"
-#include "ui/kit/spinner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -188,10 +188,22 @@ void ReviewPanel::buildNavigation(QVBoxLayout *column)
     nav->addWidget(next_);
     nav->addWidget(last_);
     column->addLayout(nav);
-    connect(first_, &QToolButton::clicked, this, [this] { if (c_) c_->reviewSeek(0); });
-    connect(previous_, &QToolButton::clicked, this, [this] { if (c_) c_->reviewStep(-1); });
-    connect(next_, &QToolButton::clicked, this, [this] { if (c_) c_->reviewStep(1); });
-    connect(last_, &QToolButton::clicked, this, [this] { if (c_) c_->reviewSeek(c_->reviewTotal()); });
+    connect(first_, &QToolButton::clicked, this, [this] {
+        if (c_)
+            c_->reviewSeek(0);
+    });
+    connect(previous_, &QToolButton::clicked, this, [this] {
+        if (c_)
+            c_->reviewStep(-1);
+    });
+    connect(next_, &QToolButton::clicked, this, [this] {
+        if (c_)
+            c_->reviewStep(1);
+    });
+    connect(last_, &QToolButton::clicked, this, [this] {
+        if (c_)
+            c_->reviewSeek(c_->reviewTotal());
+    });
 
     slider_ = new QSlider(Qt::Horizontal, this);
     slider_->setObjectName(QStringLiteral("review_slider"));
@@ -306,8 +318,8 @@ void ReviewPanel::buildCommentTab()
     auto *comment = new QVBoxLayout(commentPage);
     comment->setContentsMargins(0, 4, 4, 4);
     comment->setSpacing(10);
-    hint_ = label(QStringLiteral("用上/下一手或滑块走查这盘棋。\n走到某一手，可以让 AI 老师点评。"),
-                  commentPage, "review_hint");
+    hint_ = label(QStringLiteral("用上/下一手或滑块走查这盘棋。\n走到某一手，可以让 AI 老师点评。"), commentPage,
+                  "review_hint");
     hint_->setAlignment(Qt::AlignCenter);
     hint_->setWordWrap(true);
     comment->addWidget(hint_);
@@ -373,12 +385,12 @@ void ReviewPanel::buildMistakesTab()
     auto *mistakes = new QVBoxLayout(mistakesPage);
     mistakes->setContentsMargins(0, 4, 0, 0);
     mistakes->setSpacing(8);
-    noMistakes_ = label(QStringLiteral("本局没有单手损失明显的恶手/失误，差距是多手小亏累积的"),
-                        mistakesPage, "review_noMistakes");
+    noMistakes_ = label(QStringLiteral("本局没有单手损失明显的恶手/失误，差距是多手小亏累积的"), mistakesPage,
+                        "review_noMistakes");
     noMistakes_->setWordWrap(true);
     mistakes->addWidget(noMistakes_);
-    mistakesHint_ = label(QStringLiteral("点一个，用「实战/AI 推荐」在棋盘上对照两种下法"),
-                          mistakesPage, "review_mistakesHint");
+    mistakesHint_ =
+        label(QStringLiteral("点一个，用「实战/AI 推荐」在棋盘上对照两种下法"), mistakesPage, "review_mistakesHint");
     mistakesHint_->setWordWrap(true);
     mistakes->addWidget(mistakesHint_);
     mistakesScroll_ = new QScrollArea(mistakesPage);
@@ -470,7 +482,8 @@ void ReviewPanel::refreshNav()
     setNavEnabled(previous_, cursor > 0);
     setNavEnabled(next_, cursor < n);
     setNavEnabled(last_, cursor < n);
-    moveLabel_->setText(cursor == 0 ? QStringLiteral("开局（空盘）") : QStringLiteral("第 %1 / %2 手").arg(cursor).arg(n));
+    moveLabel_->setText(cursor == 0 ? QStringLiteral("开局（空盘）")
+                                    : QStringLiteral("第 %1 / %2 手").arg(cursor).arg(n));
     const QSignalBlocker quiet(slider_);
     slider_->setRange(0, n);
     slider_->setValue(std::clamp(cursor, 0, n));
@@ -490,7 +503,8 @@ void ReviewPanel::refreshActions()
 void ReviewPanel::refreshTabs()
 {
     const int mistakes = int(review_rules::badMoves(c_->analyses, c_->focusColor()).size());
-    tabMistakes_->setText(mistakes >= 1 ? QStringLiteral("恶手与失误 · %1").arg(mistakes) : QStringLiteral("恶手与失误"));
+    tabMistakes_->setText(mistakes >= 1 ? QStringLiteral("恶手与失误 · %1").arg(mistakes)
+                                        : QStringLiteral("恶手与失误"));
     tabComment_->setSelected(session_->bottomTab == 0);
     tabMistakes_->setSelected(session_->bottomTab != 0);
     tabs_->setCurrentIndex(session_->bottomTab != 0 ? 1 : 0);
@@ -524,7 +538,8 @@ void ReviewPanel::refreshComment()
     cardLoss_->setVisible(severe);
     cardLoss_->setText(QStringLiteral("损失 %1%").arg(percent(a.winrateLoss)));
     cardLine_->setText(QStringLiteral("这手之后：黑棋胜率约 %1%，%2 领先约 %3 目")
-                           .arg(percent(a.blackWinrate), a.blackLead >= 0 ? QStringLiteral("黑棋") : QStringLiteral("白棋"),
+                           .arg(percent(a.blackWinrate),
+                                a.blackLead >= 0 ? QStringLiteral("黑棋") : QStringLiteral("白棋"),
                                 QString::fromStdString(fixedText(std::abs(a.blackLead), 1))));
     explain_->setVisible(!session_->explaining);
     explaining_->setVisible(session_->explaining);
@@ -613,9 +628,9 @@ void ReviewPanel::refreshBadMoves()
         look.recommendedLit = look.selected && !c_->variationIsActual;
         look.busy = busy;
         look.compact = compact;
-        key.insert(key.end(), {int(b.index), m.moveNumber, int(b.severity), look.selected, look.actualLit,
-                               look.recommendedLit, busy, compact, int(std::lround(m.winrateLoss * 1e4)),
-                               int(std::lround(m.scoreLoss * 100))});
+        key.insert(key.end(),
+                   {int(b.index), m.moveNumber, int(b.severity), look.selected, look.actualLit, look.recommendedLit,
+                    busy, compact, int(std::lround(m.winrateLoss * 1e4)), int(std::lround(m.scoreLoss * 100))});
         looks.push_back(look);
     }
     if (key == shownRowsKey_)

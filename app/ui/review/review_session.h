@@ -15,7 +15,7 @@ class ReviewSession : public toolkit::ChangeNotifier {
 public:
     explicit ReviewSession(QObject *parent = nullptr);
 
-    int bottomTab = 0;                   // 0 = "本手讲解", 1 = "恶手与失误"
+    int bottomTab = 0;                    // 0 = "本手讲解", 1 = "恶手与失误"
     std::map<int, QString> explanations;  // by review position; the placeholder or growing text meanwhile
     bool explaining = false;
 

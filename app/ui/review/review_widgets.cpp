@@ -122,8 +122,9 @@ int BadMoveRow::oneLineWidth(const Look &look, QWidget *parent)
 {
     Look line = look;
     line.compact = false;
-    BadMoveRow probe(line, [] {}, [] {}, parent);  // never shown
-    probe.ensurePolished();  // the style sheet's fonts and paddings, as when shown
+    BadMoveRow probe(
+        line, [] {}, [] {}, parent);  // never shown
+    probe.ensurePolished();           // the style sheet's fonts and paddings, as when shown
     return probe.layout()->minimumSize().width();
 }
 

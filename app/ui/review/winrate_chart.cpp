@@ -73,9 +73,9 @@ QColor withOpacity(theme::Role role, double opacity)
 bool sameEntries(const std::vector<MoveAnalysis> &a, const std::vector<MoveAnalysis> &b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const MoveAnalysis &x, const MoveAnalysis &y) {
-        return x.moveNumber == y.moveNumber && x.color == y.color && x.point == y.point &&
-               x.blackWinrate == y.blackWinrate && x.blackLead == y.blackLead && x.winrateLoss == y.winrateLoss &&
-               x.scoreLoss == y.scoreLoss;
+        return x.moveNumber == y.moveNumber && x.color == y.color && x.point == y.point
+               && x.blackWinrate == y.blackWinrate && x.blackLead == y.blackLead && x.winrateLoss == y.winrateLoss
+               && x.scoreLoss == y.scoreLoss;
     });
 }
 

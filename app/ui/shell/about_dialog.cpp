@@ -4,9 +4,9 @@
 #include "toolkit/licence_page.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
-#include "ui/shell/support_contact_line.h"
-#include "ui/kit/theme.h"
 #include "ui/kit/style_sheet.h"
+#include "ui/kit/theme.h"
+#include "ui/shell/support_contact_line.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -25,7 +25,10 @@
 
 namespace {
 
-QString green() { return theme::colorName(theme::Role::accent); }
+QString green()
+{
+    return theme::colorName(theme::Role::accent);
+}
 
 void drawStone(QPainter &painter, QPointF centre, qreal radius, bool black)
 {
@@ -118,7 +121,10 @@ AboutDialog::AboutDialog(QWidget *parent) : QWidget(parent)
     nameFont.setBold(true);
     name->setFont(nameFont);
     titles->addWidget(name);
-    auto *version = smallGrey(QStringLiteral("v%1（build %2）").arg(QString::fromLatin1(app_version::kVersion)).arg(app_version::kBuild), this);
+    auto *version = smallGrey(QStringLiteral("v%1（build %2）")
+                                  .arg(QString::fromLatin1(app_version::kVersion))
+                                  .arg(app_version::kBuild),
+                              this);
     version->setObjectName(QStringLiteral("aboutVersion"));
     titles->addWidget(version);
     titleRow->addLayout(titles, 1);
@@ -132,12 +138,19 @@ AboutDialog::AboutDialog(QWidget *parent) : QWidget(parent)
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 6, 0);
     column->setSpacing(10);
-    column->addWidget(smallGrey(QStringLiteral("© 2026 栖岚围棋团队 保留所有权利\n栖岚围棋（Quorvel）· 围棋对弈与 AI 学习软件"), content));
-    auto *pitch = new QLabel(QStringLiteral("在家就能随时对弈、复盘、问“这一步为什么”。对弈在本机离线完成，AI 讲解走云端。"), content);
+    column
+        ->addWidget(smallGrey(QStringLiteral("© 2026 栖岚围棋团队 保留所有权利\n栖岚围棋（Quorvel）· 围棋对弈与 AI 学习软件"),
+                              content));
+    auto *pitch =
+        new QLabel(QStringLiteral("在家就能随时对弈、复盘、问“这一步为什么”。对弈在本机离线完成，AI 讲解走云端。"),
+                   content);
     pitch->setWordWrap(true);
     column->addWidget(pitch);
     column->addWidget(sectionTitle(QStringLiteral("著作权与官网"), content));
-    column->addWidget(smallGrey(QStringLiteral("本软件由栖岚围棋团队独立开发，并享有其全部著作权。\n%1 · 网站备案号登记中").arg(QStringLiteral(QUORVEL_SITE_URL)), content));
+    column
+        ->addWidget(smallGrey(QStringLiteral("本软件由栖岚围棋团队独立开发，并享有其全部著作权。\n%1 · 网站备案号登记中")
+                                  .arg(QStringLiteral(QUORVEL_SITE_URL)),
+                              content));
     column->addWidget(sectionTitle(QStringLiteral("联系我们"), content));
     column->addWidget(new SupportContactLine(150, content));
     column->addWidget(sectionTitle(QStringLiteral("开源组件"), content));

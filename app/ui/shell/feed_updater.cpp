@@ -1,14 +1,14 @@
 #include "ui/shell/feed_updater.h"
 
 #include "app_globals.h"
-#include "services/config/app_version.h"
 #include "services/backend/public_fetch.h"
+#include "services/config/app_version.h"
 #include "services/update/version_service.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/kit/app_toast.h"
-#include "ui/kit/theme.h"
 #include "ui/kit/style_sheet.h"
+#include "ui/kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,7 +71,10 @@ UpdateAvailableDialog::UpdateAvailableDialog(const AppcastItem &release, QWidget
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(10);
-    auto *title = new QLabel(QStringLiteral("发现新版本 %1").arg(release.version.isEmpty() ? QStringLiteral("（build %1）").arg(release.build) : release.version), this);
+    auto *title = new QLabel(QStringLiteral("发现新版本 %1")
+                                 .arg(release.version.isEmpty() ? QStringLiteral("（build %1）").arg(release.build)
+                                                                : release.version),
+                             this);
     title->setObjectName(QStringLiteral("updateTitle"));
     title->setTextFormat(Qt::PlainText);  // the version is the feed's
     QFont font = title->font();
@@ -79,10 +82,11 @@ UpdateAvailableDialog::UpdateAvailableDialog(const AppcastItem &release, QWidget
     font.setBold(true);
     title->setFont(font);
     layout->addWidget(title);
-    auto *detail = new QLabel(QStringLiteral("当前版本 v%1。").arg(QString::fromLatin1(app_version::kVersion))
-                                  + (release.downloadPage.isEmpty() ? QString()
-                                                                    : QStringLiteral("点「前往下载」在浏览器里打开下载页面。")),
-                              this);
+    auto *detail =
+        new QLabel(QStringLiteral("当前版本 v%1。").arg(QString::fromLatin1(app_version::kVersion))
+                       + (release.downloadPage.isEmpty() ? QString()
+                                                         : QStringLiteral("点「前往下载」在浏览器里打开下载页面。")),
+                   this);
     detail->setWordWrap(true);
     theme::setLook(detail, "muted");
     layout->addWidget(detail);

@@ -3,19 +3,19 @@
 #include "ui/kit/dialog_title.h"
 #include "ui/kit/theme.h"
 
+#include "services/backend/user_facing_error.h"
 #include "services/device/device_service.h"
 #include "services/support/diagnostics.h"
 #include "services/support/feedback_request.h"
-#include "services/backend/user_facing_error.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
-#include "ui/kit/app_toast.h"
 #include "ui/cloud/cloud_dialog_parts.h"
-#include "ui/shell/rich_text_html.h"
+#include "ui/kit/app_toast.h"
 #include "ui/kit/spinner.h"
-#include "ui/kit/ui_kit.h"
-#include "ui/shell/support_contact_line.h"
 #include "ui/kit/style_sheet.h"
+#include "ui/kit/ui_kit.h"
+#include "ui/shell/rich_text_html.h"
+#include "ui/shell/support_contact_line.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -129,7 +129,8 @@ QHBoxLayout *FeedbackDialog::buildTypeRow()
     typeBox_->addItem(QStringLiteral("Bug 报告"), QStringLiteral("bug"));
     typeBox_->addItem(QStringLiteral("功能建议"), QStringLiteral("feature"));
     typeBox_->addItem(QStringLiteral("其他"), QStringLiteral("other"));
-    connect(typeBox_, &QComboBox::currentIndexChanged, this, [this](int) { type_ = typeBox_->currentData().toString(); });
+    connect(typeBox_, &QComboBox::currentIndexChanged, this,
+            [this](int) { type_ = typeBox_->currentData().toString(); });
     typeRow->addWidget(dropdownBox(typeBox_, std::nullopt, 168));
     typeRow->addStretch(1);
     typeRow->addWidget(cloud_ui::label(QStringLiteral("富文本编辑"), 12, cloud_ui::greyText()));
@@ -202,16 +203,18 @@ QHBoxLayout *FeedbackDialog::buildEditor()
     imageButton_ = cloud_ui::textButton(QStringLiteral("插入图片"));
     imageButton_->setObjectName(QStringLiteral("feedbackInsertImage"));
     imageButton_->setIcon(cloud_ui::buttonIcon(Icon::image, cloud_ui::green()));
-    connect(imageButton_, &QPushButton::clicked, this, [this] { toolkit::startDetached(insertImage(), "feedback image"); });
+    connect(imageButton_, &QPushButton::clicked, this,
+            [this] { toolkit::startDetached(insertImage(), "feedback image"); });
     toolbar->addWidget(imageButton_);
     imageSpinner_ = new Spinner(14);
     toolbar->addWidget(imageSpinner_);
     toolbar->addStretch(1);
-    connect(editor_, &QTextEdit::currentCharFormatChanged, this, [bold, italic, underline](const QTextCharFormat &format) {
-        bold->setChecked(format.fontWeight() >= QFont::Bold);
-        italic->setChecked(format.fontItalic());
-        underline->setChecked(format.fontUnderline());
-    });
+    connect(editor_, &QTextEdit::currentCharFormatChanged, this,
+            [bold, italic, underline](const QTextCharFormat &format) {
+                bold->setChecked(format.fontWeight() >= QFont::Bold);
+                italic->setChecked(format.fontItalic());
+                underline->setChecked(format.fontUnderline());
+            });
     return toolbar;
 }
 
@@ -232,9 +235,10 @@ void FeedbackDialog::buildExtras(QVBoxLayout *layout)
     diagnosticsLayout->setContentsMargins(0, 0, 0, 0);
     diagnosticsLayout->setSpacing(8);
     diagnosticsLayout->addWidget(diagnosticsBox_, 0, Qt::AlignTop);
-    auto *diagnosticsText = cloud_ui::label(QStringLiteral("附带 AI 引擎运行日志（含最近的落子坐标，不含账号与个人信息）\n"
-                                                           "遇到「AI 不应手」「引擎退出」这类问题时，有它我们才查得动"),
-                                            12, cloud_ui::greyText());
+    auto *diagnosticsText =
+        cloud_ui::label(QStringLiteral("附带 AI 引擎运行日志（含最近的落子坐标，不含账号与个人信息）\n"
+                                       "遇到「AI 不应手」「引擎退出」这类问题时，有它我们才查得动"),
+                        12, cloud_ui::greyText());
     diagnosticsText->setWordWrap(true);
     diagnosticsLayout->addWidget(diagnosticsText, 1);
     layout->addWidget(diagnosticsRow_);
@@ -347,7 +351,8 @@ QCoro::Task<> FeedbackDialog::insertImage()
     if (!file.open(QIODevice::ReadOnly))
         co_return;  // an unreadable file ends the action quietly
     if (file.size() > FeedbackService::kMaxImageBytes) {
-        showAppToast(QStringLiteral("图片上传失败：图片太大（超过 %1 MB），请换一张小一些的图片").arg(FeedbackService::kMaxImageBytes / (1024 * 1024)),
+        showAppToast(QStringLiteral("图片上传失败：图片太大（超过 %1 MB），请换一张小一些的图片")
+                         .arg(FeedbackService::kMaxImageBytes / (1024 * 1024)),
                      AppToastKind::error);
         co_return;
     }

@@ -5,10 +5,10 @@
 #include "services/speech/sound_service.h"
 #include "ui/account/avatar_rules.h"
 #include "ui/account/avatar_widget.h"
-#include "ui/shell/header_widgets.h"
+#include "ui/kit/plain_tooltip.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_kit.h"
-#include "ui/kit/plain_tooltip.h"
+#include "ui/shell/header_widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,21 +16,33 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QWidgetAction>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 namespace {
 
-QColor green() { return theme::color(theme::Role::accent); }
-QColor grey() { return theme::color(theme::Role::mutedText); }
-QColor red() { return theme::color(theme::Role::danger); }
+QColor green()
+{
+    return theme::color(theme::Role::accent);
+}
+QColor grey()
+{
+    return theme::color(theme::Role::mutedText);
+}
+QColor red()
+{
+    return theme::color(theme::Role::danger);
+}
 
 Icon modeIcon(header::Mode mode)
 {
     switch (mode) {
-    case header::Mode::vsAI: return Icon::robot;
-    case header::Mode::freePlay: return Icon::people;
-    case header::Mode::study: return Icon::school;
+    case header::Mode::vsAI:
+        return Icon::robot;
+    case header::Mode::freePlay:
+        return Icon::people;
+    case header::Mode::study:
+        return Icon::school;
     }
     return Icon::school;
 }
@@ -67,7 +79,7 @@ constexpr int kMenuTextLeft = 40;
 // An entry drawn by a widget: `leading` (an icon or the avatar) in the icon column and `text` in the
 // text column, the row styled by its object name. A click runs `action` and closes the menu.
 QWidgetAction *widgetEntry(QMenu *menu, QWidget *leading, int leadingLeft, const QString &text, const QFont &font,
-                     const char *objectName, const std::function<void()> &action)
+                           const char *objectName, const std::function<void()> &action)
 {
     auto *entry = new QWidgetAction(menu);
     entry->setText(text);
@@ -165,7 +177,8 @@ HeaderBar::HeaderBar(GameController *controller, SoundService *sound, QWidget *p
     about_ = button(Icon::info, QStringLiteral("关于与更新"), "headerAbout");
     account_ = button(Icon::login, QStringLiteral("登录"), "headerAccount");
     // An image avatar covers the button's person icon, which stays as the fallback underneath.
-    accountImage_ = new AvatarView(std::nullopt, [](QPainter &, const QRectF &) {}, 28, Qt::transparent, 8.0, account_);
+    accountImage_ = new AvatarView(
+        std::nullopt, [](QPainter &, const QRectF &) {}, 28, Qt::transparent, 8.0, account_);
     accountImage_->setObjectName(QStringLiteral("headerAccountImage"));
     accountImage_->setAttribute(Qt::WA_TransparentForMouseEvents);
     accountImage_->setGeometry(4, 4, 28, 28);
@@ -206,7 +219,8 @@ void HeaderBar::refresh(bool focusMode)
     const header::Steps steps = header::stepsFor(width());
     if (c_) {
         const header::Mode mode = header::currentMode(c_->studyMode, c_->mode == GameMode::vsAI);
-        mode_->setLook(modeIcon(mode), steps.compact ? header::modeShortLabel(mode) : header::modeLabel(mode), steps.compact);
+        mode_->setLook(modeIcon(mode), steps.compact ? header::modeShortLabel(mode) : header::modeLabel(mode),
+                       steps.compact);
         mode_->setEnabled(bool(actions_.chooseMode)
                           && header::modePickerEnabled({.reviewing = c_->reviewing,
                                                         .analysing = c_->analysing,
@@ -260,7 +274,8 @@ void HeaderBar::applyWidth()
     more_->setVisible(steps.more);
     if (c_) {
         const header::Mode mode = header::currentMode(c_->studyMode, c_->mode == GameMode::vsAI);
-        mode_->setLook(modeIcon(mode), steps.compact ? header::modeShortLabel(mode) : header::modeLabel(mode), steps.compact);
+        mode_->setLook(modeIcon(mode), steps.compact ? header::modeShortLabel(mode) : header::modeLabel(mode),
+                       steps.compact);
     }
 }
 
@@ -340,12 +355,24 @@ void HeaderBar::showMoreMenu()
         case header::MoreEntry::sound:
             entry(menu, sound_ && sound_->bgmOn() ? Icon::musicNote : Icon::musicOff, text, actions_.openSound);
             break;
-        case header::MoreEntry::history: entry(menu, Icon::history, text, actions_.openHistory); break;
-        case header::MoreEntry::openGame: entry(menu, Icon::folderOpen, text, actions_.openGame); break;
-        case header::MoreEntry::saveGame: entry(menu, Icon::save, text, actions_.saveGame); break;
-        case header::MoreEntry::feedback: entry(menu, Icon::feedback, text, actions_.feedback); break;
-        case header::MoreEntry::about: entry(menu, Icon::info, text, actions_.about); break;
-        case header::MoreEntry::checkUpdate: entry(menu, Icon::systemUpdate, text, actions_.checkUpdate); break;
+        case header::MoreEntry::history:
+            entry(menu, Icon::history, text, actions_.openHistory);
+            break;
+        case header::MoreEntry::openGame:
+            entry(menu, Icon::folderOpen, text, actions_.openGame);
+            break;
+        case header::MoreEntry::saveGame:
+            entry(menu, Icon::save, text, actions_.saveGame);
+            break;
+        case header::MoreEntry::feedback:
+            entry(menu, Icon::feedback, text, actions_.feedback);
+            break;
+        case header::MoreEntry::about:
+            entry(menu, Icon::info, text, actions_.about);
+            break;
+        case header::MoreEntry::checkUpdate:
+            entry(menu, Icon::systemUpdate, text, actions_.checkUpdate);
+            break;
         }
     }
     popup(menu, more_, 6);
@@ -368,12 +395,14 @@ void HeaderBar::showAccountMenu()
     menu->setMinimumWidth(200);
     // A taller card: the avatar (a green person when there is none) and the nickname in bold.
     constexpr int avatarSide = 26;
-    auto *avatar = new AvatarView(auth.avatar(), [](QPainter &p, const QRectF &box) {
-        paintIcon(p, Icon::person, box.adjusted(4, 4, -4, -4), green());
-    }, avatarSide);
+    auto *avatar = new AvatarView(
+        auth.avatar(),
+        [](QPainter &p, const QRectF &box) { paintIcon(p, Icon::person, box.adjusted(4, 4, -4, -4), green()); },
+        avatarSide);
     QFont bold = theme::font(menu->font(), 15, QFont::Bold);
-    QWidgetAction *profile = widgetEntry(menu, avatar, kMenuTextLeft - 8 - avatarSide, header::accountMenuName(auth.nickname()),
-                                   bold, "profileEntry", actions_.openProfile);
+    QWidgetAction *profile =
+        widgetEntry(menu, avatar, kMenuTextLeft - 8 - avatarSide, header::accountMenuName(auth.nickname()), bold,
+                    "profileEntry", actions_.openProfile);
     profile->defaultWidget()->setMinimumHeight(48);
     menu->addSeparator();
     entry(menu, Icon::trend, QStringLiteral("成长报告"), actions_.openGrowth);

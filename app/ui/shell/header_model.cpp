@@ -18,9 +18,12 @@ Steps stepsFor(int width)
 QString modeLabel(Mode mode)
 {
     switch (mode) {
-    case Mode::vsAI: return QStringLiteral("AI 对弈");
-    case Mode::freePlay: return QStringLiteral("自由模式");
-    case Mode::study: return QStringLiteral("做题模式");
+    case Mode::vsAI:
+        return QStringLiteral("AI 对弈");
+    case Mode::freePlay:
+        return QStringLiteral("自由模式");
+    case Mode::study:
+        return QStringLiteral("做题模式");
     }
     return {};
 }
@@ -28,9 +31,12 @@ QString modeLabel(Mode mode)
 QString modeShortLabel(Mode mode)
 {
     switch (mode) {
-    case Mode::vsAI: return QStringLiteral("对弈");
-    case Mode::freePlay: return QStringLiteral("自由");
-    case Mode::study: return QStringLiteral("做题");
+    case Mode::vsAI:
+        return QStringLiteral("对弈");
+    case Mode::freePlay:
+        return QStringLiteral("自由");
+    case Mode::study:
+        return QStringLiteral("做题");
     }
     return {};
 }
@@ -71,14 +77,22 @@ QString focusToggleTip(bool focusMode)
 QString moreEntryText(MoreEntry entry, bool focusMode)
 {
     switch (entry) {
-    case MoreEntry::focusToggle: return focusToggleTip(focusMode);
-    case MoreEntry::sound: return QStringLiteral("声音与朗读");
-    case MoreEntry::history: return QStringLiteral("对局历史");
-    case MoreEntry::openGame: return QStringLiteral("打开棋谱");
-    case MoreEntry::saveGame: return QStringLiteral("保存棋谱");
-    case MoreEntry::feedback: return QStringLiteral("意见反馈");
-    case MoreEntry::about: return QStringLiteral("关于栖岚围棋");
-    case MoreEntry::checkUpdate: return QStringLiteral("检查更新");
+    case MoreEntry::focusToggle:
+        return focusToggleTip(focusMode);
+    case MoreEntry::sound:
+        return QStringLiteral("声音与朗读");
+    case MoreEntry::history:
+        return QStringLiteral("对局历史");
+    case MoreEntry::openGame:
+        return QStringLiteral("打开棋谱");
+    case MoreEntry::saveGame:
+        return QStringLiteral("保存棋谱");
+    case MoreEntry::feedback:
+        return QStringLiteral("意见反馈");
+    case MoreEntry::about:
+        return QStringLiteral("关于栖岚围棋");
+    case MoreEntry::checkUpdate:
+        return QStringLiteral("检查更新");
     }
     return {};
 }

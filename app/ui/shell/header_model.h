@@ -11,13 +11,13 @@ namespace header {
 
 // Which items the header holds at a window width (logical pixels).
 struct Steps {
-    bool compact = false;      // below 700
-    bool medium = false;       // below 900 (compact is also medium)
-    bool fullTitle = false;    // "栖岚围棋 · Quorvel" over "AI 围棋私教"; else the short title
+    bool compact = false;    // below 700
+    bool medium = false;     // below 900 (compact is also medium)
+    bool fullTitle = false;  // "栖岚围棋 · Quorvel" over "AI 围棋私教"; else the short title
     bool focusToggle = false;
     bool sound = false;
-    bool history = false;      // history, open, save, feedback and the about menu
-    bool more = false;         // the "更多" button
+    bool history = false;  // history, open, save, feedback and the about menu
+    bool more = false;     // the "更多" button
 };
 Steps stepsFor(int width);
 

@@ -1,8 +1,8 @@
 #include "ui/shell/notice_center_dialog.h"
 #include "ui/kit/dialog_title.h"
 
-#include "services/notices/notice_service.h"
 #include "services/desktop/url_opener.h"
+#include "services/notices/notice_service.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/cloud/cloud_dialog_parts.h"
@@ -55,7 +55,8 @@ NoticeCenterDialog::NoticeCenterDialog(QWidget *parent, std::chrono::millisecond
     QHBoxLayout *header = head.layout;
     markAll_ = cloud_ui::textButton(QStringLiteral("全部已读"));
     markAll_->setObjectName(QStringLiteral("noticeMarkAll"));
-    connect(markAll_, &QPushButton::clicked, this, [] { toolkit::startDetached(NoticeService::instance().markAllRead(), "notices read"); });
+    connect(markAll_, &QPushButton::clicked, this,
+            [] { toolkit::startDetached(NoticeService::instance().markAllRead(), "notices read"); });
     header->insertWidget(header->count() - 1, markAll_);
     layout->addLayout(header);
 
@@ -79,7 +80,8 @@ NoticeCenterDialog::NoticeCenterDialog(QWidget *parent, std::chrono::millisecond
     rebuild();
     toolkit::startDetached(service.refreshAll(), "notice centre");
     markAllTimer_.setSingleShot(true);
-    connect(&markAllTimer_, &QTimer::timeout, this, [] { toolkit::startDetached(NoticeService::instance().markAllRead(), "notices read"); });
+    connect(&markAllTimer_, &QTimer::timeout, this,
+            [] { toolkit::startDetached(NoticeService::instance().markAllRead(), "notices read"); });
     markAllTimer_.start(markAllAfter);
 }
 
@@ -116,7 +118,8 @@ void NoticeCenterDialog::rebuild()
     auto *section = new QWidget;
     auto *sectionRow = new QHBoxLayout(section);
     sectionRow->setContentsMargins(0, 12, 0, 4);
-    auto *sectionLabel = cloud_ui::label(unread.isEmpty() ? QStringLiteral("读过的") : QStringLiteral("以下是读过的"), 11, cloud_ui::greyText());
+    auto *sectionLabel = cloud_ui::label(unread.isEmpty() ? QStringLiteral("读过的") : QStringLiteral("以下是读过的"),
+                                         11, cloud_ui::greyText());
     sectionLabel->setObjectName(QStringLiteral("noticeReadSection"));
     sectionRow->addWidget(sectionLabel);
     sectionRow->addWidget(cloud_ui::divider(), 1, Qt::AlignVCenter);
@@ -148,7 +151,9 @@ QWidget *NoticeCenterDialog::noticeBody(const Notice &notice)
     title->setWordWrap(true);
     first->addWidget(title, 1);
     if (notice.time)
-        first->addWidget(cloud_ui::label(QStringLiteral("%1-%2").arg(notice.time->date().month()).arg(notice.time->date().day(), 2, 10, QLatin1Char('0')),
+        first->addWidget(cloud_ui::label(QStringLiteral("%1-%2")
+                                             .arg(notice.time->date().month())
+                                             .arg(notice.time->date().day(), 2, 10, QLatin1Char('0')),
                                          11, cloud_ui::greyText()),
                          0, Qt::AlignTop);
     column->addLayout(first);
@@ -183,13 +188,17 @@ QWidget *NoticeCenterDialog::noticeBody(const Notice &notice)
             auto *details = cloud_ui::textButton(QStringLiteral("查看详情"));
             details->setObjectName(QStringLiteral("noticeDetails"));
             const QString link = *notice.link;
-            connect(details, &QPushButton::clicked, body, [link] { toolkit::startDetached([](QString url) -> QCoro::Task<> { co_await openExternalUrl(url); }(link), "notice link"); });
+            connect(details, &QPushButton::clicked, body, [link] {
+                toolkit::startDetached([](QString url) -> QCoro::Task<> { co_await openExternalUrl(url); }(link),
+                                       "notice link");
+            });
             actions->addWidget(details);
         }
         if (!notice.read) {
             auto *gotIt = cloud_ui::textButton(QStringLiteral("知道了"));
             gotIt->setObjectName(QStringLiteral("noticeGotIt"));
-            connect(gotIt, &QPushButton::clicked, body, [notice] { toolkit::startDetached(NoticeService::instance().markRead(notice), "notice read"); });
+            connect(gotIt, &QPushButton::clicked, body,
+                    [notice] { toolkit::startDetached(NoticeService::instance().markRead(notice), "notice read"); });
             actions->addWidget(gotIt);
         }
         column->addLayout(actions);

@@ -16,7 +16,8 @@ class QVBoxLayout;
 class NoticeCenterDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit NoticeCenterDialog(QWidget *parent = nullptr, std::chrono::milliseconds markAllAfter = std::chrono::seconds(5));
+    explicit NoticeCenterDialog(QWidget *parent = nullptr,
+                                std::chrono::milliseconds markAllAfter = std::chrono::seconds(5));
     QSize sizeHint() const override { return {440, 520}; }
 
 protected:

@@ -54,7 +54,8 @@ QString richTextHtml(const QTextDocument &document)
         if (list != openList) {
             closeList();
             if (list) {
-                html += list->format().style() == QTextListFormat::ListDecimal ? QStringLiteral("<ol>") : QStringLiteral("<ul>");
+                html += list->format().style() == QTextListFormat::ListDecimal ? QStringLiteral("<ol>")
+                                                                               : QStringLiteral("<ul>");
                 openList = list;
             }
         }

@@ -1,8 +1,8 @@
 #include "ui/shell/status_banner.h"
 
 #include "ui/kit/icons.h"
-#include "ui/kit/theme.h"
 #include "ui/kit/plain_tooltip.h"
+#include "ui/kit/theme.h"
 
 #include <QEasingCurve>
 #include <QFontMetricsF>

@@ -105,8 +105,10 @@ QString shortError(const QString &message)
     QString text = fullError(message);
     const QString lower = text.toLower();
     if (lower.contains(QStringLiteral("bad cpu type")))
-        return QStringLiteral("AI 引擎与你的 Mac 处理器不匹配（当前安装包只支持 Apple 芯片，不支持 Intel 芯片的 Mac）。已反馈给我们，修好后会通知你。");
-    if (lower.contains(QStringLiteral("permission denied")) || lower.contains(QStringLiteral("operation not permitted")))
+        return QStringLiteral(
+            "AI 引擎与你的 Mac 处理器不匹配（当前安装包只支持 Apple 芯片，不支持 Intel 芯片的 Mac）。已反馈给我们，修好后会通知你。");
+    if (lower.contains(QStringLiteral("permission denied"))
+        || lower.contains(QStringLiteral("operation not permitted")))
         return QStringLiteral("AI 引擎没有执行权限，可能被安全软件拦下了。把 app 拖进「应用程序」文件夹再打开通常能解决。");
     if (lower.contains(QStringLiteral("no such file")))
         return QStringLiteral("安装包里缺少 AI 引擎文件。请从官网重新下载安装。");

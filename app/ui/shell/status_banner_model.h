@@ -41,9 +41,9 @@ struct BannerLook {
     Icon icon = Icon::robot;
     QString text;
     QRgb colour = kBannerGreen;
-    bool notice = false;  // the notice variant: close button, tap opens the notice centre
-    bool idle = false;    // nothing to report: the web address may follow the text
-    QString toolTip = {}; // the whole text where the banner shows a short form
+    bool notice = false;   // the notice variant: close button, tap opens the notice centre
+    bool idle = false;     // nothing to report: the web address may follow the text
+    QString toolTip = {};  // the whole text where the banner shows a short form
 };
 
 // The rank slot's text when the engine does not play ranks.

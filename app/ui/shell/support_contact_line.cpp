@@ -3,8 +3,8 @@
 #include "services/backend/public_fetch.h"
 #include "toolkit/tasks.h"
 #include "ui/kit/app_toast.h"
-#include "ui/kit/theme.h"
 #include "ui/kit/style_sheet.h"
+#include "ui/kit/theme.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

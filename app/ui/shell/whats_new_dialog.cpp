@@ -2,8 +2,8 @@
 
 #include "services/update/whats_new.h"
 #include "toolkit/root_navigator.h"
-#include "ui/kit/theme.h"
 #include "ui/kit/style_sheet.h"
+#include "ui/kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

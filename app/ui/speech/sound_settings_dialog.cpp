@@ -6,8 +6,8 @@
 #include "services/speech/tts_service.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
-#include "ui/kit/pill_switch.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/pill_switch.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_kit.h"
 
@@ -29,9 +29,18 @@ namespace {
 constexpr int kMaxWidth = 380;
 constexpr int kPadding = 20;
 
-QColor primary() { return theme::color(theme::Role::accent); }
-QColor textColor() { return theme::tone(theme::kSeed, 10, 0.15); }
-QColor mutedText() { return theme::tone(theme::kSeed, 45, 0.1); }
+QColor primary()
+{
+    return theme::color(theme::Role::accent);
+}
+QColor textColor()
+{
+    return theme::tone(theme::kSeed, 10, 0.15);
+}
+QColor mutedText()
+{
+    return theme::tone(theme::kSeed, 45, 0.1);
+}
 
 QFont font(int pixels, QFont::Weight weight = QFont::Normal)
 {
@@ -61,7 +70,6 @@ QFrame *divider()
     line->setPalette(p);
     return line;
 }
-
 
 // A small round button with a drawn icon.
 QToolButton *iconButton(const QIcon &icon, const QString &tip)
@@ -287,7 +295,8 @@ QWidget *SoundSettingsDialog::buildBody()
     // Voice.
     column->addWidget(divider());
     column->addWidget(label(QStringLiteral("朗读声音"), 15, textColor(), QFont::Medium));
-    column->addWidget(sourceTile(VoiceSource::ai, QStringLiteral("AI 音色"), QStringLiteral("自然流畅，可选灿灿 / Vivi / 云舟")));
+    column->addWidget(sourceTile(VoiceSource::ai, QStringLiteral("AI 音色"),
+                                 QStringLiteral("自然流畅，可选灿灿 / Vivi / 云舟")));
     auto *voiceRow = row();
     voiceRow->setContentsMargins(28, 0, 0, 0);
     voiceBox_ = settingsDropdown();

@@ -11,8 +11,7 @@
 
 VoiceInput::VoiceInput(AsrStreamService *asr, Hooks hooks, QObject *parent)
     : QObject(parent), asr_(asr), hooks_(std::move(hooks))
-{
-}
+{}
 
 bool VoiceInput::busy() const
 {
@@ -215,10 +214,12 @@ void MicButton::paintEvent(QPaintEvent *)
     const QRectF circle = QRectF(rect()).adjusted(1, 1, -1, -1);
     const QColor green = theme::tone(theme::kSeed, 33);
     QColor fill = recording ? theme::color(theme::Role::recording) : theme::tone(theme::kSeed, 95, 0.3);
-    QColor ink = recording ? theme::color(theme::Role::onAccent) : (busy ? theme::color(theme::Role::disabledText) : green);
+    QColor ink =
+        recording ? theme::color(theme::Role::onAccent) : (busy ? theme::color(theme::Role::disabledText) : green);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawEllipse(circle);
     const qreal side = recognizing ? 20 : 24;
-    paintIcon(p, recognizing ? Icon::close : Icon::mic, QRectF(circle.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), ink);
+    paintIcon(p, recognizing ? Icon::close : Icon::mic,
+              QRectF(circle.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), ink);
 }

@@ -58,7 +58,7 @@ private:
     Hooks hooks_;
     bool recording_ = false;
     bool recognizing_ = false;
-    bool connecting_ = false;          // pressed, the recognition not yet streaming
+    bool connecting_ = false;  // pressed, the recognition not yet streaming
     bool releasedWhileConnecting_ = false;
     int voiceAttempt_ = 0;
 };

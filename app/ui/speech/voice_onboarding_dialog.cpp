@@ -8,8 +8,8 @@
 #include "toolkit/root_navigator.h"
 #include "ui/kit/app_toast.h"
 #include "ui/kit/icons.h"
-#include "ui/kit/theme.h"
 #include "ui/kit/style_sheet.h"
+#include "ui/kit/theme.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -143,7 +143,8 @@ QCoro::Task<> maybeAskAutoSpeak(QWidget *context, TtsService *tts)
     // The AI voice is synthesised by the backend, which reads aloud only for a signed-in player:
     // without this the choice would end in silence.
     if (on && service && service->effectiveSource() == VoiceSource::ai && !AuthService::instance().isLoggedIn())
-        showAppToast(QStringLiteral("登录后即可使用 AI 朗读，或在「音效设置」里改用「本地语音」"), AppToastKind::info, 4000ms);
+        showAppToast(QStringLiteral("登录后即可使用 AI 朗读，或在「音效设置」里改用「本地语音」"), AppToastKind::info,
+                     4000ms);
     if (service)
         co_await service->setAutoSpeak(on);
     co_await DeviceService::instance().clearFreshInstall();

@@ -1,8 +1,8 @@
 #include "services/account/auth_service.h"
 
+#include "support/qstring_printer.h"
 #include <QJsonDocument>
 #include <QJsonObject>
-#include "support/qstring_printer.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,8 @@ TEST(AuthEnvelope, DecidesSuccessAndTheFailureText)
         {"json but not an object", 200, "[1,2]", false, "请求失败（200）"},
         {"message first", 400, R"({"message":"账号或密码错误","data":{"message":"other"}})", false, "账号或密码错误"},
         {"empty message hides data.message", 400, R"({"message":"","data":{"message":"x"}})", false, "请求失败（400）"},
-        {"null message falls to data.message", 400, R"({"message":null,"data":{"message":"验证码错误"}})", false, "验证码错误"},
+        {"null message falls to data.message", 400, R"({"message":null,"data":{"message":"验证码错误"}})", false,
+         "验证码错误"},
         {"absent message falls to data.message", 400, R"({"data":{"message":"验证码错误"}})", false, "验证码错误"},
         {"message of another type", 400, R"({"message":42})", false, "42"},
         {"status 200 but a message and http 401", 401, R"({"status":200,"message":"登录已过期"})", false, "登录已过期"},
@@ -53,7 +54,8 @@ TEST(AuthEnvelope, DecidesSuccessAndTheFailureText)
     for (const EnvelopeCase &c : cases) {
         SCOPED_TRACE(c.name);
         if (c.ok) {
-            EXPECT_EQ(compact(AuthService::parseEnvelope(c.httpStatus, QString::fromUtf8(c.body))), QString::fromUtf8(c.expected));
+            EXPECT_EQ(compact(AuthService::parseEnvelope(c.httpStatus, QString::fromUtf8(c.body))),
+                      QString::fromUtf8(c.expected));
         } else {
             try {
                 AuthService::parseEnvelope(c.httpStatus, QString::fromUtf8(c.body));

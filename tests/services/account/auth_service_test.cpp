@@ -1,17 +1,17 @@
 // The account service against the stand-in backend: what each request sends, the session's life,
 // and how each kind of failure reaches the caller.
-#include "services/config/app_config.h"
-#include "services/config/app_paths.h"
 #include "services/account/auth_service.h"
 #include "services/backend/backend_request.h"
+#include "services/config/app_config.h"
+#include "services/config/app_paths.h"
 #include "services/device/device_service.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
 
+#include "support/qstring_printer.h"
 #include <QFile>
 #include <QJsonArray>
-#include "support/qstring_printer.h"
 
 #include <gtest/gtest.h>
 
@@ -131,13 +131,18 @@ TEST_F(AuthServiceTest, EveryRequestSendsItsMethodPathTokenAndBody)
         {"POST", "send-code", false, {{"account", "player@example.com"}}},
         {"POST", "login-code", false, {{"account", "player@example.com"}, {"code", "246810"}, {"deviceId", device}}},
         {"POST", "send-code", false, {{"account", "new@example.com"}}},
-        {"POST", "register", false,
+        {"POST",
+         "register",
+         false,
          {{"account", "new@example.com"}, {"code", "246810"}, {"password", " pass word "}, {"deviceId", device}}},
         {"POST", "qr", false, {{"provider", "alipay"}, {"deviceId", device}}},
         {"POST", "login", false, {{"account", "player@example.com"}, {"password", "secret1"}}},
         {"GET", "me", true, {}},
         {"POST", "profile", true, {{"nickname", ""}, {"gender", "female"}, {"birthday", ""}}},
-        {"POST", "profile", true, {{"nickname", "小明"}, {"avatar", "🐼"}, {"gender", "male"}, {"birthday", "2001-02-03"}}},
+        {"POST",
+         "profile",
+         true,
+         {{"nickname", "小明"}, {"avatar", "🐼"}, {"gender", "male"}, {"birthday", "2001-02-03"}}},
         {"POST", "change-password", true, {{"newPassword", "secret2"}}},
         {"POST", "change-password", true, {{"oldPassword", "secret1"}, {"newPassword", "secret3"}}},
         {"POST", "send-code", true, {{"account", "13800000000"}}},
@@ -228,7 +233,8 @@ TEST_F(AuthServiceTest, CodeAndQrSignInsEndSignedIn)
 TEST_F(AuthServiceTest, QrAnswersWithoutWhatTheyNeedFailCleanly)
 {
     const QString qrPoll = kAuth + "qr/*";
-    backend.script("GET", qrPoll, {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"status", "authorized"}}}}}});
+    backend.script("GET", qrPoll,
+                   {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"status", "authorized"}}}}}});
     QrPollResult poll = runTask(auth.pollQrLogin("s1"));
     EXPECT_EQ(poll.status, "failed");
     EXPECT_EQ(poll.message, QString("登录失败：未收到登录凭证"));
@@ -239,13 +245,16 @@ TEST_F(AuthServiceTest, QrAnswersWithoutWhatTheyNeedFailCleanly)
     EXPECT_EQ(poll.status, "pending");
     EXPECT_EQ(poll.message, QString("稍候"));
 
-    backend.script("POST", kAuth + "qr", {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"state", "x"}}}}}});
+    backend.script("POST", kAuth + "qr",
+                   {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"state", "x"}}}}}});
     EXPECT_EQ(failureOf(auth.createQrLogin("wechat")), "创建登录二维码失败");
     backend.script("POST", kAuth + "identities/qr", {{"json", QJsonObject{{"status", 200}}}});
     EXPECT_EQ(failureOf(auth.createBindQr("wechat")), "创建绑定二维码失败");
     // A state of dots would send the poll, token and all, to the parent path.
     for (const char *dots : {".", ".."}) {
-        backend.script("POST", kAuth + "qr", {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"state", dots}, {"qrContent", "q"}}}}}});
+        backend.script("POST", kAuth + "qr",
+                       {{"json",
+                         QJsonObject{{"status", 200}, {"data", QJsonObject{{"state", dots}, {"qrContent", "q"}}}}}});
         EXPECT_EQ(failureOf(auth.createQrLogin("wechat")), "服务器的回应格式不正确") << dots;
     }
 
@@ -269,7 +278,9 @@ TEST_F(AuthServiceTest, MalformedSignInAnswersLeaveTheUserSignedOut)
         {"empty token", {{"token", ""}, {"userId", 5}}, "登录失败：未收到登录凭证"},
         {"token of another type", {{"token", 12345}, {"userId", 5}}, "服务器的回应格式不正确"},
         {"user id as a text", {{"token", "t"}, {"userId", "5"}}, "服务器的回应格式不正确"},
-        {"nickname of another type", {{"token", "t"}, {"userId", 5}, {"nickname", QJsonArray{1}}}, "服务器的回应格式不正确"},
+        {"nickname of another type",
+         {{"token", "t"}, {"userId", 5}, {"nickname", QJsonArray{1}}},
+         "服务器的回应格式不正确"},
         {"token with a line break", {{"token", "t\r\nX-Injected: 1"}, {"userId", 5}}, "服务器的回应格式不正确"},
         {"token with a space", {{"token", "t 1"}, {"userId", 5}}, "服务器的回应格式不正确"},
         {"user id beyond a whole number", {{"token", "t"}, {"userId", 1e300}}, "服务器的回应格式不正确"},
@@ -288,7 +299,8 @@ TEST_F(AuthServiceTest, MalformedSignInAnswersLeaveTheUserSignedOut)
     EXPECT_EQ(failureOf(auth.registerAccount("a", "1", "p")), "注册失败：未收到登录凭证");
 
     // A user id that is absent signs in without one and removes a stale "auth_uid".
-    backend.script("POST", login, {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"token", "t1"}, {"userId", 7.9}}}}}});
+    backend.script("POST", login,
+                   {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"token", "t1"}, {"userId", 7.9}}}}}});
     runTask(auth.login("a", "b"));
     EXPECT_EQ(auth.userId(), 7);
     backend.script("POST", login, {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"token", "t2"}}}}}});
@@ -309,7 +321,7 @@ TEST_F(AuthServiceTest, InitRestoresTheSavedSession)
         {" tok-1 \n", "42\n", QString("tok-1"), 42},
         {"tok-1", "abc", QString("tok-1"), std::nullopt},
         {"tok-1", nullptr, QString("tok-1"), std::nullopt},
-        {"   ", "42", std::nullopt, std::nullopt},  // blank token: signed out, auth_uid not read
+        {"   ", "42", std::nullopt, std::nullopt},                     // blank token: signed out, auth_uid not read
         {"tok-1\r\nX-Injected: 1", "42", std::nullopt, std::nullopt},  // would add a header
         {nullptr, "42", std::nullopt, std::nullopt},
     };
@@ -351,7 +363,8 @@ TEST_F(AuthServiceTest, RefreshMeMergesTheRecord)
     EXPECT_TRUE(auth.hasPassword());
 
     // Absent nickname, avatar, gender, birthday, hasPassword are kept; absent phone and e-mail clear.
-    backend.script("GET", kAuth + "me", {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"email", "n@example.com"}}}}}});
+    backend.script("GET", kAuth + "me",
+                   {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"email", "n@example.com"}}}}}});
     runTask(auth.refreshMe());
     EXPECT_EQ(auth.nickname(), QString("老王"));
     EXPECT_EQ(auth.avatar(), QString("/u/a.png"));
@@ -366,7 +379,7 @@ TEST_F(AuthServiceTest, RefreshMeMergesTheRecord)
     backend.clearLog();
     runTask(auth.refreshMe());
     EXPECT_TRUE(backend.log().isEmpty());
-    EXPECT_EQ(listener.count, 3);  // the logout's
+    EXPECT_EQ(listener.count, 3);     // the logout's
     EXPECT_TRUE(auth.hasPassword());  // logout keeps it
 }
 
@@ -407,9 +420,10 @@ TEST_F(AuthServiceTest, BindingAndIdentities)
     EXPECT_EQ(listener.count, 1);
 
     backend.script("GET", kAuth + "identities",
-                   {{"json", QJsonObject{{"status", 200},
-                                         {"data", QJsonArray{QJsonObject{{"provider", "wechat"}, {"extNickname", "微信名"}},
-                                                             QJsonObject{{"extNickname", "无名"}}, QJsonObject{}}}}}});
+                   {{"json",
+                     QJsonObject{{"status", 200},
+                                 {"data", QJsonArray{QJsonObject{{"provider", "wechat"}, {"extNickname", "微信名"}},
+                                                     QJsonObject{{"extNickname", "无名"}}, QJsonObject{}}}}}});
     const QList<BoundIdentity> identities = runTask(auth.listIdentities());
     ASSERT_EQ(identities.size(), 3);
     EXPECT_EQ(identities[0].provider, "wechat");
@@ -433,7 +447,8 @@ TEST_F(AuthServiceTest, TransportFailuresReadClearly)
     EXPECT_EQ(backend.log().size(), 1);
 
     // A body that is not UTF-8 fails as itself, not as an account error.
-    backend.script("POST", kAuth + "send-code", {{"bodyBase64", QString::fromLatin1(QByteArray("{\"m\":\"\xff\"}").toBase64())}});
+    backend.script("POST", kAuth + "send-code",
+                   {{"bodyBase64", QString::fromLatin1(QByteArray("{\"m\":\"\xff\"}").toBase64())}});
     EXPECT_THROW(runTask(auth.sendCode("x")), backend::InvalidTextError);
 
     // A server that accepts and never answers ends with a network failure.

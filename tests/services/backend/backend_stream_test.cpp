@@ -7,15 +7,15 @@
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
 
-#include <QJsonArray>
 #include "support/qstring_printer.h"
+#include <QJsonArray>
 
 #include <gtest/gtest.h>
 
+using backend::TransportError;
 using testsupport::runTask;
 using testsupport::StandinBackend;
 using testsupport::TempHome;
-using backend::TransportError;
 using namespace std::chrono_literals;
 
 namespace {
@@ -75,7 +75,8 @@ TEST_F(BackendStreamTest, TheFirstRequestWaitsForTheConfiguredBackend)
 TEST_F(BackendStreamTest, HandsOutStreamedLinesAsTheyArrive)
 {
     backend.script("POST", kPath,
-                   {{"chunks", QJsonArray{"data: {\"a\":1}\n", "data: 半", "行\r\n\n", "data: [DONE]"}}, {"chunkDelayMs", 20}});
+                   {{"chunks", QJsonArray{"data: {\"a\":1}\n", "data: 半", "行\r\n\n", "data: [DONE]"}},
+                    {"chunkDelayMs", 20}});
     const QList<QByteArray> lines =
         runTask(readLines(backend::Request::postJson(kPath, QJsonDocument(QJsonObject{{"q", 1}}))));
     EXPECT_EQ(lines, QList<QByteArray>({"data: {\"a\":1}", "data: 半行", "", "data: [DONE]"}));
@@ -91,12 +92,21 @@ TEST_F(BackendStreamTest, LimitsEndWaitsWithTheirPhase)
         TransportError::Phase phase;
     };
     const Case cases[] = {
-        {"silent server, head limit", {{"silent", true}}, {std::nullopt, 200ms, std::nullopt, std::nullopt},
-         TransportError::Kind::timeout, TransportError::Phase::head},
-        {"stalled stream, idle limit", {{"chunks", QJsonArray{"data: 1\n"}}, {"silentAfterHead", true}},
-         {std::nullopt, 5s, 200ms, std::nullopt}, TransportError::Kind::timeout, TransportError::Phase::idle},
-        {"slow trickle, whole limit", {{"chunks", QJsonArray{"a\n", "b\n", "c\n", "d\n", "e\n"}}, {"chunkDelayMs", 150}},
-         {std::nullopt, 5s, 5s, 300ms}, TransportError::Kind::timeout, TransportError::Phase::whole},
+        {"silent server, head limit",
+         {{"silent", true}},
+         {std::nullopt, 200ms, std::nullopt, std::nullopt},
+         TransportError::Kind::timeout,
+         TransportError::Phase::head},
+        {"stalled stream, idle limit",
+         {{"chunks", QJsonArray{"data: 1\n"}}, {"silentAfterHead", true}},
+         {std::nullopt, 5s, 200ms, std::nullopt},
+         TransportError::Kind::timeout,
+         TransportError::Phase::idle},
+        {"slow trickle, whole limit",
+         {{"chunks", QJsonArray{"a\n", "b\n", "c\n", "d\n", "e\n"}}, {"chunkDelayMs", 150}},
+         {std::nullopt, 5s, 5s, 300ms},
+         TransportError::Kind::timeout,
+         TransportError::Phase::whole},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,7 +190,8 @@ TEST_F(BackendStreamTest, BodiesAndLinesBeyondTheirCapsAreRefused)
             lines.append(*line);
         co_return lines;
     };
-    backend.script("GET", kPath, {{"chunks", QJsonArray{"short\n", QString(400, 'e'), QString(400, 'e'), QString(400, 'e')}}});
+    backend.script("GET", kPath,
+                   {{"chunks", QJsonArray{"short\n", QString(400, 'e'), QString(400, 'e'), QString(400, 'e')}}});
     EXPECT_EQ(transportFailure(linesUpTo(1000)).message(), "服务器发送的一行过长");
     backend.script("GET", kPath, {{"chunks", QJsonArray{"one\n" + QString(600, 'f'), QString(400, 'f') + "\nthree"}}});
     EXPECT_EQ(runTask(linesUpTo(1000)), (QList<QByteArray>{"one", QByteArray(1000, 'f'), "three"}));

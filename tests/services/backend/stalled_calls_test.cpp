@@ -3,8 +3,8 @@
 // limit. The limits are cut short here; a call without an idle or whole limit would wait for ever
 // (the bound of each run).
 #include "services/account/auth_service.h"
-#include "services/device/device_service.h"
 #include "services/backend/backend_request.h"
+#include "services/device/device_service.h"
 #include "services/support/support_info.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
@@ -53,8 +53,7 @@ TEST(StalledCalls, EveryBackendCallEndsAgainstAServerThatStalls)
          []() -> QCoro::Task<> {
              try {
                  co_await AuthService::instance().refreshMe();
-             } catch (const std::exception &) {
-             }
+             } catch (const std::exception &) {}
          }},
         {"a usage report", "POST", "/api/quorvel/stat/event",
          []() -> QCoro::Task<> { co_await DeviceService::instance().reportEvent(QStringLiteral("game_start")); }},

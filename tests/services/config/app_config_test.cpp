@@ -3,9 +3,9 @@
 #include "support/run_task.h"
 #include "support/temp_home.h"
 
+#include "support/qstring_printer.h"
 #include <QDir>
 #include <QFile>
-#include "support/qstring_printer.h"
 
 #include <gtest/gtest.h>
 

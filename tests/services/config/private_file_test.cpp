@@ -4,8 +4,8 @@
 #include "support/temp_home.h"
 
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -136,21 +136,22 @@ TEST_F(PrivateFileTest, TemporariesOfUnfinishedWritesAreRecognisedAndRemoved)
     };
     const QStringList siblings{"token", "my_notes"};
     const Case cases[] = {
-        {"token.tmp.Ab12Cd", true},           // ours
-        {"anything.tmp.zzzzzz", true},        // ours, whatever the file
-        {"resume_game_42.json.Xy98Qw", true}, // a QSaveFile's, of a known file
+        {"token.tmp.Ab12Cd", true},            // ours
+        {"anything.tmp.zzzzzz", true},         // ours, whatever the file
+        {"resume_game_42.json.Xy98Qw", true},  // a QSaveFile's, of a known file
         {"pending_games.jsonl.a1b2c3", true},
-        {"my_notes.a1b2c3", true},            // a QSaveFile's, beside its file
+        {"my_notes.a1b2c3", true},  // a QSaveFile's, beside its file
         {"token", false},
-        {"pending_games.jsonl", false},       // ".jsonl" looks like a suffix; the base is no file
-        {"holiday.a1b2c3", false},            // no such file, no known name
+        {"pending_games.jsonl", false},  // ".jsonl" looks like a suffix; the base is no file
+        {"holiday.a1b2c3", false},       // no such file, no known name
         {"token.tmp.short", false},
         {"quorvel.lock", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(private_file::isLeftoverTemporary(c.name, siblings), c.leftover) << c.name;
 
-    for (const char *name : {"token", "token.tmp.Ab12Cd", "resume_game.json", "resume_game.json.Q1w2E3", "holiday.a1b2c3"})
+    for (const char *name :
+         {"token", "token.tmp.Ab12Cd", "resume_game.json", "resume_game.json.Q1w2E3", "holiday.a1b2c3"})
         put(folder + "/" + name, "x");
     put(home.root() + "/elsewhere", "x");
     ASSERT_TRUE(QFile::link(home.root() + "/elsewhere", folder + "/stone_labels.tmp.Ab12Cd"));  // a link: kept

@@ -51,7 +51,10 @@ TEST_F(FileServiceTest, EveryFailureLooksLikeACancel)
         {"not implemented", [](const MethodCall &, const MethodResult &r) { r.notImplemented(); }},
         {"dropped without an answer", [](const MethodCall &, const MethodResult &) {}},
         {"number instead of a path", [](const MethodCall &, const MethodResult &r) { r.success(42); }},
-        {"map instead of a path", [](const MethodCall &, const MethodResult &r) { r.success(QCborMap{{"path", "/x"}}); }},
+        {"map instead of a path",
+         [](const MethodCall &, const MethodResult &r) {
+             r.success(QCborMap{{"path", "/x"}});
+         }},
         {"empty path", [](const MethodCall &, const MethodResult &r) { r.success(QString()); }},
         {"no handler", {}},
     };
@@ -63,7 +66,8 @@ TEST_F(FileServiceTest, EveryFailureLooksLikeACancel)
     }
 
     // An undecodable reply, and no host binding at all.
-    messenger.setMessageHandler("quorvel/file", [](const QByteArray &, BinaryReply reply) { reply(QByteArray("\xff\x00", 2)); });
+    messenger.setMessageHandler("quorvel/file",
+                                [](const QByteArray &, BinaryReply reply) { reply(QByteArray("\xff\x00", 2)); });
     EXPECT_EQ(runTask(files.openDialog()), std::nullopt);
     initBinding(HostContext{kAbiVersion, nullptr, nullptr});
     EXPECT_EQ(runTask(files.openDialog()), std::nullopt);

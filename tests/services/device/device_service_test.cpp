@@ -4,13 +4,13 @@
 #include "support/run_task.h"
 #include "support/temp_home.h"
 
+#include "support/qstring_printer.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
-#include "support/qstring_printer.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,8 @@ TEST(DeviceService, DescribesPlatformVersionAndWhatLinuxTells)
     EXPECT_TRUE(line.startsWith("平台 macos · 版本 1.2.2+132")) << line.toStdString();
     const QStringList parts = line.split(" · ");
     EXPECT_TRUE(std::any_of(parts.begin(), parts.end(), [](const QString &p) { return p.endsWith(" 核"); }));
-    EXPECT_TRUE(std::any_of(parts.begin(), parts.end(), [](const QString &p) { return p.startsWith("内存 ") && p.endsWith("MB"); }));
+    EXPECT_TRUE(std::any_of(parts.begin(), parts.end(),
+                            [](const QString &p) { return p.startsWith("内存 ") && p.endsWith("MB"); }));
     EXPECT_EQ(testsupport::runTask(DeviceService::instance().describe()), line);
 }
 
@@ -73,9 +74,9 @@ TEST(HardwareProbe, NamesTheArchitecture)
         std::optional<QString> arch;
     };
     const Case cases[] = {
-        {"x86_64", QString("x64")}, {"arm64", QString("arm64")}, {"aarch64", QString("arm64")},
+        {"x86_64", QString("x64")},    {"arm64", QString("arm64")},  {"aarch64", QString("arm64")},
         {"AArch64", QString("arm64")}, {"armv7l", QString("arm64")}, {"i386", std::nullopt},
-        {"riscv64", std::nullopt}, {"", std::nullopt},
+        {"riscv64", std::nullopt},     {"", std::nullopt},
     };
     for (const Case &c : cases)
         EXPECT_EQ(hardware_probe::archFrom(c.text), c.arch) << c.text;
@@ -107,17 +108,19 @@ TEST(HardwareProbe, ListsDisplayControllersOnceAndCutsLongLists)
 TEST(HardwareProbe, TakesTheModelFromTheFirmware)
 {
     EXPECT_EQ(hardware_probe::machineModel("ThinkPad X1 Carbon\n", ""), QString("ThinkPad X1 Carbon"));
-    EXPECT_EQ(hardware_probe::machineModel("", QString("Raspberry Pi 4 Model B") + QChar(0)), QString("Raspberry Pi 4 Model B"));
+    EXPECT_EQ(hardware_probe::machineModel("", QString("Raspberry Pi 4 Model B") + QChar(0)),
+              QString("Raspberry Pi 4 Model B"));
     EXPECT_EQ(hardware_probe::machineModel(" \n", ""), std::nullopt);
 }
 
 TEST(HardwareProbe, DescribesWhatWasFoundInItsOrder)
 {
     EXPECT_EQ(hardware_probe::describe(QJsonObject()), "平台 macos · 版本 1.2.2+132");
-    const QJsonObject all{{"cores", 8},     {"model", "X1"},     {"osVersion", "Debian 12"}, {"ramMb", 16000},
-                          {"arch", "x64"},  {"cpu", "Intel i7"}, {"gpu", "Intel UHD"},       {"translated", true}};
-    EXPECT_EQ(hardware_probe::describe(all), "平台 macos · 版本 1.2.2+132 · 机型 X1 · CPU Intel i7 · 8 核 · 内存 16000MB · "
-                                             "系统 Debian 12 · GPU Intel UHD · Rosetta 转译");
+    const QJsonObject all{{"cores", 8},    {"model", "X1"},     {"osVersion", "Debian 12"}, {"ramMb", 16000},
+                          {"arch", "x64"}, {"cpu", "Intel i7"}, {"gpu", "Intel UHD"},       {"translated", true}};
+    EXPECT_EQ(hardware_probe::describe(all),
+              "平台 macos · 版本 1.2.2+132 · 机型 X1 · CPU Intel i7 · 8 核 · 内存 16000MB · "
+              "系统 Debian 12 · GPU Intel UHD · Rosetta 转译");
 }
 
 TEST(DeviceService, MakesVersionFourIds)

@@ -7,9 +7,9 @@
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
 
+#include "support/qstring_printer.h"
 #include <QJsonDocument>
 #include <QSet>
-#include "support/qstring_printer.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,8 @@ TEST_F(DeviceTelemetryTest, ReportsCarryTheirBodiesAndTheTokenWhenSignedIn)
               (QJsonObject{{"startupMs", 1200}, {"backend", "OpenCL"}}));
     EXPECT_EQ(log[1].json(), (QJsonObject{{"deviceId", id}, {"event", "game_start"}}));
     EXPECT_EQ(log[2].path, "/api/quorvel/stat/perf");
-    EXPECT_EQ(log[2].json(), (QJsonObject{{"deviceId", id}, {"kind", "suggest_deep"}, {"visits", 3000}, {"durationMs", 4210}}));
+    EXPECT_EQ(log[2].json(),
+              (QJsonObject{{"deviceId", id}, {"kind", "suggest_deep"}, {"visits", 3000}, {"durationMs", 4210}}));
 
     EXPECT_EQ(log[3].path, "/api/quorvel/stat/open");
     const QJsonObject open = log[3].json();

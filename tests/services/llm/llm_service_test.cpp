@@ -1,8 +1,8 @@
+#include "services/account/auth_service.h"
 #include "services/backend/api_exceptions.h"
+#include "services/backend/backend_request.h"
 #include "services/config/app_config.h"
 #include "services/config/app_paths.h"
-#include "services/account/auth_service.h"
-#include "services/backend/backend_request.h"
 #include "services/llm/llm_service.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
@@ -29,7 +29,10 @@ QJsonObject stream(QStringList lines, int chunkDelayMs = 0)
     QJsonArray chunks;
     for (const QString &line : lines)
         chunks.append(line + "\n");
-    return {{"status", 200}, {"headers", QJsonObject{{"Content-Type", "text/event-stream"}}}, {"chunks", chunks}, {"chunkDelayMs", chunkDelayMs}};
+    return {{"status", 200},
+            {"headers", QJsonObject{{"Content-Type", "text/event-stream"}}},
+            {"chunks", chunks},
+            {"chunkDelayMs", chunkDelayMs}};
 }
 
 const QString kPath = "/api/quorvel/c/ai/chat/stream";
@@ -115,7 +118,10 @@ TEST_F(LlmServiceTest, FailuresReachTheCallerInTheClientsWords)
 
 TEST_F(LlmServiceTest, TimeOutsAndRefusedConnections)
 {
-    backend::ScopedLimitCaps caps({std::chrono::milliseconds(2000), std::chrono::milliseconds(300), std::chrono::milliseconds(300), {}});
+    backend::ScopedLimitCaps caps({std::chrono::milliseconds(2000),
+                                   std::chrono::milliseconds(300),
+                                   std::chrono::milliseconds(300),
+                                   {}});
     backend.script("POST", kPath, {{"silent", true}});
     try {
         ask();
@@ -166,7 +172,14 @@ TEST_F(LlmServiceTest, SignedInRequestsCarryTheTokenAndTheStandInAnswersFromTheF
     const auto log = backend.log();
     ASSERT_EQ(log.size(), 1);
     EXPECT_FALSE(log[0].header("x-auth-token").isEmpty());
-    EXPECT_TRUE(log[0].json().value("messages").toArray()[0].toObject().value("content").toString().contains("就叫「小岚」"));
+    EXPECT_TRUE(log[0]
+                    .json()
+                    .value("messages")
+                    .toArray()[0]
+                    .toObject()
+                    .value("content")
+                    .toString()
+                    .contains("就叫「小岚」"));
 
     const QString eval = runTask(llm.explainEval(QString("左上角黑棋实地约 12 目"), {}, 3.5, 61.6));
     EXPECT_TRUE(eval.contains("62%")) << s(eval);

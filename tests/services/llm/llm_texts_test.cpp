@@ -98,8 +98,8 @@ TEST(LlmChatMessages, SystemPromptAndBlocksComeFirstThenTheLastTwelveTurns)
     };
     const Case cases[] = {
         {std::nullopt, std::nullopt, 2, false},
-        {QString(), QString(), 2, false},        // empty counts as absent
-        {QString(" "), std::nullopt, 3, true},   // not trimmed: a space is a brief
+        {QString(), QString(), 2, false},       // empty counts as absent
+        {QString(" "), std::nullopt, 3, true},  // not trimmed: a space is a brief
         {std::nullopt, QString("工具"), 3, false},
     };
     for (const Case &c : cases) {
@@ -149,21 +149,22 @@ TEST(LlmListenerName, NicknameWhenCallableElseByAge)
     };
     const Case cases[] = {
         {QString("小岚"), std::nullopt, "小岚"},
-        {QString("  小岚 "), std::nullopt, "小岚"},          // trimmed first
-        {QString("围棋爱好者甲乙"), std::nullopt, "棋友"},   // 7 characters
+        {QString("  小岚 "), std::nullopt, "小岚"},               // trimmed first
+        {QString("围棋爱好者甲乙"), std::nullopt, "棋友"},        // 7 characters
         {QString("围棋爱好者甲"), std::nullopt, "围棋爱好者甲"},  // 6 characters
-        {QString("Go·Fan9"), std::nullopt, "棋友"},          // 7 with the middle dot
+        {QString("Go·Fan9"), std::nullopt, "棋友"},               // 7 with the middle dot
         {QString("Go·Fan"), std::nullopt, "Go·Fan"},
-        {QString("小 岚"), std::nullopt, "棋友"},            // a space inside
+        {QString("小 岚"), std::nullopt, "棋友"},  // a space inside
         {QString("小岚!"), std::nullopt, "棋友"},
         {QString("棋友"), QString("2016-01-01"), "小朋友"},
         {QString("棋友_1234"), QString("2016-01-01"), "小朋友"},
         {QString("棋友_1234"), QString("1990-01-01"), "棋友"},
-        {QString("棋友_123"), QString("2016-01-01"), "小朋友"},  // not an assigned name, but the underscore is no name sign
-        {std::nullopt, QString("2011-06-15"), "棋友"},        // 15 today
-        {std::nullopt, QString("2011-06-16"), "小朋友"},      // 15 tomorrow: still 14
-        {std::nullopt, QString("2026-06-15"), "小朋友"},      // born today: 0
-        {std::nullopt, QString("2027-01-01"), "棋友"},        // in the future
+        {QString("棋友_123"), QString("2016-01-01"),
+         "小朋友"},                                       // not an assigned name, but the underscore is no name sign
+        {std::nullopt, QString("2011-06-15"), "棋友"},    // 15 today
+        {std::nullopt, QString("2011-06-16"), "小朋友"},  // 15 tomorrow: still 14
+        {std::nullopt, QString("2026-06-15"), "小朋友"},  // born today: 0
+        {std::nullopt, QString("2027-01-01"), "棋友"},    // in the future
         {std::nullopt, QString("不是日期"), "棋友"},
         {std::nullopt, QString(""), "棋友"},
         {QString(""), std::nullopt, "棋友"},
@@ -199,7 +200,8 @@ TEST(LlmPrompts, OneShotPromptsCarryTheFiguresAndTheFacts)
 
     EXPECT_EQ(s(explainEvalPrompt(std::nullopt, 2.5, 62.5)),
               "据 AI 形势判断：当前黑棋胜率约 63%，黑棋 领先约 2.5 目。请用围棋老师的口吻，2~3 句话解读当前形势、给一句方向性的建议，不要编造具体棋形。");
-    EXPECT_TRUE(explainEvalPrompt(QString("F"), -0.04, 49.6).startsWith("据 AI 形势判断：当前黑棋胜率约 50%，白棋 领先约 0.0 目。请用围棋老师的口吻，3~5 句话"));
+    EXPECT_TRUE(explainEvalPrompt(QString("F"), -0.04, 49.6)
+                    .startsWith("据 AI 形势判断：当前黑棋胜率约 50%，白棋 领先约 0.0 目。请用围棋老师的口吻，3~5 句话"));
 
     const QString one = explainSuggestionPrompt({"Q16", std::nullopt, false, 2, -1.5, 55.4});
     EXPECT_EQ(s(one),
@@ -213,6 +215,7 @@ TEST(LlmPrompts, OneShotPromptsCarryTheFiguresAndTheFacts)
               "棋盘和卡片上这些推荐点标的是序号 ①②③（对应第1、2、3个）。请用围棋老师的口吻，1~2 句话概括大方向、帮小岚理解该往哪走。"
               "【称呼这些点时务必用\"第一个\"\"第二个\"这样的序号，不要只报坐标】，因为对方看到的是棋盘上的数字、对不上坐标。不要编造具体棋形变化或死活。");
     const QString withF = explainSuggestionsIntroPrompt("小岚", "事实", true, items);
-    EXPECT_TRUE(withF.contains("2~4 句话概括大方向、帮小岚理解该往哪走：第一个在干什么（区域、作用），其他候选跟它思路有什么不同。【")) << s(withF);
+    EXPECT_TRUE(withF.contains("2~4 句话概括大方向、帮小岚理解该往哪走：第一个在干什么（区域、作用），其他候选跟它思路有什么不同。【"))
+        << s(withF);
     EXPECT_TRUE(withF.endsWith("只讲引擎事实里有的，不要编造具体棋形变化或死活。\n\n【引擎事实】\n事实")) << s(withF);
 }

@@ -31,7 +31,8 @@ protected:
         backend.pointApplicationHere();
         service.resetForTesting();
         for (int id : {1, 2, 3})
-            backend.control("POST", "notice", QJsonObject{{"id", id}, {"title", QString("通知 %1").arg(id)}, {"showInBanner", id != 2}});
+            backend.control("POST", "notice",
+                            QJsonObject{{"id", id}, {"title", QString("通知 %1").arg(id)}, {"showInBanner", id != 2}});
     }
     void TearDown() override { service.resetForTesting(); }
 
@@ -64,7 +65,8 @@ TEST_F(NoticeServiceTest, RefreshFillsTheUnreadListAndAFailureKeepsIt)
     EXPECT_EQ(log.last().query, "platform=macos&build=132");
     EXPECT_FALSE(log.last().hasHeader("x-auth-token"));
 
-    backend.script("GET", "/api/quorvel/c/notices", QJsonObject{{"status", 500}, {"json", QJsonObject{{"message", "忙"}}}});
+    backend.script("GET", "/api/quorvel/c/notices",
+                   QJsonObject{{"status", 500}, {"json", QJsonObject{{"message", "忙"}}}});
     runTask(service.refresh());
     EXPECT_EQ(ids(service.notices.value()), (QList<int>{1, 2, 3}));
     runTask(service.refreshThrottled());  // within 60 s of the last: no request

@@ -60,9 +60,12 @@ TEST(NoticeAnswer, ReadsRowsAndDropsWhatIsNotANotice)
 TEST(NoticeAnswer, ChangesNothingUnlessTheAnswerHoldsADataObject)
 {
     EXPECT_EQ(noticesFromAnswer(200, R"({"data":{}})"), QList<Notice>{});  // no rows: an empty list
-    for (const auto &[status, body] : std::vector<std::pair<int, QByteArray>>{
-             {500, R"({"data":{"rows":[]}})"}, {200, "not json"}, {200, R"([1])"}, {200, R"({"data":[]})"},
-             {200, R"({"data":null})"}, {200, R"({"data":{"rows":{}}})"}})
+    for (const auto &[status, body] : std::vector<std::pair<int, QByteArray>>{{500, R"({"data":{"rows":[]}})"},
+                                                                              {200, "not json"},
+                                                                              {200, R"([1])"},
+                                                                              {200, R"({"data":[]})"},
+                                                                              {200, R"({"data":null})"},
+                                                                              {200, R"({"data":{"rows":{}}})"}})
         EXPECT_FALSE(noticesFromAnswer(status, body)) << body.constData();
 }
 
@@ -73,11 +76,11 @@ TEST(BannerStore, ReadsBothFormsAndWritesTheNewOne)
         int showsOf12;
         QStringList handled;
     } cases[] = {
-        {R"({"12":3})", 3, {}},                                  // the older form
+        {R"({"12":3})", 3, {}},  // the older form
         {R"({"shows":{"12":3},"handled":["7","9"]})", 3, {"7", "9"}},
-        {R"({"shows":[],"handled":["7"]})", 0, {"7"}},            // shows not an object: no counts
+        {R"({"shows":[],"handled":["7"]})", 0, {"7"}},  // shows not an object: no counts
         {R"({"handled":[7]})", 0, {"7"}},
-        {R"({"shows":{"11":1,"12":"x","13":2}})", 0, {}},         // a bad count ends the reading
+        {R"({"shows":{"11":1,"12":"x","13":2}})", 0, {}},  // a bad count ends the reading
         {"[]", 0, {}},
         {"garbage", 0, {}},
     };

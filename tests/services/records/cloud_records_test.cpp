@@ -10,7 +10,10 @@
 
 namespace {
 
-QJsonObject object(const char *json) { return QJsonDocument::fromJson(json).object(); }
+QJsonObject object(const char *json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
 
 }  // namespace
 
@@ -23,8 +26,8 @@ TEST(RecordEnvelope, SucceedsOnlyOnTheRightMarksAndTellsFailuresApart)
     } cases[] = {
         {200, R"({"status":200,"data":{"id":1}})", nullptr},
         {200, R"({"status":500,"code":"20000","data":{}})", nullptr},  // the string code wins
-        {200, R"({"code":20000})", "请求失败（200）"},                   // a number code does not count
-        {200, R"({"status":"200"})", "请求失败（200）"},                 // nor a string status
+        {200, R"({"code":20000})", "请求失败（200）"},                 // a number code does not count
+        {200, R"({"status":"200"})", "请求失败（200）"},               // nor a string status
         {200, R"({"status":500})", "请求失败（200）"},
         {200, R"({"status":500,"message":"外层","data":{"message":"内层"}})", "内层"},
         {500, R"({"message":"服务器忙"})", "服务器忙"},
@@ -53,7 +56,8 @@ TEST(RecordUpload, LeavesOutWhatIsAbsent)
     bare.boardSize = 9;
     bare.komi = 6.0;
     bare.moveCount = 40;
-    EXPECT_EQ(bare.toJson(), object(R"({"boardSize":9,"komi":6.0,"moveCount":40,"appVersion":"1.2.2+132","platform":"macos"})"));
+    EXPECT_EQ(bare.toJson(),
+              object(R"({"boardSize":9,"komi":6.0,"moveCount":40,"appVersion":"1.2.2+132","platform":"macos"})"));
 
     GameRecordUpload full = bare;
     full.id = 77;

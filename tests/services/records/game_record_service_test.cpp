@@ -1,20 +1,20 @@
 // The cloud record service against the stand-in backend: the offline queue across sign-in and
 // sign-out, and each request's path and answer.
+#include "services/account/auth_service.h"
+#include "services/backend/backend_request.h"
 #include "services/config/app_config.h"
 #include "services/config/app_paths.h"
-#include "services/backend/backend_request.h"
-#include "services/account/auth_service.h"
+#include "services/config/private_file.h"
 #include "services/records/game_record_service.h"
 #include "services/records/pending_games.h"
-#include "services/config/private_file.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QJsonDocument>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using testsupport::runTask;
@@ -103,7 +103,10 @@ TEST_F(GameRecordServiceTest, ASignOutAnswerMidFlushKeepsTheRestAndARecordQueued
     for (int moves : {10, 20, 30})
         runTask(records.upload(game(moves)));
     // The first upload is slow, the second signs the user out.
-    backend.script("POST", kGames, QJsonObject{{"status", 200}, {"delayMs", 400}, {"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"id", 1}}}}}});
+    backend.script("POST", kGames,
+                   QJsonObject{{"status", 200},
+                               {"delayMs", 400},
+                               {"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"id", 1}}}}}});
     backend.script("POST", kGames, QJsonObject{{"status", 401}, {"json", QJsonObject{{"message", "登录已过期"}}}});
     signIn();
     testsupport::pumpEvents(100ms);
@@ -123,8 +126,13 @@ TEST_F(GameRecordServiceTest, EachAcceptedRecordLeavesTheQueueBeforeTheNextUploa
     for (int moves : {10, 20, 30})
         runTask(records.upload(game(moves)));
     // The second upload is slow: a kill while it runs must find the first one gone from the file.
-    backend.script("POST", kGames, QJsonObject{{"status", 200}, {"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"id", 1}}}}}});
-    backend.script("POST", kGames, QJsonObject{{"status", 200}, {"delayMs", 1500}, {"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"id", 2}}}}}});
+    backend.script("POST", kGames,
+                   QJsonObject{{"status", 200},
+                               {"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"id", 1}}}}}});
+    backend.script("POST", kGames,
+                   QJsonObject{{"status", 200},
+                               {"delayMs", 1500},
+                               {"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"id", 2}}}}}});
     signIn();
     ASSERT_TRUE(testsupport::waitFor([&] { return uploads() == 2; }));
     const QStringList during = queued();
@@ -226,7 +234,9 @@ TEST(OfflineQueueFile, AWriterKilledMidWriteLeavesAReadableQueue)
     if (!target.isEmpty()) {
         QStringList lines;
         for (int i = 0; i < pending_games::kMaxLines; ++i)
-            lines.append(QString(R"({"boardSize":19,"komi":7.5,"moveCount":%1,"sgf":"%2","_ownerId":null})").arg(i).arg(QString(4000, 'x')));
+            lines.append(QString(R"({"boardSize":19,"komi":7.5,"moveCount":%1,"sgf":"%2","_ownerId":null})")
+                             .arg(i)
+                             .arg(QString(4000, 'x')));
         for (int round = 0;; ++round) {
             lines = pending_games::appended(lines, lines.first());
             private_file::write(QString::fromLocal8Bit(target), pending_games::content(lines));

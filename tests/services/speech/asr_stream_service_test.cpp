@@ -1,15 +1,15 @@
 // Voice input against the stand-in backend's ticket and recognition socket, with the microphone
 // played from a PCM file.
 
+#include "services/account/auth_service.h"
 #include "services/backend/api_exceptions.h"
+#include "services/config/app_config.h"
 #include "services/speech/asr_stream_service.h"
 #include "services/speech/voice_module.h"
 #include "support/pcm_file_recorder.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
-#include "services/config/app_config.h"
-#include "services/account/auth_service.h"
 
 #include <QJsonDocument>
 
@@ -47,7 +47,8 @@ protected:
         backend.addAccount("player@example.com", "secret1");
         runTask(AuthService::instance().login("player@example.com", "secret1"));
         script->pcmFile = writePcm(home.root() + "/question.pcm");
-        asr.setLimitsForTesting({std::chrono::milliseconds(1000), std::chrono::milliseconds(2000), std::chrono::milliseconds(600)});
+        asr.setLimitsForTesting({std::chrono::milliseconds(1000), std::chrono::milliseconds(2000),
+                                 std::chrono::milliseconds(600)});
         asr.onPartial = [this](const QString &text) { partials << text; };
         asr.onError = [this](const QString &message) { errors << message; };
     }
@@ -55,7 +56,8 @@ protected:
 
     void scriptTicket(const QString &ticket)
     {
-        backend.script("POST", kTicket, {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"ticket", ticket}}}}}});
+        backend.script("POST", kTicket,
+                       {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"ticket", ticket}}}}}});
     }
 
     testsupport::TempHome home;
@@ -110,7 +112,7 @@ TEST_F(AsrStreamTest, WhenNoFinalTextComesTheLastPartialIsTheQuestion)
     };
     const Case cases[] = {
         {"asr-close-1", QString("黑棋下一步怎么走")},  // closes after the end frame
-        {"asr-silent-1", std::nullopt},               // answers nothing: the wait runs out
+        {"asr-silent-1", std::nullopt},                // answers nothing: the wait runs out
     };
     for (const Case &c : cases) {
         partials.clear();
@@ -135,7 +137,10 @@ TEST_F(AsrStreamTest, EveryFailureIsReportedAndStopsTheMicrophone)
     const Case cases[] = {
         {"no permission", [&] { script->permission = false; }, false, "无法使用麦克风，请在系统设置里允许"},
         {"no microphone", [&] { script->startError = "没有可用的麦克风"; }, false, "麦克风打不开：没有可用的麦克风"},
-        {"no ticket", [&] { backend.script("POST", kTicket, {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{}}}}}); },
+        {"no ticket",
+         [&] {
+             backend.script("POST", kTicket, {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{}}}}});
+         },
          false, "语音识别启动失败：没有拿到语音通道凭证"},
         {"server error frame", [&] { scriptTicket("asr-error-1"); }, true, "识别服务繁忙，请稍后再试"},
         {"connection broken", [&] { scriptTicket("asr-drop-1"); }, true, "语音连接中断"},
@@ -198,13 +203,15 @@ TEST_F(AsrStreamTest, ASocketThatNeverOpensRunsOutOfTime)
     ASSERT_TRUE(mute.listen(QHostAddress::LocalHost));
     QFile config(home.home() + "/.quorvel/config.json");
     ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    config.write(QJsonDocument(QJsonObject{{"backend_url", QString("http://127.0.0.1:%1").arg(mute.serverPort())}}).toJson());
+    config.write(QJsonDocument(QJsonObject{{"backend_url", QString("http://127.0.0.1:%1").arg(mute.serverPort())}})
+                     .toJson());
     config.close();
     AppConfig::resetForTesting();
     runTask(AppConfig::load());
     AsrStreamService slow([s = script] { return std::make_unique<testsupport::PcmFileRecorder>(s); },
                           []() -> QCoro::Task<QString> { co_return QString("asr-final-1"); });
-    slow.setLimitsForTesting({std::chrono::milliseconds(1000), std::chrono::milliseconds(300), std::chrono::milliseconds(300)});
+    slow.setLimitsForTesting({std::chrono::milliseconds(1000), std::chrono::milliseconds(300),
+                              std::chrono::milliseconds(300)});
     slow.onError = [this](const QString &message) { errors << message; };
     EXPECT_FALSE(runTask(slow.start()));
     EXPECT_EQ(errors, QStringList{"语音识别启动失败：连接语音服务超时"});
@@ -213,10 +220,14 @@ TEST_F(AsrStreamTest, ASocketThatNeverOpensRunsOutOfTime)
 
 TEST_F(AsrStreamTest, AReleaseWhileConnectingEndsTheRecordingOnceConnected)
 {
-    backend.script("POST", kTicket, {{"delayMs", 300}, {"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"ticket", "asr-final-9"}}}}}});
+    backend.script("POST", kTicket,
+                   {{"delayMs", 300},
+                    {"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"ticket", "asr-final-9"}}}}}});
     std::optional<bool> started;
     // A coroutine keeps its arguments, never a temporary lambda's captures.
-    auto startInto = [](AsrStreamService *service, std::optional<bool> *out) -> QCoro::Task<> { *out = co_await service->start(); };
+    auto startInto = [](AsrStreamService *service, std::optional<bool> *out) -> QCoro::Task<> {
+        *out = co_await service->start();
+    };
     auto starting = startInto(&asr, &started);
     ASSERT_EQ(asr.state(), AsrStreamState::connecting);
     const auto result = runTask(asr.stopAndFinish());

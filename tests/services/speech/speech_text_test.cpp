@@ -18,12 +18,19 @@ TEST(SpeechText, SplitsAtMarksOnceAPieceIsLongEnough)
         // 17 units, marks at 3 and 15: the first finds 3 units, the second cuts, the tail joins.
         {"short head and tail join", "好棋。白棋在右边占了大便宜了！对的", {"好棋。白棋在右边占了大便宜了！对的"}},
         // 23 units, marks at 5, 12 and 19: only the one at 12 cuts; the 11-unit tail stands alone.
-        {"only long pieces cut", "黑棋这手。白棋在右上厚！下一步要注意！右下角吧", {"黑棋这手。白棋在右上厚！", "下一步要注意！右下角吧"}},
-        {"ascii marks and line feed", "Black is ahead!White must attack now?\nThat is it;ok",
+        {"only long pieces cut",
+         "黑棋这手。白棋在右上厚！下一步要注意！右下角吧",
+         {"黑棋这手。白棋在右上厚！", "下一步要注意！右下角吧"}},
+        {"ascii marks and line feed",
+         "Black is ahead!White must attack now?\nThat is it;ok",
          {"Black is ahead!", "White must attack now?", "That is it;ok"}},
-        {"each piece trimmed", "  第一句话说得够长了。   第二句话也够长了；  ", {"第一句话说得够长了。", "第二句话也够长了；"}},
+        {"each piece trimmed",
+         "  第一句话说得够长了。   第二句话也够长了；  ",
+         {"第一句话说得够长了。", "第二句话也够长了；"}},
         {"a comma never cuts", "黑棋先手，白棋后手，黑棋占优，白棋追赶", {"黑棋先手，白棋后手，黑棋占优，白棋追赶"}},
-        {"a blank run ending in a line feed is no piece", "第一句话说得够长了。\n         \n最后一句也够长了", {"第一句话说得够长了。", "最后一句也够长了"}},
+        {"a blank run ending in a line feed is no piece",
+         "第一句话说得够长了。\n         \n最后一句也够长了",
+         {"第一句话说得够长了。", "最后一句也够长了"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(splitForSpeech(c.text), c.pieces) << c.what;
@@ -37,7 +44,8 @@ TEST(SpeechText, SynthesisFilesAreNamedByTheOneAtATimeHashOfVoiceAndText)
     const QString key = speech_text::cacheKey("zh_female_vv_uranus_bigtts", "你好");
     EXPECT_EQ(key, "zh_female_vv_uranus_bigtts::你好");
     EXPECT_EQ(speech_text::fileNameFor(key), "tts_" + QString::number(speech_text::oneAtATimeHash(key)) + ".mp3");
-    EXPECT_NE(speech_text::fileNameFor(key), speech_text::fileNameFor(speech_text::cacheKey("zh_male_m191_uranus_bigtts", "你好")));
+    EXPECT_NE(speech_text::fileNameFor(key),
+              speech_text::fileNameFor(speech_text::cacheKey("zh_male_m191_uranus_bigtts", "你好")));
 }
 
 TEST(SpeechText, SynthesisRepliesAndTheirErrors)
@@ -53,12 +61,15 @@ TEST(SpeechText, SynthesisRepliesAndTheirErrors)
     const Case cases[] = {
         {"status 200", 200, R"({"status":200,"data":{"audio":"SUQz"}})", Kind::audio, "ID3"},
         {"code 20000", 200, R"({"code":"20000","data":{"audio":"SUQz"}})", Kind::audio, "ID3"},
-        {"numeric code 20000 does not count", 200, R"({"code":20000,"message":"坏了","data":{"audio":"SUQz"}})", Kind::failure, "坏了"},
-        {"text status 200 does not count", 200, R"({"status":"200","data":{"audio":"SUQz"}})", Kind::failure, "语音合成失败，请稍后再试"},
+        {"numeric code 20000 does not count", 200, R"({"code":20000,"message":"坏了","data":{"audio":"SUQz"}})",
+         Kind::failure, "坏了"},
+        {"text status 200 does not count", 200, R"({"status":"200","data":{"audio":"SUQz"}})", Kind::failure,
+         "语音合成失败，请稍后再试"},
         {"http 401", 401, "whatever", Kind::loginRequired, ""},
         {"envelope 401", 200, R"({"status":401,"message":"未登录"})", Kind::loginRequired, ""},
         {"http 500 with its body", 500, "boom", Kind::failure, "语音服务 HTTP 500：boom"},
-        {"data message first", 200, R"({"status":500,"message":"外层","data":{"message":"内层"}})", Kind::failure, "内层"},
+        {"data message first", 200, R"({"status":500,"message":"外层","data":{"message":"内层"}})", Kind::failure,
+         "内层"},
         {"top message", 200, R"({"status":500,"message":"额度已用完","data":null})", Kind::failure, "额度已用完"},
         {"no message at all", 200, R"({"status":500})", Kind::failure, "语音合成失败，请稍后再试"},
         {"missing audio", 200, R"({"status":200,"data":{}})", Kind::failure, "语音服务返回空音频"},

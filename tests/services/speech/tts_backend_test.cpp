@@ -1,9 +1,9 @@
 // Cloud synthesis against the stand-in backend, whose answer is real speech from espeak-ng.
 
-#include "services/backend/api_exceptions.h"
-#include "services/config/app_config.h"
 #include "services/account/auth_service.h"
+#include "services/backend/api_exceptions.h"
 #include "services/backend/backend_request.h"
+#include "services/config/app_config.h"
 #include "services/speech/speech_synthesis.h"
 #include "services/speech/tts_service.h"
 #include "support/run_task.h"
@@ -74,7 +74,8 @@ TEST_F(TtsBackendTest, AReplyIsReadInRealSynthesisedSpeech)
     ASSERT_EQ(log.size(), 2);
     EXPECT_EQ(log[0].method, "POST");
     EXPECT_EQ(log[0].path, kTts);
-    EXPECT_EQ(log[0].json(), (QJsonObject{{"text", "黑棋这一手很厚实。"}, {"speaker", "zh_female_cancan_uranus_bigtts"}}));
+    EXPECT_EQ(log[0].json(),
+              (QJsonObject{{"text", "黑棋这一手很厚实。"}, {"speaker", "zh_female_cancan_uranus_bigtts"}}));
     EXPECT_EQ(log[0].header("content-type"), "application/json");
     EXPECT_FALSE(log[0].header("x-auth-token").isEmpty());
     EXPECT_FALSE(tts.speaking().value());
@@ -84,30 +85,37 @@ TEST_F(TtsBackendTest, SynthesisFailuresCarryTheirMessages)
 {
     // A refusal with an HTTP status carries the status and the body as it came.
     const QString refused = failureOf<TtsException>(requestSynthesis("", "zh_female_vv_uranus_bigtts"));
-    EXPECT_TRUE(refused.startsWith("语音服务 HTTP 400：{") && refused.contains("text 和 speaker 不能为空")) << refused.toStdString();
+    EXPECT_TRUE(refused.startsWith("语音服务 HTTP 400：{") && refused.contains("text 和 speaker 不能为空"))
+        << refused.toStdString();
 
     backend.script("POST", kTts, {{"status", 503}, {"body", "维护中"}});
-    EXPECT_EQ(failureOf<TtsException>(requestSynthesis("你好", "zh_female_vv_uranus_bigtts")), "语音服务 HTTP 503：维护中");
+    EXPECT_EQ(failureOf<TtsException>(requestSynthesis("你好", "zh_female_vv_uranus_bigtts")),
+              "语音服务 HTTP 503：维护中");
 
     backend.script("POST", kTts, {{"silent", true}});
     {
         backend::Limits caps;
         caps.head = std::chrono::milliseconds(200);
         backend::ScopedLimitCaps cap(caps);
-        EXPECT_EQ(failureOf<TtsException>(requestSynthesis("你好", "zh_female_vv_uranus_bigtts")), "语音合成超时，请重试");
+        EXPECT_EQ(failureOf<TtsException>(requestSynthesis("你好", "zh_female_vv_uranus_bigtts")),
+                  "语音合成超时，请重试");
     }
 
     runTask(AuthService::instance().logout());
-    EXPECT_EQ(failureOf<AuthRequiredException>(requestSynthesis("你好", "zh_female_vv_uranus_bigtts")), "未登录或登录已过期，请先登录");
+    EXPECT_EQ(failureOf<AuthRequiredException>(requestSynthesis("你好", "zh_female_vv_uranus_bigtts")),
+              "未登录或登录已过期，请先登录");
 }
 
 TEST_F(TtsBackendTest, AnUnreachableBackendIsANetworkError)
 {
     QFile config(home.home() + "/.quorvel/config.json");
     ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    config.write(QJsonDocument(QJsonObject{{"backend_url", QString("http://127.0.0.1:%1").arg(testsupport::closedPort())}}).toJson());
+    config.write(QJsonDocument(QJsonObject{
+                                   {"backend_url", QString("http://127.0.0.1:%1").arg(testsupport::closedPort())}})
+                     .toJson());
     config.close();
     AppConfig::resetForTesting();
     runTask(AppConfig::load());
-    EXPECT_TRUE(failureOf<TtsException>(requestSynthesis("你好", "zh_female_vv_uranus_bigtts")).startsWith("网络错误："));
+    EXPECT_TRUE(failureOf<TtsException>(requestSynthesis("你好", "zh_female_vv_uranus_bigtts"))
+                    .startsWith("网络错误："));
 }

@@ -97,7 +97,8 @@ TEST_F(TtsServiceTest, ATextIsReadSentenceBySentenceWithTheNextOneMadeWhileOnePl
             synthesisedWhenPlayed.push_back(synth.calls.size());
     };
     std::vector<bool> speakingSeen;
-    QObject::connect(&tts.speaking(), &toolkit::ChangeNotifier::changed, [&] { speakingSeen.push_back(tts.speaking().value()); });
+    QObject::connect(&tts.speaking(), &toolkit::ChangeNotifier::changed,
+                     [&] { speakingSeen.push_back(tts.speaking().value()); });
 
     runTask(tts.speak(kThreeSentences));
     EXPECT_EQ(spokenTexts(), (QStringList{"黑棋这一手非常厚实。", "白棋需要马上补强右边！", "否则角上会被吃掉。"}));
@@ -258,7 +259,11 @@ TEST_F(TtsServiceTest, PreferencesAreReadWrittenAndReset)
     };
     const Case cases[] = {
         {"nothing stored", {}, {}, {}, {}},
-        {"all stored", "zh_male_m191_uranus_bigtts", "0", "local", {"zh_male_m191_uranus_bigtts", false, VoiceSource::local}},
+        {"all stored",
+         "zh_male_m191_uranus_bigtts",
+         "0",
+         "local",
+         {"zh_male_m191_uranus_bigtts", false, VoiceSource::local}},
         {"any other auto text is on", {}, "yes", {}, {{}, true, {}}},
         {"empty auto file still decides", {}, "", {}, {{}, true, {}}},
         {"an odd source is the cloud", "", {}, "LOCAL", {{}, {}, VoiceSource::ai}},
@@ -267,7 +272,8 @@ TEST_F(TtsServiceTest, PreferencesAreReadWrittenAndReset)
         EXPECT_EQ(ttsPrefsFrom(c.voice, c.autoSpeak, c.source), c.expected) << c.what;
 
     // Files as written by an earlier run, read at init.
-    for (const auto &[name, content] : {std::pair{"tts_voice", " zh_female_vv_uranus_bigtts\n"}, {"tts_auto", "0\n"}, {"tts_source", "local"}}) {
+    for (const auto &[name, content] :
+         {std::pair{"tts_voice", " zh_female_vv_uranus_bigtts\n"}, {"tts_auto", "0\n"}, {"tts_source", "local"}}) {
         QFile file(dataFile(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(content);

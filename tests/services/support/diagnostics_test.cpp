@@ -19,14 +19,14 @@ struct DiagnosticsProbe {
 
 namespace {
 
-QString notice(qint64 skipped) { return QString("…（略去前 %1 字节）").arg(skipped); }
+QString notice(qint64 skipped)
+{
+    return QString("…（略去前 %1 字节）").arg(skipped);
+}
 
 class DiagnosticsTest : public ::testing::Test {
 protected:
-    DiagnosticsTest() : logs(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-    {
-        QDir().mkpath(logs);
-    }
+    DiagnosticsTest() : logs(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)) { QDir().mkpath(logs); }
 
     // Writes a file under the log folder, `ageSeconds` old.
     QString write(const QString &name, const QByteArray &bytes, int ageSeconds = 0)
@@ -71,7 +71,10 @@ TEST(DiagnosticsTail, CutsAtALineStartAndDecodesUtf8)
         {"a cut inside a character starts at the next one", QByteArray("\xB8\xAD") + "中文", 1, notice(1) + "\n中文"},
         {"nothing after the partial line", "partial line\n", 10, notice(10)},
         {"multibyte text read whole", "棋谱 ok\n", 0, "棋谱 ok"},
-        {"invalid bytes become replacement characters", "a\xFF" "b", 0, QString("a") + QChar(0xFFFD) + "b"},
+        {"invalid bytes become replacement characters",
+         "a\xFF"
+         "b",
+         0, QString("a") + QChar(0xFFFD) + "b"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(DiagnosticsProbe::tailText(c.bytes, c.offset), c.expected) << c.what;
@@ -112,8 +115,9 @@ TEST_F(DiagnosticsTest, LongTranscriptIsCutAndTheShortOneFollowsWhole)
     write("gtp_analysis.log", analysis);
 
     const qsizetype firstLineStart = play.indexOf('\n', 12000) + 1;
-    const QString expected = "\n== gtp_play.log ==\n" + notice(12000) + "\n" + QString::fromLatin1(play.mid(firstLineStart)).trimmed()
-                             + "\n\n== gtp_analysis.log ==\n" + QString(99, 'a') + "\n";
+    const QString expected = "\n== gtp_play.log ==\n" + notice(12000) + "\n"
+                             + QString::fromLatin1(play.mid(firstLineStart)).trimmed() + "\n\n== gtp_analysis.log ==\n"
+                             + QString(99, 'a') + "\n";
     EXPECT_EQ(logPart(runTask(Diagnostics::collect())), expected);
 }
 
@@ -132,7 +136,8 @@ TEST_F(DiagnosticsTest, LogFoldersGiveTheirNewestLogFileOnly)
     ASSERT_TRUE(QFile::link(outside, logs + "/katago_logs/linked.log"));  // newest of all, but a link
     ASSERT_TRUE(QFile::link(outside, logs + "/gtp_play.log"));
     // A second name of the secret, not a link.
-    ASSERT_EQ(::link(QFile::encodeName(outside).constData(), QFile::encodeName(logs + "/gtp_analysis.log").constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(outside).constData(), QFile::encodeName(logs + "/gtp_analysis.log").constData()),
+              0);
     write("analysis_logs/empty.log", "");
     write("gtp_logs/sub/deep.log", "deep\n");
 
@@ -152,7 +157,8 @@ TEST_F(DiagnosticsTest, BudgetOfTwentyFourThousandCharactersLimitsTheLaterLogs)
     const QString full = notice(1000) + "\n" + QString(8000, 'x');
     // 24000 - 2 × 8015 = 7970 characters left: the third tail is cut to 7970 bytes, and then nothing is left.
     const QString third = notice(1030) + "\n" + QString(7970, 'x');
-    EXPECT_EQ(part, "\n== gtp_play.log ==\n" + full + "\n\n== gtp_analysis.log ==\n" + full + "\n\n== a.log ==\n" + third + "\n");
+    EXPECT_EQ(part, "\n== gtp_play.log ==\n" + full + "\n\n== gtp_analysis.log ==\n" + full + "\n\n== a.log ==\n"
+                        + third + "\n");
 }
 
 TEST_F(DiagnosticsTest, BudgetCountsCharactersNotBytes)
@@ -172,7 +178,8 @@ TEST_F(DiagnosticsTest, BudgetCountsCharactersNotBytes)
     const QString part = logPart(runTask(Diagnostics::collect()));
     // 9001 - 8000 = 1001 skipped; the cut lands inside a character, so the tail starts at the next one.
     const QString first = notice(1001) + "\n" + QString("中").repeated(2666);
-    EXPECT_TRUE(part.startsWith("\n== gtp_play.log ==\n" + first + "\n\n== gtp_analysis.log ==\n")) << part.left(200).toStdString();
+    EXPECT_TRUE(part.startsWith("\n== gtp_play.log ==\n" + first + "\n\n== gtp_analysis.log ==\n"))
+        << part.left(200).toStdString();
     const qint64 left = 24000 - first.size() - 2 * (notice(1000).size() + 1 + 8000);
     ASSERT_GT(left, 0);
     EXPECT_TRUE(part.endsWith("\n== b.log ==\n" + notice(9000 - left) + "\n" + QString(int(left), 'x') + "\n"))

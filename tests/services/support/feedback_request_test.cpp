@@ -15,7 +15,7 @@ TEST(FeedbackMultipart, IsOnePartNamedFileByteForByte)
                                            "Content-Disposition: form-data; name=\"file\"; filename=\"paste.png\"\r\n"
                                            "Content-Type: image/png\r\n"
                                            "\r\n")
-        + image + "\r\n--B1--\r\n";
+                                + image + "\r\n--B1--\r\n";
     EXPECT_EQ(multipartBody("B1", "paste.png", image), expected);
 }
 
@@ -39,9 +39,14 @@ TEST(FeedbackMultipart, BoundaryIsFreshEachTime)
 TEST(FeedbackMultipart, ContentTypeByEnding)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"a.png", "image/png"},   {"Photo.JPEG", "image/jpeg"}, {"x.jpg", "image/jpeg"},
-        {"y.GIF", "image/gif"},   {"z.webp", "image/webp"},     {"scan.bmp", "application/octet-stream"},
-        {"png", "application/octet-stream"}, {"", "application/octet-stream"},
+        {"a.png", "image/png"},
+        {"Photo.JPEG", "image/jpeg"},
+        {"x.jpg", "image/jpeg"},
+        {"y.GIF", "image/gif"},
+        {"z.webp", "image/webp"},
+        {"scan.bmp", "application/octet-stream"},
+        {"png", "application/octet-stream"},
+        {"", "application/octet-stream"},
     };
     for (const auto &[name, type] : cases)
         EXPECT_EQ(contentTypeFor(name), type) << name;
@@ -72,7 +77,8 @@ TEST(FeedbackAnswer, PassesOnTheRightMarksOnly)
 TEST(FeedbackBody, LeavesAnEmptyContactOut)
 {
     EXPECT_EQ(body("bug", "<p>x</p>", ""),
-              QJsonDocument::fromJson(R"({"type":"bug","content":"<p>x</p>","appVersion":"1.2.2+132","platform":"macos"})").object());
+              QJsonDocument::fromJson(R"({"type":"bug","content":"<p>x</p>","appVersion":"1.2.2+132","platform":"macos"})")
+                  .object());
     EXPECT_EQ(body("other", "c", "微信 abc").value("contact"), "微信 abc");
 }
 

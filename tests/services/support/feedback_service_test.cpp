@@ -51,13 +51,16 @@ TEST_F(FeedbackServiceTest, SubmitsAndUploads)
 
 TEST_F(FeedbackServiceTest, FailuresReadAsTheUserShouldSeeThem)
 {
-    backend.script("POST", "/api/quorvel/feedback", {{"status", 200}, {"json", QJsonObject{{"status", 500}, {"message", "内容违规"}}}});
+    backend.script("POST", "/api/quorvel/feedback",
+                   {{"status", 200}, {"json", QJsonObject{{"status", 500}, {"message", "内容违规"}}}});
     EXPECT_EQ(failureOf(service.submit("bug", "x", "")), "内容违规");
     backend.script("POST", "/api/quorvel/feedback", {{"status", 503}, {"body", "busy"}});
     EXPECT_EQ(failureOf(service.submit("bug", "x", "")), "提交失败（503）");
-    backend.script("POST", "/api/quorvel/feedback/image", {{"status", 200}, {"json", QJsonObject{{"code", "20000"}, {"data", QJsonObject{{"url", ""}}}}}});
+    backend.script("POST", "/api/quorvel/feedback/image",
+                   {{"status", 200}, {"json", QJsonObject{{"code", "20000"}, {"data", QJsonObject{{"url", ""}}}}}});
     EXPECT_EQ(failureOf(service.uploadImage("x", "a.png")), "图片上传失败（200）");
-    EXPECT_TRUE(failureOf(service.uploadImage(QByteArray(FeedbackService::kMaxImageBytes + 1, 'x'), "big.png")).startsWith("图片太大"));
+    EXPECT_TRUE(failureOf(service.uploadImage(QByteArray(FeedbackService::kMaxImageBytes + 1, 'x'), "big.png"))
+                    .startsWith("图片太大"));
 
     backend.script("POST", "/api/quorvel/feedback*", {{"close", true}}, -1);
     EXPECT_TRUE(failureOf(service.uploadImage("x", "a.png")).startsWith("网络错误，图片上传失败："));

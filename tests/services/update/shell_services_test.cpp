@@ -1,10 +1,10 @@
 // The shell's small services: opening links, release notes, versions, the update feed and check.
 
 #include "services/config/app_paths.h"
-#include "services/update/appcast.h"
 #include "services/config/private_file.h"
-#include "services/update/updater_service.h"
 #include "services/desktop/url_opener.h"
+#include "services/update/appcast.h"
+#include "services/update/updater_service.h"
 #include "services/update/version_compare.h"
 #include "services/update/whats_new.h"
 #include "support/run_task.h"
@@ -73,8 +73,8 @@ TEST(VersionCompare, ComparesPartByPart)
         const char *a, *b;
         int expected;
     } cases[] = {
-        {"1.2", "1.2.0", 0},   {"1.10", "1.9", 1},  {"1.2.2", "1.2.2.0", 0}, {"1.2.1", "1.2.2", -1},
-        {"abc", "0.0", 0},     {"2", "1.99.99", 1}, {"1.x.3", "1.0.3", 0},   {"", "0", 0},
+        {"1.2", "1.2.0", 0}, {"1.10", "1.9", 1},  {"1.2.2", "1.2.2.0", 0}, {"1.2.1", "1.2.2", -1},
+        {"abc", "0.0", 0},   {"2", "1.99.99", 1}, {"1.x.3", "1.0.3", 0},   {"", "0", 0},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(compareVersions(c.a, c.b), c.expected) << c.a << " vs " << c.b;
@@ -92,11 +92,11 @@ TEST(WhatsNew, DecidesWhichNotesToShow)
         bool fresh;
         bool shows;
     } cases[] = {
-        {std::nullopt, true, false},       // first start of a fresh installation
-        {std::nullopt, false, true},       // update from a build that never wrote the file
-        {"1.2.0", false, true},  {"1.1.0", false, true}, {"1.2.1", true, true},
-        {"1.2.2", false, false}, {"1.3.0", false, false},  // after a downgrade
-        {"1.2.2.0", false, false}, {"not a version", false, true},
+        {std::nullopt, true, false},  // first start of a fresh installation
+        {std::nullopt, false, true},  // update from a build that never wrote the file
+        {"1.2.0", false, true},      {"1.1.0", false, true},         {"1.2.1", true, true},
+        {"1.2.2", false, false},     {"1.3.0", false, false},  // after a downgrade
+        {"1.2.2.0", false, false},   {"not a version", false, true},
     };
     for (const Case &c : cases) {
         const auto notes = WhatsNew::decide(c.lastSeen, c.fresh);
@@ -134,7 +134,7 @@ TEST(Appcast, ReadsItemsAndFindsTheNewestNewerRelease)
     EXPECT_EQ(items[1].version, "1.3.0");
     EXPECT_EQ(items[1].build, 140);
     EXPECT_EQ(items[1].downloadPage, "https://www.example.com/download/1.3.0");  // the page, never the file
-    EXPECT_EQ(items[2].downloadPage, "");                                      // not a web page
+    EXPECT_EQ(items[2].downloadPage, "");                                        // not a web page
 
     struct Case {
         const char *version;

@@ -62,17 +62,16 @@ Reply newQr(Server &server, const QString &provider, bool forBinding, qint64 use
 {
     if (provider != QLatin1String("wechat") && provider != QLatin1String("alipay"))
         return Reply::fail(400, QStringLiteral("不支持的登录方式"));
-    const QString state = server.serial(QStringLiteral("qr")) + QLatin1Char('-') +
-                          QString::number(QRandomGenerator::global()->generate(), 16);
+    const QString state = server.serial(QStringLiteral("qr")) + QLatin1Char('-')
+                          + QString::number(QRandomGenerator::global()->generate(), 16);
     QrSession session;
     session.provider = provider;
     session.forBinding = forBinding;
     session.userId = userId;
     server.qrSessions.insert(state, session);
     if (server.autoAuthorizeQrMs > 0)
-        QTimer::singleShot(server.autoAuthorizeQrMs, &server, [&server, state] {
-            server.authorizeQr(state, QStringLiteral("authorized"), QString());
-        });
+        QTimer::singleShot(server.autoAuthorizeQrMs, &server,
+                           [&server, state] { server.authorizeQr(state, QStringLiteral("authorized"), QString()); });
     return Reply::ok(QJsonObject{{QStringLiteral("state"), state},
                                  {QStringLiteral("qrContent"), server.baseUrl + QStringLiteral("/standin/qr/") + state},
                                  {QStringLiteral("expiresIn"), 300}});

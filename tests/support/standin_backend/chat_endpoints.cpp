@@ -46,7 +46,8 @@ QString lastUserMessage(const QJsonArray &messages)
 QString chatAnswer(const QJsonArray &messages)
 {
     const QString board = blockAfter(messages, QStringLiteral("【当前局面客观数据】"));
-    const QString brief = blockAfter(messages, QStringLiteral("【局面简报（围棋引擎算出的事实，可据此回答具体问题）】"));
+    const QString brief =
+        blockAfter(messages, QStringLiteral("【局面简报（围棋引擎算出的事实，可据此回答具体问题）】"));
     const QString tools = blockAfter(messages, QStringLiteral("【最近的 AI 工具结果（可据此回答追问）】"));
     const QString question = lastUserMessage(messages).trimmed();
 
@@ -67,7 +68,8 @@ QString chatAnswer(const QJsonArray &messages)
     if (!brief.isEmpty()) {
         const QString zones = brief.section(QLatin1Char('\n'), 0, 0).trimmed();
         if (!zones.isEmpty())
-            sentences << QStringLiteral("引擎的简报说：") + zones + (zones.endsWith(QStringLiteral("。")) ? QString() : QStringLiteral("。"));
+            sentences << QStringLiteral("引擎的简报说：") + zones
+                             + (zones.endsWith(QStringLiteral("。")) ? QString() : QStringLiteral("。"));
     } else {
         sentences << QStringLiteral("这一下引擎的详细分析没出来，你再问一次或点一下 AI 支招。");
     }
@@ -94,7 +96,8 @@ QString oneShotAnswer(const QJsonArray &messages)
     if (facts >= 0) {
         const QString first = prompt.mid(facts + 6).trimmed().section(QLatin1Char('\n'), 0, 0);
         if (!first.isEmpty())
-            sentences << QStringLiteral("引擎算出：") + first + (first.endsWith(QStringLiteral("。")) ? QString() : QStringLiteral("。"));
+            sentences << QStringLiteral("引擎算出：") + first
+                             + (first.endsWith(QStringLiteral("。")) ? QString() : QStringLiteral("。"));
     }
     sentences << QStringLiteral("多想想每块棋的安全，再去抢大场。");
     return sentences.join(QString());

@@ -8,7 +8,8 @@ void registerFeedbackEndpoints(Server &server)
 {
     server.route("POST", QStringLiteral("/api/quorvel/feedback"), [](const Incoming &request) {
         const QJsonObject body = request.json();
-        if (body.value(QStringLiteral("type")).toString().isEmpty() || body.value(QStringLiteral("content")).toString().isEmpty())
+        if (body.value(QStringLiteral("type")).toString().isEmpty()
+            || body.value(QStringLiteral("content")).toString().isEmpty())
             return Reply::fail(400, QStringLiteral("反馈内容不完整"));
         return Reply::ok();
     });
@@ -18,9 +19,11 @@ void registerFeedbackEndpoints(Server &server)
         if (!type.startsWith("multipart/form-data") || at < 0)
             return Reply::fail(400, QStringLiteral("需要 multipart/form-data"));
         const QByteArray boundary = "--" + type.mid(at + 9);
-        if (!request.body.startsWith(boundary) || !request.body.contains("name=\"file\"") || !request.body.endsWith(boundary + "--\r\n"))
+        if (!request.body.startsWith(boundary) || !request.body.contains("name=\"file\"")
+            || !request.body.endsWith(boundary + "--\r\n"))
             return Reply::fail(400, QStringLiteral("缺少图片"));
-        return Reply::ok(QJsonObject{{QStringLiteral("url"), server.serial(QStringLiteral("/files/feedback/img-")) + QStringLiteral(".png")}});
+        return Reply::ok(QJsonObject{
+            {QStringLiteral("url"), server.serial(QStringLiteral("/files/feedback/img-")) + QStringLiteral(".png")}});
     });
 }
 

@@ -17,7 +17,10 @@ struct Games {
     qint64 nextId = 5001;
 };
 
-Reply unauthorized() { return Reply::fail(401, QStringLiteral("登录已过期，请重新登录")); }
+Reply unauthorized()
+{
+    return Reply::fail(401, QStringLiteral("登录已过期，请重新登录"));
+}
 
 // The record as the list shows it: without its SGF and owner.
 QJsonObject summary(QJsonObject record)
@@ -41,15 +44,17 @@ void registerGameEndpoints(Server &server)
         if (request.path == prefix) {
             QJsonObject record = request.json();
             const qint64 given = record.value(QStringLiteral("id")).toInteger(0);
-            const bool update = given > 0 && games->records.contains(given)
+            const bool update =
+                given > 0 && games->records.contains(given)
                 && games->records[given].value(QStringLiteral("ownerId")).toInteger() == account->userId;
             const qint64 id = update ? given : games->nextId++;
             record.insert(QStringLiteral("id"), id);
             record.insert(QStringLiteral("ownerId"), account->userId);
-            record.insert(QStringLiteral("createdAt"), update ? games->records[id].value(QStringLiteral("createdAt"))
-                                                               : QJsonValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODate)));
+            record.insert(QStringLiteral("createdAt"),
+                          update ? games->records[id].value(QStringLiteral("createdAt"))
+                                 : QJsonValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODate)));
             record.insert(QStringLiteral("visibility"), update ? games->records[id].value(QStringLiteral("visibility"))
-                                                                : QJsonValue(QStringLiteral("private")));
+                                                               : QJsonValue(QStringLiteral("private")));
             games->records.insert(id, record);
             return Reply::ok(QJsonObject{{QStringLiteral("id"), id}});
         }
@@ -62,7 +67,8 @@ void registerGameEndpoints(Server &server)
         QJsonObject &record = games->records[id];
         const QString visibility = request.query.queryItemValue(QStringLiteral("visibility"));
         record.insert(QStringLiteral("visibility"), visibility);
-        record.insert(QStringLiteral("note"), request.query.queryItemValue(QStringLiteral("note"), QUrl::FullyDecoded).replace(QLatin1Char('+'), QLatin1Char(' ')));
+        record.insert(QStringLiteral("note"), request.query.queryItemValue(QStringLiteral("note"), QUrl::FullyDecoded)
+                                                  .replace(QLatin1Char('+'), QLatin1Char(' ')));
         if (!record.contains(QStringLiteral("shareToken")))
             record.insert(QStringLiteral("shareToken"), server.serial(QStringLiteral("share-")));
         return Reply::ok(QJsonObject{{QStringLiteral("shareToken"), record.value(QStringLiteral("shareToken"))}});
@@ -94,7 +100,9 @@ void registerGameEndpoints(Server &server)
             int wins = 0;
             for (const QJsonObject &record : mine) {
                 const QString day = record.value(QStringLiteral("createdAt")).toString().left(10);
-                QJsonObject entry = days.value(day, QJsonObject{{QStringLiteral("date"), day}, {QStringLiteral("games"), 0}, {QStringLiteral("wins"), 0}});
+                QJsonObject entry = days.value(day, QJsonObject{{QStringLiteral("date"), day},
+                                                                {QStringLiteral("games"), 0},
+                                                                {QStringLiteral("wins"), 0}});
                 const bool won = record.value(QStringLiteral("humanWon")).toBool();
                 entry.insert(QStringLiteral("games"), entry.value(QStringLiteral("games")).toInt() + 1);
                 entry.insert(QStringLiteral("wins"), entry.value(QStringLiteral("wins")).toInt() + (won ? 1 : 0));
@@ -104,7 +112,9 @@ void registerGameEndpoints(Server &server)
             QJsonArray series;
             for (const QJsonObject &day : days)
                 series.append(day);
-            QJsonObject data{{QStringLiteral("total"), int(mine.size())}, {QStringLiteral("wins"), wins}, {QStringLiteral("series"), series}};
+            QJsonObject data{{QStringLiteral("total"), int(mine.size())},
+                             {QStringLiteral("wins"), wins},
+                             {QStringLiteral("series"), series}};
             if (!mine.isEmpty())
                 data.insert(QStringLiteral("winRate"), double(wins) / double(mine.size()));
             return Reply::ok(data);
@@ -124,7 +134,8 @@ void registerGameEndpoints(Server &server)
         if (!account)
             return unauthorized();
         const qint64 id = request.rest(prefix + QLatin1Char('/')).toLongLong();
-        if (!games->records.contains(id) || games->records[id].value(QStringLiteral("ownerId")).toInteger() != account->userId)
+        if (!games->records.contains(id)
+            || games->records[id].value(QStringLiteral("ownerId")).toInteger() != account->userId)
             return Reply::fail(404, QStringLiteral("棋谱不存在"));
         games->records.remove(id);
         return Reply::ok();

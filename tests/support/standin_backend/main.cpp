@@ -46,10 +46,12 @@ int main(int argc, char **argv)
         return 1;
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("port"), QStringLiteral("port (0: a free one)"), QStringLiteral("port"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("port"), QStringLiteral("port (0: a free one)"), QStringLiteral("port"),
+                      QStringLiteral("0")});
     parser.addOption({QStringLiteral("write-config"), QStringLiteral("home folder"), QStringLiteral("home")});
     parser.addOption({QStringLiteral("demo"), QStringLiteral("add a demo account")});
-    parser.addOption({QStringLiteral("auto-authorize-qr"), QStringLiteral("milliseconds"), QStringLiteral("ms"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("auto-authorize-qr"), QStringLiteral("milliseconds"), QStringLiteral("ms"),
+                      QStringLiteral("0")});
     parser.addHelpOption();
     parser.process(app);
 
@@ -79,18 +81,23 @@ int main(int argc, char **argv)
         demo.password = QStringLiteral("quorvel123");
         demo.nickname = QStringLiteral("演示棋友");
         server.accounts.append(demo);
-        server.notices.append(QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("title"), QStringLiteral("新版本上线：复盘讲解更清楚了")},
-                                          {QStringLiteral("content"), QStringLiteral("复盘时 AI 会指出每一步的得失，欢迎试用。")},
-                                          {QStringLiteral("type"), QStringLiteral("system")}, {QStringLiteral("showInBanner"), true},
+        server.notices.append(QJsonObject{{QStringLiteral("id"), 1},
+                                          {QStringLiteral("title"), QStringLiteral("新版本上线：复盘讲解更清楚了")},
+                                          {QStringLiteral("content"),
+                                           QStringLiteral("复盘时 AI 会指出每一步的得失，欢迎试用。")},
+                                          {QStringLiteral("type"), QStringLiteral("system")},
+                                          {QStringLiteral("showInBanner"), true},
                                           {QStringLiteral("time"), QStringLiteral("2026-03-05T10:00:00+08:00")}});
-        server.notices.append(QJsonObject{{QStringLiteral("id"), 2}, {QStringLiteral("title"), QStringLiteral("春季线上围棋赛报名开始")},
-                                          {QStringLiteral("content"), QStringLiteral("三月底前报名，业余段位均可参加。")},
-                                          {QStringLiteral("type"), QStringLiteral("activity")},
-                                          {QStringLiteral("link"), QStringLiteral("https://www.quorvel.invalid/spring")},
-                                          {QStringLiteral("time"), QStringLiteral("2026-03-12T09:30:00+08:00")}});
+        server.notices
+            .append(QJsonObject{{QStringLiteral("id"), 2},
+                                {QStringLiteral("title"), QStringLiteral("春季线上围棋赛报名开始")},
+                                {QStringLiteral("content"), QStringLiteral("三月底前报名，业余段位均可参加。")},
+                                {QStringLiteral("type"), QStringLiteral("activity")},
+                                {QStringLiteral("link"), QStringLiteral("https://www.quorvel.invalid/spring")},
+                                {QStringLiteral("time"), QStringLiteral("2026-03-12T09:30:00+08:00")}});
     }
-    if (parser.isSet(QStringLiteral("write-config")) &&
-        !writeConfig(parser.value(QStringLiteral("write-config")), server.baseUrl)) {
+    if (parser.isSet(QStringLiteral("write-config"))
+        && !writeConfig(parser.value(QStringLiteral("write-config")), server.baseUrl)) {
         QTextStream(stderr) << "standin_backend: cannot write config.json" << Qt::endl;
         return 1;
     }

@@ -21,7 +21,8 @@ namespace standin {
 
 namespace {
 
-const QStringList kPartials = {QStringLiteral("黑棋"), QStringLiteral("黑棋下一步"), QStringLiteral("黑棋下一步怎么走")};
+const QStringList kPartials = {QStringLiteral("黑棋"), QStringLiteral("黑棋下一步"),
+                               QStringLiteral("黑棋下一步怎么走")};
 const QString kFinal = QStringLiteral("黑棋下一步怎么走？");
 constexpr qint64 kBytesPerPartial = 6400;  // 0.2 s of 16 kHz 16-bit mono
 
@@ -29,7 +30,8 @@ Reply loginRequired()
 {
     Reply reply;
     reply.status = 401;
-    reply.body = QJsonDocument(QJsonObject{{QStringLiteral("status"), 401}, {QStringLiteral("message"), QStringLiteral("未登录")}})
+    reply.body = QJsonDocument(QJsonObject{{QStringLiteral("status"), 401},
+                                           {QStringLiteral("message"), QStringLiteral("未登录")}})
                      .toJson(QJsonDocument::Compact);
     return reply;
 }
@@ -55,11 +57,15 @@ QByteArray synthesise(const QString &text, QString *error)
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("speech.wav"));
     const QString mp3 = dir.filePath(QStringLiteral("speech.mp3"));
-    if (!run(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("cmn"), QStringLiteral("-w"), wav, QStringLiteral("--"), text}, error))
+    if (!run(QStringLiteral("espeak-ng"),
+             {QStringLiteral("-v"), QStringLiteral("cmn"), QStringLiteral("-w"), wav, QStringLiteral("--"), text},
+             error))
         return {};
     QString lameError;
-    const bool encoded = run(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-m"), QStringLiteral("m"),
-                                                       QStringLiteral("-b"), QStringLiteral("32"), wav, mp3}, &lameError);
+    const bool encoded = run(QStringLiteral("lame"),
+                             {QStringLiteral("--quiet"), QStringLiteral("-m"), QStringLiteral("m"),
+                              QStringLiteral("-b"), QStringLiteral("32"), wav, mp3},
+                             &lameError);
     QFile file(encoded ? mp3 : wav);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = file.errorString();
@@ -80,7 +86,10 @@ public:
     }
 
 private:
-    void send(const QJsonObject &frame) { socket_->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact))); }
+    void send(const QJsonObject &frame)
+    {
+        socket_->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+    }
 
     void onAudio(const QByteArray &pcm)
     {

@@ -17,16 +17,26 @@ namespace {
 QByteArray methodName(QHttpServerRequest::Method method)
 {
     switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    case QHttpServerRequest::Method::Connect: return "CONNECT";
-    case QHttpServerRequest::Method::Trace: return "TRACE";
-    default: return "UNKNOWN";
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    case QHttpServerRequest::Method::Connect:
+        return "CONNECT";
+    case QHttpServerRequest::Method::Trace:
+        return "TRACE";
+    default:
+        return "UNKNOWN";
     }
 }
 
@@ -40,13 +50,20 @@ bool matches(const QString &pattern, const QString &path)
 QByteArray reasonOf(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 302:
+        return "Found";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
@@ -75,9 +92,8 @@ void sendChunks(QPointer<QTcpSocket> target, Reply reply, QList<QByteArray> piec
         const QByteArray &piece = pieces[index];
         target->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
         target->flush();
-        QTimer::singleShot(reply.chunkDelayMs, target, [target, reply, pieces, index] {
-            sendChunks(target, reply, pieces, index + 1);
-        });
+        QTimer::singleShot(reply.chunkDelayMs, target,
+                           [target, reply, pieces, index] { sendChunks(target, reply, pieces, index + 1); });
         return;
     }
     if (reply.abortAfterHead) {
@@ -105,7 +121,8 @@ QJsonObject Incoming::json() const
 
 Reply Reply::ok(const QJsonValue &data)
 {
-    QJsonObject envelope{{QStringLiteral("status"), 200}, {QStringLiteral("code"), QStringLiteral("20000")},
+    QJsonObject envelope{{QStringLiteral("status"), 200},
+                         {QStringLiteral("code"), QStringLiteral("20000")},
                          {QStringLiteral("message"), QStringLiteral("ok")}};
     if (!data.isUndefined())
         envelope.insert(QStringLiteral("data"), data);
@@ -127,7 +144,8 @@ Reply Reply::fromScript(const QJsonObject &script)
     Reply reply;
     reply.status = script.value(QStringLiteral("status")).toInt(200);
     if (script.contains(QStringLiteral("json")))
-        reply.body = QJsonDocument::fromVariant(script.value(QStringLiteral("json")).toVariant()).toJson(QJsonDocument::Compact);
+        reply.body =
+            QJsonDocument::fromVariant(script.value(QStringLiteral("json")).toVariant()).toJson(QJsonDocument::Compact);
     else if (script.contains(QStringLiteral("bodyBase64")))
         reply.body = QByteArray::fromBase64(script.value(QStringLiteral("bodyBase64")).toString().toLatin1());
     else
@@ -315,7 +333,8 @@ Reply Server::control(const Incoming &request)
         account.userId = body.value(QStringLiteral("userId")).toInteger(nextUserId++);
         account.account = body.value(QStringLiteral("account")).toString();
         account.password = body.value(QStringLiteral("password")).toString();
-        account.nickname = body.value(QStringLiteral("nickname")).toString(QStringLiteral("棋友") + QString::number(account.userId));
+        account.nickname =
+            body.value(QStringLiteral("nickname")).toString(QStringLiteral("棋友") + QString::number(account.userId));
         account.phone = body.value(QStringLiteral("phone")).toString();
         account.email = body.value(QStringLiteral("email")).toString();
         account.avatar = body.value(QStringLiteral("avatar")).toString();

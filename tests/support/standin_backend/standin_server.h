@@ -47,10 +47,10 @@ struct Reply {
     QByteArray body;
     QByteArray contentType = "application/json";
     QList<std::pair<QByteArray, QByteArray>> headers;
-    int delayMs = 0;        // before the head
+    int delayMs = 0;           // before the head
     QList<QByteArray> chunks;  // sent chunked, one piece every chunkDelayMs, instead of body
     int chunkDelayMs = 0;
-    bool silent = false;    // never answer (the connection stays open)
+    bool silent = false;           // never answer (the connection stays open)
     bool silentAfterHead = false;  // send the head and the chunks, then hang
     bool abortAfterHead = false;   // send the head and some body, then drop the connection
     bool closeAtOnce = false;      // drop the connection without answering
@@ -66,7 +66,7 @@ struct Reply {
 // An account of the stand-in.
 struct Account {
     qint64 userId = 0;
-    QString account;  // the phone number or e-mail address it signs in with
+    QString account;   // the phone number or e-mail address it signs in with
     QString password;  // empty: none set
     QString nickname;
     QString avatar;
@@ -82,7 +82,7 @@ struct QrSession {
     QString provider;
     bool forBinding = false;
     QString status = QStringLiteral("pending");
-    qint64 userId = 0;        // the account authorized (sign-in) or the one binding
+    qint64 userId = 0;  // the account authorized (sign-in) or the one binding
 };
 
 class Server : public QAbstractHttpServer {
@@ -100,8 +100,8 @@ public:
 
     // --- state shared by the endpoint groups ---
     QList<Account> accounts;
-    QHash<QString, qint64> tokens;      // token -> user id
-    QHash<QString, QString> codes;      // account -> the verification code sent to it
+    QHash<QString, qint64> tokens;  // token -> user id
+    QHash<QString, QString> codes;  // account -> the verification code sent to it
     QHash<QString, QrSession> qrSessions;
     qint64 nextUserId = 1001;
     int nextSerial = 1;
@@ -145,7 +145,7 @@ private:
         QByteArray method;  // empty: any
         QString pattern;
         QJsonObject answer;
-        int times = 1;      // -1: for ever
+        int times = 1;  // -1: for ever
     };
 
     Reply dispatch(const Incoming &request);

@@ -6,14 +6,13 @@ namespace standin {
 
 QByteArray appcastFeed(const QString &version, int build, const QString &page)
 {
-    return QStringLiteral(
-               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-               "<rss version=\"2.0\" xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">\n"
-               "<channel><title>Quorvel</title>\n"
-               "<item><title>%1</title><link>%3</link>"
-               "<sparkle:shortVersionString>%1</sparkle:shortVersionString>"
-               "<sparkle:version>%2</sparkle:version></item>\n"
-               "</channel></rss>\n")
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                          "<rss version=\"2.0\" xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">\n"
+                          "<channel><title>Quorvel</title>\n"
+                          "<item><title>%1</title><link>%3</link>"
+                          "<sparkle:shortVersionString>%1</sparkle:shortVersionString>"
+                          "<sparkle:version>%2</sparkle:version></item>\n"
+                          "</channel></rss>\n")
         .arg(version.toHtmlEscaped())
         .arg(build)
         .arg(page.toHtmlEscaped())

@@ -70,7 +70,7 @@ int profileLevel(const std::string &profile)
     return 5;
 }
 
-} // namespace
+}  // namespace
 
 Faults Faults::fromEnvironment()
 {
@@ -139,10 +139,9 @@ GtpSession::GtpSession(const StandinConfig &config, Faults faults, std::uint64_t
 
 void GtpSession::crashIfDue(const std::string &command)
 {
-    const bool due = (faults_.crashAfter >= 0 && commands_ > faults_.crashAfter)
-                     || matchesAny(command, faults_.crashOn)
-                     || (!faults_.firstLaunchMarker.empty() && faults_.crashAfter < 0
-                         && faults_.crashOn.empty() && commands_ == 1);
+    const bool due =
+        (faults_.crashAfter >= 0 && commands_ > faults_.crashAfter) || matchesAny(command, faults_.crashOn)
+        || (!faults_.firstLaunchMarker.empty() && faults_.crashAfter < 0 && faults_.crashOn.empty() && commands_ == 1);
     if (!due)
         return;
     if (!faults_.firstLaunchMarker.empty()) {
@@ -336,8 +335,7 @@ std::string GtpSession::dispatch(const std::vector<std::string> &words, bool &er
                 return fail("Invalid kata-analyze argument " + key);
             }
         }
-        request.search = std::make_unique<PlayoutSearch>(board_, toMove, komi_,
-                                                         std::size_t(request.maxMoves), seed_);
+        request.search = std::make_unique<PlayoutSearch>(board_, toMove, komi_, std::size_t(request.maxMoves), seed_);
         request.silent = faults_.silentAnalysis;
         request.linesLeft = faults_.analysisLines;
         stream = std::move(request);
@@ -432,10 +430,10 @@ std::string GtpSession::finalScore()
     double white = 0;
     for (int i = 0; i < size_ * size_; ++i) {
         // Without playouts (no legal move) the board counts as it stands.
-        const double owner = search.visits() ? ownership[std::size_t(i)]
+        const double owner = search.visits()                                  ? ownership[std::size_t(i)]
                              : board_.cells()[std::size_t(i)] == Stone::black ? 1.0
                              : board_.cells()[std::size_t(i)] == Stone::white ? -1.0
-                                                                                : 0.0;
+                                                                              : 0.0;
         if (owner > 0.33)
             ++black;
         else if (owner < -0.33)
@@ -458,9 +456,10 @@ std::string GtpSession::models() const
     // One JSON object per network, on one line, as KataGo answers; a "human" network that refuses
     // the rank profile is not a human-imitation one.
     const auto entry = [](const std::string &path, bool human) {
-        return "{\"name\":\"" + path + "\",\"internalName\":\"quorvel-standin-placeholder\","
-               "\"maxBatchSize\":8,\"usesHumanSLProfile\":" + (human ? "true" : "false")
-               + ",\"version\":15,\"usingFP16\":\"false\"}";
+        return "{\"name\":\"" + path
+               + "\",\"internalName\":\"quorvel-standin-placeholder\","
+                 "\"maxBatchSize\":8,\"usesHumanSLProfile\":"
+               + (human ? "true" : "false") + ",\"version\":15,\"usingFP16\":\"false\"}";
     };
     std::string list = "[" + entry(model_, false);
     if (!humanModel_.empty())
@@ -482,11 +481,9 @@ std::string GtpSession::rawNn()
     std::ostringstream out;
     char buffer[64];
     out << "symmetry 0\n";
-    std::snprintf(buffer, sizeof buffer, "whiteWin %.6f\nwhiteLoss %.6f\nnoResult 0.000000\n",
-                  1 - blackWin, blackWin);
+    std::snprintf(buffer, sizeof buffer, "whiteWin %.6f\nwhiteLoss %.6f\nnoResult 0.000000\n", 1 - blackWin, blackWin);
     out << buffer;
-    std::snprintf(buffer, sizeof buffer, "whiteLead %.3f\nwhiteScoreSelfplay %.3f\n", -blackLead,
-                  -blackLead);
+    std::snprintf(buffer, sizeof buffer, "whiteLead %.3f\nwhiteScoreSelfplay %.3f\n", -blackLead, -blackLead);
     out << buffer << "whiteScoreSelfplaySq 0.000\nvarTimeLeft -1.000\n"
         << "shorttermWinlossError -1.000\nshorttermScoreError -1.000\npolicy\n";
     const double flat = 1.0 / (size_ * size_);
@@ -504,8 +501,7 @@ std::string GtpSession::rawNn()
     out << "policyPass 0.000002 \nwhiteOwnership\n";
     for (int y = 0; y < size_; ++y) {
         for (int x = 0; x < size_; ++x) {
-            std::snprintf(buffer, sizeof buffer, "%s%10.7f", x ? " " : "",
-                          0.0 - ownership[std::size_t(x + y * size_)]);
+            std::snprintf(buffer, sizeof buffer, "%s%10.7f", x ? " " : "", 0.0 - ownership[std::size_t(x + y * size_)]);
             out << buffer;
         }
         if (y + 1 < size_)
@@ -554,12 +550,12 @@ std::optional<std::string> GtpSession::nextInfoLine(AnalysisStream &stream)
         }
         const double w = winrate(stats->blackWinrate());
         const double lead = sign * stats->blackLead();
-        line << (order ? " " : "") << "info move " << vertex(stats->move, size_) << " visits "
-             << stats->visits << " edgeVisits " << stats->visits << " utility " << num(2 * w - 1)
-             << " winrate " << num(w) << " scoreMean " << num(lead) << " scoreStdev 30.5"
-             << " scoreLead " << num(lead) << " scoreSelfplay " << num(lead) << " prior "
-             << num(1.0 / (order + 2)) << " lcb " << num(w - 0.01) << " utilityLcb "
-             << num(2 * w - 1.02) << " weight " << stats->visits << " order " << order << " pv";
+        line << (order ? " " : "") << "info move " << vertex(stats->move, size_) << " visits " << stats->visits
+             << " edgeVisits " << stats->visits << " utility " << num(2 * w - 1) << " winrate " << num(w)
+             << " scoreMean " << num(lead) << " scoreStdev 30.5"
+             << " scoreLead " << num(lead) << " scoreSelfplay " << num(lead) << " prior " << num(1.0 / (order + 2))
+             << " lcb " << num(w - 0.01) << " utilityLcb " << num(2 * w - 1.02) << " weight " << stats->visits
+             << " order " << order << " pv";
         for (const Point &p : stats->pv)
             line << ' ' << vertex(p, size_);
         if (stream.movesOwnership) {
@@ -571,10 +567,9 @@ std::optional<std::string> GtpSession::nextInfoLine(AnalysisStream &stream)
     }
     if (stream.rootInfo) {
         const double w = winrate(rootWin);
-        line << " rootInfo visits " << search.visits() << " utility " << num(2 * w - 1)
-             << " winrate " << num(w) << " scoreMean " << num(sign * rootLead)
-             << " scoreStdev 30.5 scoreLead " << num(sign * rootLead) << " scoreSelfplay "
-             << num(sign * rootLead) << " weight " << search.visits()
+        line << " rootInfo visits " << search.visits() << " utility " << num(2 * w - 1) << " winrate " << num(w)
+             << " scoreMean " << num(sign * rootLead) << " scoreStdev 30.5 scoreLead " << num(sign * rootLead)
+             << " scoreSelfplay " << num(sign * rootLead) << " weight " << search.visits()
              << " rawStWrError -1 rawStScoreError -1 rawVarTimeLeft -1";
     }
     if (stream.ownership) {
@@ -583,6 +578,6 @@ std::optional<std::string> GtpSession::nextInfoLine(AnalysisStream &stream)
             line << ' ' << num(sign * value);
     }
     if (order == 0)
-        return std::nullopt; // no legal move: KataGo prints nothing either
+        return std::nullopt;  // no legal move: KataGo prints nothing either
     return line.str();
 }

@@ -27,7 +27,7 @@ struct Faults {
     std::string logPath;
     std::optional<std::string> genmoveReply;
     bool refuseProfile = false;
-    int visitsPerLine = -1; // -1: two per candidate asked for
+    int visitsPerLine = -1;  // -1: two per candidate asked for
     bool noModelsCommand = false;
 
     static Faults fromEnvironment();
@@ -43,7 +43,7 @@ struct AnalysisStream {
     bool rootInfo = false;
     bool garbled = false;
     bool silent = false;
-    int linesLeft = -1; // -1: until the next command
+    int linesLeft = -1;  // -1: until the next command
     bool ended = false;
 };
 
@@ -69,8 +69,7 @@ private:
         bool pass;
     };
 
-    std::string dispatch(const std::vector<std::string> &words, bool &error,
-                         std::optional<AnalysisStream> &stream);
+    std::string dispatch(const std::vector<std::string> &words, bool &error, std::optional<AnalysisStream> &stream);
     std::string genmove(Stone color, bool &error);
     std::string rawNn();
     std::string finalScore();

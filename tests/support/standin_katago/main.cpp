@@ -158,7 +158,7 @@ private:
     bool closed_ = false;
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -178,8 +178,8 @@ int main(int argc, char **argv)
         banner(arguments, config);
     if (std::getenv("QUORVEL_FAKE_KATAGO_CORRUPT_MODEL")) {
         std::cerr << "terminate called after throwing an instance of 'StringError'\n"
-                  << "  what():  Error loading or parsing model file " << arguments.model
-                  << ": Z_DATA_ERROR" << std::endl;
+                  << "  what():  Error loading or parsing model file " << arguments.model << ": Z_DATA_ERROR"
+                  << std::endl;
         std::abort();
     }
 

@@ -80,7 +80,7 @@ Playout countArea(const GoBoard &board)
     return result;
 }
 
-} // namespace
+}  // namespace
 
 std::uint64_t positionHash(const GoBoard &board, Stone toMove)
 {
@@ -136,8 +136,7 @@ double prior(const GoBoard &board, Point p, std::uint64_t salt)
     return value;
 }
 
-std::vector<Point> candidateMoves(const GoBoard &board, Stone color, std::size_t limit,
-                                  std::uint64_t salt)
+std::vector<Point> candidateMoves(const GoBoard &board, Stone color, std::size_t limit, std::uint64_t salt)
 {
     std::vector<std::pair<double, Point>> scored;
     for (int y = 0; y < board.size(); ++y) {
@@ -150,16 +149,14 @@ std::vector<Point> candidateMoves(const GoBoard &board, Stone color, std::size_t
             scored.push_back({prior(board, {x, y}, salt), {x, y}});
         }
     }
-    std::stable_sort(scored.begin(), scored.end(),
-                     [](const auto &a, const auto &b) { return a.first > b.first; });
+    std::stable_sort(scored.begin(), scored.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     std::vector<Point> moves;
     for (std::size_t i = 0; i < scored.size() && i < limit; ++i)
         moves.push_back(scored[i].second);
     return moves;
 }
 
-std::vector<Point> principalVariation(GoBoard board, Point first, Stone color, int length,
-                                      std::uint64_t salt)
+std::vector<Point> principalVariation(GoBoard board, Point first, Stone color, int length, std::uint64_t salt)
 {
     std::vector<Point> pv;
     if (!board.play(first.x, first.y, color).ok)
@@ -175,8 +172,8 @@ std::vector<Point> principalVariation(GoBoard board, Point first, Stone color, i
     return pv;
 }
 
-PlayoutSearch::PlayoutSearch(const GoBoard &board, Stone toMove, double komi,
-                             std::size_t candidates, std::uint64_t seed)
+PlayoutSearch::PlayoutSearch(const GoBoard &board, Stone toMove, double komi, std::size_t candidates,
+                             std::uint64_t seed)
     : board_(board), toMove_(toMove), komi_(komi), rng_(mix(seed ^ positionHash(board, toMove)))
 {
     const std::uint64_t salt = mix(seed);

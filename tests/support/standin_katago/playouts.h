@@ -14,8 +14,8 @@ using Rng = std::mt19937_64;
 std::uint64_t positionHash(const GoBoard &board, Stone toMove);
 
 struct Playout {
-    std::vector<double> ownership; // +1 Black, -1 White, 0 shared, per point (x + y * size)
-    double blackScore = 0;         // area, Black minus White, komi not applied
+    std::vector<double> ownership;  // +1 Black, -1 White, 0 shared, per point (x + y * size)
+    double blackScore = 0;          // area, Black minus White, komi not applied
 };
 
 // Plays random legal moves that fill no own eye until both sides pass, then counts the area.
@@ -24,8 +24,7 @@ Playout randomPlayout(GoBoard board, Stone toMove, Rng &rng);
 // A point's appeal before any playout: the third and fourth lines, nearness to stones, noise.
 double prior(const GoBoard &board, Point p, std::uint64_t salt);
 // Legal moves for `color` that fill no own eye, best prior first, at most `limit`.
-std::vector<Point> candidateMoves(const GoBoard &board, Stone color, std::size_t limit,
-                                  std::uint64_t salt);
+std::vector<Point> candidateMoves(const GoBoard &board, Stone color, std::size_t limit, std::uint64_t salt);
 
 // Statistics of one candidate, gathered playout by playout.
 struct CandidateStats {
@@ -33,7 +32,7 @@ struct CandidateStats {
     std::vector<Point> pv;
     int visits = 0;
     double blackWins = 0;
-    double scoreSum = 0; // Black's lead, komi applied
+    double scoreSum = 0;  // Black's lead, komi applied
     std::vector<double> ownershipSum;
 
     double blackWinrate() const { return (blackWins + 0.5) / (visits + 1.0); }
@@ -44,8 +43,7 @@ struct CandidateStats {
 // turn, the totals kept for the root.
 class PlayoutSearch {
 public:
-    PlayoutSearch(const GoBoard &board, Stone toMove, double komi, std::size_t candidates,
-                  std::uint64_t seed);
+    PlayoutSearch(const GoBoard &board, Stone toMove, double komi, std::size_t candidates, std::uint64_t seed);
 
     // Adds `count` playouts, spread over the candidates in turn.
     void run(int count);
@@ -66,5 +64,4 @@ private:
 };
 
 // A short principal variation: the move, then each side's best-prior reply, all legal.
-std::vector<Point> principalVariation(GoBoard board, Point first, Stone color, int length,
-                                      std::uint64_t salt);
+std::vector<Point> principalVariation(GoBoard board, Point first, Stone color, int length, std::uint64_t salt);

@@ -14,7 +14,7 @@ std::string trim(const std::string &text)
     return text.substr(first, last - first + 1);
 }
 
-} // namespace
+}  // namespace
 
 std::optional<std::string> StandinConfig::get(const std::string &key) const
 {
@@ -40,8 +40,7 @@ StandinConfig readStandinConfig(const std::string &path)
             continue;
         const auto equals = content.find('=');
         if (equals == std::string::npos)
-            throw std::runtime_error("Could not parse line " + std::to_string(number)
-                                     + " in config file: " + line);
+            throw std::runtime_error("Could not parse line " + std::to_string(number) + " in config file: " + line);
         const std::string key = trim(content.substr(0, equals));
         if (config.values.count(key))
             throw std::runtime_error("Key '" + key + "' was specified multiple times in " + path);

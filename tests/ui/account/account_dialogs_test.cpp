@@ -2,8 +2,8 @@
 // failure texts, QR sign-in authorized from the test, and a deleted account signed out with its
 // files gone.
 #include "app_globals.h"
-#include "services/config/app_paths.h"
 #include "services/account/auth_service.h"
+#include "services/config/app_paths.h"
 #include "support/qstring_printer.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
@@ -61,7 +61,10 @@ protected:
     }
 
     template <typename Dialog>
-    Dialog *top() const { return qobject_cast<Dialog *>(navigator.topRoute()); }
+    Dialog *top() const
+    {
+        return qobject_cast<Dialog *>(navigator.topRoute());
+    }
 
     // Starts a dialog's show-call and keeps its answer.
     std::shared_ptr<Answer> open(QCoro::Task<bool> shown)
@@ -278,7 +281,8 @@ TEST_F(AccountDialogs, QrFailureAndExpiryAndLeaving)
     click(dialog, "loginAlipay");
     ASSERT_TRUE(waitFor([&] { return dialog->qrSession().has_value(); }));
     const QString first = dialog->qrSession()->state;
-    backend.script("GET", kAuth + "qr/*", {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"status", "failed"}}}}}});
+    backend.script("GET", kAuth + "qr/*",
+                   {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"status", "failed"}}}}}});
     poller->tick();
     ASSERT_TRUE(waitFor([&] { return !dialog->qrSession().has_value(); }));
     EXPECT_EQ(dialog->error(), std::optional<QString>("授权失败，请重试"));
@@ -292,7 +296,9 @@ TEST_F(AccountDialogs, QrFailureAndExpiryAndLeaving)
     poller->tick();
     ASSERT_TRUE(waitFor([&] { return dialog->expired(); }));
     EXPECT_FALSE(poller->active());
-    ASSERT_TRUE(waitFor([&] { return dialog->findChild<QrPollView *>() && dialog->findChild<QrPollView *>()->expired(); }));
+    ASSERT_TRUE(waitFor([&] {
+        return dialog->findChild<QrPollView *>() && dialog->findChild<QrPollView *>()->expired();
+    }));
 
     // Refreshing drops the old session and creates a new one for the same provider.
     const QString expiredState = dialog->qrSession()->state;
@@ -318,7 +324,9 @@ TEST_F(AccountDialogs, WechatPageThatAnswersAnErrorSaysSoInsteadOfShowingIt)
         QString error;  // a prefix where the text comes from the network layer
         bool exact;
     } cases[] = {
-        {{{"status", 502}, {"json", QJsonObject{{"status", 502}, {"message", "bad gateway"}}}}, "授权页加载失败：HTTP 502", true},
+        {{{"status", 502}, {"json", QJsonObject{{"status", 502}, {"message", "bad gateway"}}}},
+         "授权页加载失败：HTTP 502",
+         true},
         {{{"status", 404}, {"body", "not here"}}, "授权页加载失败：HTTP 404", true},
         {{{"close", true}}, "授权页加载失败：", false},
     };
@@ -335,7 +343,8 @@ TEST_F(AccountDialogs, WechatPageThatAnswersAnErrorSaysSoInsteadOfShowingIt)
         if (c.exact)
             EXPECT_EQ(page->error(), c.error);
         else
-            EXPECT_TRUE(page->error().startsWith(c.error) && !page->error().contains("HTTP")) << page->error().toStdString();
+            EXPECT_TRUE(page->error().startsWith(c.error) && !page->error().contains("HTTP"))
+                << page->error().toStdString();
         EXPECT_FALSE(page->loaded());
         EXPECT_EQ(textOf(page, "wechatCoverText"), page->error());
         EXPECT_TRUE(page->findChild<QPushButton *>("wechatOpenInBrowser")->isVisibleTo(page));

@@ -4,10 +4,10 @@
 #include "support/run_task.h"
 #include "ui/account/account_rules.h"
 #include "ui/account/avatar_rules.h"
-#include "ui/kit/qr_code.h"
 #include "ui/account/qr_poller.h"
 #include "ui/account/resend_countdown.h"
 #include "ui/account/wechat_auth_page.h"
+#include "ui/kit/qr_code.h"
 
 #include <QBuffer>
 #include <QCoro/QCoroTimer>
@@ -21,7 +21,10 @@ using namespace account_rules;
 
 namespace {
 
-std::optional<QString> none() { return std::nullopt; }
+std::optional<QString> none()
+{
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -102,12 +105,9 @@ TEST(AccountRules, PasswordChangeAndDeletionChecks)
         std::optional<QString> error;
     };
     const Case cases[] = {
-        {true, "", "12345", "x", "请输入原密码"},
-        {true, "old", "12345", "x", "新密码至少 6 位"},
-        {false, "", "12345", "12345", "新密码至少 6 位"},
-        {false, "", "123456", "123456 ", "两次输入的新密码不一致"},
-        {false, "", " 12345", " 12345", none()},
-        {true, " ", "abcdef", "abcdef", none()},
+        {true, "", "12345", "x", "请输入原密码"},         {true, "old", "12345", "x", "新密码至少 6 位"},
+        {false, "", "12345", "12345", "新密码至少 6 位"}, {false, "", "123456", "123456 ", "两次输入的新密码不一致"},
+        {false, "", " 12345", " 12345", none()},          {true, " ", "abcdef", "abcdef", none()},
     };
     for (const Case &c : cases)
         EXPECT_EQ(checkPasswordChange(c.hasPassword, c.oldPassword, c.newPassword, c.repeat), c.error)
@@ -174,10 +174,7 @@ struct ManualPolls {
             co_return *pending->answer;
         };
     }
-    void answer(int index, const QString &status)
-    {
-        polls[index]->answer = QrPollResult{status, std::nullopt};
-    }
+    void answer(int index, const QString &status) { polls[index]->answer = QrPollResult{status, std::nullopt}; }
 };
 
 }  // namespace
@@ -240,13 +237,14 @@ TEST(QrPollerTest, AfterStopOnlyALateAuthorizationIsReported)
 
 TEST(WechatAuthPage, IframeAddressDropsTheFragmentAndAddsTheStyle)
 {
-    const QString withQuery = wechat_auth::iframeUrl(
-        "https://open.weixin.qq.com/connect/qrconnect?appid=x&state=s#wechat_redirect", false);
+    const QString withQuery =
+        wechat_auth::iframeUrl("https://open.weixin.qq.com/connect/qrconnect?appid=x&state=s#wechat_redirect", false);
     EXPECT_TRUE(withQuery.startsWith(
         "https://open.weixin.qq.com/connect/qrconnect?appid=x&state=s&login_type=jssdk&self_redirect=true&href="));
     EXPECT_FALSE(withQuery.contains("#"));
     const QString plain = wechat_auth::iframeUrl("https://example.test/auth", true);
-    EXPECT_TRUE(plain.startsWith("https://example.test/auth?login_type=jssdk&self_redirect=true&href=data%3Atext%2Fcss%3Bbase64%2C"));
+    EXPECT_TRUE(plain
+                    .startsWith("https://example.test/auth?login_type=jssdk&self_redirect=true&href=data%3Atext%2Fcss%3Bbase64%2C"));
 
     // The style address decodes back to the narrow or wide style text.
     for (bool narrow : {true, false}) {
@@ -273,9 +271,9 @@ TEST(WechatAuthPage, WrapperSizeAndNavigationRules)
         QSize size;
         bool narrow;
     };
-    for (const SizeCase &c : {SizeCase{1000, {220, 300}, false}, SizeCase{480, {220, 300}, false},
-                              SizeCase{479, {320, 400}, true}, SizeCase{400, {320, 400}, true},
-                              SizeCase{360, {288, 400}, true}}) {
+    for (const SizeCase &c :
+         {SizeCase{1000, {220, 300}, false}, SizeCase{480, {220, 300}, false}, SizeCase{479, {320, 400}, true},
+          SizeCase{400, {320, 400}, true}, SizeCase{360, {288, 400}, true}}) {
         EXPECT_EQ(wechat_auth::viewSizeFor(c.window).size, c.size) << c.window;
         EXPECT_EQ(wechat_auth::viewSizeFor(c.window).narrow, c.narrow) << c.window;
     }
@@ -294,8 +292,9 @@ TEST(WechatAuthPage, AddressFromTheBackendCannotBreakOutOfTheAttribute)
 TEST(WechatAuthPage, NavigationStaysOnTheSignInPages)
 {
     using wechat_auth::Navigation;
-    const QString wechat = "https://open.weixin.qq.com/connect/qrconnect?appid=a&redirect_uri="
-                           "https%3A%2F%2Fapi.test%2Fapi%2Fquorvel%2Fauth%2Foauth%2Fcallback%2Fwechat&state=s#wechat_redirect";
+    const QString wechat =
+        "https://open.weixin.qq.com/connect/qrconnect?appid=a&redirect_uri="
+        "https%3A%2F%2Fapi.test%2Fapi%2Fquorvel%2Fauth%2Foauth%2Fcallback%2Fwechat&state=s#wechat_redirect";
     const QString standin = "http://127.0.0.1:8080/standin/qr/qr1-ab";
     struct Case {
         QString url;

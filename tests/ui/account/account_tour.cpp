@@ -163,7 +163,9 @@ int main(int argc, char **argv)
 
     // --- profile, signed in ---
     backend.addAccount("13800000000", "secret1",
-                       {{"nickname", "小棋手"}, {"gender", "female"}, {"birthday", "2016-04-12"},
+                       {{"nickname", "小棋手"},
+                        {"gender", "female"},
+                        {"birthday", "2016-04-12"},
                         {"avatar", QString::fromUcs4(U"\U0001F43C")},
                         {"identities", QJsonArray{QJsonObject{{"provider", "wechat"}, {"extNickname", "小熊猫"}}}}});
     testsupport::runTask(AuthService::instance().login("13800000000", "secret1"));

@@ -7,8 +7,8 @@
 #include "support/temp_home.h"
 #include "ui/account/avatar_widget.h"
 
-#include <algorithm>
 #include <QImage>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using testsupport::FaultHttpServer;
@@ -45,9 +45,9 @@ TEST(AvatarFetch, AnAnswerTooLargeOrTooSlowIsCutOff)
         views.push_back(std::make_unique<AvatarView>(servers.back()->url("/avatar.png"), nullptr, 40));
     }
     // Past the fetch's idle limit, within the test's.
-    ASSERT_TRUE(testsupport::waitFor([&] {
-        return std::all_of(servers.begin(), servers.end(), [](const auto &s) { return s->clientHungUp(); });
-    }, 60s));
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return std::all_of(servers.begin(), servers.end(), [](const auto &s) { return s->clientHungUp(); }); },
+        60s));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].what);
         EXPECT_TRUE(servers[i]->clientHungUp());

@@ -108,10 +108,8 @@ TEST(BirthdayPicker, PickingKeepsTheDayWithinTheMonthAndTheRange)
     };
     const Case cases[] = {
         {{2015, 3, 31}, 2016, 2, {2016, 2, 29}},  // leap year
-        {{2015, 3, 31}, 2015, 2, {2015, 2, 28}},
-        {{2015, 3, 31}, 2015, 4, {2015, 4, 30}},
-        {{2015, 3, 10}, 1990, 7, {1990, 7, 10}},
-        {{2015, 3, 25}, 2026, 5, {2026, 5, 20}},  // lowered to today
+        {{2015, 3, 31}, 2015, 2, {2015, 2, 28}}, {{2015, 3, 31}, 2015, 4, {2015, 4, 30}},
+        {{2015, 3, 10}, 1990, 7, {1990, 7, 10}}, {{2015, 3, 25}, 2026, 5, {2026, 5, 20}},  // lowered to today
     };
     for (const Case &c : cases) {
         BirthdayPickerModel m = picker(c.initial);

@@ -16,9 +16,9 @@
 #include "ui/account/qr_poller.h"
 
 #include <QBuffer>
-#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -90,7 +90,10 @@ protected:
     }
 
     template <typename Dialog>
-    Dialog *top() const { return qobject_cast<Dialog *>(navigator.topRoute()); }
+    Dialog *top() const
+    {
+        return qobject_cast<Dialog *>(navigator.topRoute());
+    }
 
     QString toast() const
     {
@@ -196,7 +199,10 @@ TEST_F(ProfileDialogTest, SavesTheEditedValuesAndReportsAFailure)
     EXPECT_EQ(answer->value, true);
     EXPECT_EQ(toast(), "资料已更新");
     const QJsonObject sent = requestsTo("POST", kAuth + "profile").last().json();
-    EXPECT_EQ(sent, (QJsonObject{{"nickname", "小红"}, {"avatar", avatar_rules::presets()[3]}, {"gender", ""}, {"birthday", ""}}));
+    EXPECT_EQ(sent, (QJsonObject{{"nickname", "小红"},
+                                 {"avatar", avatar_rules::presets()[3]},
+                                 {"gender", ""},
+                                 {"birthday", ""}}));
     EXPECT_EQ(AuthService::instance().nickname(), std::optional<QString>("小红"));
 }
 
@@ -205,7 +211,8 @@ TEST_F(ProfileDialogTest, AnAvatarNeverSetIsLeftOutOfTheSave)
     backend.addAccount("13800000011", "secret");
     runTask(AuthService::instance().login("13800000011", "secret"));
     // The backend's record lacks an avatar: the service keeps none.
-    backend.script("GET", kAuth + "me", {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"nickname", "阿明"}}}}}});
+    backend.script("GET", kAuth + "me",
+                   {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"nickname", "阿明"}}}}}});
     ProfileDialog *dialog = openProfile();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->avatar(), std::nullopt);
@@ -223,10 +230,11 @@ TEST_F(ProfileDialogTest, IdentitiesListUnbindAndBindByQr)
     signIn();
     // A bound WeChat without a nickname there, twice (the first counts), and an unknown provider.
     backend.script("GET", kAuth + "identities",
-                   {{"json", QJsonObject{{"status", 200},
-                                         {"data", QJsonArray{QJsonObject{{"provider", "wechat"}},
-                                                             QJsonObject{{"provider", "wechat"}, {"extNickname", "二号"}},
-                                                             QJsonObject{{"provider", "apple"}}}}}},
+                   {{"json",
+                     QJsonObject{{"status", 200},
+                                 {"data", QJsonArray{QJsonObject{{"provider", "wechat"}},
+                                                     QJsonObject{{"provider", "wechat"}, {"extNickname", "二号"}},
+                                                     QJsonObject{{"provider", "apple"}}}}}},
                     {"delayMs", 200}});
     ProfileDialog *dialog = openProfile();
     ASSERT_NE(dialog, nullptr);
@@ -275,7 +283,8 @@ TEST_F(ProfileDialogTest, BindQrFailureAndExpiry)
     backend.authorizeQr(bindQr->session()->state, {}, "expired");
     bindQr->findChild<QrPoller *>()->tick();
     ASSERT_TRUE(waitFor([&] { return bindQr->expired(); }));
-    backend.script("GET", kAuth + "qr/*", {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"status", "failed"}}}}}});
+    backend.script("GET", kAuth + "qr/*",
+                   {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"status", "failed"}}}}}});
     click(bindQr, "qrRefresh");
     ASSERT_TRUE(waitFor([&] { return bindQr->session().has_value() && !bindQr->expired(); }));
     bindQr->findChild<QrPoller *>()->tick();
@@ -329,8 +338,10 @@ TEST_F(ProfileDialogTest, BindingAPhoneDropsEditsAndShowsTheMergedAccount)
     runTask(AuthService::instance().sendCode("13800000012"));
     bind->findChild<QLineEdit *>("bindCode")->setText("246810");
     click(bind, "bindConfirm");
-    ASSERT_TRUE(waitFor([&] { return dialog->findChild<QLabel *>("profilePhone") &&
-                                     dialog->findChild<QLabel *>("profilePhone")->text() == "13800000012"; }));
+    ASSERT_TRUE(waitFor([&] {
+        return dialog->findChild<QLabel *>("profilePhone")
+               && dialog->findChild<QLabel *>("profilePhone")->text() == "13800000012";
+    }));
     EXPECT_NE(dialog->nicknameText(), "没保存的");
     EXPECT_EQ(dialog->nicknameText(), AuthService::instance().nickname().value_or(""));
 }

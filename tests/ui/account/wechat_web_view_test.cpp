@@ -37,7 +37,9 @@ TEST(WechatWebView, LoadsInARealWindowAndTheQrSignInCompletes)
     navigator.show();
 
     std::optional<bool> answer;
-    auto keep = [](QCoro::Task<bool> shown, std::optional<bool> &into) -> QCoro::Task<> { into = co_await std::move(shown); };
+    auto keep = [](QCoro::Task<bool> shown, std::optional<bool> &into) -> QCoro::Task<> {
+        into = co_await std::move(shown);
+    };
     QCoro::Task<> running = keep(showLoginDialog(navigator.home()), answer);
     ASSERT_TRUE(waitFor([&] { return qobject_cast<LoginDialog *>(navigator.topRoute()) != nullptr; }));
     auto *dialog = qobject_cast<LoginDialog *>(navigator.topRoute());

@@ -45,11 +45,21 @@ bool isWood(QColor c)
 bool isInk(QColor c)
 {
     const QColor ink = QColor::fromRgba(kInk);
-    return std::abs(c.red() - ink.red()) < 24 && std::abs(c.green() - ink.green()) < 24 && std::abs(c.blue() - ink.blue()) < 24;
+    return std::abs(c.red() - ink.red()) < 24 && std::abs(c.green() - ink.green()) < 24
+           && std::abs(c.blue() - ink.blue()) < 24;
 }
-bool isDark(QColor c) { return c.lightness() < 80; }
-bool isBright(QColor c) { return c.lightness() > 215 && c.saturation() < 40; }
-bool isRed(QColor c) { return c.red() > 180 && c.green() < 110 && c.blue() < 60; }
+bool isDark(QColor c)
+{
+    return c.lightness() < 80;
+}
+bool isBright(QColor c)
+{
+    return c.lightness() > 215 && c.saturation() < 40;
+}
+bool isRed(QColor c)
+{
+    return c.red() > 180 && c.green() < 110 && c.blue() < 60;
+}
 
 // Count of pixels near the ink colour in a rectangle.
 int inkPixels(const QImage &image, QRectF rect)
@@ -76,7 +86,7 @@ TEST(BoardGeometry, CellsMarginsAndOrigins)
     const Case cases[] = {
         {{1000, 600}, 19, 528.0 / 18, 36, 600, 200, 0},
         {{1000, 1000}, 9, 880.0 / 18 * 1.6, 60, 8 * 880.0 / 18 * 1.6 + 120, 127.11, 127.11},  // capped
-        {{1000, 1000}, 13, 880.0 / 12, 60, 1000, 0, 0},                                    // not capped
+        {{1000, 1000}, 13, 880.0 / 12, 60, 1000, 0, 0},                                       // not capped
         {{500, 800}, 19, 440.0 / 18, 30, 500, 0, 150},
     };
     for (const Case &c : cases) {
@@ -120,11 +130,12 @@ TEST(BoardGeometry, TapsMapToIntersections)
         {g.origin + g.at(3, 15) + QPointF(0.5 * g.cell, 0), Point{4, 15}},  // exactly half a cell: rounds away
         {g.origin + g.at(3, 15) + QPointF(0.49 * g.cell, 0), Point{3, 15}},
         {g.origin + g.at(3, 15) + QPointF(0, -0.49 * g.cell), Point{3, 15}},
-        {g.origin + g.at(3, 15) + QPointF(0.45 * g.cell, 0.45 * g.cell), std::nullopt},  // middle of a square's diagonal
-        {a1 + QPointF(-0.6 * g.cell, 0), std::nullopt},  // column -1
-        {a1 + QPointF(0, 0.6 * g.cell), std::nullopt},   // row n
+        {g.origin + g.at(3, 15) + QPointF(0.45 * g.cell, 0.45 * g.cell),
+         std::nullopt},                                             // middle of a square's diagonal
+        {a1 + QPointF(-0.6 * g.cell, 0), std::nullopt},             // column -1
+        {a1 + QPointF(0, 0.6 * g.cell), std::nullopt},              // row n
         {a1 + QPointF(-0.4 * g.cell, 0.3 * g.cell), Point{0, 18}},  // in the margin, within half a cell
-        {QPointF(10, 300), std::nullopt},  // beside the board square
+        {QPointF(10, 300), std::nullopt},                           // beside the board square
     };
     for (const Case &c : cases)
         EXPECT_EQ(Painter::pointAt(c.at, canvas, 19), c.expected) << c.at.x() << "," << c.at.y();
@@ -153,11 +164,17 @@ TEST(BoardPainter, EmptyBoardsOfEachSize)
         EXPECT_TRUE(isWood(pixel(image, centre(size, n, 1, 1) + QPointF(0.1 * g.cell, 0.1 * g.cell))));
         // Coordinates: a letter above column A and the row number left of the top row; none on the right.
         const QPointF top(g.origin.x() + g.margin, g.origin.y() + 0.42 * g.margin);
-        EXPECT_GT(inkPixels(image, QRectF(top - QPointF(0.2 * g.cell, 0.2 * g.cell), QSizeF(0.4 * g.cell, 0.4 * g.cell))), 3);
+        EXPECT_GT(inkPixels(image,
+                            QRectF(top - QPointF(0.2 * g.cell, 0.2 * g.cell), QSizeF(0.4 * g.cell, 0.4 * g.cell))),
+                  3);
         const QPointF left(g.origin.x() + 0.42 * g.margin, g.origin.y() + g.margin);
-        EXPECT_GT(inkPixels(image, QRectF(left - QPointF(0.2 * g.cell, 0.2 * g.cell), QSizeF(0.4 * g.cell, 0.4 * g.cell))), 3);
+        EXPECT_GT(inkPixels(image,
+                            QRectF(left - QPointF(0.2 * g.cell, 0.2 * g.cell), QSizeF(0.4 * g.cell, 0.4 * g.cell))),
+                  3);
         const QPointF right(g.origin.x() + g.side - 0.42 * g.margin, g.origin.y() + g.margin + 0.5 * g.cell);
-        EXPECT_EQ(inkPixels(image, QRectF(right - QPointF(0.2 * g.cell, 0.2 * g.cell), QSizeF(0.4 * g.cell, 0.4 * g.cell))), 0);
+        EXPECT_EQ(inkPixels(image,
+                            QRectF(right - QPointF(0.2 * g.cell, 0.2 * g.cell), QSizeF(0.4 * g.cell, 0.4 * g.cell))),
+                  0);
         // Only a board smaller than its box casts a shadow outside it.
         const QColor outside = image.pixelColor(int(g.origin.x() - 6), int(g.origin.y() + g.side / 2));
         EXPECT_EQ(outside.alpha() > 0, n == 9);
@@ -181,8 +198,8 @@ TEST(BoardPainter, StonesAndTheLastMoveDot)
     EXPECT_TRUE(isDark(pixel(plain, centre(size, 13, 3, 3))));  // no dot
 
     EXPECT_TRUE(isBright(pixel(shot(Point{3, 3}), centre(size, 13, 3, 3))));  // white dot on black
-    EXPECT_TRUE(isRed(pixel(shot(Point{9, 9}), centre(size, 13, 9, 9))));   // red on white
-    EXPECT_TRUE(isRed(pixel(shot(Point{5, 5}), centre(size, 13, 5, 5))));   // and on an empty point
+    EXPECT_TRUE(isRed(pixel(shot(Point{9, 9}), centre(size, 13, 9, 9))));     // red on white
+    EXPECT_TRUE(isRed(pixel(shot(Point{5, 5}), centre(size, 13, 5, 5))));     // and on an empty point
 }
 
 TEST(BoardPainter, OwnershipSquaresUnderStones)
@@ -190,10 +207,10 @@ TEST(BoardPainter, OwnershipSquaresUnderStones)
     GoBoard board(9);
     board.setStone(0, 0, Stone::white);
     std::vector<double> own(81, 0.0);
-    own[0] = 0.9;         // under a stone: hidden
-    own[2] = 0.25;        // exactly the threshold
-    own[4] = -0.6;        // White's
-    own[6] = 0.2499;      // below the threshold
+    own[0] = 0.9;     // under a stone: hidden
+    own[2] = 0.25;    // exactly the threshold
+    own[4] = -0.6;    // White's
+    own[6] = 0.2499;  // below the threshold
     own[8] = 0;
     const QSize size(450, 450);
     const auto g = Painter::geometry(size, 9);
@@ -229,19 +246,19 @@ TEST(BoardPainter, MarksOnTop)
     const QColor pinnedEmpty = pixel(marks, centre(size, 19, 12, 12) + rim);
     const QColor pinnedOnWhite = pixel(marks, centre(size, 19, 15, 15) + rim);
     EXPECT_GT(pinnedEmpty.red(), 200);
-    EXPECT_LT(pinnedEmpty.blue(), 90);                 // strong orange
+    EXPECT_LT(pinnedEmpty.blue(), 90);                         // strong orange
     EXPECT_GT(pinnedOnWhite.blue(), pinnedEmpty.blue() + 40);  // faded over the white stone
 
     // Variation stones with a ring on the last one and a cross on the replaced move.
-    const QImage variation = render({.board = &board,
-                                     .variation = list<Painter::VariationStone>(
-                                         {{Stone::white, {5, 5}, 24}, {Stone::black, {6, 5}, 25}}),
-                                     .replacedPoint = Point{3, 3}},
-                                    size);
+    const QImage variation =
+        render({.board = &board,
+                .variation = list<Painter::VariationStone>({{Stone::white, {5, 5}, 24}, {Stone::black, {6, 5}, 25}}),
+                .replacedPoint = Point{3, 3}},
+               size);
     EXPECT_TRUE(isBright(pixel(variation, centre(size, 19, 5, 5) + QPointF(-0.5 * r, 0.5 * r))));
     EXPECT_TRUE(isDark(pixel(variation, centre(size, 19, 6, 5) + QPointF(0.5 * r, 0.55 * r))));
-    EXPECT_TRUE(isRed(pixel(variation, centre(size, 19, 6, 5) + QPointF(1.08 * r, 0))));   // ring
-    EXPECT_FALSE(isRed(pixel(variation, centre(size, 19, 5, 5) - QPointF(1.08 * r, 0))));  // only on the last
+    EXPECT_TRUE(isRed(pixel(variation, centre(size, 19, 6, 5) + QPointF(1.08 * r, 0))));       // ring
+    EXPECT_FALSE(isRed(pixel(variation, centre(size, 19, 5, 5) - QPointF(1.08 * r, 0))));      // only on the last
     EXPECT_TRUE(isRed(pixel(variation, centre(size, 19, 3, 3) + QPointF(0.3 * r, 0.3 * r))));  // cross
 
     // A pending move: a half-transparent ghost with a red ring.

@@ -41,9 +41,12 @@ TEST(StateBarRules, PriorityOutsideFocusModeAndTheStackInIt)
         {{}, StateBar::none, {}},
         {{.setupMode = true, .reviewTrialActive = true}, StateBar::setup, {StateBar::setup, StateBar::reviewTrial}},
         {{.trialActive = true, .variationShown = true}, StateBar::trial, {StateBar::variation, StateBar::trial}},
-        {{.reviewTrialActive = true, .trialActive = true}, StateBar::reviewTrial, {StateBar::trial, StateBar::reviewTrial}},
+        {{.reviewTrialActive = true, .trialActive = true},
+         StateBar::reviewTrial,
+         {StateBar::trial, StateBar::reviewTrial}},
         {{.variationShown = true}, StateBar::variation, {StateBar::variation}},
-        {{true, true, true, true}, StateBar::setup,
+        {{true, true, true, true},
+         StateBar::setup,
          {StateBar::setup, StateBar::variation, StateBar::trial, StateBar::reviewTrial}},
     };
     for (const Case &c : cases) {
@@ -80,8 +83,9 @@ TEST(StateBarRules, VariationControlsAlongTheLine)
         EXPECT_EQ(look.showCandidates, c.choice) << c.counter;
         EXPECT_EQ(look.selected, c.shownSelected) << c.counter;
     }
-    const std::vector<VariationCandidate> three = {
-        {Stone::black, 0, {3, 15}, {}}, {Stone::black, 1, {16, 3}, {}}, {Stone::black, 2, {9, 9}, {}}};
+    const std::vector<VariationCandidate> three = {{Stone::black, 0, {3, 15}, {}},
+                                                   {Stone::black, 1, {16, 3}, {}},
+                                                   {Stone::black, 2, {9, 9}, {}}};
     EXPECT_EQ(candidateLabels(three, 19), (std::vector<QString>{"D4", "R16", "K10"}));
     EXPECT_EQ(candidateLabels({{Stone::white, 0, {0, 0}, {}}}, 9), (std::vector<QString>{"A9"}));
 }
@@ -474,7 +478,8 @@ TEST_F(BoardToolsTest, PortraitToolbarTakesTheActionBarsPlace)
     const QRect area = page->layoutArea()->rect();
     EXPECT_EQ(strip()->geometry().bottom(), area.bottom());
     EXPECT_EQ(strip()->geometry().height(), 52);
-    EXPECT_FALSE(page->findChild<QWidget *>("portraitActionBar") && page->findChild<QWidget *>("portraitActionBar")->isVisibleTo(page));
+    EXPECT_FALSE(page->findChild<QWidget *>("portraitActionBar")
+                 && page->findChild<QWidget *>("portraitActionBar")->isVisibleTo(page));
     // The drawer is open over the board, yet set-up taps still reach the board.
     page->layoutArea()->flags().drawerRatio = 0.45;
     page->layoutArea()->relayout();
@@ -536,7 +541,9 @@ TEST_F(BoardToolsTest, OpponentCardAndStoneLabels)
     EXPECT_EQ(size->currentText(), "9 路");
     // Changing sides starts a new game where the AI opens.
     click(color);
-    ASSERT_TRUE(waitUntil([&] { return c()->humanColor == Stone::white && c()->game->moves().size() == 1 && !c()->aiThinking; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return c()->humanColor == Stone::white && c()->game->moves().size() == 1 && !c()->aiThinking;
+    }));
     settle();
     EXPECT_EQ(color->text(), "执白·AI先手");
 

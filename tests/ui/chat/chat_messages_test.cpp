@@ -34,14 +34,16 @@ TEST(ChatCardTexts, CircledRanksAndSummaries)
     EXPECT_EQ(circled(15), "16");
 
     const QList<SuggestItem> items{item(0, "D4", 55.4), item(1, "Q16", 52.5)};
-    EXPECT_EQ(s(suggestSnapshot(true, items)), "最近一次 AI 支招（轮到黑棋）：① D4，下后黑棋胜率约55%；② Q16，下后黑棋胜率约53%。");
+    EXPECT_EQ(s(suggestSnapshot(true, items)),
+              "最近一次 AI 支招（轮到黑棋）：① D4，下后黑棋胜率约55%；② Q16，下后黑棋胜率约53%。");
     const QList<SuggestItem> withFacts{item(0, "C3", 40, "甲"), item(1, "D4", 39), item(9, "E5", 38, "乙")};
     EXPECT_EQ(s(joinFacts(withFacts)), "甲\n乙");
     EXPECT_EQ(s(suggestSnapshot(false, withFacts)),
               "最近一次 AI 支招（轮到白棋）：① C3，下后白棋胜率约40%；② D4，下后白棋胜率约39%；10 E5，下后白棋胜率约38%。\n甲\n乙");
 
     EXPECT_EQ(s(evalSnapshot(0.623, 3.46, std::nullopt)), "最近一次形势判断：黑棋胜率约62%，黑棋 领先约 3.5 目。");
-    EXPECT_EQ(s(evalSnapshot(0.3, -0.04, QString("事实"))), "最近一次形势判断：黑棋胜率约30%，白棋 领先约 0.0 目。\n事实");
+    EXPECT_EQ(s(evalSnapshot(0.3, -0.04, QString("事实"))),
+              "最近一次形势判断：黑棋胜率约30%，白棋 领先约 0.0 目。\n事实");
 }
 
 TEST(ChatCardTexts, CardsAsHistoryTurns)
@@ -89,7 +91,8 @@ TEST(ChatCardTexts, WinrateBarAndNotes)
         int black;
         int white;
     };
-    const Case cases[] = {{0.5, 500, 500}, {1.0, 999, 1}, {0.0, 1, 999}, {1.7, 999, 1}, {-0.2, 1, 999}, {0.6234, 623, 377}};
+    const Case cases[] = {{0.5, 500, 500}, {1.0, 999, 1},  {0.0, 1, 999},
+                          {1.7, 999, 1},   {-0.2, 1, 999}, {0.6234, 623, 377}};
     for (const Case &c : cases)
         EXPECT_EQ(winrateFlex(c.rate), std::make_pair(c.black, c.white)) << c.rate;
 
@@ -97,8 +100,10 @@ TEST(ChatCardTexts, WinrateBarAndNotes)
     EXPECT_EQ(s(percentText(0.625)), "63%");
     EXPECT_FALSE(shallowNote(0, true));
     EXPECT_FALSE(shallowNote(80, false));
-    EXPECT_EQ(s(shallowNote(79, true).value()), "这台电脑的图形性能有限，这次只推演了 79 次（性能较好的电脑通常在 200 次以上），推荐点可能不够准，建议只作参考");
-    EXPECT_EQ(s(shallowNote(1, false).value()), "这台电脑的图形性能有限，这次只推演了 1 次（性能较好的电脑通常在 200 次以上），胜率和目数可能不准，建议只作参考");
+    EXPECT_EQ(s(shallowNote(79, true).value()),
+              "这台电脑的图形性能有限，这次只推演了 79 次（性能较好的电脑通常在 200 次以上），推荐点可能不够准，建议只作参考");
+    EXPECT_EQ(s(shallowNote(1, false).value()),
+              "这台电脑的图形性能有限，这次只推演了 1 次（性能较好的电脑通常在 200 次以上），胜率和目数可能不准，建议只作参考");
 }
 
 TEST(ChatPositionMark, SameLengthDifferentLineIsAnotherPosition)
@@ -128,12 +133,12 @@ TEST(ChatSpeechPieces, FirstSentenceEarlyLaterOnesInLongPieces)
     };
     const QString longTail = QString(79, QChar(u'长')) + "。";
     const Case cases[] = {
-        {"好。", 0, {}, 0},                                    // too short: waits
-        {"好的。我们看看。", 0, {"好的。我们看看。"}, 8},        // two short sentences make the first piece
+        {"好。", 0, {}, 0},                                // too short: waits
+        {"好的。我们看看。", 0, {"好的。我们看看。"}, 8},  // two short sentences make the first piece
         {"这步棋下得很好。后面", 0, {"这步棋下得很好。"}, 8},
         {"这步棋下得很好！第二句。第三句。", 0, {"这步棋下得很好！"}, 8},  // returns after the first piece
-        {"这步棋下得很好！第二句。第三句。", 8, {}, 8},       // later sentences wait for 80
-        {"一句，没有句号的话", 0, {}, 0},                      // commas never cut
+        {"这步棋下得很好！第二句。第三句。", 8, {}, 8},                    // later sentences wait for 80
+        {"一句，没有句号的话", 0, {}, 0},                                  // commas never cut
         {"  \n\n", 0, {}, 0},
     };
     for (const Case &c : cases) {

@@ -34,7 +34,10 @@ QJsonObject slowStream(const QStringList &pieces, int delayMs, int headDelayMs =
     for (const QString &piece : pieces)
         chunks.append(QString("data: {\"delta\":\"%1\"}\n\n").arg(piece));
     chunks.append(QString("data: {\"done\":true}\n\n"));
-    return {{"status", 200}, {"chunks", chunks}, {"chunkDelayMs", delayMs}, {"delayMs", headDelayMs},
+    return {{"status", 200},
+            {"chunks", chunks},
+            {"chunkDelayMs", delayMs},
+            {"delayMs", headDelayMs},
             {"headers", QJsonObject{{"Content-Type", "text/event-stream"}}}};
 }
 
@@ -354,7 +357,8 @@ TEST_F(ChatPanelTest, ToolChipsPutCardsIntoTheConversationAndTheirRowsDriveTheBo
     const auto suggest = card<SuggestMessage>();
     ASSERT_EQ(suggest->items.size(), 1);
     EXPECT_EQ(focuses, std::vector<ToolResultFocus>{ToolResultFocus::board});
-    EXPECT_TRUE(session.lastSuggestSnapshot && session.lastSuggestSnapshot->startsWith("最近一次 AI 支招（轮到黑棋）：①"));
+    EXPECT_TRUE(session.lastSuggestSnapshot
+                && session.lastSuggestSnapshot->startsWith("最近一次 AI 支招（轮到黑棋）：①"));
     EXPECT_FALSE(panel->suggestChip()->isEnabled());
     EXPECT_EQ(panel->suggestChip()->toolTip(), "这一手的推荐已在上面");
     const SuggestItem item = suggest->items[0];

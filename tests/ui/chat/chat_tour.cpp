@@ -3,11 +3,11 @@
 // language model: a typed question with its streamed answer, then both tool cards.
 // Usage: chat_tour OUTDIR. Runs in a scratch HOME so that nothing of the user's is read or written.
 
+#include "app_globals.h"
 #include "support/app_tour.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
-#include "app_globals.h"
 #include "toolkit/binary_messenger.h"
 #include "toolkit/root_navigator.h"
 #include "ui/chat/chat_messages.h"

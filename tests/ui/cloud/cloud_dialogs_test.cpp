@@ -4,25 +4,25 @@
 
 #include "app_globals.h"
 #include "services/account/auth_service.h"
-#include "services/records/game_record_service.h"
 #include "services/notices/notice_service.h"
+#include "services/records/game_record_service.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
 #include "toolkit/overlay.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
-#include "ui/shell/feedback_dialog.h"
 #include "ui/cloud/game_history_dialog.h"
 #include "ui/cloud/game_share_dialog.h"
 #include "ui/cloud/growth_charts.h"
 #include "ui/cloud/growth_report_dialog.h"
+#include "ui/shell/feedback_dialog.h"
 #include "ui/shell/notice_center_dialog.h"
 
 #include <QAbstractButton>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QJsonArray>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -50,8 +50,7 @@ struct CloudDialogs : ::testing::Test {
     }
     ~CloudDialogs() override
     {
-        while (navigator.pop()) {
-        }
+        while (navigator.pop()) {}
         runTask(AuthService::instance().logout());
         NoticeService::instance().resetForTesting();
     }
@@ -69,9 +68,15 @@ struct CloudDialogs : ::testing::Test {
         return *runTask(GameRecordService::instance().upload(record));
     }
     template <typename T>
-    T *top() const { return qobject_cast<T *>(navigator.topRoute()); }
+    T *top() const
+    {
+        return qobject_cast<T *>(navigator.topRoute());
+    }
     template <typename T>
-    T *named(const char *name) const { return navigator.topRoute() ? navigator.topRoute()->findChild<T *>(name) : nullptr; }
+    T *named(const char *name) const
+    {
+        return navigator.topRoute() ? navigator.topRoute()->findChild<T *>(name) : nullptr;
+    }
     QString toastText() const
     {
         for (QWidget *entry : navigator.overlay()->entries())
@@ -107,10 +112,12 @@ TEST_F(CloudDialogs, HistoryPagesOpensAndDeletesWithoutSkippingARecord)
     std::optional<GameHistoryPick> pick;
     QList<qint64> deleted;
     bool done = false;
-    toolkit::startDetached([](QWidget *at, std::optional<GameHistoryPick> &out, QList<qint64> &gone, bool &finished) -> QCoro::Task<> {
-        out = co_await showGameHistoryDialog(at, [&gone](qint64 id) { gone.append(id); });
-        finished = true;
-    }(navigator.home(), pick, deleted, done), "test");
+    toolkit::startDetached(
+        [](QWidget *at, std::optional<GameHistoryPick> &out, QList<qint64> &gone, bool &finished) -> QCoro::Task<> {
+            out = co_await showGameHistoryDialog(at, [&gone](qint64 id) { gone.append(id); });
+            finished = true;
+        }(navigator.home(), pick, deleted, done),
+        "test");
     ASSERT_TRUE(waitFor([&] { return top<GameHistoryDialog>() && !top<GameHistoryDialog>()->loading(); }));
     auto *history = top<GameHistoryDialog>();
     EXPECT_EQ(history->items().size(), 20);
@@ -164,7 +171,8 @@ TEST(GameHistoryTileTest, TheResultStandsOnTheTilesMiddle)
         s.blunderCount = 2;
         s.mistakeCount = 5;
         s.createdAt = QDateTime(QDate(2026, 3, 1), QTime(20, 15));
-        GameHistoryTile tile(s, {}, [] {}, [] {});
+        GameHistoryTile tile(
+            s, {}, [] {}, [] {});
         tile.resize(420, tile.sizeHint().height());
         tile.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&tile));
@@ -184,7 +192,9 @@ TEST_F(CloudDialogs, HistoryWithoutSignInAsksForALoginFirstAndAnExpiredOneCloses
 
     signIn();
     backend.script("GET", kGames, {{"status", 401}, {"json", QJsonObject{{"message", "过期"}}}});
-    toolkit::startDetached([](QWidget *at) -> QCoro::Task<> { co_await showGameHistoryDialog(at, {}); }(navigator.home()), "test");
+    toolkit::startDetached([](QWidget *at)
+                               -> QCoro::Task<> { co_await showGameHistoryDialog(at, {}); }(navigator.home()),
+                           "test");
     ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 1; }));
     EXPECT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
     EXPECT_FALSE(AuthService::instance().isLoggedIn());
@@ -196,9 +206,10 @@ TEST_F(CloudDialogs, ShareSwitchesTheLinkOnAndOffAndKeepsAnEditedNote)
     const qint64 id = upload(80, true);
     const GameRecordSummary record = runTask(GameRecordService::instance().list(0)).items.first();
     std::optional<bool> changed;
-    toolkit::startDetached([](QWidget *at, GameRecordSummary r, std::optional<bool> &out) -> QCoro::Task<> {
-        out = co_await showGameShareDialog(at, r);
-    }(navigator.home(), record, changed), "test");
+    toolkit::startDetached([](QWidget *at, GameRecordSummary r, std::optional<bool> &out)
+                               -> QCoro::Task<> { out = co_await showGameShareDialog(at, r); }(navigator.home(), record,
+                                                                                               changed),
+                           "test");
     ASSERT_TRUE(waitFor([&] { return top<GameShareDialog>() != nullptr; }));
     auto *share = top<GameShareDialog>();
     EXPECT_FALSE(share->shared());
@@ -233,9 +244,10 @@ TEST_F(CloudDialogs, ShareChangeIsReportedWhenClosedBesideTheDialog)
     upload(60);
     const GameRecordSummary record = runTask(GameRecordService::instance().list(0)).items.first();
     std::optional<bool> changed;
-    toolkit::startDetached([](QWidget *at, GameRecordSummary r, std::optional<bool> &out) -> QCoro::Task<> {
-        out = co_await showGameShareDialog(at, r);
-    }(navigator.home(), record, changed), "test");
+    toolkit::startDetached([](QWidget *at, GameRecordSummary r, std::optional<bool> &out)
+                               -> QCoro::Task<> { out = co_await showGameShareDialog(at, r); }(navigator.home(), record,
+                                                                                               changed),
+                           "test");
     ASSERT_TRUE(waitFor([&] { return top<GameShareDialog>() != nullptr; }));
     click(named<QAbstractButton>("shareSwitch"));
     ASSERT_TRUE(waitFor([&] { return top<GameShareDialog>()->shared(); }));
@@ -280,7 +292,10 @@ TEST_F(CloudDialogs, GrowthReportWithoutGamesOnlyExplains)
 TEST_F(CloudDialogs, NoticeCentreListsUnreadFirstAndMarksAllReadAfterItsDelay)
 {
     for (int id : {1, 2})
-        backend.control("POST", "notice", QJsonObject{{"id", id}, {"title", QString("通知 %1").arg(id)}, {"link", id == 1 ? "https://a.example/1" : "mailto:x@example.com"}});
+        backend.control("POST", "notice",
+                        QJsonObject{{"id", id},
+                                    {"title", QString("通知 %1").arg(id)},
+                                    {"link", id == 1 ? "https://a.example/1" : "mailto:x@example.com"}});
     NoticeService &service = NoticeService::instance();
     runTask(service.refresh());
     runTask(service.markRead(service.notices.value().first()));  // 1 is read now
@@ -289,7 +304,9 @@ TEST_F(CloudDialogs, NoticeCentreListsUnreadFirstAndMarksAllReadAfterItsDelay)
     // The centre's own fetch of the full list fails, so no late answer can cross the marking.
     backend.script("GET", "/api/quorvel/c/notices", {{"status", 500}, {"json", QJsonObject{}}});
     auto *centre = new NoticeCenterDialog(nullptr, 300ms);
-    toolkit::startDetached([](toolkit::RootNavigator *nav, QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre), "test");
+    toolkit::startDetached([](toolkit::RootNavigator *nav,
+                              QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre),
+                           "test");
     ASSERT_TRUE(waitFor([&] { return centre->findChildren<QWidget *>("noticeBody").size() == 2; }));
     const auto bodies = centre->findChildren<QWidget *>("noticeBody");
     QList<int> order;
@@ -302,7 +319,10 @@ TEST_F(CloudDialogs, NoticeCentreListsUnreadFirstAndMarksAllReadAfterItsDelay)
 
     ASSERT_TRUE(waitFor([&] { return service.notices.value().isEmpty(); }));
     EXPECT_TRUE(waitFor([&] { return requests("POST", "/api/quorvel/c/notices/2/read") == 1; }));
-    EXPECT_TRUE(waitFor([&] { return centre->findChild<QLabel *>("noticeReadSection") && centre->findChild<QLabel *>("noticeReadSection")->text() == "读过的"; }));
+    EXPECT_TRUE(waitFor([&] {
+        return centre->findChild<QLabel *>("noticeReadSection")
+               && centre->findChild<QLabel *>("noticeReadSection")->text() == "读过的";
+    }));
 }
 
 TEST_F(CloudDialogs, NoticeTextsFromTheBackendAreShownAsPlainText)
@@ -312,7 +332,9 @@ TEST_F(CloudDialogs, NoticeTextsFromTheBackendAreShownAsPlainText)
     runTask(NoticeService::instance().refresh());
     backend.script("GET", "/api/quorvel/c/notices", {{"status", 500}, {"json", QJsonObject{}}});
     auto *centre = new NoticeCenterDialog(nullptr, 60s);
-    toolkit::startDetached([](toolkit::RootNavigator *nav, QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre), "test");
+    toolkit::startDetached([](toolkit::RootNavigator *nav,
+                              QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre),
+                           "test");
     ASSERT_TRUE(waitFor([&] { return centre->findChildren<QWidget *>("noticeBody").size() == 1; }));
     int shown = 0;
     for (QLabel *label : centre->findChildren<QLabel *>()) {
@@ -332,7 +354,9 @@ TEST_F(CloudDialogs, NoticeCentreClosedSoonerMarksNothing)
     backend.control("POST", "notice", QJsonObject{{"id", 5}, {"title", "通知"}});
     runTask(NoticeService::instance().refresh());
     auto *centre = new NoticeCenterDialog(nullptr, 400ms);
-    toolkit::startDetached([](toolkit::RootNavigator *nav, QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre), "test");
+    toolkit::startDetached([](toolkit::RootNavigator *nav,
+                              QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre),
+                           "test");
     ASSERT_EQ(navigator.topRoute(), centre);
     navigator.pop();  // before its timer could run
     testsupport::pumpEvents(600ms);
@@ -357,7 +381,8 @@ TEST_F(CloudDialogs, FeedbackWithAPastedImageIsSentAndCannotBeClosedWhileSending
     QMimeData clipboard;
     clipboard.setImageData(shot);
     backend.script("POST", "/api/quorvel/feedback/image",
-                   {{"delayMs", 300}, {"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"url", "/files/x.png"}}}}}});
+                   {{"delayMs", 300},
+                    {"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"url", "/files/x.png"}}}}}});
     QTextCursor end = dialog->editor()->textCursor();
     end.movePosition(QTextCursor::End);
     dialog->editor()->setTextCursor(end);
@@ -385,7 +410,8 @@ TEST_F(CloudDialogs, FeedbackWithAPastedImageIsSentAndCannotBeClosedWhileSending
     EXPECT_EQ(sent.value("type"), "bug");
     EXPECT_EQ(sent.value("contact"), "qq 123");
     const QString content = sent.value("content").toString();
-    EXPECT_TRUE(content.startsWith("<p>棋盘卡住了<img src=\"" + backend.baseUrl() + "/api/files/x.png\"/></p>")) << content.toStdString();
+    EXPECT_TRUE(content.startsWith("<p>棋盘卡住了<img src=\"" + backend.baseUrl() + "/api/files/x.png\"/></p>"))
+        << content.toStdString();
     EXPECT_TRUE(content.contains("诊断信息（用户已同意附带）"));
     EXPECT_TRUE(waitFor([&] { return toastText() == "反馈已提交，谢谢"; }));
 }

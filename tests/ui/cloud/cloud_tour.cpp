@@ -5,20 +5,20 @@
 
 #include "app_globals.h"
 #include "services/account/auth_service.h"
-#include "services/records/game_record_service.h"
 #include "services/notices/notice_service.h"
+#include "services/records/game_record_service.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
-#include "ui/shell/feedback_dialog.h"
 #include "ui/cloud/game_history_dialog.h"
 #include "ui/cloud/game_share_dialog.h"
 #include "ui/cloud/growth_report_dialog.h"
-#include "ui/shell/notice_center_dialog.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
+#include "ui/shell/feedback_dialog.h"
+#include "ui/shell/notice_center_dialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -89,16 +89,20 @@ int main(int argc, char **argv)
         std::printf("%s\n", qPrintable(path));
     };
     auto closeAll = [&] {
-        while (navigator->pop()) {
-        }
+        while (navigator->pop()) {}
         testsupport::pumpEvents(100ms);
     };
 
     toolkit::startDetached([](QWidget *at) -> QCoro::Task<> { co_await showGameHistoryDialog(at, {}); }(page), "tour");
-    testsupport::waitFor([&] { auto *h = qobject_cast<GameHistoryDialog *>(navigator->topRoute()); return h && !h->loading(); });
+    testsupport::waitFor([&] {
+        auto *h = qobject_cast<GameHistoryDialog *>(navigator->topRoute());
+        return h && !h->loading();
+    });
     shot("1-history");
     const GameRecordSummary shared = testsupport::runTask(GameRecordService::instance().list(0)).items[1];
-    toolkit::startDetached([](QWidget *at, GameRecordSummary r) -> QCoro::Task<> { co_await showGameShareDialog(at, r); }(page, shared), "tour");
+    toolkit::startDetached([](QWidget *at, GameRecordSummary r)
+                               -> QCoro::Task<> { co_await showGameShareDialog(at, r); }(page, shared),
+                           "tour");
     shot("2-share");
     closeAll();
 
@@ -107,7 +111,9 @@ int main(int argc, char **argv)
     const QDate start = QDate::currentDate().addDays(-88);
     for (int d = 0; d < 89; d += 1 + d % 3) {
         const int games = 1 + (d * 7) % 4;
-        QJsonObject day{{"date", start.addDays(d).toString(Qt::ISODate)}, {"games", games}, {"wins", (games * (30 + d / 2)) / 90}};
+        QJsonObject day{{"date", start.addDays(d).toString(Qt::ISODate)},
+                        {"games", games},
+                        {"wins", (games * (30 + d / 2)) / 90}};
         if (d % 2 == 0)
             day.insert("avgBlunders", 3.2 - d / 40.0 + (d % 5) * 0.3);
         series.append(day);
@@ -121,17 +127,36 @@ int main(int argc, char **argv)
     const QJsonObject stats{{"total", total}, {"wins", wins}, {"winRate", double(wins) / total}, {"series", series}};
     backend.script("GET", "/api/quorvel/c/games/stats", {{"json", QJsonObject{{"status", 200}, {"data", stats}}}});
     toolkit::startDetached(showGrowthReportDialog(page), "tour");
-    testsupport::waitFor([&] { auto *g = qobject_cast<GrowthReportDialog *>(navigator->topRoute()); return g && !g->loading(); });
+    testsupport::waitFor([&] {
+        auto *g = qobject_cast<GrowthReportDialog *>(navigator->topRoute());
+        return g && !g->loading();
+    });
     shot("3-growth");
     closeAll();
 
-    backend.control("POST", "notice", QJsonObject{{"id", 1}, {"title", "新版本上线：复盘讲解更清楚了"}, {"content", "复盘时 AI 会指出每一步的得失，欢迎试用。"}, {"time", "2026-03-05T10:00:00+08:00"}});
-    backend.control("POST", "notice", QJsonObject{{"id", 2}, {"title", "春季线上围棋赛报名开始"}, {"content", "三月底前报名，业余段位均可参加。"}, {"type", "activity"}, {"link", "https://www.quorvel.invalid/spring"}, {"time", "2026-03-12T09:30:00+08:00"}});
-    backend.control("POST", "notice", QJsonObject{{"id", 3}, {"title", "会员限时八折"}, {"type", "ad"}, {"time", "2026-02-20T09:30:00+08:00"}});
+    backend.control("POST", "notice",
+                    QJsonObject{{"id", 1},
+                                {"title", "新版本上线：复盘讲解更清楚了"},
+                                {"content", "复盘时 AI 会指出每一步的得失，欢迎试用。"},
+                                {"time", "2026-03-05T10:00:00+08:00"}});
+    backend.control("POST", "notice",
+                    QJsonObject{{"id", 2},
+                                {"title", "春季线上围棋赛报名开始"},
+                                {"content", "三月底前报名，业余段位均可参加。"},
+                                {"type", "activity"},
+                                {"link", "https://www.quorvel.invalid/spring"},
+                                {"time", "2026-03-12T09:30:00+08:00"}});
+    backend.control("POST", "notice",
+                    QJsonObject{{"id", 3},
+                                {"title", "会员限时八折"},
+                                {"type", "ad"},
+                                {"time", "2026-02-20T09:30:00+08:00"}});
     NoticeService &notices = NoticeService::instance();
     testsupport::runTask(notices.refresh());
     testsupport::runTask(notices.markRead(notices.notices.value().last()));
-    toolkit::startDetached([](toolkit::RootNavigator *nav) -> QCoro::Task<> { co_await nav->push(new NoticeCenterDialog(nullptr, 60s)); }(navigator), "tour");
+    toolkit::startDetached([](toolkit::RootNavigator *nav)
+                               -> QCoro::Task<> { co_await nav->push(new NoticeCenterDialog(nullptr, 60s)); }(navigator),
+                           "tour");
     testsupport::waitFor([&] { return notices.allNotices.value().size() == 3; });
     shot("4-notices");
     closeAll();
@@ -139,7 +164,8 @@ int main(int argc, char **argv)
     toolkit::startDetached(showFeedbackDialog(page), "tour");
     testsupport::waitFor([&] { return qobject_cast<FeedbackDialog *>(navigator->topRoute()) != nullptr; });
     auto *feedback = qobject_cast<FeedbackDialog *>(navigator->topRoute());
-    feedback->editor()->setHtml("<p><b>AI 不应手</b>：下到第 120 手时 AI 一直在思考。</p><ul><li>19 路，业余3段</li><li>自由模式切回对弈后出现</li></ul>");
+    feedback->editor()
+        ->setHtml("<p><b>AI 不应手</b>：下到第 120 手时 AI 一直在思考。</p><ul><li>19 路，业余3段</li><li>自由模式切回对弈后出现</li></ul>");
     QTextCursor end = feedback->editor()->textCursor();
     end.movePosition(QTextCursor::End);
     feedback->editor()->setTextCursor(end);

@@ -1,8 +1,8 @@
 // The cloud record of the current game: when it is uploaded, what it carries, and the review
 // summary of the focus colour.
 
-#include "support/game_controller_test_access.h"
 #include "controller/game_controller.h"
+#include "support/game_controller_test_access.h"
 #include "ui/cloud/game_record_upload.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +62,8 @@ TEST(RecordUpload, AResignationDecidesWhoWon)
     game.resignedColor = Stone::white;
     EXPECT_EQ(record_upload::humanWon(c), false);
     game.resignedColor.reset();
-    game.judgeResult = BoardEval{.blackWinrate = 0.5, .blackLead = 0.0, .ownership = {}};  // a lead of exactly 0 is White's
+    game.judgeResult =
+        BoardEval{.blackWinrate = 0.5, .blackLead = 0.0, .ownership = {}};  // a lead of exactly 0 is White's
     EXPECT_EQ(record_upload::humanWon(c), true);
 }
 
@@ -70,8 +71,9 @@ TEST(RecordUpload, ReviewSummaryCountsOnlyTheFocusColour)
 {
     GameController c;
     play(c, 4);
-    c.analyses = {analysed(0, Stone::black, 0.5, 9), analysed(1, Stone::black, 0.12, 5), analysed(2, Stone::white, 0.3, 9),
-                  analysed(3, Stone::black, 0.06, 2), analysed(5, Stone::black, 0.06, 1.9)};
+    c.analyses = {analysed(0, Stone::black, 0.5, 9), analysed(1, Stone::black, 0.12, 5),
+                  analysed(2, Stone::white, 0.3, 9), analysed(3, Stone::black, 0.06, 2),
+                  analysed(5, Stone::black, 0.06, 1.9)};
     EXPECT_FALSE(record_upload::reviewSummary(c, std::nullopt));  // no record id: nothing
     const auto summary = record_upload::reviewSummary(c, 9);
     ASSERT_TRUE(summary);

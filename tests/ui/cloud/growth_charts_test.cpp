@@ -55,13 +55,13 @@ TEST(GrowthTrendChart, PlacesPointsByPositionAndScalesToTheTop)
 TEST(GrowthWeeks, GroupCalendarWeeksFromMonday)
 {
     const QDate monday(2026, 3, 2);
-    const QList<WeekBucket> weeks = weeklyGames({day(monday.addDays(6), 2, 0),  // Sunday
-                                                 day(monday, 1, 0),
-                                                 day(monday.addDays(7), 4, 0),  // the next Monday
+    const QList<WeekBucket> weeks = weeklyGames({day(monday.addDays(6), 2, 0),                     // Sunday
+                                                 day(monday, 1, 0), day(monday.addDays(7), 4, 0),  // the next Monday
                                                  day(monday.addDays(14), 0, 0)});
     EXPECT_EQ(weeks, (QList<WeekBucket>{{monday, 3}, {monday.addDays(7), 4}, {monday.addDays(14), 0}}));
     // Across the spring change of clocks the week still starts on the calendar's Monday.
-    EXPECT_EQ(weeklyGames({GrowthDay{QDateTime(QDate(2026, 3, 29), QTime(0, 30)), 1, 0, {}}}).first().weekStart, QDate(2026, 3, 23));
+    EXPECT_EQ(weeklyGames({GrowthDay{QDateTime(QDate(2026, 3, 29), QTime(0, 30)), 1, 0, {}}}).first().weekStart,
+              QDate(2026, 3, 23));
     EXPECT_EQ(barScale({{monday, 0}}), 1);
 }
 

@@ -4,8 +4,8 @@
 // file channel.
 
 #include "app_globals.h"
-#include "services/config/app_config.h"
 #include "services/account/auth_service.h"
+#include "services/config/app_config.h"
 #include "services/config/app_paths.h"
 #include "services/config/private_file.h"
 #include "services/records/game_record_service.h"
@@ -22,12 +22,12 @@
 #include "toolkit/tasks.h"
 #include "ui/cloud/game_history_dialog.h"
 #include "ui/game/flow_dialog.h"
-#include "ui/shell/feed_updater.h"
-#include "ui/game/game_page.h"
 #include "ui/game/game_layout_area.h"
-#include "ui/shell/header_bar.h"
+#include "ui/game/game_page.h"
 #include "ui/game/sgf_files.h"
 #include "ui/kit/pill_switch.h"
+#include "ui/shell/feed_updater.h"
+#include "ui/shell/header_bar.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -49,8 +49,7 @@ class JudgedEngine : public GoEngine {
 public:
     JudgedEngine(std::unique_ptr<GoEngine> inner, std::shared_ptr<std::optional<BoardEval>> eval)
         : inner_(std::move(inner)), eval_(std::move(eval))
-    {
-    }
+    {}
     QCoro::Task<> start() override { return inner_->start(); }
     QCoro::Task<> stop() override { return inner_->stop(); }
     EngineStatus status() const override { return inner_->status(); }
@@ -68,8 +67,14 @@ public:
         }
         co_return real;
     }
-    QCoro::Task<std::optional<PositionAnalysis>> analyzeDeep(int n, Stone t, bool th) override { return inner_->analyzeDeep(n, t, th); }
-    QCoro::Task<std::vector<MoveSuggestion>> suggestMoves(int n, Stone t, bool th) override { return inner_->suggestMoves(n, t, th); }
+    QCoro::Task<std::optional<PositionAnalysis>> analyzeDeep(int n, Stone t, bool th) override
+    {
+        return inner_->analyzeDeep(n, t, th);
+    }
+    QCoro::Task<std::vector<MoveSuggestion>> suggestMoves(int n, Stone t, bool th) override
+    {
+        return inner_->suggestMoves(n, t, th);
+    }
     QCoro::Task<std::optional<double>> finalScore() override { return inner_->finalScore(); }
     QCoro::Task<> setRank(HumanRank r) override { return inner_->setRank(std::move(r)); }
     RankSupport rankSupport() const override { return inner_->rankSupport(); }
@@ -165,12 +170,14 @@ protected:
     QString toastText()
     {
         QString text;
-        waitFor([&] {
-            for (QWidget *entry : navigator.overlay()->entries())
-                if (entry->objectName() == "appToast")
-                    text = entry->property("message").toString();
-            return !text.isEmpty();
-        }, std::chrono::seconds(5));
+        waitFor(
+            [&] {
+                for (QWidget *entry : navigator.overlay()->entries())
+                    if (entry->objectName() == "appToast")
+                        text = entry->property("message").toString();
+                return !text.isEmpty();
+            },
+            std::chrono::seconds(5));
         return text;
     }
     void play(Point p)
@@ -263,7 +270,9 @@ TEST_F(GameFlowTest, JudgementDialogsFollowTheWinRate)
             press(r.button);
         else
             navigator.pop();
-        ASSERT_TRUE(waitFor([&] { return navigator.topRoute() == nullptr || navigator.topRoute()->objectName() == "resultDialog"; }));
+        ASSERT_TRUE(waitFor([&] {
+            return navigator.topRoute() == nullptr || navigator.topRoute()->objectName() == "resultDialog";
+        }));
         EXPECT_EQ(c()->isOver(), r.over);
         if (!r.over) {
             EXPECT_FALSE(c()->judgeResult);
@@ -667,7 +676,8 @@ TEST_F(GameFlowTest, ManualUpdateCheckFromTheAboutMenuAgainstTheFeed)
     navigator.pop();
 
     // A feed that cannot be read is told to the user, and nothing else happens.
-    backend.script("GET", "/api/quorvel/version/appcast.xml", QJsonObject{{"status", 200}, {"body", "<rss><channel><item>"}});
+    backend.script("GET", "/api/quorvel/version/appcast.xml",
+                   QJsonObject{{"status", 200}, {"body", "<rss><channel><item>"}});
     clearToasts();
     checkFromMenu();
     EXPECT_TRUE(toastText().startsWith("检查更新失败："));
@@ -734,7 +744,8 @@ TEST_F(GameFlowTest, LeavingAGameNeverWaitsForItsUpload)
     } ways[] = {
         {"重新开始", [&] { return c()->newGame(); }},
         {"opening a record", [&] { return c()->importSgf(QStringLiteral("(;SZ[9];B[cc];W[gg])")); }},
-        {"摆好了", [&] {
+        {"摆好了",
+         [&] {
              c()->enterSetup();
              c()->setupStoneAt(9, 9);
              return untilDone(c()->commitSetup(Stone::white));
@@ -812,7 +823,8 @@ TEST_F(GameFlowTest, HeaderFollowsTheWidthAndTheModePickerSwitchesModes)
     };
     navigator.resize(900, 800);
     ASSERT_TRUE(waitFor([&] { return header->width() == 900; }));
-    for (const char *name : {"headerHistory", "headerOpen", "headerSave", "headerFeedback", "headerAbout", "headerFocus", "headerSound"})
+    for (const char *name :
+         {"headerHistory", "headerOpen", "headerSave", "headerFeedback", "headerAbout", "headerFocus", "headerSound"})
         EXPECT_TRUE(shown(name)) << name;
     EXPECT_FALSE(shown("headerMore"));
     navigator.resize(700, 800);

@@ -98,8 +98,8 @@ TEST(Upload, FinishedAlwaysUnfinishedOnceFromTwelveMovesNeverARecord)
         {{.finished = false, .moves = 0}, false},
     };
     for (const Row &r : rows)
-        EXPECT_EQ(shouldUpload(r.c), r.upload) << r.c.finished << ' ' << r.c.moves << ' ' << r.c.isRecord << ' '
-                                               << r.c.alreadyUploaded;
+        EXPECT_EQ(shouldUpload(r.c), r.upload)
+            << r.c.finished << ' ' << r.c.moves << ' ' << r.c.isRecord << ' ' << r.c.alreadyUploaded;
     EXPECT_EQ(unfinishedResult(37), "未下完（第 37 手）");
 }
 
@@ -114,11 +114,11 @@ TEST(ReviewSummary, CountsOnlyTheFocusColoursMoves)
         return a;
     };
     const std::vector<MoveAnalysis> analyses{
-        move(0, Stone::black, 0.5, 9),       // the start position never counts
-        move(1, Stone::black, 0.10, 4.0),    // blunder (and mistake), both bounds inclusive
-        move(2, Stone::white, 0.30, 10),     // other colour
-        move(3, Stone::black, 0.05, 2.0),    // mistake
-        move(5, Stone::black, 0.20, 1.9),    // large win-rate loss but few points: neither
+        move(0, Stone::black, 0.5, 9),     // the start position never counts
+        move(1, Stone::black, 0.10, 4.0),  // blunder (and mistake), both bounds inclusive
+        move(2, Stone::white, 0.30, 10),   // other colour
+        move(3, Stone::black, 0.05, 2.0),  // mistake
+        move(5, Stone::black, 0.20, 1.9),  // large win-rate loss but few points: neither
         move(7, Stone::black, 0.01, 0.1),
     };
     const auto s = reviewSummary(analyses, Stone::black);

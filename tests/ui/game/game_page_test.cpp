@@ -2,7 +2,6 @@
 // engine program: start, play and the AI's answer, passes to the end, the arrangements of the
 // layout, focus mode, and the engine processes ended with the page.
 
-#include "support/game_controller_test_access.h"
 #include "app_globals.h"
 #include "engine/engine_bootstrap.h"
 #include "engine_sandbox.h"
@@ -10,6 +9,7 @@
 #include "services/config/app_paths.h"
 #include "services/config/private_file.h"
 #include "services/speech/tts_service.h"
+#include "support/game_controller_test_access.h"
 #include "support/page_teardown.h"
 #include "support/run_task.h"
 #include "support/sound_host.h"
@@ -23,20 +23,20 @@
 #include "ui/game/game_layout_area.h"
 #include "ui/game/game_page.h"
 #include "ui/game/study_panel.h"
-#include "ui/shell/status_banner.h"
 #include "ui/kit/pill_switch.h"
+#include "ui/shell/status_banner.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QAbstractItemView>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include <algorithm>
-#include <random>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -57,7 +57,8 @@ protected:
     {
         box.layRuntime();
         // Telemetry goes to a loopback port that refuses at once.
-        private_file::write(testsupport::runTask(AppPaths::file("config.json")), R"({"backend_url": "http://127.0.0.1:9"})");
+        private_file::write(testsupport::runTask(AppPaths::file("config.json")),
+                            R"({"backend_url": "http://127.0.0.1:9"})");
         AppConfig::resetForTesting();
         testsupport::runTask(AppConfig::load());
         box.setEnv("QUORVEL_FAKE_KATAGO_SEED", "3");
@@ -213,9 +214,15 @@ TEST_F(GamePageTest, ArrangementsFollowTheWindow)
         std::vector<const char *> shown, hidden;
     };
     const Case cases[] = {
-        {{1360, 820}, layout::Arrangement::landscape, {"leftColumn", "rightColumn", "statusBanner"}, {"leftRail", "portraitActionBar"}},
+        {{1360, 820},
+         layout::Arrangement::landscape,
+         {"leftColumn", "rightColumn", "statusBanner"},
+         {"leftRail", "portraitActionBar"}},
         {{1100, 720}, layout::Arrangement::landscape, {"leftRail", "rightColumn"}, {"leftColumn", "railExpandToggle"}},
-        {{900, 1000}, layout::Arrangement::portrait, {"portraitStatusBar", "portraitActionBar", "aiDrawer"}, {"leftColumn", "leftRail"}},
+        {{900, 1000},
+         layout::Arrangement::portrait,
+         {"portraitStatusBar", "portraitActionBar", "aiDrawer"},
+         {"leftColumn", "leftRail"}},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.size.width());
@@ -281,8 +288,12 @@ TEST_F(GamePageTest, FocusModeAndEscape)
     page->setFocusMode(true);
     auto *lower = new QLineEdit;
     auto *upper = new QLineEdit;
-    toolkit::startDetached([](toolkit::RootNavigator *n, QWidget *route) -> QCoro::Task<> { co_await n->push(route); }(&navigator, lower), "test");
-    toolkit::startDetached([](toolkit::RootNavigator *n, QWidget *route) -> QCoro::Task<> { co_await n->push(route); }(&navigator, upper), "test");
+    toolkit::startDetached([](toolkit::RootNavigator *n,
+                              QWidget *route) -> QCoro::Task<> { co_await n->push(route); }(&navigator, lower),
+                           "test");
+    toolkit::startDetached([](toolkit::RootNavigator *n,
+                              QWidget *route) -> QCoro::Task<> { co_await n->push(route); }(&navigator, upper),
+                           "test");
     ASSERT_EQ(navigator.routeCount(), 2);
     QTest::keyClick(page, Qt::Key_Escape);
     EXPECT_EQ(navigator.routeCount(), 1);
@@ -390,7 +401,8 @@ TEST_F(GamePageTest, ReleaseNotesShowAfterAnUpdateOnceTheWindowIsUp)
     EXPECT_EQ(navigator.routeCount(), 0);
     navigator.resize(1360, 780);
     navigator.show();
-    ASSERT_TRUE(waitUntil([&] { return navigator.topRoute() && navigator.topRoute()->objectName() == "whatsNewDialog"; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return navigator.topRoute() && navigator.topRoute()->objectName() == "whatsNewDialog"; },
+                          10000));
 }
 
 TEST_F(GamePageTest, PortraitStudyPanelShowsEveryRowWithoutScrolling)
@@ -443,7 +455,11 @@ TEST_F(GamePageTest, SetUpTapsLandWhereTappedAfterAnyResizeAndColumnToggle)
         navigator.resize(size);
         ASSERT_TRUE(waitUntil([&] { return page->size().width() == size.width(); }, 5000));
         QCoreApplication::processEvents();
-        SCOPED_TRACE(QStringLiteral("%1x%2 focus %3").arg(size.width()).arg(size.height()).arg(page->focusMode()).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1x%2 focus %3")
+                         .arg(size.width())
+                         .arg(size.height())
+                         .arg(page->focusMode())
+                         .toStdString());
         for (int i = 0; i < 3 && !free.empty(); ++i) {
             const Point p = free.back();
             free.pop_back();

@@ -12,12 +12,9 @@ TEST(ScreenLayout, ArrangementByShape)
         Arrangement expected;
     };
     const Case cases[] = {
-        {1360, 820, false, Arrangement::landscape},
-        {1150, 1000, false, Arrangement::landscape},  // exactly 1.15
-        {1149, 1000, false, Arrangement::portrait},
-        {900, 1000, false, Arrangement::portrait},
-        {1360, 820, true, Arrangement::focus},
-        {500, 0, false, Arrangement::portrait},  // no ratio
+        {1360, 820, false, Arrangement::landscape}, {1150, 1000, false, Arrangement::landscape},  // exactly 1.15
+        {1149, 1000, false, Arrangement::portrait}, {900, 1000, false, Arrangement::portrait},
+        {1360, 820, true, Arrangement::focus},      {500, 0, false, Arrangement::portrait},  // no ratio
         {0, 0, false, Arrangement::portrait},
     };
     for (const Case &c : cases)
@@ -38,10 +35,10 @@ TEST(ScreenLayout, LandscapeColumns)
         {{1000, 800}, 72, 300, 620, true, false, true, 172},
         {{2000, 900}, 240, 560, 880, false, false, false, 12},
         {{1360, 800, false, false, true}, 72, 400, 780, true, true, false, 12},  // the user's rail keeps its toggle
-        {{1300, 700, false, true}, 0, 489.6, 680, false, false, false, 12},        // review: no left side, no collapse
+        {{1300, 700, false, true}, 0, 489.6, 680, false, false, false, 12},      // review: no left side, no collapse
         {{1000, 800, true}, 0, 300, 692, false, false, false, 100},              // study mode: likewise
         {{1000, 800, false, false, false, true}, 72, 44, 780, true, false, false, 12},  // right column collapsed
-        {{700, 680, false, false}, 72, 44, 576, true, false, false, 96},         // too narrow: the right side is squeezed
+        {{700, 680, false, false}, 72, 44, 576, true, false, false, 96},  // too narrow: the right side is squeezed
     };
     for (const Case &c : cases) {
         const LandscapeColumns got = landscapeColumns(c.in);
@@ -116,10 +113,10 @@ TEST(ScreenLayout, DrawerDragAndRelease)
         double ratio, dy, page, max, expected;
     };
     const Drag drags[] = {
-        {0, -100, 1000, 0.73, 0.4},   // from shut, starting at 0.3
-        {0.4, 250, 1000, 0.73, 0},    // below 0.18 shuts it
+        {0, -100, 1000, 0.73, 0.4},     // from shut, starting at 0.3
+        {0.4, 250, 1000, 0.73, 0},      // below 0.18 shuts it
         {0.5, -500, 1000, 0.73, 0.73},  // clamped to the largest fraction
-        {0.5, -0.1, 0, 0.73, 0.6},    // an unmeasured page counts as 1 px
+        {0.5, -0.1, 0, 0.73, 0.6},      // an unmeasured page counts as 1 px
     };
     for (const Drag &d : drags)
         EXPECT_NEAR(dragDrawer(d.ratio, d.dy, d.page, d.max), d.expected, 1e-9) << d.ratio << " " << d.dy;

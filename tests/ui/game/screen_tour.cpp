@@ -95,7 +95,8 @@ int main(int argc, char **argv)
     toolkit::startDetached(c->exitTrial(), "tour");
     waitFor([&] { return !c->trialActive; });
     toolkit::startDetached(c->setStoneLabelMode(StoneLabelMode::none), "tour");
-    c->startVariation({{10, 12}, {11, 12}, {10, 11}, {11, 10}, {12, 11}}, c->game->toPlay(), QStringLiteral("变化"), false, 3);
+    c->startVariation({{10, 12}, {11, 12}, {10, 11}, {11, 10}, {12, 11}}, c->game->toPlay(), QStringLiteral("变化"),
+                      false, 3);
     shot("9-variation-1360x820");
     page->setFocusMode(true);
     shot("10-focus-variation-1360x820");
@@ -140,12 +141,12 @@ int main(int argc, char **argv)
 
     // The review of a finished 19x19 record, the user playing Black.
     c->setConfirmMove(false);
-    const QString record = QStringLiteral(
-        "(;GM[1]FF[4]SZ[19]KM[7.5]PB[我]PW[AI]RE[W+R]"
-        ";B[pd];W[dp];B[pp];W[dd];B[fc];W[cf];B[jd];W[qj];B[nq];W[qf];B[cn];W[fq];B[kq];W[ci];B[ec];W[de]"
-        ";B[qc];W[oc];B[pc];W[od];B[nc];W[ob];B[qb];W[rc];B[jq];W[ho];B[mp];W[on];B[lo];W[kn];B[qm];W[pm]"
-        ";B[ql];W[pl];B[rn];W[rm];B[qo];W[ro];B[mc];W[ld];B[me];W[gd];B[nf];W[hg];B[eh];W[dj];B[lj];W[jk]"
-        ";B[mh];W[ol];B[ok];W[nk];B[pk];W[nj];B[fo];W[hn];B[ck];W[bk];B[dm];W[cm])");
+    const QString record =
+        QStringLiteral("(;GM[1]FF[4]SZ[19]KM[7.5]PB[我]PW[AI]RE[W+R]"
+                       ";B[pd];W[dp];B[pp];W[dd];B[fc];W[cf];B[jd];W[qj];B[nq];W[qf];B[cn];W[fq];B[kq];W[ci];B[ec];W[de]"
+                       ";B[qc];W[oc];B[pc];W[od];B[nc];W[ob];B[qb];W[rc];B[jq];W[ho];B[mp];W[on];B[lo];W[kn];B[qm];W[pm]"
+                       ";B[ql];W[pl];B[rn];W[rm];B[qo];W[ro];B[mc];W[ld];B[me];W[gd];B[nf];W[hg];B[eh];W[dj];B[lj];W[jk]"
+                       ";B[mh];W[ol];B[ok];W[nk];B[pk];W[nj];B[fo];W[hn];B[ck];W[bk];B[dm];W[cm])");
     toolkit::startDetached(c->importSgf(record, Stone::black), "打开棋谱");
     waitFor([&] { return c->isRecord && c->game->moves().size() == 60; });
     // The record's own result, not a count of its last position.
@@ -158,9 +159,9 @@ int main(int argc, char **argv)
     shot("17-review-1360x820");
     // How a comment reads once the coach has answered (no backend here: the text is put in).
     page->reviewSession()->mutate([&] {
-        page->reviewSession()->explanations[37] = QStringLiteral(
-            "这手 R5 在右下角补强，本身不坏，但此时上边黑棋还有断点没补，白棋一旦先手切断，"
-            "上边一块就要做活，损失比右下角的收益大得多。下次遇到类似局面，先看看自己哪块棋最薄。");
+        page->reviewSession()->explanations[37] =
+            QStringLiteral("这手 R5 在右下角补强，本身不坏，但此时上边黑棋还有断点没补，白棋一旦先手切断，"
+                           "上边一块就要做活，损失比右下角的收益大得多。下次遇到类似局面，先看看自己哪块棋最薄。");
     });
     shot("17b-review-comment-1360x820");
     page->reviewSession()->mutate([&] { page->reviewSession()->bottomTab = 1; });

@@ -33,31 +33,57 @@ TEST(StatusBanner, RowsInOrder)
     };
     const QString err = QStringLiteral("AI 引擎进程已退出 (code 3)");
     const Case cases[] = {
-        {"set-up wins over an error", with([&](auto &s) { s.setupMode = true; s.errorMessage = err; }),
+        {"set-up wins over an error", with([&](auto &s) {
+             s.setupMode = true;
+             s.errorMessage = err;
+         }),
          Icon::touchApp, "摆棋中 · 点棋盘放子 · 点同色的子擦掉它", kBannerBlue, false},
-        {"free play from set-up stones", with([](auto &s) { s.vsAI = false; s.hasSetup = true; }), Icon::school,
-         "黑白都由你落子，慢慢摆、慢慢试", kBannerBrown, true},
-        {"error with set-up stones", with([&](auto &s) { s.hasSetup = true; s.errorMessage = err; }),
+        {"free play from set-up stones", with([](auto &s) {
+             s.vsAI = false;
+             s.hasSetup = true;
+         }),
+         Icon::school, "黑白都由你落子，慢慢摆、慢慢试", kBannerBrown, true},
+        {"error with set-up stones", with([&](auto &s) {
+             s.hasSetup = true;
+             s.errorMessage = err;
+         }),
          Icon::error, err, kBannerRed, false},
-        {"error in free play", with([&](auto &s) { s.vsAI = false; s.errorMessage = err; }), Icon::error, err,
-         kBannerRed, false},
-        {"restarting", with([](auto &s) { s.engineRestarting = true; s.aiThinking = true; }), Icon::refresh,
-         "AI 引擎意外退出，正在自动重启并恢复棋局…", kBannerBrown, false},
-        {"first run", with([](auto &s) { s.engineStartingNotice = true; s.engineFirstRunNotice = true; }),
-         Icon::hourglass, "首次运行正在优化 AI 引擎，机器越老越慢，请耐心等待、不要关闭——只需这一次",
-         kBannerBrown, false},
+        {"error in free play", with([&](auto &s) {
+             s.vsAI = false;
+             s.errorMessage = err;
+         }),
+         Icon::error, err, kBannerRed, false},
+        {"restarting", with([](auto &s) {
+             s.engineRestarting = true;
+             s.aiThinking = true;
+         }),
+         Icon::refresh, "AI 引擎意外退出，正在自动重启并恢复棋局…", kBannerBrown, false},
+        {"first run", with([](auto &s) {
+             s.engineStartingNotice = true;
+             s.engineFirstRunNotice = true;
+         }),
+         Icon::hourglass, "首次运行正在优化 AI 引擎，机器越老越慢，请耐心等待、不要关闭——只需这一次", kBannerBrown,
+         false},
         {"starting", with([](auto &s) { s.engineStartingNotice = true; }), Icon::hourglass,
          "正在启动 AI 引擎…（首次需加载模型，配置一般的电脑会稍慢，属正常现象）", kBannerBrown, false},
-        {"thinking hides a notice", with([](auto &s) { s.aiThinking = true; s.noticeTitle = "新版本"; }),
+        {"thinking hides a notice", with([](auto &s) {
+             s.aiThinking = true;
+             s.noticeTitle = "新版本";
+         }),
          Icon::robot, "AI 思考中…", kBannerGreen, false},
         {"notice", with([](auto &s) { s.noticeTitle = "春季赛开始报名"; }), Icon::campaign, "春季赛开始报名",
          kBannerNoticeGreen, false},
         {"idle as Black", vsAiIdle(), Icon::robot, "业余3段 · 你执黑 · 先手", kBannerGreen, true},
-        {"idle as White with captures",
-         with([](auto &s) { s.humanBlack = false; s.capturedByBlack = 3; }), Icon::robot,
-         "业余3段 · 你执白 · AI 先手 · 黑提 3 · 白提 0", kBannerGreen, true},
-        {"free play", with([](auto &s) { s.vsAI = false; s.noticeTitle = "公告"; }), Icon::people,
-         "黑白都由你落子，AI 不应手", kBannerBrown, false},
+        {"idle as White with captures", with([](auto &s) {
+             s.humanBlack = false;
+             s.capturedByBlack = 3;
+         }),
+         Icon::robot, "业余3段 · 你执白 · AI 先手 · 黑提 3 · 白提 0", kBannerGreen, true},
+        {"free play", with([](auto &s) {
+             s.vsAI = false;
+             s.noticeTitle = "公告";
+         }),
+         Icon::people, "黑白都由你落子，AI 不应手", kBannerBrown, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,10 +116,12 @@ TEST(StatusBanner, StudyModeWithNothingToReportTakesNoSpace)
 TEST(StatusBanner, FreeForANotice)
 {
     EXPECT_TRUE(bannerFreeForNotice(vsAiIdle()));
-    for (auto change : std::vector<std::function<void(BannerState &)>>{
-             [](auto &s) { s.setupMode = true; }, [](auto &s) { s.hasSetup = true; }, [](auto &s) { s.vsAI = false; },
-             [](auto &s) { s.errorMessage = "x"; }, [](auto &s) { s.engineStartingNotice = true; },
-             [](auto &s) { s.aiThinking = true; }}) {
+    for (auto change : std::vector<std::function<void(BannerState &)>>{[](auto &s) { s.setupMode = true; },
+                                                                       [](auto &s) { s.hasSetup = true; },
+                                                                       [](auto &s) { s.vsAI = false; },
+                                                                       [](auto &s) { s.errorMessage = "x"; },
+                                                                       [](auto &s) { s.engineStartingNotice = true; },
+                                                                       [](auto &s) { s.aiThinking = true; }}) {
         BannerState s = vsAiIdle();
         change(s);
         EXPECT_FALSE(bannerFreeForNotice(s));
@@ -247,7 +275,7 @@ TEST(GameCommands, LeadTexts)
         QString text;
     };
     const Case cases[] = {
-        {-3.2, "白领先约 3.2 目"}, {0, "黑领先约 0.0 目"},   {-0.0, "黑领先约 0.0 目"},
+        {-3.2, "白领先约 3.2 目"},  {0, "黑领先约 0.0 目"},      {-0.0, "黑领先约 0.0 目"},
         {-0.04, "白领先约 0.0 目"}, {12.25, "黑领先约 12.3 目"},
     };
     for (const Case &c : cases)

@@ -182,7 +182,8 @@ TEST_F(AppToastTest, ErrorPillIsRedAndInfoPillIsGreen)
         AppToastKind kind;
         bool red;
     };
-    for (const Case c : {Case{AppToastKind::error, true}, Case{AppToastKind::info, false}, Case{AppToastKind::success, false}}) {
+    for (const Case c :
+         {Case{AppToastKind::error, true}, Case{AppToastKind::info, false}, Case{AppToastKind::success, false}}) {
         showAppToast("落子无效", c.kind, 60s);
         ASSERT_TRUE(testsupport::waitFor([&] { return shownFully(toast()); }));
         QWidget *t = toast();

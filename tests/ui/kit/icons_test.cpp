@@ -12,7 +12,8 @@ namespace {
 // The icon painted in black into the middle of a transparent image with a margin around its box.
 QImage painted(Icon icon, qreal side, const QColor &color = Qt::black, int margin = 4)
 {
-    QImage image(int(std::ceil(side)) + 2 * margin, int(std::ceil(side)) + 2 * margin, QImage::Format_ARGB32_Premultiplied);
+    QImage image(int(std::ceil(side)) + 2 * margin, int(std::ceil(side)) + 2 * margin,
+                 QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     paintIcon(painter, icon, QRectF(margin, margin, side, side), color);

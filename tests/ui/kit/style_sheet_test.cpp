@@ -25,7 +25,8 @@ TEST(StyleSheetTest, RolesAreReplacedByTheirColours)
         {"a { color: @accent; }", "a { color: " + theme::colorName(theme::Role::accent) + "; }"},
         // A longer role name is never read as a shorter one followed by letters.
         {"@accentSoft", theme::colorName(theme::Role::accentSoft)},
-        {"@danger/@dangerSoft", theme::colorName(theme::Role::danger) + "/" + theme::colorName(theme::Role::dangerSoft)},
+        {"@danger/@dangerSoft",
+         theme::colorName(theme::Role::danger) + "/" + theme::colorName(theme::Role::dangerSoft)},
         // An unknown name stays as written (and the sheet's test below refuses it).
         {"@nope", "@nope"},
         {"no roles here", "no roles here"},

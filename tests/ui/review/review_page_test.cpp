@@ -13,9 +13,9 @@
 #include "ui/chat/chat_panel.h"
 #include "ui/game/game_layout_area.h"
 #include "ui/game/game_page.h"
+#include "ui/game/side_panels.h"
 #include "ui/review/review_panel.h"
 #include "ui/review/review_session.h"
-#include "ui/game/side_panels.h"
 #include "ui/review/winrate_chart.h"
 
 #include <QAbstractButton>
@@ -28,11 +28,11 @@
 namespace {
 
 // A finished 19x19 record of 40 moves, White won by resignation.
-const QString kRecord = QStringLiteral(
-    "(;GM[1]FF[4]SZ[19]KM[7.5]RE[W+R]"
-    ";B[pd];W[dp];B[pp];W[dd];B[fc];W[cf];B[jd];W[qj];B[nq];W[qf];B[cn];W[fq];B[kq];W[ci];B[ec];W[de]"
-    ";B[qc];W[oc];B[pc];W[od];B[nc];W[ob];B[qb];W[rc];B[jq];W[ho];B[mp];W[on];B[lo];W[kn];B[qm];W[pm]"
-    ";B[ql];W[pl];B[rn];W[rm];B[qo];W[ro];B[mc];W[ld])");
+const QString kRecord =
+    QStringLiteral("(;GM[1]FF[4]SZ[19]KM[7.5]RE[W+R]"
+                   ";B[pd];W[dp];B[pp];W[dd];B[fc];W[cf];B[jd];W[qj];B[nq];W[qf];B[cn];W[fq];B[kq];W[ci];B[ec];W[de]"
+                   ";B[qc];W[oc];B[pc];W[od];B[nc];W[ob];B[qb];W[rc];B[jq];W[ho];B[mp];W[on];B[lo];W[kn];B[qm];W[pm]"
+                   ";B[ql];W[pl];B[rn];W[rm];B[qo];W[ro];B[mc];W[ld])");
 
 bool waitUntil(const std::function<bool()> &done, int ms = 60000)
 {
@@ -137,7 +137,9 @@ TEST_F(ReviewPageTest, ReviewAFinishedRecord)
         chunks.append(QStringLiteral("data: {\"delta\":\"%1\"}\n\n").arg(QString::fromUtf8(piece)));
     chunks.append(QStringLiteral("data: {\"done\":true}\n\n"));
     backend->script("POST", "/api/quorvel/c/ai/chat/stream",
-                    {{"status", 200}, {"chunks", chunks}, {"chunkDelayMs", 60},
+                    {{"status", 200},
+                     {"chunks", chunks},
+                     {"chunkDelayMs", 60},
                      {"headers", QJsonObject{{"Content-Type", "text/event-stream"}}}});
     click("review_explain");
     ASSERT_TRUE(waitUntil([&] { return !page->reviewSession()->explaining; }));

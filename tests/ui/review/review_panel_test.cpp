@@ -5,14 +5,14 @@
 #include "controller/controller_fixture.h"
 #include "services/llm/llm_service.h"
 #include "services/speech/tts_service.h"
-#include "ui/chat/chat_widgets.h"
+#include "support/qstring_printer.h"
 #include "support/sound_host.h"
 #include "support/standin_backend_client.h"
-#include "support/qstring_printer.h"
+#include "ui/chat/chat_widgets.h"
+#include "ui/kit/style_sheet.h"
 #include "ui/review/review_panel.h"
 #include "ui/review/review_session.h"
 #include "ui/review/winrate_chart.h"
-#include "ui/kit/style_sheet.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -263,7 +263,9 @@ TEST_F(ReviewPanelTest, BadMovesTabAndTheComparisons)
     // The engine's recommendation in place of move 1.
     click("review_recommended_1");
     ASSERT_TRUE(waitFor([&] { return !c->reviewBusy && !c->variationMoves.empty() && c->reviewCursor == 0; }));
-    ASSERT_TRUE(waitFor([&] { return find("review_recommended_1") && find("review_recommended_1")->property("lit").toBool(); }));
+    ASSERT_TRUE(waitFor([&] {
+        return find("review_recommended_1") && find("review_recommended_1")->property("lit").toBool();
+    }));
     EXPECT_FALSE(c->variationIsActual);
     EXPECT_FALSE(find("review_actual_1")->property("lit").toBool());
     EXPECT_FALSE(find("review_actual_3")->property("lit").toBool());
@@ -312,7 +314,8 @@ TEST_F(ReviewPanelTest, BadMoveRowsFitTheirWidth)
             // Every text whole, the number and its loss on one line, nothing past the row's edge
             // and the row inside the panel.
             for (QLabel *label : {number, loss})
-                EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
+                EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+                    << label->text().toStdString();
             EXPECT_EQ(number->y(), loss->y());
             EXPECT_LT(number->geometry().right(), loss->x());
             EXPECT_LE(loss->geometry().right(), row->width() - 8);
@@ -413,7 +416,9 @@ QJsonObject streamOf(const QStringList &pieces, int chunkDelayMs = 30)
     for (const QString &piece : pieces)
         chunks.append(QStringLiteral("data: {\"delta\":\"%1\"}\n\n").arg(piece));
     chunks.append(QStringLiteral("data: {\"done\":true}\n\n"));
-    return {{"status", 200}, {"chunks", chunks}, {"chunkDelayMs", chunkDelayMs},
+    return {{"status", 200},
+            {"chunks", chunks},
+            {"chunkDelayMs", chunkDelayMs},
             {"headers", QJsonObject{{"Content-Type", "text/event-stream"}}}};
 }
 
@@ -460,7 +465,9 @@ TEST_F(ReviewCommentTest, TheCommentStreamsUnderItsOwnPosition)
     EXPECT_FALSE(shown("review_explain"));
     // While it is worked out the position holds the placeholder, then the growing text.
     EXPECT_EQ(session.explanations.count(3), 1u);
-    ASSERT_TRUE(waitFor([&] { return session.explanations[3].startsWith(QStringLiteral("这手")) && session.explaining; }));
+    ASSERT_TRUE(waitFor([&] {
+        return session.explanations[3].startsWith(QStringLiteral("这手")) && session.explaining;
+    }));
     // Moving on does not move the comment; a second comment elsewhere is refused meanwhile.
     c->reviewSeek(1);
     panel->explain();
@@ -496,7 +503,8 @@ TEST_F(ReviewCommentTest, FailuresAndTheLoginHint)
     backend.script("POST", kStream, {{"status", 500}, {"json", QJsonObject{{"message", "服务忙"}}}});
     click("review_explain");
     ASSERT_TRUE(waitFor([&] { return !session.explaining; }));
-    EXPECT_TRUE(session.explanations[2].startsWith(QStringLiteral("讲解失败："))) << session.explanations[2].toStdString();
+    EXPECT_TRUE(session.explanations[2].startsWith(QStringLiteral("讲解失败：")))
+        << session.explanations[2].toStdString();
     EXPECT_EQ(text("review_explain"), "重新讲解");
 
     // Login required: no comment stays, the login dialog is asked for with the hint.

@@ -41,8 +41,14 @@ QImage render(const WinrateChartPainter &painter, QSize size)
     return image;
 }
 
-bool reddish(QColor c) { return c.red() > 150 && c.green() < 120 && c.blue() < 90; }
-bool greenish(QColor c) { return c.green() > c.red() + 20 && c.green() > c.blue(); }
+bool reddish(QColor c)
+{
+    return c.red() > 150 && c.green() < 120 && c.blue() < 90;
+}
+bool greenish(QColor c)
+{
+    return c.green() > c.red() + 20 && c.green() > c.blue();
+}
 
 }  // namespace
 
@@ -66,10 +72,9 @@ TEST(WinrateChartGeometry, CursorAndHitTesting)
         double x, w;
         int n, expected;
     } hits[] = {
-        {0, 400, 5, 0},      {49.9, 400, 5, 0},   {50, 400, 5, 1},  // halves go up
-        {260, 400, 5, 3},    {400, 400, 5, 4},    {-30, 400, 5, 0},  // left of the chart
-        {900, 400, 5, 4},    {200, 400, 301, 150}, {1.4, 600, 301, 1},
-        {100, 400, 1, 0},    {100, 0, 5, 0},  // nothing to hit
+        {0, 400, 5, 0},   {49.9, 400, 5, 0},    {50, 400, 5, 1},   // halves go up
+        {260, 400, 5, 3}, {400, 400, 5, 4},     {-30, 400, 5, 0},  // left of the chart
+        {900, 400, 5, 4}, {200, 400, 301, 150}, {1.4, 600, 301, 1}, {100, 400, 1, 0}, {100, 0, 5, 0},  // nothing to hit
     };
     for (const auto &r : hits)
         EXPECT_EQ(winrate_chart::hitIndex(r.x, r.w, r.n), r.expected) << r.x << " on " << r.w << " with " << r.n;
@@ -79,10 +84,10 @@ TEST(WinrateChartGeometry, DotsOnlyForTheFocusSidesBlunders)
 {
     std::vector<MoveAnalysis> analyses{
         at(0, std::nullopt, 0.5),
-        at(1, Stone::black, 0.4, 0.10, 4.0),                     // blunder at the bounds
-        at(2, Stone::white, 0.6, 0.20, 8.0),                     // white's blunder
-        at(3, Stone::black, 0.5, 0.08, 3.0),                     // a mistake: no dot
-        at(4, Stone::white, 0.7, 0.30, 9.0, std::nullopt),       // a pass: no dot
+        at(1, Stone::black, 0.4, 0.10, 4.0),                // blunder at the bounds
+        at(2, Stone::white, 0.6, 0.20, 8.0),                // white's blunder
+        at(3, Stone::black, 0.5, 0.08, 3.0),                // a mistake: no dot
+        at(4, Stone::white, 0.7, 0.30, 9.0, std::nullopt),  // a pass: no dot
     };
     const QSizeF size(400, 100);
     EXPECT_EQ(winrate_chart::blunderDots(analyses, Stone::black, size), (std::vector<QPointF>{{100, 60}}));

@@ -66,7 +66,7 @@ TEST(AppFrame, EntryBuildsTheFrameOnTheRootNavigatorKey)
     navigator->render(&frame);
     const QPoint card = dialog->mapTo(navigator, QPoint(0, 0));
     EXPECT_EQ(frame.pixel(card + QPoint(100, 60)), qRgb(255, 255, 255));
-    EXPECT_LT(qRed(frame.pixel(card + QPoint(1, 1))), 200);       // outside the corner's curve
+    EXPECT_LT(qRed(frame.pixel(card + QPoint(1, 1))), 200);             // outside the corner's curve
     EXPECT_EQ(frame.pixel(card + QPoint(5, 14)), qRgb(255, 255, 255));  // inside it
     navigator->pop();
 }

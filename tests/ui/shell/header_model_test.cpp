@@ -13,12 +13,9 @@ TEST(HeaderSteps, ItemsAppearAtTheirWidths)
         bool fullTitle, focus, sound, history, more;
     };
     const Row rows[] = {
-        {420, false, false, false, false, true},
-        {699, false, false, false, false, true},
-        {700, true, true, true, false, true},
-        {899, true, true, true, false, true},
-        {900, true, true, true, true, false},
-        {1600, true, true, true, true, false},
+        {420, false, false, false, false, true}, {699, false, false, false, false, true},
+        {700, true, true, true, false, true},    {899, true, true, true, false, true},
+        {900, true, true, true, true, false},    {1600, true, true, true, true, false},
     };
     for (const Row &r : rows) {
         const Steps s = stepsFor(r.width);
@@ -35,8 +32,8 @@ TEST(HeaderSteps, ItemsAppearAtTheirWidths)
 
 TEST(HeaderSteps, TheMoreMenuTakesWhatTheHeaderLeavesOut)
 {
-    const std::vector<MoreEntry> always{MoreEntry::history, MoreEntry::openGame, MoreEntry::saveGame,
-                                        MoreEntry::feedback, MoreEntry::about, MoreEntry::checkUpdate};
+    const std::vector<MoreEntry> always{MoreEntry::history,  MoreEntry::openGame, MoreEntry::saveGame,
+                                        MoreEntry::feedback, MoreEntry::about,    MoreEntry::checkUpdate};
     EXPECT_EQ(moreEntries(700), always);
     std::vector<MoreEntry> narrow{MoreEntry::focusToggle, MoreEntry::sound};
     narrow.insert(narrow.end(), always.begin(), always.end());
@@ -61,9 +58,9 @@ TEST(ModePicker, LabelsAndEnableRule)
     EXPECT_EQ(modeEntries(), (std::vector<Mode>{Mode::vsAI, Mode::freePlay, Mode::study}));
 
     EXPECT_TRUE(modePickerEnabled({}));
-    for (PickerState busy : {PickerState{.reviewing = true}, PickerState{.analysing = true},
-                             PickerState{.engineStartingNotice = true}, PickerState{.aiThinking = true},
-                             PickerState{.hasError = true}})
+    for (PickerState busy :
+         {PickerState{.reviewing = true}, PickerState{.analysing = true}, PickerState{.engineStartingNotice = true},
+          PickerState{.aiThinking = true}, PickerState{.hasError = true}})
         EXPECT_FALSE(modePickerEnabled(busy));
 }
 

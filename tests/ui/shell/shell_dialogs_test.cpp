@@ -3,17 +3,17 @@
 
 #include "services/config/app_config.h"
 #include "services/config/app_paths.h"
-#include "services/update/appcast.h"
 #include "services/config/private_file.h"
 #include "services/support/support_info.h"
+#include "services/update/appcast.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "toolkit/licence_page.h"
 #include "toolkit/root_navigator.h"
+#include "ui/kit/ui_kit.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/shell/feed_updater.h"
 #include "ui/shell/support_contact_line.h"
-#include "ui/kit/ui_kit.h"
 #include "ui/shell/whats_new_dialog.h"
 
 #include <QComboBox>
@@ -35,7 +35,10 @@ struct Screen : ::testing::Test {
         navigator.show();
     }
     template <typename T>
-    T *top() const { return qobject_cast<T *>(navigator.topRoute()); }
+    T *top() const
+    {
+        return qobject_cast<T *>(navigator.topRoute());
+    }
 
     testsupport::TempHome home;
     toolkit::RootNavigator navigator;

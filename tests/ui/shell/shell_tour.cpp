@@ -4,8 +4,8 @@
 // HOME so that nothing of the user's is read or written.
 
 #include "app_globals.h"
-#include "services/config/app_config.h"
 #include "services/account/auth_service.h"
+#include "services/config/app_config.h"
 #include "support/app_tour.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
@@ -18,9 +18,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QComboBox>
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
@@ -61,10 +61,12 @@ int main(int argc, char **argv)
     config.close();
     QApplication app(argc, argv);
     bool configLoaded = false;
-    toolkit::startDetached([](bool *done) -> QCoro::Task<> {
-        co_await AppConfig::load();
-        *done = true;
-    }(&configLoaded), "config");
+    toolkit::startDetached(
+        [](bool *done) -> QCoro::Task<> {
+            co_await AppConfig::load();
+            *done = true;
+        }(&configLoaded),
+        "config");
     waitUntil([&] { return configLoaded; }, 5000);
     testsupport::AppTour tour(argv[1]);
     toolkit::BinaryMessenger messenger;
@@ -134,7 +136,8 @@ int main(int argc, char **argv)
 
     for (Point p : {Point{15, 3}, Point{3, 15}}) {
         const auto before = c->game->moves().size();
-        toolkit::startDetached([](GameController *c, Point p) -> QCoro::Task<> { co_await c->humanPlay(p); }(c, p), "tour");
+        toolkit::startDetached([](GameController *c, Point p) -> QCoro::Task<> { co_await c->humanPlay(p); }(c, p),
+                               "tour");
         waitUntil([&] { return c->game->moves().size() >= before + 2 && !c->aiThinking; });
     }
     page->confirmResign();
@@ -155,13 +158,16 @@ int main(int argc, char **argv)
     // Signed in (against the stand-in backend): the avatar on the account button, and its menu.
     testsupport::StandinBackend backend;
     backend.pointApplicationHere();
-    backend.addAccount("13800000000", "secret1", {{"nickname", "小棋手"}, {"avatar", QString::fromUcs4(U"\U0001F43C")}});
+    backend.addAccount("13800000000", "secret1",
+                       {{"nickname", "小棋手"}, {"avatar", QString::fromUcs4(U"\U0001F43C")}});
     bool signedIn = false;
-    toolkit::startDetached([](bool *done) -> QCoro::Task<> {
-        co_await AuthService::instance().login(QStringLiteral("13800000000"), QStringLiteral("secret1"));
-        co_await AuthService::instance().refreshMe();
-        *done = true;
-    }(&signedIn), "tour");
+    toolkit::startDetached(
+        [](bool *done) -> QCoro::Task<> {
+            co_await AuthService::instance().login(QStringLiteral("13800000000"), QStringLiteral("secret1"));
+            co_await AuthService::instance().refreshMe();
+            *done = true;
+        }(&signedIn),
+        "tour");
     waitUntil([&] { return signedIn; }, 10000);
     shot("13-header-signed-in");
     click("headerAccount");

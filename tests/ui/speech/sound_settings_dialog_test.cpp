@@ -162,7 +162,6 @@ TEST_F(SoundSettingsTest, VoiceChoicesFollowTheSource)
     EXPECT_TRUE(tts.autoSpeakDecided());
 }
 
-
 TEST_F(SoundSettingsTest, TheAutoReadQuestionIsAskedOnceOnAFreshInstallation)
 {
     runTask(DeviceService::instance().init());  // creates the device id and the fresh-install mark

@@ -86,7 +86,8 @@ int main(int argc, char **argv)
         tracks->showPopup();
         testsupport::pumpEvents(300ms);
         const QRect frame = tour.window().frameGeometry();  // the screen, so that the open list is in it
-        tour.save("2b-track-list-open", QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()));
+        tour.save("2b-track-list-open",
+                  QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()));
         tracks->hidePopup();
     }
     run(tts->setSource(VoiceSource::ai));
@@ -103,7 +104,9 @@ int main(int argc, char **argv)
     // The auto-read question on a fresh installation.
     run(tts->resetUserPrefs());
     run(DeviceService::instance().init());
-    auto ask = [](QWidget *view, TtsService *service) -> QCoro::Task<> { co_await confirmBeforeAutoSpeak(view, service); };
+    auto ask = [](QWidget *view, TtsService *service) -> QCoro::Task<> {
+        co_await confirmBeforeAutoSpeak(view, service);
+    };
     toolkit::startDetached(ask(page, tts), "tour");
     waitFor([&] { return rootNavigatorKey.currentState()->routeCount() > 0; }, 5s);
     shot("5-auto-read-question");

@@ -1,7 +1,7 @@
 // Hold-to-talk from press to sent question, against the stand-in backend and a PCM file.
 
-#include "services/speech/asr_stream_service.h"
 #include "services/account/auth_service.h"
+#include "services/speech/asr_stream_service.h"
 #include "support/pcm_file_recorder.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
@@ -30,7 +30,8 @@ protected:
         pcm.open(QIODevice::WriteOnly);
         pcm.write(QByteArray(32000, '\x10'));
         script->pcmFile = pcm.fileName();
-        asr.setLimitsForTesting({std::chrono::milliseconds(1000), std::chrono::milliseconds(2000), std::chrono::milliseconds(600)});
+        asr.setLimitsForTesting({std::chrono::milliseconds(1000), std::chrono::milliseconds(2000),
+                                 std::chrono::milliseconds(600)});
         backend.clearLog();
     }
     void TearDown() override { runTask(AuthService::instance().logout()); }
@@ -96,7 +97,9 @@ TEST_F(VoiceInputTest, RefusedWhileBusyOrSignedOut)
 
 TEST_F(VoiceInputTest, AReleaseWhileConnectingEndsAtOnceAndRecordsNothing)
 {
-    backend.script("POST", kTicket, {{"delayMs", 300}, {"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"ticket", "asr-final-2"}}}}}});
+    backend.script("POST", kTicket,
+                   {{"delayMs", 300},
+                    {"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"ticket", "asr-final-2"}}}}}});
     auto pressing = voice.startRecording();
     EXPECT_TRUE(voice.connecting());
     auto releasing = voice.stopRecordingAndSend();
@@ -114,7 +117,8 @@ TEST_F(VoiceInputTest, AReleaseWhileConnectingEndsAtOnceAndRecordsNothing)
 TEST_F(VoiceInputTest, FailuresAndCancelsNeverSendAQuestion)
 {
     // The server fails mid-question: error toast, back to idle, microphone off.
-    backend.script("POST", kTicket, {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"ticket", "asr-error-3"}}}}}});
+    backend.script("POST", kTicket,
+                   {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"ticket", "asr-error-3"}}}}}});
     runTask(voice.startRecording());
     ASSERT_TRUE(waitFor([&] { return !toasts.isEmpty(); }));
     EXPECT_EQ(toasts, QStringList{"AppToastKind.error 识别服务繁忙，请稍后再试"});
@@ -124,7 +128,8 @@ TEST_F(VoiceInputTest, FailuresAndCancelsNeverSendAQuestion)
     // The close button while recognising: the late result reaches neither the input nor the chat.
     toasts.clear();
     input.clear();
-    backend.script("POST", kTicket, {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"ticket", "asr-silent-4"}}}}}});
+    backend.script("POST", kTicket,
+                   {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"ticket", "asr-silent-4"}}}}}});
     runTask(voice.startRecording());
     ASSERT_TRUE(voice.recording());
     auto releasing = voice.stopRecordingAndSend();
