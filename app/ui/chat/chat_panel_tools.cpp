@@ -6,6 +6,7 @@
 #include "toolkit/tasks.h"
 #include "ui/chat/chat_panel.h"
 #include "ui/chat/chat_session.h"
+#include "ui/shell/status_banner_model.h"
 
 #include <QPushButton>
 
@@ -63,7 +64,8 @@ QCoro::Task<bool> ChatPanel::runToolRequest(QString loadingText, QCoro::Task<> (
         const bool newError = controller->errorMessage && controller->errorMessage != errorBefore;
         session->mutate([&] {
             session->messages.append(std::make_shared<TextMessage>(ChatRole::assistant,
-                                                                   newError ? *controller->errorMessage : nothingText));
+                                                                   newError ? fullError(*controller->errorMessage)
+                                                                            : nothingText));
             session->toolBusy = false;
         });
         if (self)

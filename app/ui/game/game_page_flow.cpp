@@ -13,6 +13,7 @@
 #include "ui/kit/app_toast.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
+#include "ui/shell/status_banner_model.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -91,7 +92,7 @@ void GamePage::runJudge()
         GameController *c = self->c_;
         if (!c->judgeResult) {
             if (c->errorMessage)
-                showAppToast(*c->errorMessage, AppToastKind::error, std::chrono::milliseconds(1600));
+                showAppToast(fullError(*c->errorMessage), AppToastKind::error, std::chrono::milliseconds(1600));
             co_return;
         }
         const BoardEval judged = *c->judgeResult;
@@ -215,7 +216,7 @@ void GamePage::runReview()
         if (!self || !self->isVisible())
             co_return;
         if (!self->c_->reviewing && self->c_->errorMessage)
-            showAppToast(*self->c_->errorMessage, AppToastKind::error, std::chrono::milliseconds(1600));
+            showAppToast(fullError(*self->c_->errorMessage), AppToastKind::error, std::chrono::milliseconds(1600));
         else
             self->uploadReviewSummary();
     };

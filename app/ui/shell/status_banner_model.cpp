@@ -83,6 +83,9 @@ QString reasonFirst(const QString &words)
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     rest = rest.replace(blanks, QStringLiteral(" ")).trimmed();
     rest.replace(QStringLiteral(" :"), QStringLiteral(":"));
+    // "/path/katago: error while …": the program that named itself leaves its colon behind.
+    if (rest.startsWith(QLatin1Char(':')))
+        rest = rest.mid(1).trimmed();
     const QString list = names.join(QStringLiteral("、"));
     if (rest.endsWith(QStringLiteral("：")) || rest.endsWith(QLatin1Char(':')))
         return rest + list;
@@ -103,15 +106,20 @@ QString fullError(const QString &message)
 QString shortError(const QString &message)
 {
     QString text = fullError(message);
-    const QString lower = text.toLower();
-    if (lower.contains(QStringLiteral("bad cpu type")))
-        return QStringLiteral(
-            "AI 引擎与你的 Mac 处理器不匹配（当前安装包只支持 Apple 芯片，不支持 Intel 芯片的 Mac）。已反馈给我们，修好后会通知你。");
-    if (lower.contains(QStringLiteral("permission denied"))
-        || lower.contains(QStringLiteral("operation not permitted")))
-        return QStringLiteral("AI 引擎没有执行权限，可能被安全软件拦下了。把 app 拖进「应用程序」文件夹再打开通常能解决。");
-    if (lower.contains(QStringLiteral("no such file")))
-        return QStringLiteral("安装包里缺少 AI 引擎文件。请从官网重新下载安装。");
+    // The system's reason why the program could not be launched, as the launch failure carries it.
+    // The same words inside KataGo's own messages or the loader's (a missing shared library is
+    // "No such file or directory" too) are theirs, shown below as they stand.
+    static const QString launchFailed = QStringLiteral("启动 AI 引擎失败：");
+    if (const auto at = text.indexOf(launchFailed); at >= 0) {
+        const QString reason = text.mid(at + launchFailed.size()).toLower();
+        if (reason.contains(QStringLiteral("exec format error")))
+            return QStringLiteral("AI 引擎与这台电脑的处理器不匹配，请换用适合本机的 KataGo。");
+        if (reason.contains(QStringLiteral("permission denied"))
+            || reason.contains(QStringLiteral("operation not permitted")))
+            return QStringLiteral("AI 引擎没有执行权限，请给 katago 加上执行权限（chmod +x）。");
+        if (reason.contains(QStringLiteral("no such file")))
+            return QStringLiteral("安装包里缺少 AI 引擎文件。请从官网重新下载安装。");
+    }
     // A process that ended at start: its own reason first, the exit after it.
     static const QRegularExpression exited(QStringLiteral("^(AI 引擎进程已退出 \\(code -?\\d+\\))：(.+)$"));
     if (const auto match = exited.match(text); match.hasMatch()) {

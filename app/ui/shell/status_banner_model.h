@@ -55,7 +55,8 @@ std::optional<BannerLook> bannerLook(const BannerState &state);
 // The banner's text for an engine failure: the reason first, files by their names, at most 80
 // characters.
 QString shortError(const QString &message);
-// The whole text of an engine failure, for a tooltip.
+// The whole text of an engine failure as the user reads it, without the exception's type name:
+// the tooltip, the chat and the toasts.
 QString fullError(const QString &message);
 
 // The banner is free to carry a backend notice.

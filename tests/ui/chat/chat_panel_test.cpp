@@ -228,6 +228,17 @@ TEST_F(ChatPanelTest, FailuresShowInTheConversation)
     EXPECT_FALSE(session.sending);
 }
 
+// An engine failure reads in the conversation as on the banner: without the exception's type name.
+TEST_F(ChatPanelTest, AnEngineFailureShowsWithoutTheProgrammersPrefix)
+{
+    hub.failStarts = 1;
+    panel->evalChip()->click();
+    ASSERT_TRUE(waitFor([&] { return !session.toolBusy; }));
+    ASSERT_TRUE(controller->errorMessage);
+    EXPECT_TRUE(controller->errorMessage->startsWith("GoEngineException: "));
+    EXPECT_EQ(texts(ChatRole::assistant).last(), "找不到 AI 引擎");
+}
+
 TEST_F(ChatPanelTest, ALoginRequiredOpensTheLoginDialogAndAsksAgainAfterSigningIn)
 {
     toolkit::RootNavigator navigator{&rootNavigatorKey};
