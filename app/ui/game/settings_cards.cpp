@@ -230,12 +230,6 @@ OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(paren
                        nullptr),
                    QStringLiteral("段位"), dropdownBox(rank_, QMargins(10, 2, 6, 2)), this);
     column->addWidget(rankRow_);
-    // The engine's networks cannot play ranks: the choice is kept for an engine that can.
-    rankNote_ = smallLabel(kRankUnavailableText + QStringLiteral("：所用模型不是人类风格模型，各段位下法相同"), this,
-                           theme::Role::cautionText, QFont::Normal, 12);
-    rankNote_->setObjectName(QStringLiteral("rankNote"));
-    rankNote_->setWordWrap(true);
-    column->addWidget(rankNote_);
 
     size_ = denseDropdown("sizeSelector", nullptr);
     for (int n : {9, 13, 19})
@@ -269,6 +263,15 @@ OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(paren
                                nullptr),
                            QStringLiteral("执子"), color, this);
     column->addWidget(colorRow_);
+
+    // The engine's networks cannot play ranks: the choice is kept for an engine that can. The
+    // started engine says so after the card is on screen: under the last row, the note moves
+    // none of the rows above it.
+    rankNote_ = smallLabel(kRankUnavailableText + QStringLiteral("：所用模型不是人类风格模型，各段位下法相同"), this,
+                           theme::Role::cautionText, QFont::Normal, 12);
+    rankNote_->setObjectName(QStringLiteral("rankNote"));
+    rankNote_->setWordWrap(true);
+    column->addWidget(rankNote_);
 
     connect(c_, &toolkit::ChangeNotifier::changed, this, &OpponentCard::refresh);
     refresh();

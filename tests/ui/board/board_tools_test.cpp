@@ -488,21 +488,35 @@ TEST_F(BoardToolsTest, PortraitToolbarTakesTheActionBarsPlace)
 }
 
 // An engine whose networks have no ranks: the picker keeps its choice, its note and the banner's
-// rank slot say that ranks are unavailable.
+// rank slot say that ranks are unavailable. The note comes after the card is on screen, so it
+// moves none of the card's controls.
 TEST_F(BoardToolsTest, RanksTheEngineCannotPlay)
 {
-    hub.rankSupport = RankSupport::unavailable;
     start();
     settle();
     auto *card = page->findChild<OpponentCard *>("opponentCard");
     ASSERT_TRUE(card);
-    EXPECT_EQ(card->findChild<QComboBox *>("rankSelector")->currentText(), "业余3段");
     auto *note = card->findChild<QLabel *>("rankNote");
     ASSERT_TRUE(note);
-    EXPECT_TRUE(note->isVisibleTo(page));
+    EXPECT_FALSE(note->isVisibleTo(page));
+    const auto onPage = [&](const char *name) {
+        return card->findChild<QWidget *>(QString::fromLatin1(name))->mapTo(page, QPoint(0, 0));
+    };
+    const QPoint rankAt = onPage("rankSelector"), sizeAt = onPage("sizeSelector"), colourAt = onPage("colorSelector");
+
+    // The engine says that its networks have no ranks.
+    hub.rankSupport = RankSupport::unavailable;
+    run(c()->setRank(c()->rank));
+    ASSERT_TRUE(waitUntil([&] { return note->isVisibleTo(page); }));
+    settle();
+    EXPECT_EQ(card->findChild<QComboBox *>("rankSelector")->currentText(), "业余3段");
     EXPECT_TRUE(note->text().startsWith("当前引擎不支持段位"));
     const QString banner = page->findChild<QWidget *>("statusBanner")->property("text").toString();
     EXPECT_TRUE(banner.startsWith("当前引擎不支持段位 · ")) << banner.toStdString();
+    EXPECT_EQ(onPage("rankSelector"), rankAt);
+    EXPECT_EQ(onPage("sizeSelector"), sizeAt);
+    EXPECT_EQ(onPage("colorSelector"), colourAt);
+    EXPECT_GT(note->mapTo(page, QPoint(0, 0)).y(), colourAt.y());
 
     // An engine that plays ranks again takes the note away.
     hub.rankSupport = RankSupport::available;
