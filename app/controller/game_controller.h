@@ -476,6 +476,9 @@ private:
     QCoro::Task<> playOneAiMove(std::shared_ptr<GoGame> turnGame, int generation);
     static bool isEngineDead(const std::exception_ptr &failure);
     QCoro::Task<bool> restartEngineAfterCrash();
+    // The game is left while the AI's turn waits on the engine (a new game, a mode switch): the
+    // engine is stopped, which ends the wait, and a new one starts, as after a failed move.
+    void leaveAiTurn();
     void sendPerf(const QString &kind, int visits, QElapsedTimer stopwatch);
     static constexpr int visitsMove = 40;
     void startNoticeTimers();
@@ -569,6 +572,8 @@ private:
     EngineFactory engineFactory_;
     int engineBuilds_ = 0;
     int aiTurnSerial_ = 0;
+    // The engine the AI's turn has commands on (its position, its move), while it has.
+    std::shared_ptr<GoEngine> aiTurnEngine_;
     bool disposed_ = false;
 };
 

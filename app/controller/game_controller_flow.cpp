@@ -36,6 +36,7 @@ void GameController::replaceState(GameState next)
     // backup never lands on the new one.
     if (setupMode)
         cancelSetup();
+    leaveAiTurn();
     state_ = std::move(next);
     size = game->size();
     komi = game->komi();
@@ -170,7 +171,7 @@ QCoro::Task<> GameController::setMode(GameMode next)
 
 QCoro::Task<> GameController::setHumanColor(Stone color)
 {
-    if (color == humanColor || aiThinking || color == Stone::empty)
+    if (color == humanColor || color == Stone::empty)
         co_return;
     // The colour belongs to the new game: the abandoned one is handed over with its own.
     co_await beginGame(std::nullopt, color);

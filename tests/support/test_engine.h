@@ -91,6 +91,8 @@ public:
     bool holdGenMove = false;
     // Starts that fail ("no engine here"); counted down per start.
     int failStarts = 0;
+    // Those starts fail before their first wait, as a missing file does.
+    bool failStartsAtOnce = false;
     // Hold each start until releaseStart() is called.
     bool holdStart = false;
     void releaseStart();

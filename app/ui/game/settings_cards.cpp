@@ -304,7 +304,8 @@ void OpponentCard::refresh()
     ColorButton *color = color_;
     color->black = c.humanColor == Stone::black;
     color->setText(color->black ? QStringLiteral("执黑·我先手") : QStringLiteral("执白·AI先手"));
-    color->setEnabled(!c.aiThinking && ops);
+    // Also while the AI thinks: a new game with the sides swapped ends its wait.
+    color->setEnabled(ops);
     color->update();
     colorRow_->update();
 }

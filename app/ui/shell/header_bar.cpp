@@ -225,7 +225,6 @@ void HeaderBar::refresh(bool focusMode)
                           && header::modePickerEnabled({.reviewing = c_->reviewing,
                                                         .analysing = c_->analysing,
                                                         .engineStartingNotice = c_->engineStartingNotice,
-                                                        .aiThinking = c_->aiThinking,
                                                         .hasError = c_->errorMessage.has_value()}));
     }
     focus_->setIcon(focusMode ? Icon::exitFullscreen : Icon::fullscreen);

@@ -856,11 +856,10 @@ TEST_F(GameFlowTest, HeaderFollowsTheWidthAndTheModePickerSwitchesModes)
     hub.holdGenMove = true;
     toolkit::startDetached(c()->setHumanColor(Stone::white), "换边");  // the AI opens and thinks
     ASSERT_TRUE(waitFor([&] { return c()->aiThinking; }));
-    EXPECT_FALSE(picker->isEnabled());
+    EXPECT_TRUE(picker->isEnabled());  // a game is always left by another mode, also while the AI thinks
     hub.holdGenMove = false;
     hub.current()->releaseHeld();
     ASSERT_TRUE(waitFor([&] { return !c()->aiThinking; }));
-    EXPECT_TRUE(picker->isEnabled());
 
     choose("自由模式");
     ASSERT_TRUE(waitFor([&] { return c()->mode == GameMode::freePlay; }));
