@@ -23,13 +23,15 @@ Fed feedAll(qsizetype cap, const std::vector<QByteArray> &reads)
     return fed;
 }
 
-TEST(OutputLines, LinesWhateverTheReads)
+TEST(OutputLines, LinesWhateverTheReadsUpToTheCap)
 {
+    const QByteArray atCap(24, 'x');
     struct Case {
         const char *name;
         std::vector<QByteArray> reads;
         QStringList lines;
         QString rest;
+        bool overflowed = false;
     };
     const Case cases[] = {
         {"one read", {"= KataGo\n\n= 2\n"}, {"= KataGo", "", "= 2"}, ""},
@@ -39,40 +41,19 @@ TEST(OutputLines, LinesWhateverTheReads)
         {"a return split from its break", {"= 2\r", "\n"}, {"= 2"}, ""},
         {"UTF-8 split inside a character", {"? 非\xe6", "\xb3\x95\n"}, {"? 非法"}, ""},
         {"no break yet", {"= par", "tial"}, {}, "= partial"},
+        {"at the cap", {atCap + "\n"}, {QString(24, u'x')}, ""},
+        {"at the cap with a return", {atCap + "\r\n"}, {QString(24, u'x')}, ""},
+        // Past the cap nothing more is read, and nothing of it is kept.
+        {"past the cap in one read", {"ok\n" + atCap + "x\nlater\n"}, {"ok"}, "", true},
+        {"past the cap without a break", {"xxxxxxxxxxxx", "xxxxxxxxxxxx", "x"}, {}, "", true},
+        {"nothing after it", {atCap + "x", "\nmore\n"}, {}, "", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const Fed fed = feedAll(64, c.reads);
+        const Fed fed = feedAll(24, c.reads);
         EXPECT_EQ(fed.lines, c.lines);
         EXPECT_EQ(fed.rest, c.rest);
-        EXPECT_FALSE(fed.overflowed);
-    }
-}
-
-TEST(OutputLines, ALinePastTheCapEndsTheReading)
-{
-    const QByteArray eight(8, 'x');
-    struct Case {
-        const char *name;
-        std::vector<QByteArray> reads;
-        QStringList lines;
-        bool overflowed;
-    };
-    const Case cases[] = {
-        {"at the cap", {eight + "\n"}, {QString(8, u'x')}, false},
-        {"at the cap with a return", {eight + "\r\n"}, {QString(8, u'x')}, false},
-        {"past the cap in one read", {"ok\n" + eight + "x\nlater\n"}, {"ok"}, true},
-        {"past the cap without a break", {"xxxx", "xxxx", "x"}, {}, true},
-        {"nothing after it", {eight + "x", "\nmore\n"}, {}, true},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const Fed fed = feedAll(8, c.reads);
-        EXPECT_EQ(fed.lines, c.lines);
         EXPECT_EQ(fed.overflowed, c.overflowed);
-        if (c.overflowed) {
-            EXPECT_TRUE(fed.rest.isEmpty());  // nothing of it is kept
-        }
     }
 }
 

@@ -66,18 +66,28 @@ QString reasonFirst(const QString &words)
     QStringList names;
     QString rest;
     qsizetype from = 0;
+    bool shortened = false;
     for (auto it = path.globalMatch(words); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         QString found = match.captured();
         while (found.endsWith(QLatin1Char(':')) || found.endsWith(QLatin1Char('.')))
             found.chop(1);
-        rest += words.mid(from, match.capturedStart() - from);
-        from = match.capturedStart() + found.size();
+        const qsizetype start = match.capturedStart();
+        const qsizetype end = start + found.size();
+        rest += words.mid(from, start - from);
+        from = end;
+        shortened = true;
         const QString name = found.section(QLatin1Char('/'), -1);
+        // A path in quotes keeps its place, by its name: "path = 'quorvel_gtp.cfg'".
+        const QChar quote = start > 0 ? words.at(start - 1) : QChar();
+        if ((quote == QLatin1Char('\'') || quote == QLatin1Char('"')) && end < words.size() && words.at(end) == quote) {
+            rest += name;
+            continue;
+        }
         if (!name.isEmpty() && !names.contains(name))
             names.append(name);
     }
-    if (names.isEmpty())
+    if (!shortened)
         return words;
     rest += words.mid(from);
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
@@ -86,6 +96,8 @@ QString reasonFirst(const QString &words)
     // "/path/katago: error while …": the program that named itself leaves its colon behind.
     if (rest.startsWith(QLatin1Char(':')))
         rest = rest.mid(1).trimmed();
+    if (names.isEmpty())
+        return rest;
     const QString list = names.join(QStringLiteral("、"));
     if (rest.endsWith(QStringLiteral("：")) || rest.endsWith(QLatin1Char(':')))
         return rest + list;

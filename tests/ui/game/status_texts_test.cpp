@@ -152,6 +152,10 @@ TEST(StatusBanner, ShortErrors)
         {"GoEngineException: AI 引擎进程已退出 (code 1)：Could not open log file: Permission denied",
          "Could not open log file: Permission denied · AI 引擎进程已退出 (code 1)"},
         {"GoEngineException: spawn failed: Bad CPU Type in executable", "spawn failed: Bad CPU Type in executable"},
+        // A path in quotes keeps its place.
+        {"GoEngineException: Cannot write file, path = '/home/someone/.local/share/Quorvel/quorvel_gtp.cfg' (Is a "
+         "directory)",
+         "Cannot write file, path = 'quorvel_gtp.cfg' (Is a directory)"},
         {"GoEngineException: AI 走子失败：超时", "AI 走子失败：超时"},
         {"判定失败：GoEngineException: 坏了", "判定失败：坏了"},  // only the first occurrence goes
         {eighty, eighty},
