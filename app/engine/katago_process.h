@@ -30,9 +30,10 @@ public:
     static constexpr int stderrKeep = 200;            // error-output lines kept
     static constexpr qint64 transcriptCap = 8 << 20;  // beyond it only the newest half is kept
     // Longer lines stop the engine. KataGo's longest, an analysis line with the ownership after
-    // each candidate, is under 20 KB on 19 x 19; its error output is lines of a log.
+    // each candidate, is under 20 KB on 19 x 19; its error output is lines of a log (kept, 200 of
+    // them).
     static constexpr qsizetype outputLineCap = 4 << 20;
-    static constexpr qsizetype errorLineCap = 64 << 10;
+    static constexpr qsizetype errorLineCap = 1 << 20;
 
     explicit KataGoProcess(QString logPath, QObject *parent = nullptr);
     ~KataGoProcess() override;

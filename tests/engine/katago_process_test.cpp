@@ -519,8 +519,8 @@ TEST_F(Channel, ALinePastItsCapStopsTheEngine)
     const Case cases[] = {
         {"a line past the cap", QStringLiteral("head -c 5000000 /dev/zero | tr '\\0' x; echo; read l"), tooLong},
         {"bytes without end", QStringLiteral("yes x | tr -d '\\n'"), tooLong},
-        {"the error output", QStringLiteral("head -c 100000 /dev/zero | tr '\\0' e >&2; read l"),
-         QStringLiteral("AI 引擎输出异常：错误输出的一行超过 64 KB，已停止引擎")},
+        {"the error output", QStringLiteral("head -c 2000000 /dev/zero | tr '\\0' e >&2; read l"),
+         QStringLiteral("AI 引擎输出异常：错误输出的一行超过 1 MB，已停止引擎")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
