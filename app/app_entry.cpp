@@ -47,24 +47,26 @@ void registerNativeLicenses()
 }
 
 // Held for the life of the process. False when another running program has the data folder.
-bool takeDataFolder()
+bool takeDataFolder(QWidget *content)
 {
     static std::unique_ptr<InstanceLock> lock;
     if (lock)
         return true;
-    QString folder;
-    try {
-        folder = AppPaths::dataDirNow();
-    } catch (const DataFolderError &error) {
-        qWarning().noquote() << QString::fromUtf8(error.what());  // each service reports it again
-        return true;
-    }
-    auto taken = std::make_unique<InstanceLock>(folder);
-    if (!taken->held())
+    DataFolderClaim claim = claimDataFolder();
+    if (claim.takenByAnother)
         return false;
-    lock = std::move(taken);
+    if (claim.warning) {
+        qWarning().noquote() << *claim.warning;
+        // The folder's path is the user's: shown as the words it is.
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("栖岚围棋"), *claim.warning, QMessageBox::Ok, content);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
+    if (!claim.lock)
+        return true;
+    lock = std::move(claim.lock);
     // With the folder ours alone, no write is under way: what a kill left behind can go.
-    private_file::removeLeftoverTemporaries(folder);
+    private_file::removeLeftoverTemporaries(AppPaths::dataDirNow());
     return true;
 }
 
@@ -76,7 +78,7 @@ extern "C" __attribute__((visibility("default"))) int quorvel_app_main(toolkit::
         qWarning() << "quorvel_app_main: unusable host context";
         return 1;
     }
-    if (!takeDataFolder()) {
+    if (!takeDataFolder(context->content)) {
         qWarning().noquote() << QStringLiteral("栖岚围棋已在运行：同一数据文件夹只能打开一个程序");
         QMessageBox::information(context->content, QStringLiteral("栖岚围棋"),
                                  QStringLiteral("栖岚围棋已经在运行，请切换到已打开的窗口。"));
