@@ -4,12 +4,14 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,6 +128,31 @@ QByteArray temporaryName(const QByteArray &target)
     return name;
 }
 
+// A write killed between naming its draft and the rename (on a file system without unnamed files,
+// at any moment of it) leaves "name.tmp.XXXXXX" beside the file: the next write of the file takes
+// it away. Only regular files of exactly that form go.
+void removeLeftoverDrafts(const QByteArray &target)
+{
+    const QByteArray folder = folderOf(target);
+    const QByteArray prefix = target.mid(target.lastIndexOf('/') + 1) + ".tmp.";
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
+            continue;
+        const QByteArray suffix = name.right(6);
+        if (!std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum(uchar(c)) != 0; }))
+            continue;
+        const QByteArray leftover = folder + '/' + name;
+        struct stat info {};
+        if (::lstat(leftover.constData(), &info) == 0 && S_ISREG(info.st_mode))
+            ::unlink(leftover.constData());
+    }
+    ::closedir(dir);
+}
+
 // Where the content is written before it takes the file's name.
 struct Draft {
     Fd fd;
@@ -189,8 +216,7 @@ QByteArray targetOf(const QString &path, Links links)
 Error::Error(Kind kind, const QString &summary, const QString &reason)
     : std::runtime_error((reason.isEmpty() ? summary : summary + QStringLiteral("：") + reason).toStdString()),
       kind_(kind), reason_(reason)
-{
-}
+{}
 
 std::optional<QByteArray> read(const QString &path, qint64 maxBytes, Links links)
 {
@@ -235,6 +261,7 @@ void write(const QString &path, const QByteArray &content, const WriteOptions &o
     if (replacing && !S_ISREG(existing.st_mode))
         throw Error(Error::Kind::notRegular, QStringLiteral("不是普通文件，拒绝写入：") + path);
 
+    removeLeftoverDrafts(target);
     // Without a mode of its own the file keeps the replaced file's; a new one gets the umask's.
     const mode_t mode = options.mode.value_or(replacing ? existing.st_mode & 07777 : 0666);
     Draft draft = openDraft(target, options.mode || !replacing ? mode : 0600, path);

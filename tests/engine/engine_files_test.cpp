@@ -6,8 +6,8 @@
 #include "engine/local_katago_engine.h"
 #include "engine_sandbox.h"
 #include "file_checks.h"
-#include "run_task.h"
 #include "file_size_limit.h"
+#include "run_task.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -45,9 +45,8 @@ TEST(EngineFiles, NothingInTheSupportFolderIsReadOrWrittenThroughALinkOrASpecial
         bool startsAnyway;  // the engine runs without it (no transcript, no marker, no record)
     };
     const Place places[] = {
-        {"quorvel_gtp.cfg", false},          {"quorvel_analysis.cfg", false},
-        {"gtp_play.log", true},              {"gtp_analysis.log", true},
-        {".written-quorvel_gtp.cfg", true},  {"katago_home/.engine_ready", true},
+        {"quorvel_gtp.cfg", false}, {"quorvel_analysis.cfg", false},    {"gtp_play.log", true},
+        {"gtp_analysis.log", true}, {".written-quorvel_gtp.cfg", true}, {"katago_home/.engine_ready", true},
     };
     enum class Damage { linkOutside, linkToZero, fifo };
     for (const Place &place : places) {

@@ -77,8 +77,7 @@ TEST_F(SgfFilesTest, ASaveKilledHalfWayKeepsTheOldFileAndLeavesNothingBesideIt)
         setrlimit(RLIMIT_FSIZE, &limit);
         try {
             sgffiles::writeGameFile(game, text);
-        } catch (...) {
-        }
+        } catch (...) {}
         ::_exit(0);
     }
     int status = 0;
@@ -86,6 +85,13 @@ TEST_F(SgfFilesTest, ASaveKilledHalfWayKeepsTheOldFileAndLeavesNothingBesideIt)
     ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not cut off";
     EXPECT_EQ(contentOf(game), kSaved);
     EXPECT_EQ(entries(folder), QStringList{"对局.sgf"});
+
+    // Where a kill did leave its named draft (a file system without unnamed files, or a kill
+    // between naming and renaming), the next save of the file takes it away; others stay.
+    put(dir.filePath("对局.sgf.tmp.Ab12Cd"), "half a game");
+    put(dir.filePath("对局.sgf.notes"), "the player's own");
+    sgffiles::writeGameFile(game, text);
+    EXPECT_EQ(entries(folder), (QStringList{"对局.sgf", "对局.sgf.notes"}));
 }
 
 TEST_F(SgfFilesTest, ALinkIsFollowedToThePlayersFileAndANewFileTakesTheUsualRights)
