@@ -9,18 +9,21 @@
 #include "services/config/app_paths.h"
 #include "services/config/private_file.h"
 #include "services/records/game_record_service.h"
+#include "services/speech/tts_service.h"
 #include "services/update/updater_service.h"
 #include "standin_backend_client.h"
 #include "support/file_size_limit.h"
 #include "support/page_teardown.h"
 #include "support/qstring_printer.h"
 #include "support/run_task.h"
+#include "support/sound_host.h"
 #include "support/temp_home.h"
 #include "test_engine.h"
 #include "toolkit/binding.h"
 #include "toolkit/method_channel.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
+#include "ui/chat/chat_panel.h"
 #include "ui/cloud/game_history_dialog.h"
 #include "ui/game/flow_dialog.h"
 #include "ui/game/game_layout_area.h"
@@ -35,6 +38,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -447,6 +451,7 @@ TEST_F(GameFlowTest, OpenReadsOtherProgramsFilesAndRefusesWhatIsNoGame)
     EXPECT_EQ(c()->game->moves(), before);
 
     answer = other;
+    clearToasts();
     page->openGame();
     ASSERT_TRUE(waitFor([&] { return c()->isRecord; }));
     EXPECT_EQ(c()->size, 9);
@@ -922,4 +927,43 @@ TEST_F(GameFlowTest, HeaderFollowsTheWidthAndTheModePickerSwitchesModes)
     choose("AI 对弈");
     ASSERT_TRUE(waitFor([&] { return c()->mode == GameMode::vsAI && !c()->studyMode; }));
     EXPECT_FALSE(c()->setupMode);
+}
+
+// The host's window closes as the program ends: the window goes, and with it the navigator and
+// the page inside it, while the coach's answer streams in and is read aloud. The page stops speech
+// as it goes; nothing is built on the way out, and the stream's later pieces find nobody to show
+// them to.
+TEST(GamePageTeardown, ClosingTheWindowWhileTheCoachsAnswerStreamsAndIsReadAloud)
+{
+    testsupport::TempHome home;
+    SignedInBackend signedIn;
+    testsupport::SoundHost host;
+    host.speakReply = 30.0;  // a clip is still playing when the window closes
+    testsupport::TestEngineHub hub;
+    auto *window = new QWidget;
+    auto *navigator = new toolkit::RootNavigator(&rootNavigatorKey, window);
+    auto *page = new GamePage(nullptr, hub.factory());
+    navigator->setHome(page);
+    window->resize(1360, 820);
+    navigator->resize(1360, 820);
+    window->show();
+    ASSERT_TRUE(waitFor([&] { return page->controller()->engineReady(); }));
+    runTask(page->tts()->setAutoSpeak(true));
+    QJsonArray chunks;
+    for (int i = 0; i < 60; ++i)
+        chunks.append(QString("data: {\"delta\":\"第%1句讲解到这里。\"}\n\n").arg(i));
+    signedIn.backend.script("POST", "/api/quorvel/c/ai/chat/stream",
+                            {{"status", 200},
+                             {"chunks", chunks},
+                             {"chunkDelayMs", 50},
+                             {"headers", QJsonObject{{"Content-Type", "text/event-stream"}}}});
+    ChatPanel *chat = page->chatPanel();
+    chat->inputBox()->setPlainText("我现在形势怎么样");
+    QTest::keyClick(chat->inputBox(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !host.callsOf("speak").empty() && page->tts()->speaking().value(); },
+                        std::chrono::seconds(20)));
+
+    delete window;
+    testsupport::pumpEvents(std::chrono::milliseconds(600));
+    EXPECT_TRUE(testsupport::waitForDetachedWork());
 }
