@@ -46,19 +46,37 @@ QString recordPath(const QString &config)
     return QFileInfo(config).absolutePath() + QStringLiteral("/.written-") + QFileInfo(config).fileName();
 }
 
-std::optional<QByteArray> writtenFingerprint(const QString &config)
+std::optional<QByteArray> fingerprintIn(const QString &record)
 {
-    const QString older =
-        LocalKataGoEngine::homeDataDirOf(config) + QStringLiteral("/.written-") + QFileInfo(config).fileName();
-    for (const QString &record : {recordPath(config), older}) {
-        try {
-            if (const auto content = regular_file::read(record, kRecordCap))
-                return content->trimmed();
-        } catch (const regular_file::Error &) {
-            // Unreadable: as if there were none.
-        }
+    try {
+        if (const auto content = regular_file::read(record, kRecordCap))
+            return content->trimmed();
+    } catch (const regular_file::Error &) {
+        // Unreadable: as if there were none.
     }
     return std::nullopt;
+}
+
+QString olderRecordPath(const QString &config)
+{
+    return LocalKataGoEngine::homeDataDirOf(config) + QStringLiteral("/.written-") + QFileInfo(config).fileName();
+}
+
+std::optional<QByteArray> writtenFingerprint(const QString &config)
+{
+    if (const auto fingerprint = fingerprintIn(recordPath(config)))
+        return fingerprint;
+    return fingerprintIn(olderRecordPath(config));
+}
+
+void writeRecord(const QString &config, const QByteArray &fingerprint)
+{
+    try {
+        regular_file::writePrivate(recordPath(config), fingerprint + '\n');
+    } catch (const regular_file::Error &error) {
+        // The file is what this start would write, so the next start still knows it as its own.
+        qWarning().noquote() << QStringLiteral("引擎配置的写入记录未能保存：") + QString::fromUtf8(error.what());
+    }
 }
 
 std::optional<QString> firstExisting(const QStringList &paths)
@@ -123,6 +141,9 @@ void writeOwnConfig(const QString &path, const QString &text)
 {
     const QByteArray content = text.toUtf8();
     const QByteArray fingerprint = fingerprintOf(content);
+    // An older version's record moves beside the file, out of the cache users clear.
+    if (const auto older = fingerprintIn(olderRecordPath(path)); older && !fingerprintIn(recordPath(path)))
+        writeRecord(path, *older);
     std::optional<QByteArray> present;
     try {
         present = regular_file::read(path, kConfigFileCap);
@@ -145,14 +166,8 @@ void writeOwnConfig(const QString &path, const QString &text)
     }
     if (!current)
         writeTextFile(path, text);  // a failure keeps the old file and the old record
-    if (writtenFingerprint(path) == fingerprint)
-        return;
-    try {
-        regular_file::writePrivate(recordPath(path), fingerprint + '\n');
-    } catch (const regular_file::Error &error) {
-        // The file is what this start would write, so the next start still knows it as its own.
-        qWarning().noquote() << QStringLiteral("引擎配置的写入记录未能保存：") + QString::fromUtf8(error.what());
-    }
+    if (fingerprintIn(recordPath(path)) != fingerprint)
+        writeRecord(path, fingerprint);
 }
 
 void makeFolder(const QString &path)

@@ -108,6 +108,10 @@ TEST(EngineFiles, AnEditedConfigurationSurvivesAClearedEngineCache)
     box.writeFile(box.support() + "/katago_home/.written-quorvel_gtp.cfg", fingerprint);
     ASSERT_EQ(startFailure(box), std::nullopt);
     EXPECT_EQ(EngineSandbox::readFile(config), tunedPlay);
+    // ... and moves beside the file, so the next clearing of the cache forgets nothing either.
+    ASSERT_TRUE(QDir(box.support() + "/katago_home").removeRecursively());
+    ASSERT_EQ(startFailure(box), std::nullopt);
+    EXPECT_EQ(EngineSandbox::readFile(config), tunedPlay);
 }
 
 TEST(EngineFiles, AFullSupportFolderKeepsTheConfigurationsAsTheyWere)
