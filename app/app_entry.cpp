@@ -46,6 +46,16 @@ void registerNativeLicenses()
     toolkit::LicenceRegistry::instance().addLicence([] { return QList{kataGoLicence(), kataGoNetworkNotice()}; });
 }
 
+// A word to the player before the window opens, in the application's language; the text (it may
+// hold the user's folder) is shown as the words it is.
+void tellAtStart(QWidget *parent, QMessageBox::Icon icon, const QString &text)
+{
+    QMessageBox box(icon, QStringLiteral("栖岚围棋"), text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.addButton(QStringLiteral("知道了"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
 // Held for the life of the process. False when another running program has the data folder.
 bool takeDataFolder(QWidget *content)
 {
@@ -57,10 +67,7 @@ bool takeDataFolder(QWidget *content)
         return false;
     if (claim.warning) {
         qWarning().noquote() << *claim.warning;
-        // The folder's path is the user's: shown as the words it is.
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("栖岚围棋"), *claim.warning, QMessageBox::Ok, content);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        tellAtStart(content, QMessageBox::Warning, *claim.warning);
     }
     if (!claim.lock)
         return true;
@@ -80,8 +87,8 @@ extern "C" __attribute__((visibility("default"))) int quorvel_app_main(toolkit::
     }
     if (!takeDataFolder(context->content)) {
         qWarning().noquote() << QStringLiteral("栖岚围棋已在运行：同一数据文件夹只能打开一个程序");
-        QMessageBox::information(context->content, QStringLiteral("栖岚围棋"),
-                                 QStringLiteral("栖岚围棋已经在运行，请切换到已打开的窗口。"));
+        tellAtStart(context->content, QMessageBox::Information,
+                    QStringLiteral("栖岚围棋已经在运行，请切换到已打开的窗口。"));
         return 2;
     }
     toolkit::initBinding(*context);
