@@ -95,8 +95,7 @@ void pointBackendAt(quint16 port)
 {
     QFile config(testsupport::runTask(AppPaths::file("config.json")));
     config.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    config.write(
-        QJsonDocument(QJsonObject{{"backend_url", QString("http://127.0.0.1:%1").arg(port)}}).toJson());
+    config.write(QJsonDocument(QJsonObject{{"backend_url", QString("http://127.0.0.1:%1").arg(port)}}).toJson());
     config.close();
     AppConfig::resetForTesting();
     testsupport::runTask(AppConfig::load());
@@ -115,7 +114,8 @@ void answerOf(int pieces)
     LlmService llm;
     ChatSession session;
     {
-        ChatPanel panel(&controller, &llm, &session, [](const QString &) {}, [](ToolResultFocus) {});
+        ChatPanel panel(
+            &controller, &llm, &session, [](const QString &) {}, [](ToolResultFocus) {});
         panel.resize(360, 640);
         panel.show();
         QSignalSpy ended(&panel, &ChatPanel::sendEnded);
