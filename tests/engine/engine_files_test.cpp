@@ -83,13 +83,26 @@ TEST(EngineFiles, NothingInTheSupportFolderIsReadOrWrittenThroughALinkOrASpecial
     }
 }
 
-TEST(EngineFiles, AnEditedConfigurationSurvivesAClearedEngineCache)
-{
+namespace {
+
+// The bundled runtime after a first start wrote both configurations.
+class WrittenConfigurations : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        box.layRuntime();
+        ASSERT_EQ(startFailure(box), std::nullopt);
+    }
+
     EngineSandbox box;
-    box.layRuntime();
     const QString config = box.support() + "/quorvel_gtp.cfg";
     const QString analysis = box.support() + "/quorvel_analysis.cfg";
-    ASSERT_EQ(startFailure(box), std::nullopt);
+};
+
+}  // namespace
+
+TEST_F(WrittenConfigurations, AnEditedConfigurationSurvivesAClearedEngineCache)
+{
     const QString tunedPlay = "# tuned by the player\n" + EngineSandbox::readFile(config);
     const QString tunedAnalysis = "# tuned too\n" + EngineSandbox::readFile(analysis);
     box.writeFile(config, tunedPlay.toUtf8());
@@ -114,13 +127,8 @@ TEST(EngineFiles, AnEditedConfigurationSurvivesAClearedEngineCache)
     EXPECT_EQ(EngineSandbox::readFile(config), tunedPlay);
 }
 
-TEST(EngineFiles, AFullSupportFolderKeepsTheConfigurationsAsTheyWere)
+TEST_F(WrittenConfigurations, AFullSupportFolderKeepsThemAsTheyWere)
 {
-    EngineSandbox box;
-    box.layRuntime();
-    const QString config = box.support() + "/quorvel_gtp.cfg";
-    const QString analysis = box.support() + "/quorvel_analysis.cfg";
-    ASSERT_EQ(startFailure(box), std::nullopt);
     const QString play = EngineSandbox::readFile(config);
     const QString analysisBefore = EngineSandbox::readFile(analysis);
 
