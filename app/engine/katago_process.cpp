@@ -3,19 +3,20 @@
 #include "engine/engine_launch.h"
 #include "engine/engine_places.h"
 #include "engine/gtp_parse.h"
+#include "toolkit/regular_file.h"
 #include "toolkit/signal_wait.h"
 #include "toolkit/user_folders.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <chrono>
@@ -567,13 +568,25 @@ void KataGoProcess::releaseSearchTurn()
 
 void KataGoProcess::openTranscript()
 {
-    log_.reset();
     toolkit::makePrivateFolder(QFileInfo(logPath_).absolutePath());
-    auto file = std::make_unique<QFile>(logPath_);
-    if (file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        // Everything said to the engine is the user's own business.
-        file->setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        log_ = std::move(file);
+    appendToTranscript();
+}
+
+void KataGoProcess::appendToTranscript()
+{
+    log_.reset();
+    try {
+        // Everything said to the engine is the user's own business: the file is the user's alone,
+        // and a link or a FIFO in its place is never written through.
+        const int fd = regular_file::openLogForAppend(logPath_);
+        auto file = std::make_unique<QFile>();
+        if (file->open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
+                       QFileDevice::AutoCloseHandle))
+            log_ = std::move(file);
+        else
+            ::close(fd);
+    } catch (const regular_file::Error &error) {
+        qWarning().noquote() << QStringLiteral("引擎对话记录无法写入：") + QString::fromUtf8(error.what());
     }
 }
 
@@ -590,26 +603,23 @@ void KataGoProcess::logLine(const QString &entry)
 void KataGoProcess::trimTranscript()
 {
     // Keep the newest half, from a line start, so the file cannot grow without bound. The kept
-    // part is written whole (write, then rename): a crash never leaves the transcript cut short.
-    log_->close();
+    // part is written whole: a crash never leaves the transcript cut short.
+    log_.reset();
     QByteArray kept;
-    {
-        QFile in(logPath_);
-        if (in.open(QIODevice::ReadOnly)) {
-            const qint64 size = in.size();
-            in.seek(std::max<qint64>(0, size - transcriptCap_ / 2));
-            kept = in.readAll();
+    try {
+        // A file grown far past the cap by someone else is started afresh.
+        if (const auto all = regular_file::read(logPath_, 4 * transcriptCap_)) {
+            kept = all->right(transcriptCap_ / 2);
             const qsizetype lineStart = kept.indexOf('\n');
             kept = lineStart >= 0 ? kept.mid(lineStart + 1) : QByteArray();
         }
+    } catch (const regular_file::Error &) {}
+    try {
+        regular_file::writePrivate(logPath_, kept);
+    } catch (const regular_file::Error &error) {
+        qWarning().noquote() << QStringLiteral("引擎对话记录无法截短：") + QString::fromUtf8(error.what());
     }
-    QSaveFile out(logPath_);
-    if (out.open(QIODevice::WriteOnly) && out.write(kept) == kept.size())
-        out.commit();
-    if (!log_->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        log_.reset();
-    else
-        log_->setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    appendToTranscript();
 }
 
 #include "katago_process.moc"

@@ -100,6 +100,7 @@ private:
     void fail(const QString &message);
     void logLine(const QString &entry);
     void openTranscript();
+    void appendToTranscript();
     void trimTranscript();
     void write(const QString &command);
     void releaseSearchTurn();

@@ -4,6 +4,7 @@
 #include "controller_fixture.h"
 
 #include "services/records/game_resume_store.h"
+#include "support/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +12,6 @@
 #include <QProcess>
 #include <QThread>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "toolkit/tasks.h"
@@ -348,16 +347,8 @@ TEST(ResumeStoreFullDisk, AFailedSaveKeepsTheLastGoodGameAndSaysSo)
     ResumableGame longer = kept;
     longer.sgf = "(;B[aa]" + QString(";W[bb];B[cc]").repeated(200) + ")";
     {
-        // The file size limit fails the write part-way, as a full disk does.
-        rlimit previous{};
-        getrlimit(RLIMIT_FSIZE, &previous);
-        auto handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit full = previous;
-        full.rlim_cur = 64;
-        setrlimit(RLIMIT_FSIZE, &full);
+        const testsupport::FileSizeLimit full(64);
         testsupport::runTask(store.save(longer));
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, handler);
     }
     EXPECT_TRUE(store.savesFailing.value());
     EXPECT_EQ(told, 1);

@@ -3,11 +3,11 @@
 #include "services/config/temp_folder.h"
 #include "toolkit/binding.h"
 #include "toolkit/method_channel.h"
+#include "toolkit/regular_file.h"
 
 #include <QCborMap>
 #include <QDebug>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -36,9 +36,7 @@ QString SoundService::materialize(const QString &asset, const QString &fileName)
         throw std::runtime_error(("找不到声音文件 " + asset).toStdString());
     const QByteArray bytes = source.readAll();
     const QString path = temp_folder::path() + QLatin1Char('/') + fileName;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw std::runtime_error(("写入 " + path + " 失败：" + out.errorString()).toStdString());
+    regular_file::writePrivate(path, bytes);
     return path;
 }
 

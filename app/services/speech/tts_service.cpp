@@ -8,6 +8,7 @@
 #include "services/speech/tts_prefs.h"
 #include "toolkit/binding.h"
 #include "toolkit/method_channel.h"
+#include "toolkit/regular_file.h"
 #include "toolkit/tasks.h"
 
 #include <QCborMap>
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -84,9 +84,11 @@ QCoro::Task<QString> TtsService::synthToFile(QString text, QString voiceId)
     const Synthesizer synthesize = synthesizer_;
     const QByteArray audio = co_await synthesize(text, voiceId);
     const QString path = temp_folder::path() + QLatin1Char('/') + speech_text::fileNameFor(key);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(audio) != audio.size() || !file.commit())
-        throw TtsException(QStringLiteral("写入语音文件失败：") + file.errorString());
+    try {
+        regular_file::writePrivate(path, audio);
+    } catch (const regular_file::Error &error) {
+        throw TtsException(QStringLiteral("写入语音文件失败：") + QString::fromUtf8(error.what()));
+    }
     if (self)
         synthCache_.insert(key, path);
     co_return path;

@@ -12,7 +12,9 @@
 #include "ui/chat/chat_session.h"
 #include "ui/chat/chat_speech_pieces.h"
 #include "ui/chat/chat_widgets.h"
+#include "ui/chat/live_reply.h"
 #include "ui/chat/question_brief.h"
+#include "ui/chat/text_bubble.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/theme.h"
@@ -62,15 +64,6 @@ bool isLoginRequired(const std::exception_ptr &error)
     } catch (...) {
         return false;
     }
-}
-
-QLabel *wrappedLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
 }
 
 }  // namespace
@@ -162,7 +155,18 @@ ChatPanel::ChatPanel(GameController *controller, LlmService *llm, ChatSession *s
         scrollToBottom();
 }
 
-ChatPanel::~ChatPanel() = default;
+ChatPanel::~ChatPanel()
+{
+    // Nothing is built while the panel goes: what it listens to may still change meanwhile (the
+    // page stops speech as it goes, an answer streams on into the session that outlives it).
+    if (session_)
+        disconnect(session_, nullptr, this, nullptr);
+    if (controller_)
+        disconnect(controller_, nullptr, this, nullptr);
+    if (tts_)
+        disconnect(&tts_->speaking(), nullptr, this, nullptr);
+    pulse_->stop();
+}
 
 void ChatPanel::setTtsService(TtsService *tts)
 {
@@ -388,6 +392,8 @@ void ChatPanel::refreshRows()
                 break;
             }
         }
+        if (!row.view && row.message)
+            row.view = grownBubble(old, row.message);
         if (!row.view)
             row.view =
                 row.message ? buildRow(row.message) : buildLoadingBubble(session_->hint.value_or(QString()), false);
@@ -408,10 +414,28 @@ void ChatPanel::refreshRows()
     rows_ = std::move(next);
 }
 
+QWidget *ChatPanel::grownBubble(std::vector<Row> &old, const ChatMessagePtr &message)
+{
+    // A streaming answer replaces its message once a frame; its bubble grows instead of being
+    // built anew.
+    const auto *text = dynamic_cast<const TextMessage *>(message.get());
+    if (!text)
+        return nullptr;
+    for (Row &was : old) {
+        auto *bubble = qobject_cast<TextBubble *>(was.view);
+        if (!bubble || !bubble->continuedBy(*text))
+            continue;
+        bubble->grow(*text, text->role == ChatRole::assistant ? replayControls(text->text) : nullptr);
+        return std::exchange(was.view, nullptr);
+    }
+    return nullptr;
+}
+
 QWidget *ChatPanel::buildRow(const ChatMessagePtr &message)
 {
     if (const auto *text = dynamic_cast<const TextMessage *>(message.get()))
-        return buildTextBubble(*text);
+        return new TextBubble(*text, text->role == ChatRole::assistant ? replayControls(text->text) : nullptr,
+                              rowsHost_);
     if (const auto *loading = dynamic_cast<const ToolLoadingMessage *>(message.get()))
         return buildLoadingBubble(loading->text, true);
     if (auto card = std::dynamic_pointer_cast<const SuggestMessage>(message))
@@ -419,32 +443,6 @@ QWidget *ChatPanel::buildRow(const ChatMessagePtr &message)
     if (auto card = std::dynamic_pointer_cast<const EvalMessage>(message))
         return buildEvalCard(card);
     return new QWidget(rowsHost_);
-}
-
-QWidget *ChatPanel::buildTextBubble(const TextMessage &message)
-{
-    auto *row = new QWidget(rowsHost_);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    auto *bubble = new QFrame(row);
-    auto *inside = new QVBoxLayout(bubble);
-    inside->setContentsMargins(12, 8, 12, 8);
-    inside->setSpacing(4);
-    QLabel *text = wrappedLabel(message.text, bubble);
-    text->setObjectName(QStringLiteral("BubbleText"));
-    inside->addWidget(text);
-    if (message.role == ChatRole::user) {
-        bubble->setObjectName(QStringLiteral("UserBubble"));
-        bubble->setMaximumWidth(250);
-        line->addStretch(1);
-        line->addWidget(bubble);
-    } else {
-        bubble->setObjectName(QStringLiteral("AssistantBubble"));
-        if (QWidget *controls = replayControls(message.text))
-            inside->addWidget(controls);
-        line->addWidget(bubble, 1);
-    }
-    return row;
 }
 
 QWidget *ChatPanel::buildLoadingBubble(const QString &text, bool toolStyle)
@@ -635,11 +633,43 @@ QCoro::Task<> ChatPanel::sendSteps()
     }
     std::shared_ptr<SpeechQueue> queue = autoSpeak && tts ? tts->startQueue() : nullptr;
     const int generation = session->generation;
-    QString buffer;
     qsizetype spokenUpTo = 0;
     ChatMessagePtr replyBubble;
     qint64 lastScroll = 0;
     bool loginRequired = false;
+    // The answer so far, shown at most once a frame: its bubble, the flags, the scroll, speech.
+    LiveReply live([&](const QString &text) {
+        if (!session || session->generation != generation)
+            return;
+        const auto bubble = std::make_shared<TextMessage>(ChatRole::assistant, text);
+        session->mutate([&] {
+            if (!session->replace(replyBubble.get(), bubble)) {
+                session->messages.append(bubble);
+                if (session->ownsSending(sendToken))
+                    session->sending = false;
+                if (queue) {
+                    speakToken = session->claimSpeaking();
+                    session->aiSpeaking = true;
+                }
+            }
+            replyBubble = bubble;
+            if (queue && session->ownsSpeaking(speakToken))
+                session->speakingText = text;
+        });
+        if (queue && self && session->ownsSpeaking(speakToken))
+            self->pulseRun(true);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (self && now - lastScroll > 150) {
+            lastScroll = now;
+            self->scrollToBottom();
+        }
+        if (queue) {
+            const SpeechCut cut = cutSpeechPieces(text, spokenUpTo);
+            for (const QString &p : cut.pieces)
+                queue->add(p);
+            spokenUpTo = cut.spokenUpTo;
+        }
+    });
 
     try {
         if (!controller || !llm) {
@@ -654,40 +684,13 @@ QCoro::Task<> ChatPanel::sendSteps()
             co_return;
         }
         const LlmDelta pump = [&](const QString &piece) {
-            if (!session || session->generation != generation)
-                return;
-            buffer += piece;
-            const auto bubble = std::make_shared<TextMessage>(ChatRole::assistant, buffer);
-            session->mutate([&] {
-                if (!session->replace(replyBubble.get(), bubble)) {
-                    session->messages.append(bubble);
-                    if (session->ownsSending(sendToken))
-                        session->sending = false;
-                    if (queue) {
-                        speakToken = session->claimSpeaking();
-                        session->aiSpeaking = true;
-                    }
-                }
-                replyBubble = bubble;
-                if (queue && session->ownsSpeaking(speakToken))
-                    session->speakingText = buffer;
-            });
-            if (queue && self && session->ownsSpeaking(speakToken))
-                self->pulseRun(true);
-            const qint64 now = QDateTime::currentMSecsSinceEpoch();
-            if (self && now - lastScroll > 150) {
-                lastScroll = now;
-                self->scrollToBottom();
-            }
-            if (queue) {
-                const SpeechCut cut = cutSpeechPieces(buffer, spokenUpTo);
-                for (const QString &p : cut.pieces)
-                    queue->add(p);
-                spokenUpTo = cut.spokenUpTo;
-            }
+            if (session && session->generation == generation)
+                live.add(piece);
         };
         co_await llm->chatStream(context, facts, history, pump, tools);
+        live.flush();
 
+        const QString &buffer = live.text();
         const QString rest = buffer.mid(spokenUpTo).trimmed();
         if (queue && !rest.isEmpty())
             queue->add(rest);
@@ -706,13 +709,14 @@ QCoro::Task<> ChatPanel::sendSteps()
                 co_await queue->finished();
             } catch (...) {}
         }
-        if (session && speakToken && session->ownsSpeaking(speakToken) && session->speakingText != buffer)
+        if (session && speakToken && session->ownsSpeaking(speakToken) && session->speakingText != live.text())
             speakToken = 0;  // another text is shown as spoken now; leave it
         release();
         if (self)
             self->pulseRun(false);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
+        live.flush();  // what came before the failure stays above it
         if (queue)
             queue->done();
         if (!session)

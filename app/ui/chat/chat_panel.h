@@ -110,7 +110,8 @@ private:
     void refreshInput();
     QString rowKey(const ChatMessagePtr &message) const;
     QWidget *buildRow(const ChatMessagePtr &message);
-    QWidget *buildTextBubble(const TextMessage &message);
+    // The bubble of an old row that the message continues, grown to it (taken out of `old`).
+    QWidget *grownBubble(std::vector<Row> &old, const ChatMessagePtr &message);
     QWidget *buildLoadingBubble(const QString &text, bool toolStyle);
     QWidget *buildSuggestCard(const std::shared_ptr<const SuggestMessage> &card);
     QWidget *buildEvalCard(const std::shared_ptr<const EvalMessage> &card);

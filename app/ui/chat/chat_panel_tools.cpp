@@ -6,6 +6,7 @@
 #include "toolkit/tasks.h"
 #include "ui/chat/chat_panel.h"
 #include "ui/chat/chat_session.h"
+#include "ui/chat/live_reply.h"
 #include "ui/shell/status_banner_model.h"
 
 #include <QPushButton>
@@ -79,21 +80,23 @@ template <typename Card, typename Ask>
 QCoro::Task<> ChatPanel::streamIntoCard(QPointer<ChatPanel> self, QPointer<ChatSession> session, int generation,
                                         std::shared_ptr<Card> card, Ask ask)
 {
-    auto buffer = std::make_shared<QString>();
-    // Named before the co_await: see "Temporaries in co_await expressions" in CONTRIBUTING.md.
-    const LlmDelta onDelta = [=](const QString &piece) {
-        *buffer += piece;
+    // The reading so far, shown at most once a frame.
+    LiveReply live([=](const QString &text) {
         if (session && session->generation == generation)
-            replaceById(session, card->id, card->copyWith(*buffer));
-    };
+            replaceById(session, card->id, card->copyWith(text));
+    });
+    // Named before the co_await: see "Temporaries in co_await expressions" in CONTRIBUTING.md.
+    const LlmDelta onDelta = [&live](const QString &piece) { live.add(piece); };
     try {
         const QString reply = co_await ask(onDelta);
+        live.stop();
         if (!session || session->generation != generation)
             co_return;
         replaceById(session, card->id, card->copyWith(reply));
         if (self)
             co_await self->speakAuto(reply);
     } catch (...) {
+        live.stop();
         if (session && session->generation == generation)
             replaceById(session, card->id, card->copyWith(std::nullopt, true));
     }

@@ -101,6 +101,9 @@ GamePage::~GamePage()
     disconnect(c_, nullptr, this, nullptr);
     c_->dispose();  // stops the engine's processes
     toolkit::startDetached(sound_->dispose(), "停止音乐");
+    // The page's views go with it: none may hear the speech stop and rebuild itself meanwhile.
+    disconnect(&tts_->speaking(), nullptr, nullptr, nullptr);
+    disconnect(chat_, nullptr, nullptr, nullptr);
     toolkit::startDetached(tts_->stop(), "停止朗读");
 }
 

@@ -231,12 +231,14 @@ void GamePage::openGame()
             co_return;
         try {
             const QString chosen = *path;
-            SgfGame record = co_await sgffiles::readGameRecord(chosen);
+            sgffiles::GameFile file = co_await sgffiles::readGameRecord(chosen);
             if (!self)
                 co_return;
-            co_await self->c_->importRecord(std::move(record));
+            co_await self->c_->importRecord(std::move(file.record));
+            // Moves the board refused are left out: the player hears of them.
+            const auto kind = file.refused.count == 0 ? AppToastKind::success : AppToastKind::info;
             if (self && self->isVisible())
-                toast(QStringLiteral("已载入棋谱"), int(AppToastKind::success));
+                toast(gametexts::recordLoadedText(file.refused), int(kind));
         } catch (const std::exception &error) {
             if (self && self->isVisible())
                 toast(QStringLiteral("打开失败：") + errorText(error), int(AppToastKind::error));

@@ -105,10 +105,7 @@ FeedbackDialog::FeedbackDialog(QWidget *parent) : QWidget(parent), chooseImageFi
     DialogTitle head = dialogTitle(Icon::feedback, QStringLiteral("意见反馈"));
     close_ = head.close;
     close_->setObjectName(QStringLiteral("feedbackClose"));
-    connect(close_, &QToolButton::clicked, this, [this] {
-        if (!busy())
-            cloud_ui::closeDialog(this);
-    });
+    connect(close_, &QToolButton::clicked, this, [this] { cloud_ui::closeDialog(this); });
     layout->addLayout(head.layout);
 
     layout->addLayout(buildTypeRow());
@@ -258,10 +255,7 @@ QHBoxLayout *FeedbackDialog::buildFooter()
     footer->addStretch(1);
     cancel_ = cloud_ui::textButton(QStringLiteral("取消"), true);
     cancel_->setObjectName(QStringLiteral("feedbackCancel"));
-    connect(cancel_, &QPushButton::clicked, this, [this] {
-        if (!busy())
-            cloud_ui::closeDialog(this);
-    });
+    connect(cancel_, &QPushButton::clicked, this, [this] { cloud_ui::closeDialog(this); });
     footer->addWidget(cancel_);
     submit_ = new QPushButton(QStringLiteral("提交"));
     submit_->setObjectName(QStringLiteral("feedbackSubmit"));
@@ -279,8 +273,8 @@ QHBoxLayout *FeedbackDialog::buildFooter()
 
 void FeedbackDialog::refresh()
 {
+    // Closing is always possible: a request that waits keeps nobody in the dialog.
     const bool idle = !busy();
-    close_->setEnabled(idle);
     typeBox_->setEnabled(idle);
     for (QToolButton *button : formatButtons_)
         button->setEnabled(idle);
@@ -291,7 +285,6 @@ void FeedbackDialog::refresh()
     diagnosticsRow_->setEnabled(idle);
     errorLine_->setVisible(error_.has_value());
     errorLine_->setText(error_.value_or(QString()));
-    cancel_->setEnabled(idle);
     submit_->setEnabled(idle);
     submit_->setText(submitting_ ? QString() : QStringLiteral("提交"));
     submitSpinner_->setVisible(submitting_);
@@ -456,9 +449,5 @@ QCoro::Task<> showFeedbackDialog(QWidget *context)
     toolkit::RootNavigator *navigator = toolkit::RootNavigator::of(context);
     if (!navigator)
         co_return;
-    auto *dialog = new FeedbackDialog();
-    QPointer<FeedbackDialog> watched(dialog);
-    toolkit::RouteOptions options;
-    options.dismissibleNow = [watched] { return !watched || !watched->busy(); };
-    co_await navigator->push(dialog, options);
+    co_await navigator->push(new FeedbackDialog());
 }

@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -216,6 +217,66 @@ TEST_F(ChatPanelTest, ANewGameDropsTheReplyUnderWay)
     EXPECT_TRUE(session.messages.isEmpty());
     EXPECT_TRUE(replies.isEmpty());
     EXPECT_FALSE(session.sending || session.aiSpeaking);
+}
+
+TEST_F(ChatPanelTest, ATokenStreamGrowsItsOneBubbleAtMostOnceAFrame)
+{
+    // 2,000 one-character pieces in one burst, as fast as the network brings them.
+    QString whole;
+    QString burst;
+    for (int i = 0; i < 2000; ++i) {
+        const QChar piece = QString("黑棋稳健地守住了右下角。")[i % 12];
+        whole += piece;
+        burst += QString("data: {\"delta\":\"%1\"}\n\n").arg(piece);
+    }
+    burst += "data: {\"done\":true}\n\n";
+    backend.script("POST", kPath,
+                   {{"status", 200},
+                    {"chunks", QJsonArray{burst}},
+                    {"headers", QJsonObject{{"Content-Type", "text/event-stream"}}}});
+    QSignalSpy ended(panel.get(), &ChatPanel::sendEnded);
+    QSignalSpy changes(&session, &toolkit::ChangeNotifier::changed);
+    ask("我现在形势怎么样");
+    ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }));
+    EXPECT_EQ(texts(ChatRole::assistant), QStringList{whole.trimmed()});
+    EXPECT_LT(changes.count(), 50) << "the conversation changed once a piece";
+    EXPECT_TRUE(shows(whole.trimmed()));
+
+    // A trickle: the bubble built for the first piece is the one that grows to the whole answer.
+    QStringList pieces;
+    for (int i = 0; i < 40; ++i)
+        pieces << QString("第%1句。").arg(i);
+    backend.script("POST", kPath, slowStream(pieces, 15));
+    ask("再说说");
+    ASSERT_TRUE(waitFor([&] { return texts(ChatRole::assistant).size() == 2; }));
+    const QPointer<QWidget> bubble = panel->rowWidgets().last();
+    ASSERT_TRUE(waitFor([&] { return ended.count() == 2; }));
+    EXPECT_EQ(texts(ChatRole::assistant).last(), pieces.join(""));
+    ASSERT_TRUE(bubble);
+    EXPECT_EQ(panel->rowWidgets().last(), bubble.data());
+    EXPECT_TRUE(shows(pieces.join("")));
+}
+
+TEST_F(ChatPanelTest, AnAnswerThatGoesOnPastItsCapEnds)
+{
+    // A server gone wrong: an answer far longer than any the model writes, with no end in sight.
+    QJsonArray chunks;
+    for (int i = 0; i < 30; ++i)
+        chunks.append(QString("data: {\"delta\":\"%1\"}\n\n").arg(QString(1000, QChar(u'长'))));
+    backend.script("POST", kPath,
+                   {{"status", 200},
+                    {"chunks", chunks},
+                    {"chunkDelayMs", 10},
+                    {"headers", QJsonObject{{"Content-Type", "text/event-stream"}}}});
+    QSignalSpy ended(panel.get(), &ChatPanel::sendEnded);
+    ask("讲讲");
+    ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }));
+    const QStringList answers = texts(ChatRole::assistant);
+    ASSERT_EQ(answers.size(), 2);
+    EXPECT_EQ(answers.first(), QString(20000, QChar(u'长')));  // what came within the cap stays
+    EXPECT_EQ(answers.last(), "（出错了）AI 回答过长，已停止接收");
+    EXPECT_TRUE(replies.isEmpty());
+    EXPECT_FALSE(session.sending);
 }
 
 TEST_F(ChatPanelTest, FailuresShowInTheConversation)

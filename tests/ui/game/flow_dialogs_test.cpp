@@ -9,17 +9,21 @@
 #include "services/config/app_paths.h"
 #include "services/config/private_file.h"
 #include "services/records/game_record_service.h"
+#include "services/speech/tts_service.h"
 #include "services/update/updater_service.h"
 #include "standin_backend_client.h"
+#include "support/file_size_limit.h"
 #include "support/page_teardown.h"
 #include "support/qstring_printer.h"
 #include "support/run_task.h"
+#include "support/sound_host.h"
 #include "support/temp_home.h"
 #include "test_engine.h"
 #include "toolkit/binding.h"
 #include "toolkit/method_channel.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
+#include "ui/chat/chat_panel.h"
 #include "ui/cloud/game_history_dialog.h"
 #include "ui/game/flow_dialog.h"
 #include "ui/game/game_layout_area.h"
@@ -30,14 +34,18 @@
 #include "ui/shell/header_bar.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using testsupport::runTask;
 using testsupport::waitFor;
@@ -417,6 +425,9 @@ TEST_F(GameFlowTest, OpenReadsOtherProgramsFilesAndRefusesWhatIsNoGame)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_TRUE(f.resize(sgffiles::kMaxGameFileBytes + 1));
     }
+    // A FIFO would keep an ordinary open waiting for a writer for ever.
+    const QString fifo = dir.filePath("pipe.sgf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QString answer;
     fileHost.setMethodCallHandler([&](const toolkit::MethodCall &call, const toolkit::MethodResult &result) {
         EXPECT_EQ(call.method, "openDialog");
@@ -425,7 +436,7 @@ TEST_F(GameFlowTest, OpenReadsOtherProgramsFilesAndRefusesWhatIsNoGame)
 
     play({4, 4});
     const auto before = c()->game->moves();
-    for (const QString &bad : {garbage, huge, dir.filePath("missing.sgf")}) {
+    for (const QString &bad : {garbage, huge, fifo, dir.filePath("missing.sgf")}) {
         SCOPED_TRACE(bad.toStdString());
         answer = bad;
         clearToasts();
@@ -440,6 +451,7 @@ TEST_F(GameFlowTest, OpenReadsOtherProgramsFilesAndRefusesWhatIsNoGame)
     EXPECT_EQ(c()->game->moves(), before);
 
     answer = other;
+    clearToasts();
     page->openGame();
     ASSERT_TRUE(waitFor([&] { return c()->isRecord; }));
     EXPECT_EQ(c()->size, 9);
@@ -447,6 +459,25 @@ TEST_F(GameFlowTest, OpenReadsOtherProgramsFilesAndRefusesWhatIsNoGame)
     ASSERT_EQ(c()->game->moves().size(), 4u);  // the main line only: the first variation
     EXPECT_EQ(c()->game->moves()[2].point, (Point{2, 6}));
     EXPECT_EQ(c()->game->moves()[3].point, (Point{6, 2}));
+    EXPECT_EQ(toastText(), "已载入棋谱");
+
+    // A long record whose moves turn illegal (onto stones already there) loads what the board
+    // takes, and the player hears of the rest.
+    const QString broken = dir.filePath("broken.sgf");
+    {
+        QByteArray text = "(;SZ[19];B[aa];W[bb]";
+        for (int i = 0; i < 1499; ++i)
+            text += ";B[aa];W[bb]";
+        text += ")";
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    answer = broken;
+    clearToasts();
+    page->openGame();
+    EXPECT_EQ(toastText(), "已载入棋谱，其中 2998 手不合规则，没有载入（从第 3 手起）");
+    EXPECT_EQ(c()->game->moves().size(), 2u);
 }
 
 TEST_F(GameFlowTest, ALargeRecordIsReadWhileTheEventLoopRunsAndRefusedPastTheMoveLimit)
@@ -471,7 +502,7 @@ TEST_F(GameFlowTest, ALargeRecordIsReadWhileTheEventLoopRunsAndRefusedPastTheMov
     auto reading = sgffiles::readGameRecord(big);
     EXPECT_FALSE(reading.isReady());  // handed to a worker, not read on this thread
     const int ticksAtStart = ticks;
-    const SgfGame record = runTask(std::move(reading));
+    const SgfGame record = runTask(std::move(reading)).record;
     EXPECT_GT(ticks, ticksAtStart);  // the event loop ran while the file was read
     EXPECT_EQ(record.moves.size(), 600000u);
     ticker.stop();
@@ -568,6 +599,27 @@ TEST_F(GameFlowTest, SaveWritesTheWholeFileOrNothing)
     page->saveGame();
     EXPECT_TRUE(toastText().startsWith("保存失败："));
     EXPECT_FALSE(QFile::exists(chosen));
+
+    // Saved again over the first file on a full disk: the player hears it failed, and the file
+    // saved before is still there whole.
+    chosen = dir.filePath("mine.sgf");
+    const QByteArray before = [&] {
+        QFile f(chosen);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    play({10, 10});
+    clearToasts();
+    QString said;
+    {
+        const testsupport::FileSizeLimit full(before.size());
+        page->saveGame();
+        said = toastText();
+    }
+    EXPECT_TRUE(said.startsWith("保存失败：")) << said.toStdString();
+    QFile kept(chosen);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"mine.sgf"});
 }
 
 TEST_F(GameFlowTest, SettingsReachTheControllerAndCloseWhenTheLeftColumnShows)
@@ -874,4 +926,43 @@ TEST_F(GameFlowTest, HeaderFollowsTheWidthAndTheModePickerSwitchesModes)
     choose("AI 对弈");
     ASSERT_TRUE(waitFor([&] { return c()->mode == GameMode::vsAI && !c()->studyMode; }));
     EXPECT_FALSE(c()->setupMode);
+}
+
+// The host's window closes as the program ends: the window goes, and with it the navigator and
+// the page inside it, while the coach's answer streams in and is read aloud. The page stops speech
+// as it goes; nothing is built on the way out, and the stream's later pieces find nobody to show
+// them to.
+TEST(GamePageTeardown, ClosingTheWindowWhileTheCoachsAnswerStreamsAndIsReadAloud)
+{
+    testsupport::TempHome home;
+    SignedInBackend signedIn;
+    testsupport::SoundHost host;
+    host.speakReply = 30.0;  // a clip is still playing when the window closes
+    testsupport::TestEngineHub hub;
+    auto *window = new QWidget;
+    auto *navigator = new toolkit::RootNavigator(&rootNavigatorKey, window);
+    auto *page = new GamePage(nullptr, hub.factory());
+    navigator->setHome(page);
+    window->resize(1360, 820);
+    navigator->resize(1360, 820);
+    window->show();
+    ASSERT_TRUE(waitFor([&] { return page->controller()->engineReady(); }));
+    runTask(page->tts()->setAutoSpeak(true));
+    QJsonArray chunks;
+    for (int i = 0; i < 60; ++i)
+        chunks.append(QString("data: {\"delta\":\"第%1句讲解到这里。\"}\n\n").arg(i));
+    signedIn.backend.script("POST", "/api/quorvel/c/ai/chat/stream",
+                            {{"status", 200},
+                             {"chunks", chunks},
+                             {"chunkDelayMs", 50},
+                             {"headers", QJsonObject{{"Content-Type", "text/event-stream"}}}});
+    ChatPanel *chat = page->chatPanel();
+    chat->inputBox()->setPlainText("我现在形势怎么样");
+    QTest::keyClick(chat->inputBox(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !host.callsOf("speak").empty() && page->tts()->speaking().value(); },
+                        std::chrono::seconds(20)));
+
+    delete window;
+    testsupport::pumpEvents(std::chrono::milliseconds(600));
+    EXPECT_TRUE(testsupport::waitForDetachedWork());
 }
