@@ -23,6 +23,7 @@
 #include "ui/game/game_layout_area.h"
 #include "ui/game/game_page.h"
 #include "ui/game/study_panel.h"
+#include "ui/kit/fitting_label.h"
 #include "ui/kit/pill_switch.h"
 #include "ui/shell/status_banner.h"
 
@@ -362,6 +363,37 @@ TEST_F(GamePageTest, CommandButtonsStayWhenTheStatusCardGrows)
     EXPECT_TRUE(shown("leadText"));
     EXPECT_TRUE(shown("chipHideTerritory"));
     EXPECT_EQ(positions(), before);
+}
+
+// Every 19x19 game passes move 99: the status card's title shows whole at each landscape width
+// that has the left column.
+TEST_F(GamePageTest, AThreeDigitMoveNumberShowsWholeInTheStatusCard)
+{
+    start();
+    QString record = QStringLiteral("(;GM[1]FF[4]SZ[19]KM[7.5]");
+    for (int i = 0; i < 120; ++i) {
+        // Black fills the left half, White the right; the middle line stays empty, nothing is taken.
+        const int k = i / 2;
+        const int x = i % 2 == 0 ? k % 9 : 18 - k % 9;
+        record += QStringLiteral(";%1[%2%3]")
+                      .arg(i % 2 == 0 ? QChar(u'B') : QChar(u'W'))
+                      .arg(QChar(u'a' + x))
+                      .arg(QChar(u'a' + k / 9));
+    }
+    record += u')';
+    testsupport::runTask(c()->importSgf(record, Stone::black));
+    ASSERT_EQ(c()->game->moves().size(), 120u);
+    auto *title = find("statusCard")->findChild<FittingLabel *>("statusTitle");
+    ASSERT_NE(title, nullptr);
+    for (const QSize size : {QSize(1448, 940), QSize(1360, 820), QSize(1920, 1080), QSize(1300, 760)}) {
+        SCOPED_TRACE(size.width());
+        navigator.resize(size);
+        ASSERT_TRUE(waitUntil([&] { return page->size() == size; }, 5000));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(title->isVisibleTo(page));
+        EXPECT_EQ(title->text(), "轮到黑棋 · 第 121 手");
+        EXPECT_EQ(title->shownText(), title->text());
+    }
 }
 
 TEST_F(GamePageTest, ReadingAloudShowsTheStopChipUntilStoppedOrANewGame)

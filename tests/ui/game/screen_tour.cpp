@@ -222,8 +222,10 @@ int main(int argc, char **argv)
         // Black fills the left half and White the right, the middle line stays empty: no captures.
         const int k = i / 2;
         const int x = i % 2 == 0 ? k % 9 : 18 - k % 9;
-        longGame +=
-            QStringLiteral(";%1[%2%3]").arg(i % 2 == 0 ? u'B' : u'W').arg(QChar(u'a' + x)).arg(QChar(u'a' + k / 9));
+        longGame += QStringLiteral(";%1[%2%3]")
+                        .arg(i % 2 == 0 ? QChar(u'B') : QChar(u'W'))
+                        .arg(QChar(u'a' + x))
+                        .arg(QChar(u'a' + k / 9));
     }
     longGame += u')';
     toolkit::startDetached(c->importSgf(longGame, Stone::black), "tour");
