@@ -382,6 +382,7 @@ ScreenModel GamePage::buildModel()
                            .vsAI = c.mode == GameMode::vsAI,
                            .studyMode = c.studyMode,
                            .reviewing = c.reviewing,
+                           .reviewTrialActive = c.reviewTrialActive,
                            .engineRestarting = c.engineRestarting,
                            .engineStartingNotice = c.engineStartingNotice,
                            .engineFirstRunNotice = c.engineFirstRunNotice,
