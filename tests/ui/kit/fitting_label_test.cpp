@@ -24,9 +24,9 @@ TEST(FittingLabel, ShrinksToTheFloorBeforeItCuts)
         qreal largest, smallest;  // the fitted size lies in this range
     };
     const Case cases[] = {
-        {full + 4, 14.5, 14.5},       // fits: the font as it is
-        {full * 0.95, 14.0, 13.0},    // a little short: a size or two smaller
-        {full * 0.5, 12.0, 12.0},     // far too short: the floor
+        {full + 4, 14.5, 14.5},     // fits: the font as it is
+        {full * 0.95, 14.0, 13.0},  // a little short: a size or two smaller
+        {full * 0.5, 12.0, 12.0},   // far too short: the floor
     };
     for (const Case &c : cases) {
         const QFont fitted = FittingLabel::fittedFont(font, title, c.width, 12.0);

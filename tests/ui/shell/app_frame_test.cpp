@@ -2,7 +2,7 @@
 #include "support/temp_home.h"
 #include "toolkit/binary_messenger.h"
 #include "toolkit/entry.h"
-#include "toolkit/licence_page.h"
+#include "toolkit/licence_list.h"
 #include "toolkit/root_navigator.h"
 #include "ui/game/game_page.h"
 
@@ -75,7 +75,7 @@ TEST(AppFrame, LicencePageListsTheEngineFirst)
 {
     Host host;
     ASSERT_EQ(host.start(), 0);
-    toolkit::LicencePage page;
+    toolkit::LicenceList page;
     const QStringList packages = page.packages();
     ASSERT_GE(packages.size(), 5);
     EXPECT_EQ(packages.mid(0, 2), (QStringList{"KataGo", "KataGo 神经网络模型"}));
