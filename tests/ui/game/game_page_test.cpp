@@ -10,6 +10,7 @@
 #include "services/config/private_file.h"
 #include "services/speech/tts_service.h"
 #include "support/game_controller_test_access.h"
+#include "support/long_game_record.h"
 #include "support/page_teardown.h"
 #include "support/run_task.h"
 #include "support/sound_host.h"
@@ -370,18 +371,7 @@ TEST_F(GamePageTest, CommandButtonsStayWhenTheStatusCardGrows)
 TEST_F(GamePageTest, AThreeDigitMoveNumberShowsWholeInTheStatusCard)
 {
     start();
-    QString record = QStringLiteral("(;GM[1]FF[4]SZ[19]KM[7.5]");
-    for (int i = 0; i < 120; ++i) {
-        // Black fills the left half, White the right; the middle line stays empty, nothing is taken.
-        const int k = i / 2;
-        const int x = i % 2 == 0 ? k % 9 : 18 - k % 9;
-        record += QStringLiteral(";%1[%2%3]")
-                      .arg(i % 2 == 0 ? QChar(u'B') : QChar(u'W'))
-                      .arg(QChar(u'a' + x))
-                      .arg(QChar(u'a' + k / 9));
-    }
-    record += u')';
-    testsupport::runTask(c()->importSgf(record, Stone::black));
+    testsupport::runTask(c()->importSgf(testsupport::longGameRecord(120), Stone::black));
     ASSERT_EQ(c()->game->moves().size(), 120u);
     auto *title = find("statusCard")->findChild<FittingLabel *>("statusTitle");
     ASSERT_NE(title, nullptr);

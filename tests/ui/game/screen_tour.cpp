@@ -5,6 +5,7 @@
 
 #include "app_globals.h"
 #include "support/app_tour.h"
+#include "support/long_game_record.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "toolkit/binary_messenger.h"
@@ -217,18 +218,7 @@ int main(int argc, char **argv)
 
     // Past move 99 on 19 lines: the status card's title at every landscape width, the rail's turn
     // marker and the portrait status bar.
-    QString longGame = QStringLiteral("(;GM[1]FF[4]SZ[19]KM[7.5]");
-    for (int i = 0; i < 120; ++i) {
-        // Black fills the left half and White the right, the middle line stays empty: no captures.
-        const int k = i / 2;
-        const int x = i % 2 == 0 ? k % 9 : 18 - k % 9;
-        longGame += QStringLiteral(";%1[%2%3]")
-                        .arg(i % 2 == 0 ? QChar(u'B') : QChar(u'W'))
-                        .arg(QChar(u'a' + x))
-                        .arg(QChar(u'a' + k / 9));
-    }
-    longGame += u')';
-    toolkit::startDetached(c->importSgf(longGame, Stone::black), "tour");
+    toolkit::startDetached(c->importSgf(testsupport::longGameRecord(120), Stone::black), "tour");
     waitFor([&] { return c->size == 19 && c->game->moves().size() == 120; });
     for (const QSize size :
          {QSize(1448, 940), QSize(1360, 820), QSize(1920, 1080), QSize(1100, 720), QSize(900, 680), QSize(900, 1000)}) {
