@@ -301,6 +301,12 @@ void ChatPanel::adjustInputHeight()
 
 bool ChatPanel::eventFilter(QObject *watched, QEvent *event)
 {
+    // The style sheet gives the box its font, border and padding when it is polished, after it
+    // was built: measured again once the box has taken them.
+    if (watched == input_
+        && (event->type() == QEvent::Polish || event->type() == QEvent::FontChange
+            || event->type() == QEvent::StyleChange))
+        QMetaObject::invokeMethod(this, &ChatPanel::adjustInputHeight, Qt::QueuedConnection);
     if (watched == input_ && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;

@@ -196,6 +196,8 @@ TEST_F(ChatPanelTest, TheQuestionBoxShowsUpToSixLinesWithoutScrolling)
 {
     theme::installLook();
     QPlainTextEdit *box = panel->inputBox();
+    QCoreApplication::processEvents();
+    const int emptyHigh = box->height();  // measured in the look the box was given after it was built
     QStringList lines;
     int sixHigh = 0;
     for (int count = 1; count <= 7; ++count) {
@@ -205,6 +207,9 @@ TEST_F(ChatPanelTest, TheQuestionBoxShowsUpToSixLinesWithoutScrolling)
         box->moveCursor(QTextCursor::End);  // where the caret is after typing
         QCoreApplication::processEvents();
         QScrollBar *bar = box->verticalScrollBar();
+        if (count <= 2) {
+            EXPECT_EQ(box->height(), emptyHigh);  // two lines' room from the start
+        }
         if (count <= 6) {
             EXPECT_EQ(bar->maximum(), 0) << "the box scrolls";
             EXPECT_EQ(box->cursorForPosition(QPoint(4, 4)).blockNumber(), 0) << "the first line is out of view";
