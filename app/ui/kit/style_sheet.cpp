@@ -91,9 +91,9 @@ void installLook()
     font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"), QStringLiteral("Noto Sans"),
                       QStringLiteral("DejaVu Sans")});
     QApplication::setFont(font);
-    // The windows made before the look (the host's) are not told of it by the calls above while
-    // the application's event loop has not started: they would keep the old font and palette,
-    // and so would every widget built under them ("·" from another font, rows of other heights).
+    // The calls above do not reach the windows that exist already (the host's, made before the
+    // library starts): they would keep the old font and palette, and so would every widget built
+    // under them ("·" from another font, rows of other heights).
     for (QWidget *window : QApplication::topLevelWidgets()) {
         QEvent fontChange(QEvent::ApplicationFontChange);
         QCoreApplication::sendEvent(window, &fontChange);
