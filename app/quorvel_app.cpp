@@ -48,7 +48,8 @@ toolkit::RootNavigator *QuorvelApp::build(QWidget *parent) const
     auto *navigator = new toolkit::RootNavigator(&rootNavigatorKey, parent);
     navigator->setObjectName(QStringLiteral("rootNavigator"));
     navigator->setDialogCornerRadius(theme::kDialogCornerRadius);
-    navigator->setHome(new GamePage);
+    // Built under its final parent: a tree moved under another parent is styled all over again.
+    navigator->setHome(new GamePage(navigator));
     return navigator;
 }
 

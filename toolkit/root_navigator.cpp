@@ -2,6 +2,8 @@
 
 #include "toolkit/completer.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -73,7 +75,8 @@ public:
         int height = route_->hasHeightForWidth() ? route_->heightForWidth(width) : want.height();
         if (height <= 0)
             height = want.height();
-        height = qMax(1, qMin(height, room.height()));
+        // A route's maximum height holds also where its height follows its width.
+        height = qMax(1, std::min({height, route_->maximumHeight(), room.height()}));
         const QRect cardRect(QPoint((this->width() - width) / 2, (this->height() - height) / 2), QSize(width, height));
         card_->setGeometry(cardRect);
         route_->setGeometry(card_->rect());

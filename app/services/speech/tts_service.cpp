@@ -1,5 +1,6 @@
 #include "services/speech/tts_service.h"
 
+#include "services/account/auth_service.h"
 #include "services/config/app_config.h"
 #include "services/config/temp_folder.h"
 #include "services/speech/clip_wait.h"
@@ -36,9 +37,10 @@ QCoro::Task<toolkit::MethodReply> callHost(QString method, QCborValue arguments 
 
 }  // namespace
 
-TtsService::TtsService(Synthesizer synthesizer, QObject *parent)
-    : QObject(parent), synthesizer_(synthesizer ? std::move(synthesizer) : Synthesizer(&requestSynthesis))
-{}
+TtsService::TtsService(Synthesizer synthesizer, QObject *parent) : QObject(parent), backendSynthesis_(!synthesizer)
+{
+    synthesizer_ = backendSynthesis_ ? Synthesizer(&requestSynthesis) : std::move(synthesizer);
+}
 
 TtsService::~TtsService()
 {
@@ -201,6 +203,11 @@ void TtsService::setSpeakingIfCurrent(int generation, bool value)
         speaking_.setValue(value);
 }
 
+bool TtsService::canSynthesize() const
+{
+    return !backendSynthesis_ || AuthService::instance().isLoggedIn();
+}
+
 // --- Speaking --------------------------------------------------------------------------------
 
 QCoro::Task<> TtsService::speak(QString text)
@@ -237,6 +244,10 @@ QCoro::Task<> TtsService::speakCloud(QString text, int generation)
     const QStringList pieces = speech_text::splitForSpeech(text);
     if (pieces.isEmpty())
         co_return;
+    if (!canSynthesize()) {
+        qDebug().noquote() << "朗读：未登录，云端语音合成不可用（已忽略）";
+        co_return;
+    }
     speaking_.setValue(true);
     auto pending = startSynthesis(pieces[0], currentSpeaker());
     try {
@@ -437,6 +448,10 @@ QCoro::Task<> SpeechQueue::runLocal()
 
 QCoro::Task<> SpeechQueue::runCloud()
 {
+    if (!tts_->canSynthesize()) {
+        qDebug().noquote() << "朗读队列：未登录，云端语音合成不可用（已忽略）";
+        co_return;
+    }
     tts_->speaking_.setValue(true);
     qsizetype next = 0;  // the piece to synthesise or play next
     std::shared_ptr<TtsService::PendingSynthesis> pending;

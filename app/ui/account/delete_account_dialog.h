@@ -27,6 +27,7 @@ public:
 private:
     void refresh();
 
+    account_ui::TitleRow title_;
     bool busy_ = false;
     std::optional<QString> error_;
     QLineEdit *password_ = nullptr;

@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -132,11 +131,11 @@ void LoginDialog::build()
     connect(title_.close, &QAbstractButton::clicked, this, [this] { finish(false); });
     column->addLayout(title_.layout);
 
-    pages_ = new QStackedWidget;
-    column->addWidget(pages_, 1);
-
-    pages_->addWidget(buildFormPage());
-    pages_->addWidget(buildQrPage());
+    // The form and the QR view take turns; the one hidden takes no room, so the dialog is as tall
+    // as the one shown (a stack would keep the taller form's height under the QR code).
+    formPage_ = buildFormPage();
+    column->addWidget(formPage_, 1);
+    column->addWidget(buildQrPage(), 1);
 }
 
 // The tabs over the fields of the password or code sign-in, and the other ways to sign in.
@@ -286,7 +285,8 @@ void LoginDialog::refresh()
     const bool codeTab = tabs_->currentIndex() == 1;
     title_.title->setText(registering ? QStringLiteral("注册") : QStringLiteral("登录"));
     title_.close->setEnabled(!busy_);
-    pages_->setCurrentWidget(qrSession_ ? qrPage_ : pages_->widget(0));
+    formPage_->setVisible(!qrSession_);
+    qrPage_->setVisible(qrSession_.has_value());
 
     tabs_->setVisible(!registering);
     tabs_->setEnabled(!busy_);

@@ -15,6 +15,8 @@
 #include "ui/kit/plain_tooltip.h"
 #include "ui/kit/ui_kit.h"
 
+#include <algorithm>
+
 #include <QCoro/QCoroSignal>
 #include <QEvent>
 #include <QFile>
@@ -136,7 +138,9 @@ ProfileDialog::~ProfileDialog() = default;
 
 QSize ProfileDialog::sizeHint() const
 {
-    return wide_ ? QSize(640, 560) : QSize(360, AccountDialog::sizeHint().height());
+    // As tall as the content (at most 560 in the wide form): no empty band under a short profile.
+    const int height = AccountDialog::sizeHint().height();
+    return wide_ ? QSize(640, std::min(560, height)) : QSize(360, height);
 }
 
 QString ProfileDialog::nicknameText() const
@@ -193,13 +197,15 @@ void ProfileDialog::rebuild()
         left->setFixedWidth(240);
         auto *leftColumn = new QVBoxLayout(left);
         leftColumn->setContentsMargins(0, 0, 0, 0);
+        leftColumn->setSpacing(14);
         leftColumn->addWidget(avatarPreview(), 0, Qt::AlignHCenter);
-        leftColumn->addStretch(1);
-        // No height limit of its own: the grid scrolls inside a box 216 high.
+        // No height limit of its own: the grid scrolls inside a box at least 216 high that
+        // reaches the column's foot, level with the right column's last row.
         QScrollArea *grid = fittingScroll(presetGrid(5, std::nullopt));
         grid->setObjectName(QStringLiteral("profilePresets"));
-        grid->setFixedHeight(216);
-        leftColumn->addWidget(grid);
+        grid->setMinimumHeight(216);
+        grid->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+        leftColumn->addWidget(grid, 1);
         columns->addWidget(left);
         auto *rightColumn = new QVBoxLayout;
         rightColumn->addWidget(basicFields());

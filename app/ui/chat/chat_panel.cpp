@@ -31,10 +31,15 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -270,16 +275,42 @@ QWidget *ChatPanel::buildInputRow()
 
 void ChatPanel::adjustInputHeight()
 {
-    const QFontMetrics metrics(input_->font());
-    int lines = 0;
-    for (QTextBlock block = input_->document()->begin(); block.isValid(); block = block.next())
-        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
-    lines = std::clamp(lines, 2, 6);
-    input_->setFixedHeight(lines * metrics.lineSpacing() + 18);
+    // The box shows two to six lines at the heights they are laid out at: a line of Chinese takes
+    // the height of the font its characters come from, more than the box's own font may say.
+    QTextLayout sample(QStringLiteral("中"), input_->font());
+    sample.beginLayout();
+    QTextLine sampleLine = sample.createLine();
+    sampleLine.setLeadingIncluded(true);
+    sample.endLayout();
+    const qreal emptyLine = sampleLine.height();
+    std::vector<qreal> lines;
+    for (QTextBlock block = input_->document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        const int count = layout ? layout->lineCount() : 0;
+        for (int i = 0; i < count; ++i)
+            lines.push_back(layout->lineAt(i).height());
+        if (count == 0)
+            lines.push_back(emptyLine);
+    }
+    lines.resize(std::min<std::size_t>(lines.size(), 6));
+    while (lines.size() < 2)
+        lines.push_back(emptyLine);
+    qreal text = 2 * input_->document()->documentMargin();
+    for (const qreal line : lines)
+        text += line;
+    // The box counts a line as shown only with a pixel to spare below the margin under it.
+    const QMargins frame = input_->contentsMargins();  // the style sheet's border and padding
+    input_->setFixedHeight(int(std::ceil(text)) + 1 + frame.top() + frame.bottom());
 }
 
 bool ChatPanel::eventFilter(QObject *watched, QEvent *event)
 {
+    // The style sheet gives the box its font, border and padding when it is polished, after it
+    // was built: measured again once the box has taken them.
+    if (watched == input_
+        && (event->type() == QEvent::Polish || event->type() == QEvent::FontChange
+            || event->type() == QEvent::StyleChange))
+        QMetaObject::invokeMethod(this, &ChatPanel::adjustInputHeight, Qt::QueuedConnection);
     if (watched == input_ && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;

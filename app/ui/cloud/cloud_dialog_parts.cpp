@@ -55,6 +55,8 @@ void styleLabel(QLabel *l, int pixels, QColor color, int weight)
     QPalette palette = l->palette();
     palette.setColor(QPalette::WindowText, color);
     l->setPalette(palette);
+    // Drawn in that colour also on a white list (a Base background would make it draw in Text).
+    l->setForegroundRole(QPalette::WindowText);
 }
 
 QPushButton *textButton(const QString &text, bool quiet, QWidget *parent)

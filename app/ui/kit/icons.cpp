@@ -24,9 +24,9 @@ constexpr std::array kNames = {
     "systemUpdate", "login",        "logout",        "person",      "personCircle", "personRemove", "lock",
     "tune",         "trophy",       "cloudUpload",   "pushPin",     "share",        "link",         "remove",
     "image",        "cake",         "calendar",      "camera",      "crop",         "qr",           "warning",
-    "clear",        "openInNew",    "wechat",        "checkCircle",
+    "clear",        "openInNew",    "wechat",        "checkCircle", "sparkle",      "document",
 };
-static_assert(int(Icon::checkCircle) + 1 == int(kNames.size()), "every icon has a name, in the enum's order");
+static_assert(int(Icon::document) + 1 == int(kNames.size()), "every icon has a name, in the enum's order");
 
 constexpr auto kIcons = [] {
     std::array<Icon, kNames.size()> icons{};

@@ -101,6 +101,8 @@ enum class Icon {
     openInNew,
     wechat,
     checkCircle,
+    sparkle,
+    document,
 };
 
 // Every icon, in the enum's order.

@@ -5,7 +5,9 @@
 
 #include <optional>
 
+class QColor;
 class QComboBox;
+class QLabel;
 class QMenu;
 class QScrollArea;
 class QWidget;
@@ -28,3 +30,7 @@ QComboBox *dropdown(const char *look = "dropdown", bool wheelChangesValue = true
 // A scrolling area on white as tall as its content wants: a dialog holding it is as tall as its
 // content, and it scrolls only when the window is too small.
 QScrollArea *fittingScroll(QWidget *content);
+
+// A list item: a small round dot in `dot`, level with the middle of the label's first line, and
+// the label (word-wrapped) beside it. The row takes the label.
+QWidget *bulletLine(QLabel *label, const QColor &dot);

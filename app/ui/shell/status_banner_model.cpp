@@ -15,6 +15,9 @@ std::optional<BannerLook> tableRow(const BannerState &s)
     const QString brownText = QStringLiteral("黑白都由你落子，慢慢摆、慢慢试");
     if (s.setupMode)
         return BannerLook{Icon::touchApp, QStringLiteral("摆棋中 · 点棋盘放子 · 点同色的子擦掉它"), kBannerBlue};
+    // A free game's review trial: unlike the game itself, every move tried gets the AI's answer.
+    if (s.reviewTrialActive && !s.vsAI && !s.errorMessage)
+        return BannerLook{Icon::flask, QStringLiteral("试下中：你落一子，AI 应一手"), kBannerBrown};
     if (s.hasSetup && !s.errorMessage)
         return BannerLook{Icon::school, brownText, kBannerBrown};
     if (s.errorMessage) {

@@ -25,6 +25,7 @@ struct BannerState {
     bool vsAI = true;
     bool studyMode = false;
     bool reviewing = false;
+    bool reviewTrialActive = false;  // trying moves in review: the engine answers each one
     bool engineRestarting = false;
     bool engineStartingNotice = false;
     bool engineFirstRunNotice = false;

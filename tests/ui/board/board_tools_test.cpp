@@ -434,6 +434,9 @@ TEST_F(BoardToolsTest, StudyPanelComposesAndSolves)
     click(panel->button(K::done));
     auto *dialog = qobject_cast<SetupDoneDialog *>(navigator.topRoute());
     ASSERT_NE(dialog, nullptr);
+    // Study mode has no chat to ask the AI in: the hint promises nothing of the sort.
+    EXPECT_EQ(dialog->findChild<QWidget *>("setupDoneHint")->property("text").toString(),
+              "两方都由你自己走，AI 不插手，专心解题。");
     click(dialog->findChild<QAbstractButton *>("setupDoneBlack"));
     ASSERT_TRUE(waitUntil([&] { return !c()->setupMode; }));
     settle();

@@ -11,6 +11,7 @@
 #include "toolkit/tasks.h"
 #include "ui/chat/chat_panel.h"
 #include "ui/chat/chat_session.h"
+#include "ui/kit/style_sheet.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,8 +20,10 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -186,6 +189,37 @@ TEST_F(ChatPanelTest, TheInputShowsTheMicrophoneAndTakesNoQuestionMeanwhile)
     EXPECT_TRUE(box->isEnabled());
     EXPECT_TRUE(panel->sendButton()->isEnabled());
     EXPECT_NE(box->placeholderText(), "识别中…");
+}
+
+// In the application's look, the question box grows with its text up to six lines, each in view
+// with no scroll bar; a seventh line makes it scroll.
+TEST_F(ChatPanelTest, TheQuestionBoxShowsUpToSixLinesWithoutScrolling)
+{
+    theme::installLook();
+    QPlainTextEdit *box = panel->inputBox();
+    QCoreApplication::processEvents();
+    const int emptyHigh = box->height();  // measured in the look the box was given after it was built
+    QStringList lines;
+    int sixHigh = 0;
+    for (int count = 1; count <= 7; ++count) {
+        SCOPED_TRACE(count);
+        lines << QStringLiteral("第%1行：这手棋为什么不好？").arg(count);
+        box->setPlainText(lines.join(u'\n'));
+        box->moveCursor(QTextCursor::End);  // where the caret is after typing
+        QCoreApplication::processEvents();
+        QScrollBar *bar = box->verticalScrollBar();
+        if (count <= 2) {
+            EXPECT_EQ(box->height(), emptyHigh);  // two lines' room from the start
+        }
+        if (count <= 6) {
+            EXPECT_EQ(bar->maximum(), 0) << "the box scrolls";
+            EXPECT_EQ(box->cursorForPosition(QPoint(4, 4)).blockNumber(), 0) << "the first line is out of view";
+            sixHigh = box->height();
+        } else {
+            EXPECT_GT(bar->maximum(), 0);
+            EXPECT_EQ(box->height(), sixHigh);
+        }
+    }
 }
 
 TEST_F(ChatPanelTest, ASecondQuestionKeepsItsOwnFlagsWhileTheFirstAnswerEnds)

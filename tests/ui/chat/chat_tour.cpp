@@ -127,5 +127,20 @@ int main(int argc, char **argv)
     page->layoutArea()->expandAiPanel();
     toEnd();
     shot("chat-7-portrait-drawer-900x1000");
+
+    // The question box grows with its text: two lines, six lines, and more (then it scrolls).
+    resize(1360, 820);
+    QWidget *inputRow = chat->inputBox()->parentWidget();
+    const QStringList lines{QStringLiteral("第一行：这手棋为什么不好？"),
+                            QStringLiteral("第二行：换成哪里更好？"),
+                            QStringLiteral("第三行"),
+                            QStringLiteral("第四行"),
+                            QStringLiteral("第五行"),
+                            QStringLiteral("第六行"),
+                            QStringLiteral("第七行")};
+    for (const int count : {2, 6, 7}) {
+        chat->inputBox()->setPlainText(lines.mid(0, count).join(u'\n'));
+        tour.shot(QByteArray("chat-8-input-" + QByteArray::number(count) + "-lines").constData(), inputRow);
+    }
     return 0;
 }

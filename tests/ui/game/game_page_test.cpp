@@ -10,6 +10,7 @@
 #include "services/config/private_file.h"
 #include "services/speech/tts_service.h"
 #include "support/game_controller_test_access.h"
+#include "support/long_game_record.h"
 #include "support/page_teardown.h"
 #include "support/run_task.h"
 #include "support/sound_host.h"
@@ -23,6 +24,7 @@
 #include "ui/game/game_layout_area.h"
 #include "ui/game/game_page.h"
 #include "ui/game/study_panel.h"
+#include "ui/kit/fitting_label.h"
 #include "ui/kit/pill_switch.h"
 #include "ui/shell/status_banner.h"
 
@@ -362,6 +364,26 @@ TEST_F(GamePageTest, CommandButtonsStayWhenTheStatusCardGrows)
     EXPECT_TRUE(shown("leadText"));
     EXPECT_TRUE(shown("chipHideTerritory"));
     EXPECT_EQ(positions(), before);
+}
+
+// Every 19x19 game passes move 99: the status card's title shows whole at each landscape width
+// that has the left column.
+TEST_F(GamePageTest, AThreeDigitMoveNumberShowsWholeInTheStatusCard)
+{
+    start();
+    testsupport::runTask(c()->importSgf(testsupport::longGameRecord(120), Stone::black));
+    ASSERT_EQ(c()->game->moves().size(), 120u);
+    auto *title = find("statusCard")->findChild<FittingLabel *>("statusTitle");
+    ASSERT_NE(title, nullptr);
+    for (const QSize size : {QSize(1448, 940), QSize(1360, 820), QSize(1920, 1080), QSize(1300, 760)}) {
+        SCOPED_TRACE(size.width());
+        navigator.resize(size);
+        ASSERT_TRUE(waitUntil([&] { return page->size() == size; }, 5000));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(title->isVisibleTo(page));
+        EXPECT_EQ(title->text(), "轮到黑棋 · 第 121 手");
+        EXPECT_EQ(title->shownText(), title->text());
+    }
 }
 
 TEST_F(GamePageTest, ReadingAloudShowsTheStopChipUntilStoppedOrANewGame)

@@ -5,6 +5,7 @@
 
 #include "app_globals.h"
 #include "support/app_tour.h"
+#include "support/long_game_record.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "toolkit/binary_messenger.h"
@@ -118,6 +119,13 @@ int main(int argc, char **argv)
     for (Point p : {Point{3, 3}, Point{4, 3}})
         tap(p);
     tour.shotAtSizes("14-study", 400ms);
+    // "摆好了": the dialog's study wording, then solving with no move yet.
+    QTest::mouseClick(page->findChild<QAbstractButton *>("study_done"), Qt::LeftButton);
+    shot("14b-study-setup-done-dialog-1360x820");
+    QTest::mouseClick(rootNavigatorKey.currentState()->topRoute()->findChild<QAbstractButton *>("setupDoneBlack"),
+                      Qt::LeftButton);
+    waitFor([&] { return !c->setupMode; });
+    shot("14c-study-solving-1360x820");
     c->cancelSetup();  // study mode is left from solving, as the mode picker does
     toolkit::startDetached(c->setMode(GameMode::freePlay), "tour");
     waitFor([&] { return !c->studyMode; });
@@ -134,6 +142,11 @@ int main(int argc, char **argv)
     tap({9, 9});
     waitFor([&] { return !c->reviewBusy && c->reviewTrialMoves().size() == 1; });
     shot("16-review-trial-1360x820");
+    resize(1100, 720);
+    shot("16c-review-trial-1100x720");
+    resize(900, 1000);
+    shot("16d-review-trial-portrait-900x1000");
+    resize(1360, 820);
     toolkit::startDetached(c->reviewExitTrial(), "tour");
     waitFor([&] { return !c->reviewTrialActive && !c->reviewBusy; });
     toolkit::startDetached(c->exitReview(), "tour");
@@ -189,11 +202,28 @@ int main(int argc, char **argv)
     waitFor([&] { return rootNavigatorKey.currentState()->topRoute() != nullptr; }, 60s);
     tour.shotAtSizes("21-result", 400ms);
 
-    // A 9-line board, smaller than its box: the shadow under it.
+    // A 9-line board, smaller than its box: the shadow under it. Stones on the first lines sit
+    // beside the coordinates, on 9 and on 13 lines.
     rootNavigatorKey.currentState()->pop();
-    toolkit::startDetached(c->newGame(9), "tour");
-    waitFor([&] { return c->size == 9 && c->game->moves().empty() && !c->isRecord; });
-    play({2, 2});
+    toolkit::startDetached(c->importSgf(QStringLiteral("(;GM[1]FF[4]SZ[9]KM[7.5];B[aa];W[da];B[ad];W[ia];B[ai];W[ca])"),
+                                        Stone::black),
+                           "tour");
+    waitFor([&] { return c->size == 9 && c->game->moves().size() == 6; });
     shot("22-nine-lines-1360x820");
+    toolkit::startDetached(c->importSgf(QStringLiteral("(;GM[1]FF[4]SZ[13]KM[7.5];B[aa];W[ga];B[ag];W[ma];B[am];W[ba])"),
+                                        Stone::black),
+                           "tour");
+    waitFor([&] { return c->size == 13 && c->game->moves().size() == 6; });
+    shot("23-thirteen-lines-1360x820");
+
+    // Past move 99 on 19 lines: the status card's title at every landscape width, the rail's turn
+    // marker and the portrait status bar.
+    toolkit::startDetached(c->importSgf(testsupport::longGameRecord(120), Stone::black), "tour");
+    waitFor([&] { return c->size == 19 && c->game->moves().size() == 120; });
+    for (const QSize size :
+         {QSize(1448, 940), QSize(1360, 820), QSize(1920, 1080), QSize(1100, 720), QSize(900, 680), QSize(900, 1000)}) {
+        resize(size.width(), size.height());
+        shot(testsupport::tourName("24-move-121", size).constData());
+    }
     return 0;
 }

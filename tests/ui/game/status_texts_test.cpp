@@ -84,6 +84,30 @@ TEST(StatusBanner, RowsInOrder)
              s.noticeTitle = "公告";
          }),
          Icon::people, "黑白都由你落子，AI 不应手", kBannerBrown, false},
+        {"free play under review", with([](auto &s) {
+             s.vsAI = false;
+             s.reviewing = true;
+         }),
+         Icon::people, "黑白都由你落子，AI 不应手", kBannerBrown, true},
+        {"a free game's review trial: the AI answers", with([](auto &s) {
+             s.vsAI = false;
+             s.reviewing = true;
+             s.reviewTrialActive = true;
+             s.hasSetup = true;
+         }),
+         Icon::flask, "试下中：你落一子，AI 应一手", kBannerBrown, true},
+        {"an error wins over the review trial", with([&](auto &s) {
+             s.vsAI = false;
+             s.reviewing = true;
+             s.reviewTrialActive = true;
+             s.errorMessage = err;
+         }),
+         Icon::error, err, kBannerRed, false},
+        {"a vsAI review trial keeps the summary", with([](auto &s) {
+             s.reviewing = true;
+             s.reviewTrialActive = true;
+         }),
+         Icon::robot, "业余3段 · 你执黑 · 先手", kBannerGreen, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include "app_globals.h"
 #include "services/account/auth_service.h"
 #include "services/config/app_config.h"
+#include "services/update/whats_new.h"
 #include "support/app_tour.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
@@ -14,7 +15,9 @@
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/game/game_page.h"
+#include "ui/shell/about_dialog.h"
 #include "ui/shell/header_bar.h"
+#include "ui/shell/whats_new_dialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -153,6 +156,22 @@ int main(int argc, char **argv)
         QTest::mouseClick(confirm, Qt::LeftButton);
     waitUntil([&] { return navigator->topRoute() && navigator->topRoute()->objectName() == "resultDialog"; });
     shot("12-result");
+    pop();
+
+    // About, the licences it leads to, and the release notes.
+    showAboutQuorvel(page);
+    shot("12b-about");
+    if (auto *licences = navigator->topRoute()->findChild<QAbstractButton *>("aboutLicences"))
+        QTest::mouseClick(licences, Qt::LeftButton);
+    shot("12c-licences");
+    pop();
+    pop();
+    toolkit::
+        startDetached([](toolkit::RootNavigator *at)
+                          -> QCoro::
+                              Task<> { co_await at->push(new WhatsNewDialog(*WhatsNew::notesToShow(std::nullopt))); }(navigator),
+                      "tour");
+    shot("12d-release-notes");
     pop();
 
     // Signed in (against the stand-in backend): the avatar on the account button, and its menu.

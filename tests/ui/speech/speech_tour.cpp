@@ -76,6 +76,12 @@ int main(int argc, char **argv)
     waitFor([&] { return tts->speaking().value(); }, 3s);
     shot("1-reading-chip-1360x820");
     run(tts->stop());
+    // The backend's voice while nobody is signed in: its synthesis cannot succeed.
+    run(tts->setSource(VoiceSource::ai));
+    toolkit::startDetached(tts->speak(QStringLiteral("黑棋这一手很厚实。")), "tour");
+    shot("1b-cloud-voice-signed-out-1360x820");
+    run(tts->stop());
+    run(tts->setSource(VoiceSource::local));
 
     // The sound settings dialog, music on.
     waitFor([&] { return page->sound()->stonesReady(); }, 5s);
