@@ -11,6 +11,7 @@
 #include "services/records/game_record_service.h"
 #include "services/update/updater_service.h"
 #include "standin_backend_client.h"
+#include "support/file_size_limit.h"
 #include "support/page_teardown.h"
 #include "support/qstring_printer.h"
 #include "support/run_task.h"
@@ -374,6 +375,76 @@ TEST_F(GameFlowTest, EachGameKeepsItsCloudRecordAcrossModeSwitches)
     page->showResult();  // "查看结果"
     closeResult();
     EXPECT_EQ(sentIds(), (QList<qint64>{0, 0, first}));
+}
+
+// Signed out, each showing of the result queues the game: the game's key keeps one line for it,
+// which goes up once after the sign-in; a showing after that updates the same record.
+TEST_F(GameFlowTest, AGameShownAgainWhileSignedOutIsQueuedOnceAndGoesUpOnce)
+{
+    testsupport::StandinBackend backend;
+    backend.pointApplicationHere();
+    backend.addAccount("13800000000", "secret");
+    const QString queue = runTask(AppPaths::file("pending_games.jsonl"));
+    const auto queued = [&] {
+        QFile f(queue);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : 0;
+    };
+    const auto sentIds = [&] {
+        QList<qint64> ids;
+        for (const testsupport::LoggedRequest &r : backend.log())
+            if (r.method == "POST" && r.path == "/api/quorvel/c/games")
+                ids.append(r.json().value("id").toInteger(0));
+        return ids;
+    };
+    const auto showAndClose = [&] {
+        ASSERT_TRUE(dialogShown("resultDialog"));
+        press("resultClose");
+        ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
+        ASSERT_TRUE(testsupport::waitForDetachedWork());
+    };
+
+    play({3, 3});
+    c()->resign();
+    showAndClose();
+    for (int again = 0; again < 2; ++again) {
+        page->showResult();  // "查看结果"
+        showAndClose();
+    }
+    EXPECT_EQ(queued(), 1);
+
+    runTask(AuthService::instance().login("13800000000", "secret"));
+    ASSERT_TRUE(waitFor([&] { return !QFile::exists(queue); }));
+    ASSERT_EQ(sentIds(), QList<qint64>{0});
+    page->showResult();
+    showAndClose();
+    const QList<qint64> ids = sentIds();
+    ASSERT_EQ(ids.size(), 2);
+    EXPECT_NE(ids[1], 0);  // the record the queue's upload made, not a second one
+    EXPECT_EQ(runTask(GameRecordService::instance().list(0)).items.size(), 1);
+    runTask(AuthService::instance().logout());
+}
+
+// A finished game that cannot be queued (a full disk) is not promised to the cloud.
+TEST_F(GameFlowTest, AGameTheQueueCannotKeepIsNotPromised)
+{
+    const QString promise = "登录后这盘棋会自动存入云端对局历史";
+    play({3, 3});
+    {
+        const testsupport::FileSizeLimit full(64);
+        c()->resign();
+        ASSERT_TRUE(dialogShown("resultDialog"));
+        EXPECT_TRUE(waitFor([&] { return label("resultSignInText") != promise; }));
+        EXPECT_EQ(label("resultSignInText"), "磁盘写入失败：这盘棋没能暂存，登录后不会自动存入云端");
+    }
+    press("resultClose");
+    ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
+    ASSERT_TRUE(testsupport::waitForDetachedWork());
+    EXPECT_FALSE(QFile::exists(runTask(AppPaths::file("pending_games.jsonl"))));
+    // With room again, the next showing keeps the game and promises it.
+    page->showResult();
+    ASSERT_TRUE(dialogShown("resultDialog"));
+    EXPECT_TRUE(waitFor([&] { return QFile::exists(runTask(AppPaths::file("pending_games.jsonl"))); }));
+    EXPECT_EQ(label("resultSignInText"), promise);
 }
 
 TEST_F(GameFlowTest, ALoadedRecordShowsItsOwnResultWithoutCountingOrUploading)
