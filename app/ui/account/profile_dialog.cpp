@@ -14,11 +14,10 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/plain_tooltip.h"
 #include "ui/kit/ui_kit.h"
+#include "ui/shell/picture_chooser.h"
 
-#include <QCoro/QCoroSignal>
 #include <QEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -493,19 +492,12 @@ QCoro::Task<> ProfileDialog::uploadAvatar()
     if (saving_ || !upload_)
         co_return;
     QPointer<ProfileDialog> self(this);
-    QPointer<QFileDialog> chooser =
-        new QFileDialog(window(), QString(), QString(), QStringLiteral("images (*.png *.jpg *.jpeg *.webp)"));
-    chooser->setFileMode(QFileDialog::ExistingFile);
-    chooser->setAcceptMode(QFileDialog::AcceptOpen);
-    chooser->setAttribute(Qt::WA_DeleteOnClose);
-    chooser->open();
-    const auto result = co_await qCoro(chooser.data(), &QFileDialog::finished);
-    Q_UNUSED(result);
-    const QStringList files = chooser ? chooser->selectedFiles() : QStringList();
-    const bool accepted = chooser && chooser->result() == QDialog::Accepted;
-    if (!accepted || files.isEmpty() || !self || !self->shown())
+    const std::optional<QString> chosen =
+        co_await choosePictureFile(window(), QStringLiteral("选择头像"),
+                                   QStringLiteral("图片 (*.png *.jpg *.jpeg *.webp)"));
+    if (!chosen || !self || !self->shown())
         co_return;
-    QFile file(files.first());
+    QFile file(*chosen);
     if (!file.open(QIODevice::ReadOnly))
         co_return;  // an unreadable file ends the attempt without a message
     const QByteArray bytes = file.readAll();
