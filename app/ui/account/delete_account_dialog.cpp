@@ -33,9 +33,7 @@ DeleteAccountDialog::DeleteAccountDialog(QWidget *parent) : AccountDialog(parent
     column->setSpacing(12);
 
     auto *title = new QHBoxLayout;
-    auto *icon = new account_ui::IconButton(Icon::warning, 28, account_ui::kError);
-    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    title->addWidget(icon);
+    title->addWidget(account_ui::icon(Icon::warning, 28, account_ui::kError));
     title->addWidget(account_ui::label(QStringLiteral("注销账号"), 17, theme::color(theme::Role::text),
                                        QFont::DemiBold),
                      1);
@@ -78,6 +76,7 @@ DeleteAccountDialog::DeleteAccountDialog(QWidget *parent) : AccountDialog(parent
     submit_->setObjectName(QStringLiteral("deleteSubmit"));
     submit_->setMinimumWidth(110);
     connect(submit_, &QPushButton::clicked, this, [this] { toolkit::startDetached(submit(), "delete account"); });
+    submitOnEnter({password_, confirmation_}, submit_);
     actions->addWidget(submit_);
     column->addLayout(actions);
     refresh();

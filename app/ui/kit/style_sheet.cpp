@@ -1,5 +1,6 @@
 #include "ui/kit/style_sheet.h"
 
+#include "ui/kit/focus_ring.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>
@@ -91,6 +92,7 @@ void installLook()
                       QStringLiteral("DejaVu Sans")});
     QApplication::setFont(font);
     qApp->setStyleSheet(styleSheet());
+    focus_ring::install();
 }
 
 void setLook(QWidget *widget, const char *look)

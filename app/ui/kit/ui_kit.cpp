@@ -3,9 +3,11 @@
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -219,4 +221,11 @@ QScrollArea *fittingScroll(QWidget *content)
     content->setBackgroundRole(QPalette::Base);
     content->setAutoFillBackground(true);
     return scroll;
+}
+
+void submitOnEnter(std::initializer_list<QLineEdit *> fields, QAbstractButton *submit)
+{
+    for (QLineEdit *field : fields)
+        if (field)
+            QObject::connect(field, &QLineEdit::returnPressed, submit, &QAbstractButton::click);
 }

@@ -3,9 +3,12 @@
 
 #include <QMargins>
 
+#include <initializer_list>
 #include <optional>
 
+class QAbstractButton;
 class QComboBox;
+class QLineEdit;
 class QMenu;
 class QScrollArea;
 class QWidget;
@@ -28,3 +31,7 @@ QComboBox *dropdown(const char *look = "dropdown", bool wheelChangesValue = true
 // A scrolling area on white as tall as its content wants: a dialog holding it is as tall as its
 // content, and it scrolls only when the window is too small.
 QScrollArea *fittingScroll(QWidget *content);
+
+// Enter (Return, or the keypad's Enter) in any of `fields` presses `submit` as a click does, which
+// a disabled button ignores: every field of a form submits it. Null fields are skipped.
+void submitOnEnter(std::initializer_list<QLineEdit *> fields, QAbstractButton *submit);

@@ -261,6 +261,7 @@ QHBoxLayout *FeedbackDialog::buildFooter()
     submit_->setMinimumWidth(80);
     theme::setLook(submit_, "primary");
     connect(submit_, &QPushButton::clicked, this, [this] { toolkit::startDetached(submit(), "feedback"); });
+    submitOnEnter({contact_}, submit_);
     auto *submitStack = new QHBoxLayout(submit_);
     submitStack->setContentsMargins(0, 0, 0, 0);
     submitSpinner_ = new Spinner(16, submit_, theme::color(theme::Role::surface));

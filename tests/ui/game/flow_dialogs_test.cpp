@@ -11,6 +11,7 @@
 #include "services/records/game_record_service.h"
 #include "services/update/updater_service.h"
 #include "standin_backend_client.h"
+#include "support/button_names.h"
 #include "support/file_size_limit.h"
 #include "support/page_teardown.h"
 #include "support/qstring_printer.h"
@@ -648,6 +649,7 @@ TEST_F(GameFlowTest, SettingsReachTheControllerAndCloseWhenTheLeftColumnShows)
     play({3, 3});
     page->showGameSettings();
     ASSERT_TRUE(dialogShown("gameSettingsDialog"));
+    EXPECT_EQ(testsupport::unnamedButtons(navigator.topRoute()), QStringList());
     auto *rank = inTop<QComboBox>("rankSelector");
     auto *size = inTop<QComboBox>("sizeSelector");
     auto *colour = inTop<QAbstractButton>("colorSelector");
