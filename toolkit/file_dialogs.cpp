@@ -3,13 +3,17 @@
 #include "toolkit/completer.h"
 #include "toolkit/user_folders.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QStandardPaths>
+#include <QTreeView>
 
 #include <memory>
 
@@ -17,21 +21,28 @@ namespace toolkit {
 
 namespace {
 
-// The file system model writes its dates in the system's locale (English under LANG=C) and its
-// kinds in English, which Qt's Chinese translation leaves as they are; the dialog shows both in
-// the interface's language.
+constexpr int kSizeColumn = 1;
+constexpr int kKindColumn = 2;
+constexpr int kDateColumn = 3;
+
+// The file system model writes its sizes and dates in the system's locale (English under LANG=C)
+// and its kinds in English, which Qt's Chinese translation leaves as they are; the dialog shows
+// them in the interface's language.
 class InterfaceLanguage : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
 
     QVariant data(const QModelIndex &index, int role) const override
     {
-        constexpr int kKindColumn = 2;
-        constexpr int kDateColumn = 3;
         const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
         if (role != Qt::DisplayRole || !files)
             return QIdentityProxyModel::data(index, role);
         const QModelIndex source = mapToSource(index);
+        if (index.column() == kSizeColumn && !files->isDir(source)) {
+            const qint64 bytes = files->size(source);
+            return bytes < 1024 ? QStringLiteral("%1 字节").arg(bytes)
+                                : QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+        }
         if (index.column() == kDateColumn)
             return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
         if (index.column() == kKindColumn) {
@@ -61,6 +72,14 @@ QFileDialog *newFileDialog(QWidget *parent, const QString &folder)
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setProxyModel(new InterfaceLanguage(dialog));
     dialog->setDirectory(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : documentsFolder());
+    dialog->resize(760, 480);
+    // The detail view's columns as wide as a name and a whole date need.
+    if (auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        const QFontMetrics metrics(details->font());
+        const QString widest = QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
+        details->header()->resizeSection(0, 300);
+        details->header()->resizeSection(kDateColumn, metrics.horizontalAdvance(widest) + 24);
+    }
     return dialog;
 }
 

@@ -18,8 +18,8 @@ namespace toolkit {
 QString documentsFolder();
 
 // A file dialog of `parent`, window-modal, opening in `folder` when that is an existing folder and
-// in documentsFolder() otherwise. Its file dates follow the default locale (the interface's), not
-// the system's, and its kinds of file read in Chinese.
+// in documentsFolder() otherwise. Its sizes and dates follow the default locale (the interface's),
+// not the system's, and its kinds of file read in Chinese.
 QFileDialog *newFileDialog(QWidget *parent, const QString &folder);
 
 // Shows the dialog and waits for it to close; the chosen files when it was confirmed with at least
