@@ -2,6 +2,7 @@
 // Test-only: the buttons under a widget that assistive technology could not name (a painted
 // button with neither text nor tooltip nor a name of its own), as "class objectName" lines.
 
+#include "qstring_printer.h"
 #include "ui/kit/painted_button.h"
 
 #include <QAccessible>
