@@ -194,6 +194,29 @@ protected:
         e.blackLead = lead;
         *eval = e;
     }
+    // Closes the result dialog and waits for what it started (the record's upload).
+    void closeResult()
+    {
+        ASSERT_TRUE(dialogShown("resultDialog"));
+        press("resultClose");
+        ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
+        ASSERT_TRUE(testsupport::waitForDetachedWork());
+    }
+    // The games waiting in the offline queue.
+    static int queuedGames()
+    {
+        QFile f(runTask(AppPaths::file("pending_games.jsonl")));
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+    }
+    // The id each record upload carried (0: none, a new record).
+    static QList<qint64> uploadIds(const testsupport::StandinBackend &backend)
+    {
+        QList<qint64> ids;
+        for (const testsupport::LoggedRequest &r : backend.log())
+            if (r.method == "POST" && r.path == "/api/quorvel/c/games")
+                ids.append(r.json().value("id").toInteger(0));
+        return ids;
+    }
 
     testsupport::TempHome home;
     QWidget content;
@@ -309,16 +332,8 @@ TEST_F(GameFlowTest, OneResultDialogPerEndedGameWhateverTheModeSwitches)
 {
     play({3, 3});
     c()->resign();
-    ASSERT_TRUE(dialogShown("resultDialog"));
-    press("resultClose");
-    ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
-    ASSERT_TRUE(testsupport::waitForDetachedWork());
-    const QString queue = runTask(AppPaths::file("pending_games.jsonl"));
-    const auto queued = [&] {
-        QFile f(queue);
-        return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : 0;
-    };
-    ASSERT_EQ(queued(), 1);  // signed out: the finished game waits in the queue
+    closeResult();
+    ASSERT_EQ(queuedGames(), 1);  // signed out: the finished game waits in the queue
 
     // To free play and back: the finished game returns, its result does not open again.
     runTask(c()->setMode(GameMode::freePlay));
@@ -327,7 +342,7 @@ TEST_F(GameFlowTest, OneResultDialogPerEndedGameWhateverTheModeSwitches)
     testsupport::pumpEvents(std::chrono::milliseconds(100));
     EXPECT_EQ(navigator.routeCount(), 0);
     ASSERT_TRUE(testsupport::waitForDetachedWork());
-    EXPECT_EQ(queued(), 1);
+    EXPECT_EQ(queuedGames(), 1);
 
     // A record opened right after it is another game: its own result shows.
     runTask(c()->importSgf(QStringLiteral("(;SZ[9]RE[B+R];B[cc];W[gg])")));
@@ -340,21 +355,6 @@ TEST_F(GameFlowTest, OneResultDialogPerEndedGameWhateverTheModeSwitches)
 TEST_F(GameFlowTest, EachGameKeepsItsCloudRecordAcrossModeSwitches)
 {
     const SignedInBackend signedIn;
-    const testsupport::StandinBackend &backend = signedIn.backend;
-    // The id each record upload carried (0: none, a new record).
-    const auto sentIds = [&] {
-        QList<qint64> ids;
-        for (const testsupport::LoggedRequest &r : backend.log())
-            if (r.method == "POST" && r.path == "/api/quorvel/c/games")
-                ids.append(r.json().value("id").toInteger(0));
-        return ids;
-    };
-    const auto closeResult = [&] {
-        ASSERT_TRUE(dialogShown("resultDialog"));
-        press("resultClose");
-        ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
-        ASSERT_TRUE(testsupport::waitForDetachedWork());
-    };
 
     play({3, 3});
     c()->resign();
@@ -375,7 +375,7 @@ TEST_F(GameFlowTest, EachGameKeepsItsCloudRecordAcrossModeSwitches)
     EXPECT_EQ(c()->cloudGameId, first);
     page->showResult();  // "查看结果"
     closeResult();
-    EXPECT_EQ(sentIds(), (QList<qint64>{0, 0, first}));
+    EXPECT_EQ(uploadIds(signedIn.backend), (QList<qint64>{0, 0, first}));
 }
 
 // Signed out, each showing of the result queues the game: the game's key keeps one line for it,
@@ -385,40 +385,22 @@ TEST_F(GameFlowTest, AGameShownAgainWhileSignedOutIsQueuedOnceAndGoesUpOnce)
     testsupport::StandinBackend backend;
     backend.pointApplicationHere();
     backend.addAccount("13800000000", "secret");
-    const QString queue = runTask(AppPaths::file("pending_games.jsonl"));
-    const auto queued = [&] {
-        QFile f(queue);
-        return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : 0;
-    };
-    const auto sentIds = [&] {
-        QList<qint64> ids;
-        for (const testsupport::LoggedRequest &r : backend.log())
-            if (r.method == "POST" && r.path == "/api/quorvel/c/games")
-                ids.append(r.json().value("id").toInteger(0));
-        return ids;
-    };
-    const auto showAndClose = [&] {
-        ASSERT_TRUE(dialogShown("resultDialog"));
-        press("resultClose");
-        ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
-        ASSERT_TRUE(testsupport::waitForDetachedWork());
-    };
 
     play({3, 3});
     c()->resign();
-    showAndClose();
+    closeResult();
     for (int again = 0; again < 2; ++again) {
         page->showResult();  // "查看结果"
-        showAndClose();
+        closeResult();
     }
-    EXPECT_EQ(queued(), 1);
+    EXPECT_EQ(queuedGames(), 1);
 
     runTask(AuthService::instance().login("13800000000", "secret"));
-    ASSERT_TRUE(waitFor([&] { return !QFile::exists(queue); }));
-    ASSERT_EQ(sentIds(), QList<qint64>{0});
+    ASSERT_TRUE(waitFor([&] { return queuedGames() == 0; }));
+    ASSERT_EQ(uploadIds(backend), QList<qint64>{0});
     page->showResult();
-    showAndClose();
-    const QList<qint64> ids = sentIds();
+    closeResult();
+    const QList<qint64> ids = uploadIds(backend);
     ASSERT_EQ(ids.size(), 2);
     EXPECT_NE(ids[1], 0);  // the record the queue's upload made, not a second one
     EXPECT_EQ(runTask(GameRecordService::instance().list(0)).items.size(), 1);
