@@ -27,11 +27,13 @@ void FileChannel::install(toolkit::BinaryMessenger *messenger, std::shared_ptr<D
 {
     toolkit::MethodChannel(kName, messenger)
         .setMethodCallHandler([dialogs](const MethodCall &call, const MethodResult &result) {
+            // The folder to open in, when the library remembers one; older libraries send none.
+            const QString folder = call.stringArg(QStringLiteral("folder")).value_or(QString());
             if (call.method == u"saveDialog") {
                 const QString name = call.stringArg(QStringLiteral("name")).value_or(kDefaultSaveName);
-                toolkit::startDetached(answerWithPath(dialogs->chooseSaveFile(name), result), "保存对话框");
+                toolkit::startDetached(answerWithPath(dialogs->chooseSaveFile(name, folder), result), "保存对话框");
             } else if (call.method == u"openDialog") {
-                toolkit::startDetached(answerWithPath(dialogs->chooseOpenFile(), result), "打开对话框");
+                toolkit::startDetached(answerWithPath(dialogs->chooseOpenFile(folder), result), "打开对话框");
             } else {
                 result.notImplemented();
             }

@@ -185,6 +185,7 @@ public:
 
     const std::optional<qint64> &cloudGameId = state_.cloudGameId;
     const bool &cloudUploaded = state_.cloudUploaded;
+    const std::optional<QString> &recordKey = state_.recordKey;
     bool restoring = false;
     const bool &isRecord = state_.isRecord;
     const std::optional<Stone> &reviewFocus = state_.reviewFocus;
@@ -240,6 +241,8 @@ public:
     // The cloud record of `game`, the current game or one a mode keeps aside (see GameState). A
     // game no longer held (or none) is left alone: an answer that comes late never lands on another.
     void setCloudRecord(const GoGame *game, std::optional<qint64> id, bool uploaded);
+    // The current game's record key, made on first use (see GameState::recordKey).
+    QString ensureRecordKey();
     QCoro::Task<> setMode(GameMode mode);
     QCoro::Task<> setHumanColor(Stone color);
     QCoro::Task<> setRank(HumanRank rank);

@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTask>
 #include <QDate>
 #include <QDebug>
+#include <QUuid>
 
 bool GameController::isOver() const
 {
@@ -100,6 +101,13 @@ QCoro::Task<> GameController::beginGame(std::optional<int> newSize, std::optiona
     }
     if (generation == gameGeneration && aiDue())
         co_await aiTurn();
+}
+
+QString GameController::ensureRecordKey()
+{
+    if (!state_.recordKey)
+        state_.recordKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return *state_.recordKey;
 }
 
 void GameController::setCloudRecord(const GoGame *game, std::optional<qint64> id, bool uploaded)

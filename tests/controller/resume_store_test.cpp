@@ -97,15 +97,18 @@ TEST(ResumeFormat, WrittenRecordReadsBackTheSame)
     g.rankProfile = "rank_9d";
     g.humanColor = "white";
     g.cloudGameId = 77;
+    g.recordKey = "0f8e4c1a-2b3d-4e5f-8a9b-0c1d2e3f4a5b";
     g.ownerId = 42;
     g.savedAt = QDateTime(QDate(2026, 12, 16), QTime(15, 0, 1, 250));
     const QJsonObject o = resumeformat::toJson(g);
-    EXPECT_EQ(o.keys().size(), 9);
+    EXPECT_EQ(o.keys().size(), 10);
     EXPECT_EQ(resumeformat::fromJson(o), g);
     g.cloudGameId.reset();
+    g.recordKey.reset();
     g.ownerId.reset();
     EXPECT_FALSE(resumeformat::toJson(g).contains("ownerId"));
     EXPECT_FALSE(resumeformat::toJson(g).contains("cloudGameId"));
+    EXPECT_FALSE(resumeformat::toJson(g).contains("recordKey"));
 }
 
 using ResumeStore = ControllerTest;
@@ -114,6 +117,7 @@ TEST_F(ResumeStore, SignedOutGameGoesToTheSharedSlotAndComesBack)
 {
     run(c->newGame(9));
     ASSERT_TRUE(play(2, 2));
+    const QString key = c->ensureRecordKey();  // the game was queued: its key comes back with it
     ASSERT_TRUE(play(3, 3));
     const auto json = readJson(dataFile(home, "resume_game.json"));
     ASSERT_TRUE(json);
@@ -128,6 +132,7 @@ TEST_F(ResumeStore, SignedOutGameGoesToTheSharedSlotAndComesBack)
     EXPECT_EQ(c->size, 9);
     EXPECT_EQ(c->game->moves(), moves);
     EXPECT_EQ(c->lastMove, moves.back().point);
+    EXPECT_EQ(c->recordKey, key);
     EXPECT_FALSE(c->restoring);
     EXPECT_TRUE(play(8, 8));
     checkEngineInStep();

@@ -78,6 +78,29 @@ TEST_F(FileChannelTest, EachDialogAnswersWithItsPathOrNothing)
     }
 }
 
+TEST_F(FileChannelTest, EachDialogOpensInTheFolderItIsGiven)
+{
+    QCborMap save;
+    save.insert(QStringLiteral("name"), QStringLiteral("对局.sgf"));
+    save.insert(QStringLiteral("folder"), QStringLiteral("/home/me/棋谱"));
+    QCborMap open;
+    open.insert(QStringLiteral("folder"), QStringLiteral("/home/me/下载"));
+    const struct {
+        const char *method;
+        QCborValue arguments;
+        QString folder;  // empty: the dialog's own choice, the user's documents
+    } cases[] = {
+        {"saveDialog", save, "/home/me/棋谱"},
+        {"openDialog", open, "/home/me/下载"},
+        {"openDialog", QCborValue(), ""},
+    };
+    for (const auto &c : cases) {
+        call(c.method, c.arguments);
+        EXPECT_EQ(dialogs->requests.back().folder, c.folder) << c.method;
+        answer(dialogs->requests.size() - 1, std::nullopt);
+    }
+}
+
 TEST_F(FileChannelTest, DialogsOpenTogetherAreAnsweredSeparately)
 {
     const PendingCall first = call("openDialog");

@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QSize>
+#include <QTest>
 #include <QWidget>
 
 #include <chrono>
@@ -49,6 +50,10 @@ public:
             return nullptr;
         window_.resize(1360, 820);
         window_.show();
+        // Active, as the window a player works in is: the keyboard's focus shows where it is.
+        window_.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window_))
+            std::fprintf(stderr, "tour: the window did not become active\n");
         return qobject_cast<GamePage *>(rootNavigatorKey.currentState()->home());
     }
 

@@ -76,6 +76,7 @@ DeleteAccountDialog::DeleteAccountDialog(QWidget *parent) : AccountDialog(parent
     submit_->setObjectName(QStringLiteral("deleteSubmit"));
     submit_->setMinimumWidth(110);
     connect(submit_, &QPushButton::clicked, this, [this] { toolkit::startDetached(submit(), "delete account"); });
+    submitOnEnter({password_, confirmation_}, submit_);
     actions->addWidget(submit_);
     column->addLayout(actions);
     refresh();

@@ -5,6 +5,7 @@
 
 #include "services/account/auth_service.h"
 #include "services/device/device_service.h"
+#include "services/records/game_record_service.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/game/flow_dialog.h"
@@ -37,7 +38,8 @@ QString errorText(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
-// The result dialog's light green box that invites a sign-in.
+// The result dialog's light green box that invites a sign-in. Its promise stands only while the
+// offline queue keeps games: when this one could not be queued (a full disk) it says so instead.
 QWidget *signInBox(FlowDialog *dialog)
 {
     auto *box = new QWidget(dialog);
@@ -47,10 +49,21 @@ QWidget *signInBox(FlowDialog *dialog)
     row->setContentsMargins(12, 10, 10, 10);
     row->setSpacing(10);
     auto *icon = new QLabel(box);
-    icon->setPixmap(iconPixmap(Icon::cloudUpload, theme::color(theme::Role::accent), 22, 1));
     row->addWidget(icon);
-    auto *text = new QLabel(QStringLiteral("登录后这盘棋会自动存入云端对局历史"), box);
+    auto *text = new QLabel(box);
+    text->setObjectName(QStringLiteral("resultSignInText"));
     text->setWordWrap(true);
+    const toolkit::ObservableValue<bool> &failing = GameRecordService::instance().queueFailing;
+    const auto promise = [text, icon, &failing] {
+        const bool kept = !failing.value();
+        text->setText(kept ? QStringLiteral("登录后这盘棋会自动存入云端对局历史")
+                           : QStringLiteral("磁盘写入失败：这盘棋没能暂存，登录后不会自动存入云端"));
+        theme::setLook(text, kept ? "body" : "danger");
+        icon->setPixmap(iconPixmap(kept ? Icon::cloudUpload : Icon::warning,
+                                   theme::color(kept ? theme::Role::accent : theme::Role::danger), 22, 1));
+    };
+    promise();
+    QObject::connect(&failing, &toolkit::ChangeNotifier::changed, text, promise);
     row->addWidget(text, 1);
     auto *go = new QPushButton(QStringLiteral("去登录"), box);
     go->setObjectName(QStringLiteral("resultSignIn"));

@@ -5,12 +5,12 @@
 #include "ui/board/stone_disc.h"
 #include "ui/kit/balanced_label.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/painted_button.h"
 #include "ui/kit/plain_tooltip.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_kit.h"
 #include "ui/shell/status_banner_model.h"
 
-#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -91,9 +91,9 @@ QWidget *settingRow(Mark *icon, const QString &label, QWidget *control, QWidget 
 }
 
 // One segment of the stone-label selector.
-class Segment : public QAbstractButton {
+class Segment : public PaintedButton {
 public:
-    Segment(const QString &text, bool dense, QWidget *parent) : QAbstractButton(parent), dense_(dense)
+    Segment(const QString &text, bool dense, QWidget *parent) : PaintedButton(parent), dense_(dense)
     {
         setText(text);
         setCheckable(true);
@@ -149,9 +149,9 @@ protected:
 }  // namespace
 
 // The colour button: an outlined green button with a small stone and its label.
-class OpponentCard::ColorButton : public QAbstractButton {
+class OpponentCard::ColorButton : public PaintedButton {
 public:
-    explicit ColorButton(QWidget *parent) : QAbstractButton(parent)
+    explicit ColorButton(QWidget *parent) : PaintedButton(parent)
     {
         setFixedSize(132, 40);
         setCursor(Qt::PointingHandCursor);

@@ -3,10 +3,10 @@
 #include "toolkit/root_navigator.h"
 #include "ui/board/stone_disc.h"
 #include "ui/kit/app_toast.h"
+#include "ui/kit/painted_button.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 
-#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -19,9 +19,9 @@ using namespace std::chrono_literals;
 namespace {
 
 // A full-width outlined choice with a stone icon: filled for Black, outlined for White.
-class ChoiceButton : public QAbstractButton {
+class ChoiceButton : public PaintedButton {
 public:
-    ChoiceButton(const QString &text, bool black, QWidget *parent) : QAbstractButton(parent), black_(black)
+    ChoiceButton(const QString &text, bool black, QWidget *parent) : PaintedButton(parent), black_(black)
     {
         setText(text);
         setCursor(Qt::PointingHandCursor);

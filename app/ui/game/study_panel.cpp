@@ -35,7 +35,7 @@ QLabel *label(const QString &text, QWidget *parent, double px, int weight, const
 // The panel button
 
 PanelButton::PanelButton(const QString &label, Leading leading, bool compact, QWidget *parent)
-    : QAbstractButton(parent), leading_(leading), compact_(compact)
+    : PaintedButton(parent), leading_(leading), compact_(compact)
 {
     setText(label);
     setCursor(Qt::PointingHandCursor);

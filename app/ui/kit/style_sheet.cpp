@@ -1,5 +1,6 @@
 #include "ui/kit/style_sheet.h"
 
+#include "ui/kit/focus_ring.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>
@@ -101,6 +102,7 @@ void installLook()
         QCoreApplication::sendEvent(window, &paletteChange);
     }
     qApp->setStyleSheet(styleSheet());
+    focus_ring::install();
 }
 
 void setLook(QWidget *widget, const char *look)

@@ -3,11 +3,13 @@
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -259,4 +261,11 @@ QWidget *bulletLine(QLabel *label, const QColor &dot)
     label->setWordWrap(true);
     row->addWidget(label, 1);
     return line;
+}
+
+void submitOnEnter(std::initializer_list<QLineEdit *> fields, QAbstractButton *submit)
+{
+    for (QLineEdit *field : fields)
+        if (field)
+            QObject::connect(field, &QLineEdit::returnPressed, submit, &QAbstractButton::click);
 }

@@ -3,11 +3,14 @@
 
 #include <QMargins>
 
+#include <initializer_list>
 #include <optional>
 
+class QAbstractButton;
 class QColor;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QScrollArea;
 class QWidget;
@@ -34,3 +37,7 @@ QScrollArea *fittingScroll(QWidget *content);
 // A list item: a small round dot in `dot`, level with the middle of the label's first line, and
 // the label (word-wrapped) beside it. The row takes the label.
 QWidget *bulletLine(QLabel *label, const QColor &dot);
+
+// Enter (Return, or the keypad's Enter) in any of `fields` presses `submit` as a click does, which
+// a disabled button ignores: every field of a form submits it. Null fields are skipped.
+void submitOnEnter(std::initializer_list<QLineEdit *> fields, QAbstractButton *submit);

@@ -4,7 +4,7 @@
 
 #include "core/go_board.h"
 
-#include <QAbstractButton>
+#include "ui/kit/painted_button.h"
 #include <QColor>
 #include <QFrame>
 
@@ -13,7 +13,7 @@
 class QPushButton;
 
 // A tab's title: accent, bold and underlined when selected, grey otherwise.
-class TabChip : public QAbstractButton {
+class TabChip : public PaintedButton {
     Q_OBJECT
 public:
     explicit TabChip(QWidget *parent = nullptr);

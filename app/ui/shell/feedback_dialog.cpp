@@ -14,6 +14,7 @@
 #include "ui/kit/spinner.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/ui_kit.h"
+#include "ui/shell/picture_chooser.h"
 #include "ui/shell/rich_text_html.h"
 #include "ui/shell/support_contact_line.h"
 
@@ -23,7 +24,6 @@
 #include <QComboBox>
 #include <QCoro/QCoroSignal>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -43,19 +43,11 @@
 
 namespace {
 
-// The open-file chooser for one image, without a nested event loop.
+// The chooser of one image to insert.
 QCoro::Task<std::optional<QString>> pickImageFile(QWidget *parent)
 {
-    auto *chooser = new QFileDialog(parent, QStringLiteral("插入图片"));
-    chooser->setAttribute(Qt::WA_DeleteOnClose);
-    chooser->setFileMode(QFileDialog::ExistingFile);
-    chooser->setNameFilter(QStringLiteral("图片 (*.png *.jpg *.jpeg *.gif *.webp)"));
-    QPointer<QFileDialog> watched(chooser);
-    chooser->open();
-    const int result = co_await qCoro(chooser, &QFileDialog::finished);
-    if (!watched || result != QDialog::Accepted || watched->selectedFiles().isEmpty())
-        co_return std::nullopt;
-    co_return watched->selectedFiles().first();
+    return choosePictureFile(parent, QStringLiteral("插入图片"),
+                             QStringLiteral("图片 (*.png *.jpg *.jpeg *.gif *.webp)"));
 }
 
 QToolButton *formatButton(const QString &text, const QString &tip, bool checkable)
@@ -263,6 +255,7 @@ QHBoxLayout *FeedbackDialog::buildFooter()
     submit_->setMinimumWidth(80);
     theme::setLook(submit_, "primary");
     connect(submit_, &QPushButton::clicked, this, [this] { toolkit::startDetached(submit(), "feedback"); });
+    submitOnEnter({contact_}, submit_);
     auto *submitStack = new QHBoxLayout(submit_);
     submitStack->setContentsMargins(0, 0, 0, 0);
     submitSpinner_ = new Spinner(16, submit_, theme::color(theme::Role::surface));

@@ -137,7 +137,7 @@ QCoro::Task<> maybeAskAutoSpeak(QWidget *context, TtsService *tts)
     if (!navigator)
         co_return;
     toolkit::RouteOptions options;
-    options.barrierDismissible = false;
+    options.barrierDismissible = false;  // a click beside it answers nothing; Escape answers "不用了"
     const QVariant answer = co_await navigator->push(new AskAutoSpeakDialog, options);
     const bool on = answer.isValid() && answer.toBool();
     // The AI voice is synthesised by the backend, which reads aloud only for a signed-in player:

@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTabBar>
+#include <QTest>
 
 #include <cstdio>
 #include <functional>
@@ -120,6 +121,10 @@ int main(int argc, char **argv)
     window.resize(1000, 720);
     window.setWindowTitle(QStringLiteral("Quorvel account tour"));
     window.show();
+    // Active, as the window a player works in is: the keyboard's focus shows where it is.
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        std::fprintf(stderr, "account_tour: the window did not become active\n");
     std::vector<QCoro::Task<bool>> keep;
 
     // --- login ---
@@ -160,6 +165,10 @@ int main(int argc, char **argv)
     waitForWechatPage();
     shoot("login_qr_wechat_http_error", 1500);
     closeAll();
+    // Without a window manager the web page's own window keeps the keyboard after it closes; on a
+    // desktop the window gets it back, as here.
+    window.activateWindow();
+    waitFor([&] { return window.isActiveWindow(); });
 
     // --- profile, signed in ---
     backend.addAccount("13800000000", "secret1",

@@ -3,6 +3,7 @@
 // priority and variation rules by table, then the real game page driven as a user would, over the
 // in-process test engine.
 
+#include "button_names.h"
 #include "page_teardown.h"
 #include "run_task.h"
 #include "temp_home.h"
@@ -211,6 +212,7 @@ TEST_F(BoardToolsTest, SetupToolbarPlacesErasesAndFinishes)
     // The set-up-done dialog: "再摆一会儿" keeps set-up and the board.
     click(bar("setupDone"));
     auto *dialog = qobject_cast<SetupDoneDialog *>(navigator.topRoute());
+    EXPECT_EQ(testsupport::unnamedButtons(dialog), QStringList());
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->findChild<QWidget *>("setupDoneHint")->property("text").toString(),
               "两方都由你自己走，AI 只在你问的时候支招。");

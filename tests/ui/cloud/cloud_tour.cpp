@@ -81,6 +81,9 @@ int main(int argc, char **argv)
     window.setCentralWidget(navigator);
     window.resize(1100, 780);
     window.show();
+    // Active, as the window a player works in is: the keyboard's focus shows where it is.
+    window.activateWindow();
+    testsupport::waitFor([&] { return window.isActiveWindow(); }, 5s);
 
     auto shot = [&](const char *name) {
         testsupport::pumpEvents(600ms);

@@ -12,6 +12,7 @@
 #include "services/speech/tts_service.h"
 #include "services/update/updater_service.h"
 #include "standin_backend_client.h"
+#include "support/button_names.h"
 #include "support/file_size_limit.h"
 #include "support/page_teardown.h"
 #include "support/qstring_printer.h"
@@ -200,6 +201,29 @@ protected:
         e.blackLead = lead;
         *eval = e;
     }
+    // Closes the result dialog and waits for what it started (the record's upload).
+    void closeResult()
+    {
+        ASSERT_TRUE(dialogShown("resultDialog"));
+        press("resultClose");
+        ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
+        ASSERT_TRUE(testsupport::waitForDetachedWork());
+    }
+    // The games waiting in the offline queue.
+    static int queuedGames()
+    {
+        QFile f(runTask(AppPaths::file("pending_games.jsonl")));
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+    }
+    // The id each record upload carried (0: none, a new record).
+    static QList<qint64> uploadIds(const testsupport::StandinBackend &backend)
+    {
+        QList<qint64> ids;
+        for (const testsupport::LoggedRequest &r : backend.log())
+            if (r.method == "POST" && r.path == "/api/quorvel/c/games")
+                ids.append(r.json().value("id").toInteger(0));
+        return ids;
+    }
 
     testsupport::TempHome home;
     QWidget content;
@@ -315,16 +339,8 @@ TEST_F(GameFlowTest, OneResultDialogPerEndedGameWhateverTheModeSwitches)
 {
     play({3, 3});
     c()->resign();
-    ASSERT_TRUE(dialogShown("resultDialog"));
-    press("resultClose");
-    ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
-    ASSERT_TRUE(testsupport::waitForDetachedWork());
-    const QString queue = runTask(AppPaths::file("pending_games.jsonl"));
-    const auto queued = [&] {
-        QFile f(queue);
-        return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : 0;
-    };
-    ASSERT_EQ(queued(), 1);  // signed out: the finished game waits in the queue
+    closeResult();
+    ASSERT_EQ(queuedGames(), 1);  // signed out: the finished game waits in the queue
 
     // To free play and back: the finished game returns, its result does not open again.
     runTask(c()->setMode(GameMode::freePlay));
@@ -333,7 +349,7 @@ TEST_F(GameFlowTest, OneResultDialogPerEndedGameWhateverTheModeSwitches)
     testsupport::pumpEvents(std::chrono::milliseconds(100));
     EXPECT_EQ(navigator.routeCount(), 0);
     ASSERT_TRUE(testsupport::waitForDetachedWork());
-    EXPECT_EQ(queued(), 1);
+    EXPECT_EQ(queuedGames(), 1);
 
     // A record opened right after it is another game: its own result shows.
     runTask(c()->importSgf(QStringLiteral("(;SZ[9]RE[B+R];B[cc];W[gg])")));
@@ -346,21 +362,6 @@ TEST_F(GameFlowTest, OneResultDialogPerEndedGameWhateverTheModeSwitches)
 TEST_F(GameFlowTest, EachGameKeepsItsCloudRecordAcrossModeSwitches)
 {
     const SignedInBackend signedIn;
-    const testsupport::StandinBackend &backend = signedIn.backend;
-    // The id each record upload carried (0: none, a new record).
-    const auto sentIds = [&] {
-        QList<qint64> ids;
-        for (const testsupport::LoggedRequest &r : backend.log())
-            if (r.method == "POST" && r.path == "/api/quorvel/c/games")
-                ids.append(r.json().value("id").toInteger(0));
-        return ids;
-    };
-    const auto closeResult = [&] {
-        ASSERT_TRUE(dialogShown("resultDialog"));
-        press("resultClose");
-        ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
-        ASSERT_TRUE(testsupport::waitForDetachedWork());
-    };
 
     play({3, 3});
     c()->resign();
@@ -381,7 +382,59 @@ TEST_F(GameFlowTest, EachGameKeepsItsCloudRecordAcrossModeSwitches)
     EXPECT_EQ(c()->cloudGameId, first);
     page->showResult();  // "查看结果"
     closeResult();
-    EXPECT_EQ(sentIds(), (QList<qint64>{0, 0, first}));
+    EXPECT_EQ(uploadIds(signedIn.backend), (QList<qint64>{0, 0, first}));
+}
+
+// Signed out, each showing of the result queues the game: the game's key keeps one line for it,
+// which goes up once after the sign-in; a showing after that updates the same record.
+TEST_F(GameFlowTest, AGameShownAgainWhileSignedOutIsQueuedOnceAndGoesUpOnce)
+{
+    testsupport::StandinBackend backend;
+    backend.pointApplicationHere();
+    backend.addAccount("13800000000", "secret");
+
+    play({3, 3});
+    c()->resign();
+    closeResult();
+    for (int again = 0; again < 2; ++again) {
+        page->showResult();  // "查看结果"
+        closeResult();
+    }
+    EXPECT_EQ(queuedGames(), 1);
+
+    runTask(AuthService::instance().login("13800000000", "secret"));
+    ASSERT_TRUE(waitFor([&] { return queuedGames() == 0; }));
+    ASSERT_EQ(uploadIds(backend), QList<qint64>{0});
+    page->showResult();
+    closeResult();
+    const QList<qint64> ids = uploadIds(backend);
+    ASSERT_EQ(ids.size(), 2);
+    EXPECT_NE(ids[1], 0);  // the record the queue's upload made, not a second one
+    EXPECT_EQ(runTask(GameRecordService::instance().list(0)).items.size(), 1);
+    runTask(AuthService::instance().logout());
+}
+
+// A finished game that cannot be queued (a full disk) is not promised to the cloud.
+TEST_F(GameFlowTest, AGameTheQueueCannotKeepIsNotPromised)
+{
+    const QString promise = "登录后这盘棋会自动存入云端对局历史";
+    play({3, 3});
+    {
+        const testsupport::FileSizeLimit full(64);
+        c()->resign();
+        ASSERT_TRUE(dialogShown("resultDialog"));
+        EXPECT_TRUE(waitFor([&] { return label("resultSignInText") != promise; }));
+        EXPECT_EQ(label("resultSignInText"), "磁盘写入失败：这盘棋没能暂存，登录后不会自动存入云端");
+    }
+    press("resultClose");
+    ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
+    ASSERT_TRUE(testsupport::waitForDetachedWork());
+    EXPECT_FALSE(QFile::exists(runTask(AppPaths::file("pending_games.jsonl"))));
+    // With room again, the next showing keeps the game and promises it.
+    page->showResult();
+    ASSERT_TRUE(dialogShown("resultDialog"));
+    EXPECT_TRUE(waitFor([&] { return QFile::exists(runTask(AppPaths::file("pending_games.jsonl"))); }));
+    EXPECT_EQ(label("resultSignInText"), promise);
 }
 
 TEST_F(GameFlowTest, ALoadedRecordShowsItsOwnResultWithoutCountingOrUploading)
@@ -629,6 +682,7 @@ TEST_F(GameFlowTest, SettingsReachTheControllerAndCloseWhenTheLeftColumnShows)
     play({3, 3});
     page->showGameSettings();
     ASSERT_TRUE(dialogShown("gameSettingsDialog"));
+    EXPECT_EQ(testsupport::unnamedButtons(navigator.topRoute()), QStringList());
     auto *rank = inTop<QComboBox>("rankSelector");
     auto *size = inTop<QComboBox>("sizeSelector");
     auto *colour = inTop<QAbstractButton>("colorSelector");

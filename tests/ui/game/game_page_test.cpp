@@ -9,6 +9,7 @@
 #include "services/config/app_paths.h"
 #include "services/config/private_file.h"
 #include "services/speech/tts_service.h"
+#include "support/button_names.h"
 #include "support/game_controller_test_access.h"
 #include "support/long_game_record.h"
 #include "support/page_teardown.h"
@@ -19,6 +20,7 @@
 #include "ui/board/board_toolbars.h"
 #include "ui/board/board_view.h"
 #include "ui/chat/chat_panel.h"
+#include "ui/chat/chat_session.h"
 #include "ui/game/control_buttons.h"
 #include "ui/game/control_panels.h"
 #include "ui/game/game_layout_area.h"
@@ -30,6 +32,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -337,6 +340,36 @@ TEST_F(GamePageTest, ControllerNotificationsKeepPopupsAndFocus)
     click("railToggle");
     EXPECT_FALSE(shown("leftColumn"));
     EXPECT_TRUE(shown("leftRail"));
+}
+
+// A column folded away never hands the focus on to the next control: a Space meant for the
+// folding button must not ask the AI for a move. From the keyboard the focus goes to the button
+// that unfolds it; after a click it goes to the screen itself. Every button can be named.
+TEST_F(GamePageTest, AColumnThatFoldsAwayKeepsTheFocusOffOtherControls)
+{
+    start();
+    EXPECT_EQ(testsupport::unnamedButtons(page), QStringList());
+    navigator.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return navigator.isActiveWindow(); }, 5000));
+
+    auto *fold = find<QAbstractButton>("railToggle");
+    fold->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(fold, Qt::Key_Space);
+    ASSERT_TRUE(shown("leftRail"));
+    auto *unfold = find<QAbstractButton>("railExpandToggle");
+    EXPECT_EQ(QApplication::focusWidget(), unfold);
+    QTest::keyClick(unfold, Qt::Key_Space);
+    ASSERT_TRUE(shown("leftColumn"));
+    EXPECT_EQ(QApplication::focusWidget(), fold);
+
+    // A control of the column had the focus (the rank picker, clicked); the column is folded with
+    // the mouse.
+    find("rankSelector")->setFocus(Qt::MouseFocusReason);
+    click("railToggle");
+    ASSERT_TRUE(shown("leftRail"));
+    EXPECT_EQ(QApplication::focusWidget(), page->layoutArea());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_FALSE(page->chatSession()->toolBusy);
 }
 
 TEST_F(GamePageTest, CommandButtonsStayWhenTheStatusCardGrows)

@@ -1,6 +1,7 @@
 // Pictures of the game screen as a player sees it: the application's frame in a real window
 // (run under Xvfb with the xcb platform), driven through a short game with the bundled stand-in
-// engine, saved at the window sizes that matter. Usage: screen_tour OUTDIR
+// engine, saved at the window sizes that matter, and the keyboard's focus on the screen. Usage:
+// screen_tour OUTDIR
 // Runs in a scratch HOME so that nothing of the user's is read or written.
 
 #include "app_globals.h"
@@ -11,7 +12,6 @@
 #include "toolkit/binary_messenger.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
-#include "ui/board/board_toolbars.h"
 #include "ui/board/board_view.h"
 #include "ui/game/game_layout_area.h"
 #include "ui/game/game_page.h"
@@ -84,10 +84,11 @@ int main(int argc, char **argv)
     c->setConfirmMove(false);
 
     // The board toolbars: trial play, a variation, set-up and its dialog, study mode, review trial.
+    // A click on the button of that name that the player sees.
     auto click = [&](const char *name) {
-        auto *strip = page->findChild<StateBars *>("stateBarStrip");
-        if (auto *button = strip->findChild<QAbstractButton *>(QString::fromLatin1(name)))
-            QTest::mouseClick(button, Qt::LeftButton);
+        for (auto *button : page->findChildren<QAbstractButton *>(QString::fromLatin1(name)))
+            if (button->isVisible())
+                return QTest::mouseClick(button, Qt::LeftButton);
     };
     toolkit::startDetached(c->setStoneLabelMode(StoneLabelMode::coordinate), "tour");
     toolkit::startDetached(c->startTrial({10, 12}), "tour");
@@ -103,30 +104,26 @@ int main(int argc, char **argv)
     shot("10-focus-variation-1360x820");
     page->setFocusMode(false);
     c->stopVariation();
-    c->enterSetup();
+    // Set-up is reached as a player reaches it: through the study mode ("做题模式"), which opens on
+    // an empty board for composing a problem; once it is composed the problem is solved.
+    toolkit::startDetached(c->enterStudy(), "tour");
+    waitFor([&] { return c->studyMode && c->setupMode; });
     for (Point p : {Point{5, 5}, Point{6, 6}})
         tap(p);
-    click("setupWhite");
+    click("study_white");
     for (Point p : {Point{6, 5}, Point{5, 6}})
         tap(p);
     tour.shotAtSizes("11-setup", 400ms);
-    click("setupDone");
+    click("study_done");
+    waitFor([&] { return rootNavigatorKey.currentState()->topRoute() != nullptr; });
     shot("13-setup-done-dialog-1360x820");
-    rootNavigatorKey.currentState()->pop();
-    c->cancelSetup();
-    toolkit::startDetached(c->enterStudy(), "tour");
-    waitFor([&] { return c->studyMode; });
-    for (Point p : {Point{3, 3}, Point{4, 3}})
+    if (QWidget *dialog = rootNavigatorKey.currentState()->topRoute())
+        if (auto *black = dialog->findChild<QAbstractButton *>(QStringLiteral("setupDoneBlack")))
+            QTest::mouseClick(black, Qt::LeftButton);
+    waitFor([&] { return !c->setupMode; });
+    for (Point p : {Point{4, 5}, Point{7, 6}})
         tap(p);
     tour.shotAtSizes("14-study", 400ms);
-    // "摆好了": the dialog's study wording, then solving with no move yet.
-    QTest::mouseClick(page->findChild<QAbstractButton *>("study_done"), Qt::LeftButton);
-    shot("14b-study-setup-done-dialog-1360x820");
-    QTest::mouseClick(rootNavigatorKey.currentState()->topRoute()->findChild<QAbstractButton *>("setupDoneBlack"),
-                      Qt::LeftButton);
-    waitFor([&] { return !c->setupMode; });
-    shot("14c-study-solving-1360x820");
-    c->cancelSetup();  // study mode is left from solving, as the mode picker does
     toolkit::startDetached(c->setMode(GameMode::freePlay), "tour");
     waitFor([&] { return !c->studyMode; });
     for (Point p : {Point{15, 3}, Point{3, 15}, Point{16, 15}, Point{2, 3}}) {
@@ -225,5 +222,16 @@ int main(int argc, char **argv)
         resize(size.width(), size.height());
         shot(testsupport::tourName("24-move-121", size).constData());
     }
+
+    // The keyboard: Tab to "收起操作栏" shows its focus ring; Space folds the column and the ring
+    // moves to the button that unfolds it.
+    resize(1360, 820);
+    QWidget *fold = page->findChild<QWidget *>(QStringLiteral("railToggle"));
+    page->layoutArea()->setFocus();
+    for (int i = 0; i < 60 && QApplication::focusWidget() != fold; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    shot("25-keyboard-focus-1360x820");
+    QTest::keyClick(fold, Qt::Key_Space);
+    shot("25b-keyboard-focus-folded-1360x820");
     return 0;
 }

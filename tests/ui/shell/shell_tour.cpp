@@ -1,7 +1,8 @@
 // Pictures of the header, its menus and the game-flow dialogs as a player sees them: the
 // application's frame in a real window (run under Xvfb with the xcb platform) with the bundled
-// stand-in engine. Usage: shell_tour OUTDIR (tools/screenshot.sh --shell OUTDIR). Runs in a scratch
-// HOME so that nothing of the user's is read or written.
+// stand-in engine, and the host's file dialog of "打开棋谱". Usage: shell_tour OUTDIR
+// (tools/screenshot.sh --shell OUTDIR). Runs in a scratch HOME so that nothing of the user's is
+// read or written.
 
 #include "app_globals.h"
 #include "services/account/auth_service.h"
@@ -19,11 +20,15 @@
 #include "ui/shell/header_bar.h"
 #include "ui/shell/whats_new_dialog.h"
 
+#include "file_channel.h"
+#include "qt_dialog_backend.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
@@ -173,6 +178,29 @@ int main(int argc, char **argv)
                       "tour");
     shot("12d-release-notes");
     pop();
+    // "打开棋谱": the host's file dialog over the window, a saved game in the documents.
+    runner::FileChannel::install(&messenger, std::make_shared<runner::QtDialogBackend>(&window));
+    QDir(home.home()).mkpath(QStringLiteral("Documents"));
+    QFile saved(home.home() + QStringLiteral("/Documents/对局_2026-03-07-21-05.sgf"));
+    if (saved.open(QIODevice::WriteOnly))
+        saved.write("(;GM[1]SZ[19];B[pd];W[dp])");
+    saved.close();
+    page->openGame();
+    QFileDialog *chooser = nullptr;
+    waitUntil([&] {
+        chooser = window.findChild<QFileDialog *>();
+        return chooser && chooser->isVisible();
+    });
+    if (chooser) {
+        if (auto *details = chooser->findChild<QAbstractButton *>(QStringLiteral("detailModeButton")))
+            details->click();  // the list with sizes and dates
+        settle(800);
+        const QRect frame = window.frameGeometry();
+        tour.save("15-open-file-dialog",
+                  QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()));
+        chooser->reject();
+        settle(200);
+    }
 
     // Signed in (against the stand-in backend): the avatar on the account button, and its menu.
     testsupport::StandinBackend backend;

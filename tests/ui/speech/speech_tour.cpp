@@ -1,7 +1,8 @@
 // Pictures of the sound and speech views as a player sees them: the game screen's "停止朗读" chip
 // while a reply is read aloud, the sound settings dialog (music on, the local voice chosen), the
-// auto-read question, and the microphone button in its states. Run under Xvfb with the xcb
-// platform (tools/screenshot.sh --speech OUTDIR); a scratch HOME, a recording sound channel.
+// auto-read question, and the microphone button beside the coach's question box in its states.
+// Run under Xvfb with the xcb platform (tools/screenshot.sh --speech OUTDIR); a scratch HOME, a
+// recording sound channel.
 
 #include "app_globals.h"
 #include "services/device/device_service.h"
@@ -13,6 +14,7 @@
 #include "support/temp_home.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
+#include "ui/chat/chat_session.h"
 #include "ui/game/game_page.h"
 #include "ui/speech/sound_settings_dialog.h"
 #include "ui/speech/voice_input.h"
@@ -22,9 +24,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QScreen>
 
 #include <chrono>
@@ -118,25 +117,17 @@ int main(int argc, char **argv)
     shot("5-auto-read-question");
     rootNavigatorKey.currentState()->pop();
 
-    // The microphone button beside a question box, in each of its looks.
-    QWidget strip;
-    strip.setStyleSheet(QStringLiteral("background: white;"));
-    auto *rows = new QVBoxLayout(&strip);
-    AsrStreamService asr;
-    bool busy = false;
-    VoiceInput input(&asr, VoiceInput::Hooks{});
-    for (const char *label : {"可用", "忙（AI 正在回答）"}) {
-        auto *row = new QHBoxLayout;
-        auto *box = new QLineEdit;
-        box->setPlaceholderText(QStringLiteral("打字或按住麦克风说话，问 AI 老师…"));
-        row->addWidget(box, 1);
-        const bool thisBusy = std::string_view(label) != "可用";
-        row->addWidget(new MicButton(&input, [thisBusy, &busy] { return thisBusy || busy; }));
-        row->addWidget(new QLabel(QString::fromUtf8(label)));
-        rows->addLayout(row);
-    }
-    strip.resize(420, 110);
-    strip.show();
-    shot("6-microphone-button", &strip);
+    // The microphone button where the player meets it: beside the coach's question box, ready,
+    // and greyed while the AI answers.
+    auto *question = page->findChild<QWidget *>(QStringLiteral("ChatInput"));
+    QWidget *inputRow = question ? question->parentWidget() : nullptr;
+    if (!inputRow)
+        return 1;
+    waitFor([&] { return inputRow->findChild<MicButton *>() != nullptr; }, 5s);
+    shot("6-microphone-button", inputRow);
+    ChatSession *chat = page->chatSession();
+    chat->mutate([&] { chat->sending = true; });
+    shot("6b-microphone-button-busy", inputRow);
+    chat->mutate([&] { chat->sending = false; });
     return 0;
 }
