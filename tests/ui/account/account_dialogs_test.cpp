@@ -4,7 +4,6 @@
 #include "app_globals.h"
 #include "services/account/auth_service.h"
 #include "services/config/app_paths.h"
-#include "support/qstring_printer.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"

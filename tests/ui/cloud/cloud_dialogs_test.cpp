@@ -52,7 +52,6 @@ struct CloudDialogs : ::testing::Test {
     {
         while (navigator.pop()) {}
         runTask(AuthService::instance().logout());
-        NoticeService::instance().resetForTesting();
     }
 
     void signIn() { runTask(AuthService::instance().login("player@example.com", "secret1")); }

@@ -12,7 +12,6 @@
 #include "services/update/updater_service.h"
 #include "standin_backend_client.h"
 #include "support/page_teardown.h"
-#include "support/qstring_printer.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "test_engine.h"
