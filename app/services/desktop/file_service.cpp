@@ -1,25 +1,24 @@
 #include "services/desktop/file_service.h"
 
 #include "toolkit/binding.h"
+#include "toolkit/host_channels.h"
 #include "toolkit/method_channel.h"
 
 #include <QCborMap>
 #include <QDebug>
 
-namespace {
-const QString kChannel = QStringLiteral("quorvel/file");
-}
+namespace contract = toolkit::file_channel;
 
 QCoro::Task<std::optional<QString>> FileService::saveDialog(QString name)
 {
     QCborMap arguments;
-    arguments.insert(QStringLiteral("name"), name);
-    co_return co_await askPath(QStringLiteral("saveDialog"), arguments);
+    arguments.insert(contract::kFileName, name);
+    co_return co_await askPath(contract::kSaveDialog, arguments);
 }
 
 QCoro::Task<std::optional<QString>> FileService::openDialog()
 {
-    co_return co_await askPath(QStringLiteral("openDialog"), QCborValue());
+    co_return co_await askPath(contract::kOpenDialog, QCborValue());
 }
 
 // Every failure (no host, no handler, a method it lacks, an undecodable or unexpected reply)
@@ -28,7 +27,7 @@ QCoro::Task<std::optional<QString>> FileService::askPath(QString method, QCborVa
 {
     toolkit::MethodReply reply;
     try {
-        toolkit::MethodChannel channel(kChannel, toolkit::defaultMessenger());
+        toolkit::MethodChannel channel(contract::kName, toolkit::defaultMessenger());
         reply = co_await channel.invokeMethod(method, arguments);
     } catch (const std::exception &error) {
         qWarning().noquote() << "FileService." + method + " 失败：" + QString::fromUtf8(error.what());

@@ -1,6 +1,7 @@
 #include "services/desktop/file_service.h"
 #include "support/run_task.h"
 #include "toolkit/binding.h"
+#include "toolkit/host_channels.h"
 #include "toolkit/method_channel.h"
 
 #include <QWidget>
@@ -18,7 +19,7 @@ protected:
 
     QWidget content;
     BinaryMessenger messenger;
-    MethodChannel host{"quorvel/file", &messenger};
+    MethodChannel host{file_channel::kName, &messenger};
 };
 
 }  // namespace
@@ -34,9 +35,9 @@ TEST_F(FileServiceTest, SendsTheMethodsTheHostExpects)
     EXPECT_EQ(runTask(files.saveDialog("对局.sgf")), QString("/home/a/对局.sgf"));
     EXPECT_EQ(runTask(files.openDialog()), QString("/home/a/对局.sgf"));
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].method, "saveDialog");
-    EXPECT_EQ(calls[0].stringArg("name"), QString("对局.sgf"));
-    EXPECT_EQ(calls[1].method, "openDialog");
+    EXPECT_EQ(calls[0].method, file_channel::kSaveDialog);
+    EXPECT_EQ(calls[0].stringArg(file_channel::kFileName), QString("对局.sgf"));
+    EXPECT_EQ(calls[1].method, file_channel::kOpenDialog);
     EXPECT_TRUE(calls[1].arguments.isUndefined());
 }
 
@@ -66,7 +67,7 @@ TEST_F(FileServiceTest, EveryFailureLooksLikeACancel)
     }
 
     // An undecodable reply, and no host binding at all.
-    messenger.setMessageHandler("quorvel/file",
+    messenger.setMessageHandler(file_channel::kName,
                                 [](const QByteArray &, BinaryReply reply) { reply(QByteArray("\xff\x00", 2)); });
     EXPECT_EQ(runTask(files.openDialog()), std::nullopt);
     initBinding(HostContext{kAbiVersion, nullptr, nullptr});

@@ -15,6 +15,7 @@
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "test_engine.h"
+#include "toolkit/host_channels.h"
 #include "toolkit/binding.h"
 #include "toolkit/method_channel.h"
 #include "toolkit/root_navigator.h"
@@ -195,7 +196,7 @@ protected:
     testsupport::TempHome home;
     QWidget content;
     toolkit::BinaryMessenger messenger;
-    toolkit::MethodChannel fileHost{"quorvel/file", &messenger};
+    toolkit::MethodChannel fileHost{toolkit::file_channel::kName, &messenger};
     testsupport::TestEngineHub hub;
     std::shared_ptr<std::optional<BoardEval>> eval = std::make_shared<std::optional<BoardEval>>();
     toolkit::RootNavigator navigator{&rootNavigatorKey};
@@ -418,7 +419,7 @@ TEST_F(GameFlowTest, OpenReadsOtherProgramsFilesAndRefusesWhatIsNoGame)
     }
     QString answer;
     fileHost.setMethodCallHandler([&](const toolkit::MethodCall &call, const toolkit::MethodResult &result) {
-        EXPECT_EQ(call.method, "openDialog");
+        EXPECT_EQ(call.method, toolkit::file_channel::kOpenDialog);
         result.success(answer.isEmpty() ? QCborValue(nullptr) : QCborValue(answer));
     });
 
