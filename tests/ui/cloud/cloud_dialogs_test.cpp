@@ -2,13 +2,13 @@
 // for review, deleting, sharing), the growth report (loading, error, retry), the notice centre and
 // the feedback dialog with a pasted image.
 
-#include "app_globals.h"
 #include "services/account/auth_service.h"
 #include "services/notices/notice_service.h"
 #include "services/records/game_record_service.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/overlay.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
@@ -98,7 +98,7 @@ struct CloudDialogs : ::testing::Test {
 
     testsupport::TempHome home;
     testsupport::StandinBackend backend;
-    toolkit::RootNavigator navigator{&rootNavigatorKey};
+    toolkit::RootNavigator navigator{&toolkit::rootNavigatorKey};
 };
 
 }  // namespace

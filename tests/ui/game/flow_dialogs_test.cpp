@@ -3,7 +3,6 @@
 // judgement's two dialogs, the result after two passes, opening and saving files through a fake
 // file channel.
 
-#include "app_globals.h"
 #include "services/account/auth_service.h"
 #include "services/config/app_config.h"
 #include "services/config/app_paths.h"
@@ -15,9 +14,10 @@
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "test_engine.h"
-#include "toolkit/host_channels.h"
 #include "toolkit/binding.h"
+#include "toolkit/host_channels.h"
 #include "toolkit/method_channel.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/cloud/game_history_dialog.h"
@@ -199,7 +199,7 @@ protected:
     toolkit::MethodChannel fileHost{toolkit::file_channel::kName, &messenger};
     testsupport::TestEngineHub hub;
     std::shared_ptr<std::optional<BoardEval>> eval = std::make_shared<std::optional<BoardEval>>();
-    toolkit::RootNavigator navigator{&rootNavigatorKey};
+    toolkit::RootNavigator navigator{&toolkit::rootNavigatorKey};
     GamePage *page = nullptr;
 };
 

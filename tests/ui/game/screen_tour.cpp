@@ -3,11 +3,11 @@
 // engine, saved at the window sizes that matter. Usage: screen_tour OUTDIR
 // Runs in a scratch HOME so that nothing of the user's is read or written.
 
-#include "app_globals.h"
 #include "support/app_tour.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "toolkit/binary_messenger.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/board/board_toolbars.h"
@@ -111,7 +111,7 @@ int main(int argc, char **argv)
     tour.shotAtSizes("11-setup", 400ms);
     click("setupDone");
     shot("13-setup-done-dialog-1360x820");
-    rootNavigatorKey.currentState()->pop();
+    toolkit::rootNavigatorKey.currentState()->pop();
     c->cancelSetup();
     toolkit::startDetached(c->enterStudy(), "tour");
     waitFor([&] { return c->studyMode; });
@@ -150,9 +150,9 @@ int main(int argc, char **argv)
     toolkit::startDetached(c->importSgf(record, Stone::black), "打开棋谱");
     waitFor([&] { return c->isRecord && c->game->moves().size() == 60; });
     // The record's own result, not a count of its last position.
-    waitFor([&] { return rootNavigatorKey.currentState()->topRoute() != nullptr; });
+    waitFor([&] { return toolkit::rootNavigatorKey.currentState()->topRoute() != nullptr; });
     tour.shotAtSizes("16b-record-result", 400ms);
-    rootNavigatorKey.currentState()->pop();
+    toolkit::rootNavigatorKey.currentState()->pop();
     toolkit::startDetached(c->enterReview(), "复盘");
     waitFor([&] { return c->reviewing; }, 180s);
     c->reviewSeek(37);
@@ -186,11 +186,11 @@ int main(int argc, char **argv)
     toolkit::startDetached(c->pass(), "tour");
     waitFor([&] { return c->game->moves().size() == 2; });
     toolkit::startDetached(c->pass(), "tour");
-    waitFor([&] { return rootNavigatorKey.currentState()->topRoute() != nullptr; }, 60s);
+    waitFor([&] { return toolkit::rootNavigatorKey.currentState()->topRoute() != nullptr; }, 60s);
     tour.shotAtSizes("21-result", 400ms);
 
     // A 9-line board, smaller than its box: the shadow under it.
-    rootNavigatorKey.currentState()->pop();
+    toolkit::rootNavigatorKey.currentState()->pop();
     toolkit::startDetached(c->newGame(9), "tour");
     waitFor([&] { return c->size == 9 && c->game->moves().empty() && !c->isRecord; });
     play({2, 2});
