@@ -151,11 +151,6 @@ void setLoginPrompt(LoginPrompt prompt)
 {
     loginPrompt() = std::move(prompt);
 }
-bool hasLoginPrompt()
-{
-    return bool(loginPrompt());
-}
-
 QCoro::Task<bool> askForLogin(QWidget *context, QString hint)
 {
     if (!loginPrompt())
