@@ -45,7 +45,6 @@ public:
     Overlay *overlay() const { return overlay_; }
 
     void setDialogCornerRadius(qreal radius) { dialogCornerRadius_ = radius; }
-    qreal dialogCornerRadius() const { return dialogCornerRadius_; }
 
     // Shows the route (taking ownership) on top and completes with its result when it is popped.
     // A route deleted by someone else completes with a null result.

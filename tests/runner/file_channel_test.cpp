@@ -2,6 +2,7 @@
 
 #include "fake_backends.h"
 #include "started.h"
+#include "toolkit/host_channels.h"
 
 #include <QCborMap>
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ protected:
     }
 
     toolkit::BinaryMessenger messenger;
-    toolkit::MethodChannel caller{runner::FileChannel::kName, &messenger};
+    toolkit::MethodChannel caller{toolkit::file_channel::kName, &messenger};
     std::shared_ptr<fakes::FakeDialogBackend> dialogs = std::make_shared<fakes::FakeDialogBackend>();
 };
 

@@ -3,10 +3,10 @@
 // frame in a real main window, started through its entry point, with the window's pictures saved
 // into an output folder. The caller sets up its scratch HOME before the QApplication exists.
 
-#include "app_globals.h"
 #include "support/run_task.h"
 #include "toolkit/binary_messenger.h"
 #include "toolkit/entry.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "ui/game/game_page.h"
 
@@ -54,7 +54,7 @@ public:
         window_.activateWindow();
         if (!QTest::qWaitForWindowActive(&window_))
             std::fprintf(stderr, "tour: the window did not become active\n");
-        return qobject_cast<GamePage *>(rootNavigatorKey.currentState()->home());
+        return qobject_cast<GamePage *>(toolkit::rootNavigatorKey.currentState()->home());
     }
 
     // Lets the window settle, saves a picture of it (or of `what`) as OUTDIR/name.png, prints the path.

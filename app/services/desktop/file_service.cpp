@@ -2,24 +2,23 @@
 
 #include "services/desktop/last_folder.h"
 #include "toolkit/binding.h"
+#include "toolkit/host_channels.h"
 #include "toolkit/method_channel.h"
 
 #include <QDebug>
 
-namespace {
-const QString kChannel = QStringLiteral("quorvel/file");
-}
+namespace contract = toolkit::file_channel;
 
 QCoro::Task<std::optional<QString>> FileService::saveDialog(QString name)
 {
     QCborMap arguments;
-    arguments.insert(QStringLiteral("name"), name);
-    co_return co_await askPath(QStringLiteral("saveDialog"), arguments);
+    arguments.insert(contract::kFileName, name);
+    co_return co_await askPath(contract::kSaveDialog, arguments);
 }
 
 QCoro::Task<std::optional<QString>> FileService::openDialog()
 {
-    co_return co_await askPath(QStringLiteral("openDialog"), QCborMap());
+    co_return co_await askPath(contract::kOpenDialog, QCborMap());
 }
 
 // Every failure (no host, no handler, a method it lacks, an undecodable or unexpected reply)
@@ -28,12 +27,12 @@ QCoro::Task<std::optional<QString>> FileService::askPath(QString method, QCborMa
 {
     const QString folder = co_await last_folder::read(last_folder::Kind::games);
     if (!folder.isEmpty())
-        arguments.insert(QStringLiteral("folder"), folder);
+        arguments.insert(contract::kFolder, folder);
     // Without arguments the call carries none, as the host has always been asked.
     const QCborValue sent = arguments.isEmpty() ? QCborValue() : QCborValue(arguments);
     toolkit::MethodReply reply;
     try {
-        toolkit::MethodChannel channel(kChannel, toolkit::defaultMessenger());
+        toolkit::MethodChannel channel(contract::kName, toolkit::defaultMessenger());
         reply = co_await channel.invokeMethod(method, sent);
     } catch (const std::exception &error) {
         qWarning().noquote() << "FileService." + method + " 失败：" + QString::fromUtf8(error.what());

@@ -2,6 +2,7 @@
 
 #include "services/config/temp_folder.h"
 #include "toolkit/binding.h"
+#include "toolkit/host_channels.h"
 #include "toolkit/method_channel.h"
 #include "toolkit/regular_file.h"
 
@@ -9,9 +10,9 @@
 #include <QDebug>
 #include <QFile>
 
-namespace {
+namespace contract = toolkit::sound_channel;
 
-const QString kChannel = QStringLiteral("quorvel/sound");
+namespace {
 
 QString errorText(const std::exception &error)
 {
@@ -21,7 +22,7 @@ QString errorText(const std::exception &error)
 QCborMap pathArgument(const QString &path)
 {
     QCborMap arguments;
-    arguments.insert(QStringLiteral("path"), path);
+    arguments.insert(contract::kPath, path);
     return arguments;
 }
 
@@ -42,7 +43,7 @@ QString SoundService::materialize(const QString &asset, const QString &fileName)
 
 QCoro::Task<> SoundService::send(QString method, QCborValue arguments)
 {
-    toolkit::MethodChannel channel(kChannel, toolkit::defaultMessenger());
+    toolkit::MethodChannel channel(contract::kName, toolkit::defaultMessenger());
     co_await channel.invokeMethod(method, arguments);
 }
 
@@ -74,7 +75,7 @@ QCoro::Task<> SoundService::playStoneAt(int index)
     if (!stonesReady_ || index < 0 || index >= stoneFiles_.size())
         co_return;
     try {
-        co_await send(QStringLiteral("playStone"), pathArgument(stoneFiles_.at(index)));
+        co_await send(contract::kPlayStone, pathArgument(stoneFiles_.at(index)));
     } catch (const std::exception &error) {
         qWarning().noquote() << "playStone 失败：" + errorText(error);
     }
@@ -101,7 +102,7 @@ QCoro::Task<> SoundService::stopBgm()
 {
     bgmOn_ = false;
     try {
-        co_await send(QStringLiteral("stopBgm"));
+        co_await send(contract::kStopBgm);
     } catch (const std::exception &error) {
         qWarning().noquote() << "stopBgm 失败：" + errorText(error);
     }
@@ -110,7 +111,7 @@ QCoro::Task<> SoundService::stopBgm()
 QCoro::Task<> SoundService::dispose()
 {
     try {
-        co_await send(QStringLiteral("stopBgm"));
+        co_await send(contract::kStopBgm);
     } catch (...) {}
 }
 
@@ -135,7 +136,7 @@ QCoro::Task<> SoundService::playCurrent()
     if (!path)
         co_return;
     try {
-        co_await send(QStringLiteral("startBgm"), pathArgument(*path));
+        co_await send(contract::kStartBgm, pathArgument(*path));
     } catch (const std::exception &error) {
         qWarning().noquote() << "startBgm 失败：" + errorText(error);
     }

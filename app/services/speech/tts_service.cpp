@@ -8,6 +8,7 @@
 #include "services/speech/speech_text.h"
 #include "services/speech/tts_prefs.h"
 #include "toolkit/binding.h"
+#include "toolkit/host_channels.h"
 #include "toolkit/method_channel.h"
 #include "toolkit/regular_file.h"
 #include "toolkit/tasks.h"
@@ -24,14 +25,15 @@
 #include <algorithm>
 #include <cmath>
 
+namespace contract = toolkit::sound_channel;
+
 namespace {
 
-const QString kChannel = QStringLiteral("quorvel/sound");
 constexpr int kUnplayableClipMs = 1500;
 
 QCoro::Task<toolkit::MethodReply> callHost(QString method, QCborValue arguments = QCborValue())
 {
-    toolkit::MethodChannel channel(kChannel, toolkit::defaultMessenger());
+    toolkit::MethodChannel channel(contract::kName, toolkit::defaultMessenger());
     co_return co_await channel.invokeMethod(method, arguments);
 }
 
@@ -143,8 +145,8 @@ QCoro::Task<> TtsService::playPath(QString path)
     QPointer<TtsService> self(this);
     const int stops = stopCount_;
     QCborMap arguments;
-    arguments.insert(QStringLiteral("path"), path);
-    const toolkit::MethodReply reply = co_await callHost(QStringLiteral("speak"), arguments);
+    arguments.insert(contract::kPath, path);
+    const toolkit::MethodReply reply = co_await callHost(contract::kSpeak, arguments);
     // A stop while the host was opening the clip has already ended it: nothing to wait for.
     if (!self || stops != stopCount_)
         co_return;
@@ -191,10 +193,10 @@ QCoro::Task<> TtsService::localSpeak(QString text)
     if (trimmed.isEmpty())
         co_return;
     QCborMap arguments;
-    arguments.insert(QStringLiteral("text"), trimmed);
-    arguments.insert(QStringLiteral("rate"), 0.5);
+    arguments.insert(contract::kText, trimmed);
+    arguments.insert(contract::kRate, 0.5);
     // A host without the method answers "not implemented": there is no system voice, nothing to wait for.
-    co_await callHost(QStringLiteral("sayText"), arguments);
+    co_await callHost(contract::kSayText, arguments);
 }
 
 void TtsService::setSpeakingIfCurrent(int generation, bool value)
@@ -300,7 +302,7 @@ QCoro::Task<> TtsService::stop()
     speaking_.setValue(false);
     releasePlayWaiter();
     try {
-        co_await callHost(QStringLiteral("stopSpeak"));
+        co_await callHost(contract::kStopSpeak);
     } catch (...) {}
 }
 

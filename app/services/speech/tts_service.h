@@ -67,7 +67,6 @@ public:
     toolkit::ObservableValue<bool> &speaking() { return speaking_; }
     bool autoSpeak() const { return autoSpeak_; }
     bool autoSpeakDecided() const { return autoSpeakDecided_; }
-    VoiceSource voiceSource() const { return voiceSource_; }
     VoiceSource effectiveSource() const { return voiceSource_; }
     const std::optional<QString> &speakerId() const { return speakerId_; }
     // The chosen voice, else the configured one, else the default.

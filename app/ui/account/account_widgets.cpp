@@ -1,7 +1,7 @@
 #include "ui/account/account_widgets.h"
 
-#include "app_globals.h"
 #include "services/backend/user_facing_error.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/style_sheet.h"
@@ -18,7 +18,7 @@ namespace account_ui {
 toolkit::RootNavigator *navigatorFor(QWidget *context)
 {
     toolkit::RootNavigator *navigator = context ? toolkit::RootNavigator::of(context) : nullptr;
-    return navigator ? navigator : rootNavigatorKey.currentState();
+    return navigator ? navigator : toolkit::rootNavigatorKey.currentState();
 }
 
 QCoro::Task<QVariant> showRoute(QWidget *context, AccountDialog *dialog, bool dismissible, qreal cornerRadius)

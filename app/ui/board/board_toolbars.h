@@ -51,7 +51,6 @@ public:
     using Painter = std::function<void(QPainter &, const QRectF &, const BarButton &)>;
     BarButton(QSize base, Painter paint, QWidget *parent = nullptr);
     QSize base() const { return base_; }
-    void setBase(QSize base) { base_ = base; }
     bool selected = false;  // a brush's key: pale green round background
     bool alt = false;       // the other icon of a two-state key (pause on the play key)
 

@@ -59,7 +59,6 @@ public:
 
     // Whether the results on the board can be seen (false while the panel sits in a closed drawer).
     void setResultsVisible(bool visible);
-    bool resultsVisible() const { return resultsVisible_; }
     // In the shut portrait drawer only the header, the tool chips and the input row fit: the
     // conversation waits until the drawer opens.
     void setPeek(bool peek);
@@ -82,8 +81,6 @@ public:
     QPushButton *suggestChip() const { return suggestChip_; }
     QPushButton *evalChip() const { return evalChip_; }
     QScrollArea *conversationView() const { return scroll_; }
-    // The row views of the conversation, in display order (the loading bubble last, while shown).
-    QList<QWidget *> rowWidgets() const;
 
 signals:
     // A send has ended, whatever became of it (a reply, a failure, dropped by a reset).

@@ -1,6 +1,5 @@
 #include "ui/cloud/cloud_dialog_parts.h"
 
-#include "app_globals.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/kit/style_sheet.h"
@@ -154,11 +153,6 @@ void setLoginPrompt(LoginPrompt prompt)
 {
     loginPrompt() = std::move(prompt);
 }
-bool hasLoginPrompt()
-{
-    return bool(loginPrompt());
-}
-
 QCoro::Task<bool> askForLogin(QWidget *context, QString hint)
 {
     if (!loginPrompt())

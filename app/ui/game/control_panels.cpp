@@ -257,11 +257,6 @@ PortraitActionBar::PortraitActionBar(const ScreenActions &actions, QWidget *pare
     }
 }
 
-bool PortraitActionBar::showsProblemButtons() const
-{
-    return !restart_->isHidden();
-}
-
 void PortraitActionBar::refresh(const ScreenModel &m)
 {
     buttons_.refresh(m);

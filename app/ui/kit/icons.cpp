@@ -22,9 +22,9 @@ constexpr std::array kNames = {
     "bulb",         "speaker",      "soundWave",     "enter",       "mic",          "history",      "bell",
     "folderOpen",   "save",         "musicNote",     "musicOff",    "moreVert",     "feedback",     "info",
     "systemUpdate", "login",        "logout",        "person",      "personCircle", "personRemove", "lock",
-    "tune",         "trophy",       "cloudUpload",   "pushPin",     "share",        "link",         "remove",
-    "image",        "cake",         "calendar",      "camera",      "crop",         "qr",           "warning",
-    "clear",        "openInNew",    "wechat",        "checkCircle", "sparkle",      "document",
+    "tune",         "trophy",       "cloudUpload",   "share",       "link",         "remove",       "image",
+    "cake",         "calendar",     "camera",        "crop",        "qr",           "warning",      "clear",
+    "openInNew",    "wechat",       "checkCircle",   "sparkle",     "document",
 };
 static_assert(int(Icon::document) + 1 == int(kNames.size()), "every icon has a name, in the enum's order");
 

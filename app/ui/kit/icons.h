@@ -86,7 +86,6 @@ enum class Icon {
     tune,
     trophy,
     cloudUpload,
-    pushPin,
     share,
     link,
     remove,

@@ -65,9 +65,6 @@ public:
     // `parent` (the style sheets that reach it).
     static int oneLineWidth(const Look &look, QWidget *parent);
 
-    QPushButton *actualButton() const { return actual_; }
-    QPushButton *recommendedButton() const { return recommended_; }
-
 protected:
     void paintEvent(QPaintEvent *event) override;
 

@@ -1,9 +1,9 @@
 #include "ui/speech/sound_settings_dialog.h"
 #include "ui/kit/dialog_title.h"
 
-#include "app_globals.h"
 #include "services/speech/sound_service.h"
 #include "services/speech/tts_service.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/kit/icons.h"
@@ -454,7 +454,7 @@ QCoro::Task<> SoundSettingsDialog::show(QWidget *context, SoundService *sound, T
 {
     toolkit::RootNavigator *navigator = context ? toolkit::RootNavigator::of(context) : nullptr;
     if (!navigator)
-        navigator = rootNavigatorKey.currentState();
+        navigator = toolkit::rootNavigatorKey.currentState();
     if (!navigator)
         co_return;
     toolkit::RouteOptions options;

@@ -35,7 +35,6 @@ public:
     bool recording() const { return recording_; }
     bool recognizing() const { return recognizing_; }
     bool connecting() const { return connecting_; }
-    int voiceAttempt() const { return voiceAttempt_; }
 
     void press();
     void release();

@@ -1,6 +1,7 @@
 #include "services/desktop/file_service.h"
 #include "support/run_task.h"
 #include "toolkit/binding.h"
+#include "toolkit/host_channels.h"
 #include "toolkit/method_channel.h"
 
 #include <QWidget>
@@ -18,7 +19,7 @@ protected:
 
     QWidget content;
     BinaryMessenger messenger;
-    MethodChannel host{"quorvel/file", &messenger};
+    MethodChannel host{file_channel::kName, &messenger};
 };
 
 }  // namespace
@@ -40,13 +41,13 @@ TEST_F(FileServiceTest, SendsTheMethodsTheHostExpectsAndTheFolderLastUsed)
     chosen.reset();  // a cancel remembers nothing
     EXPECT_EQ(runTask(FileService().openDialog()), std::nullopt);
     ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[0].method, "openDialog");
+    EXPECT_EQ(calls[0].method, file_channel::kOpenDialog);
     EXPECT_TRUE(calls[0].arguments.isUndefined());
-    EXPECT_EQ(calls[1].method, "saveDialog");
-    EXPECT_EQ(calls[1].stringArg("name"), QString("对局.sgf"));
-    EXPECT_EQ(calls[1].stringArg("folder"), QString("/home/a/棋谱"));
-    EXPECT_EQ(calls[2].method, "openDialog");
-    EXPECT_EQ(calls[2].stringArg("folder"), QString("/home/a/下载"));
+    EXPECT_EQ(calls[1].method, file_channel::kSaveDialog);
+    EXPECT_EQ(calls[1].stringArg(file_channel::kFileName), QString("对局.sgf"));
+    EXPECT_EQ(calls[1].stringArg(file_channel::kFolder), QString("/home/a/棋谱"));
+    EXPECT_EQ(calls[2].method, file_channel::kOpenDialog);
+    EXPECT_EQ(calls[2].stringArg(file_channel::kFolder), QString("/home/a/下载"));
 }
 
 TEST_F(FileServiceTest, EveryFailureLooksLikeACancel)
@@ -75,7 +76,7 @@ TEST_F(FileServiceTest, EveryFailureLooksLikeACancel)
     }
 
     // An undecodable reply, and no host binding at all.
-    messenger.setMessageHandler("quorvel/file",
+    messenger.setMessageHandler(file_channel::kName,
                                 [](const QByteArray &, BinaryReply reply) { reply(QByteArray("\xff\x00", 2)); });
     EXPECT_EQ(runTask(files.openDialog()), std::nullopt);
     initBinding(HostContext{kAbiVersion, nullptr, nullptr});

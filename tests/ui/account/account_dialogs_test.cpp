@@ -1,14 +1,13 @@
 // The account dialogs driven offscreen against the stand-in backend: each dialog's success and
 // failure texts, QR sign-in authorized from the test, and a deleted account signed out with its
 // files gone.
-#include "app_globals.h"
 #include "services/account/auth_service.h"
 #include "services/config/app_paths.h"
 #include "support/button_names.h"
-#include "support/qstring_printer.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "ui/account/bind_account_dialog.h"
 #include "ui/account/change_password_dialog.h"
@@ -132,7 +131,7 @@ protected:
 
     testsupport::TempHome home;
     StandinBackend backend;
-    toolkit::RootNavigator navigator{&rootNavigatorKey};
+    toolkit::RootNavigator navigator{&toolkit::rootNavigatorKey};
     std::vector<QCoro::Task<>> running;
 };
 

@@ -1,6 +1,5 @@
 // The account dialogs' pure rules: input checks, button texts, the countdown and the QR poller
 // driven by hand, the WeChat page's address and size rules, avatar values, QR encoding.
-#include "support/qstring_printer.h"
 #include "support/run_task.h"
 #include "ui/account/account_rules.h"
 #include "ui/account/avatar_rules.h"

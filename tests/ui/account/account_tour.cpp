@@ -5,12 +5,12 @@
 // Runs in a scratch HOME so that nothing of the user's is read or written.
 
 #include "app_delegate.h"
-#include "app_globals.h"
 #include "services/account/auth_service.h"
 #include "support/app_tour.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/account/bind_account_dialog.h"
@@ -110,7 +110,7 @@ int main(int argc, char **argv)
     testsupport::StandinBackend backend;
     backend.pointApplicationHere();
 
-    toolkit::RootNavigator window(&rootNavigatorKey);
+    toolkit::RootNavigator window(&toolkit::rootNavigatorKey);
     navigator = &window;
     auto *page = new QWidget;
     page->setAutoFillBackground(true);

@@ -1,14 +1,13 @@
 // The profile dialog against the stand-in backend: opening, saving and its failure, the bound
 // identities with unbinding and QR binding, the birthday picker's round trip, binding a phone from
 // the profile, and the avatar's crop and upload.
-#include "app_globals.h"
 #include "services/account/auth_service.h"
 #include "support/button_names.h"
 #include "support/png_bytes.h"
-#include "support/qstring_printer.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "ui/account/avatar_rules.h"
 #include "ui/account/bind_account_dialog.h"
@@ -126,7 +125,7 @@ protected:
 
     testsupport::TempHome home;
     StandinBackend backend;
-    toolkit::RootNavigator navigator{&rootNavigatorKey};
+    toolkit::RootNavigator navigator{&toolkit::rootNavigatorKey};
     FakeUpload upload;
     std::shared_ptr<Answer> answer;
     std::vector<QCoro::Task<>> running;

@@ -9,7 +9,7 @@
 #include "temp_home.h"
 #include "test_engine.h"
 
-#include "app_globals.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "ui/board/board_state.h"
 #include "ui/board/board_toolbars.h"
@@ -175,7 +175,7 @@ protected:
 
     testsupport::TempHome home;
     testsupport::TestEngineHub hub;
-    toolkit::RootNavigator navigator{&rootNavigatorKey};
+    toolkit::RootNavigator navigator{&toolkit::rootNavigatorKey};
     GamePage *page = nullptr;
 };
 

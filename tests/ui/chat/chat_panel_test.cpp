@@ -1,12 +1,12 @@
 // The chat panel driven offscreen as a user drives it, against the stand-in backend and a
 // controller over the in-process test engine.
-#include "app_globals.h"
 #include "controller/game_controller.h"
 #include "services/llm/llm_service.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
 #include "support/test_engine.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/chat/chat_panel.h"
@@ -336,7 +336,7 @@ TEST_F(ChatPanelTest, AnEngineFailureShowsWithoutTheProgrammersPrefix)
 
 TEST_F(ChatPanelTest, ALoginRequiredOpensTheLoginDialogAndAsksAgainAfterSigningIn)
 {
-    toolkit::RootNavigator navigator{&rootNavigatorKey};
+    toolkit::RootNavigator navigator{&toolkit::rootNavigatorKey};
     QSignalSpy ended(panel.get(), &ChatPanel::sendEnded);
     backend.script("POST", kPath, {{"status", 401}, {"json", QJsonObject{{"message", "unauthorized"}}}});
     ask("帮我看看");

@@ -3,12 +3,12 @@
 // language model: a typed question with its streamed answer, then both tool cards.
 // Usage: chat_tour OUTDIR. Runs in a scratch HOME so that nothing of the user's is read or written.
 
-#include "app_globals.h"
 #include "support/app_tour.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
 #include "toolkit/binary_messenger.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "ui/chat/chat_messages.h"
 #include "ui/chat/chat_panel.h"
@@ -90,7 +90,8 @@ int main(int argc, char **argv)
     // The first question asks once whether answers are read aloud: answered "不用了" as a player
     // without speakers would, so the answer itself is in the pictures.
     const auto asking = [] {
-        QWidget *top = rootNavigatorKey.currentState() ? rootNavigatorKey.currentState()->topRoute() : nullptr;
+        QWidget *top =
+            toolkit::rootNavigatorKey.currentState() ? toolkit::rootNavigatorKey.currentState()->topRoute() : nullptr;
         return top && top->objectName() == QStringLiteral("askAutoSpeakDialog") ? top : nullptr;
     };
     waitUntil([&] { return asking() || session->messages.size() >= 2; });

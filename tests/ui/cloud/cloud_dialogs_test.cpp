@@ -2,7 +2,6 @@
 // for review, deleting, sharing), the growth report (loading, error, retry), the notice centre and
 // the feedback dialog with a pasted image.
 
-#include "app_globals.h"
 #include "services/account/auth_service.h"
 #include "services/backend/backend_request.h"
 #include "services/notices/notice_service.h"
@@ -10,6 +9,7 @@
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/overlay.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
@@ -53,7 +53,6 @@ struct CloudDialogs : ::testing::Test {
     {
         while (navigator.pop()) {}
         runTask(AuthService::instance().logout());
-        NoticeService::instance().resetForTesting();
     }
 
     void signIn() { runTask(AuthService::instance().login("player@example.com", "secret1")); }
@@ -100,7 +99,7 @@ struct CloudDialogs : ::testing::Test {
 
     testsupport::TempHome home;
     testsupport::StandinBackend backend;
-    toolkit::RootNavigator navigator{&rootNavigatorKey};
+    toolkit::RootNavigator navigator{&toolkit::rootNavigatorKey};
 };
 
 }  // namespace

@@ -3,13 +3,13 @@
 // report with 90 days of data, the notice centre and the feedback dialog with text and a picture.
 // Usage: cloud_tour OUTDIR. Runs in a scratch HOME.
 
-#include "app_globals.h"
 #include "services/account/auth_service.h"
 #include "services/notices/notice_service.h"
 #include "services/records/game_record_service.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/cloud/game_history_dialog.h"
@@ -71,7 +71,7 @@ int main(int argc, char **argv)
     };
 
     QMainWindow window;
-    auto *navigator = new toolkit::RootNavigator(&rootNavigatorKey);
+    auto *navigator = new toolkit::RootNavigator(&toolkit::rootNavigatorKey);
     auto *page = new QWidget;
     page->setAutoFillBackground(true);
     QPalette background = page->palette();

@@ -3,7 +3,6 @@
 // judgement's two dialogs, the result after two passes, opening and saving files through a fake
 // file channel.
 
-#include "app_globals.h"
 #include "services/account/auth_service.h"
 #include "services/config/app_config.h"
 #include "services/config/app_paths.h"
@@ -15,13 +14,14 @@
 #include "support/button_names.h"
 #include "support/file_size_limit.h"
 #include "support/page_teardown.h"
-#include "support/qstring_printer.h"
 #include "support/run_task.h"
 #include "support/sound_host.h"
 #include "support/temp_home.h"
 #include "test_engine.h"
 #include "toolkit/binding.h"
+#include "toolkit/host_channels.h"
 #include "toolkit/method_channel.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/chat/chat_panel.h"
@@ -228,10 +228,10 @@ protected:
     testsupport::TempHome home;
     QWidget content;
     toolkit::BinaryMessenger messenger;
-    toolkit::MethodChannel fileHost{"quorvel/file", &messenger};
+    toolkit::MethodChannel fileHost{toolkit::file_channel::kName, &messenger};
     testsupport::TestEngineHub hub;
     std::shared_ptr<std::optional<BoardEval>> eval = std::make_shared<std::optional<BoardEval>>();
-    toolkit::RootNavigator navigator{&rootNavigatorKey};
+    toolkit::RootNavigator navigator{&toolkit::rootNavigatorKey};
     GamePage *page = nullptr;
 };
 
@@ -483,7 +483,7 @@ TEST_F(GameFlowTest, OpenReadsOtherProgramsFilesAndRefusesWhatIsNoGame)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QString answer;
     fileHost.setMethodCallHandler([&](const toolkit::MethodCall &call, const toolkit::MethodResult &result) {
-        EXPECT_EQ(call.method, "openDialog");
+        EXPECT_EQ(call.method, toolkit::file_channel::kOpenDialog);
         result.success(answer.isEmpty() ? QCborValue(nullptr) : QCborValue(answer));
     });
 
@@ -994,7 +994,7 @@ TEST(GamePageTeardown, ClosingTheWindowWhileTheCoachsAnswerStreamsAndIsReadAloud
     host.speakReply = 30.0;  // a clip is still playing when the window closes
     testsupport::TestEngineHub hub;
     auto *window = new QWidget;
-    auto *navigator = new toolkit::RootNavigator(&rootNavigatorKey, window);
+    auto *navigator = new toolkit::RootNavigator(&toolkit::rootNavigatorKey, window);
     auto *page = new GamePage(nullptr, hub.factory());
     navigator->setHome(page);
     window->resize(1360, 820);

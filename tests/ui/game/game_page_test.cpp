@@ -2,7 +2,6 @@
 // engine program: start, play and the AI's answer, passes to the end, the arrangements of the
 // layout, focus mode, and the engine processes ended with the page.
 
-#include "app_globals.h"
 #include "engine/engine_bootstrap.h"
 #include "engine_sandbox.h"
 #include "services/config/app_config.h"
@@ -15,6 +14,7 @@
 #include "support/page_teardown.h"
 #include "support/run_task.h"
 #include "support/sound_host.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/board/board_toolbars.h"
@@ -119,7 +119,7 @@ protected:
     }
 
     EngineSandbox box;
-    toolkit::RootNavigator navigator{&rootNavigatorKey};
+    toolkit::RootNavigator navigator{&toolkit::rootNavigatorKey};
     GamePage *page = nullptr;
 };
 

@@ -4,12 +4,12 @@
 // screen_tour OUTDIR
 // Runs in a scratch HOME so that nothing of the user's is read or written.
 
-#include "app_globals.h"
 #include "support/app_tour.h"
 #include "support/long_game_record.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "toolkit/binary_messenger.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/board/board_view.h"
@@ -115,9 +115,9 @@ int main(int argc, char **argv)
         tap(p);
     tour.shotAtSizes("11-setup", 400ms);
     click("study_done");
-    waitFor([&] { return rootNavigatorKey.currentState()->topRoute() != nullptr; });
+    waitFor([&] { return toolkit::rootNavigatorKey.currentState()->topRoute() != nullptr; });
     shot("13-setup-done-dialog-1360x820");
-    if (QWidget *dialog = rootNavigatorKey.currentState()->topRoute())
+    if (QWidget *dialog = toolkit::rootNavigatorKey.currentState()->topRoute())
         if (auto *black = dialog->findChild<QAbstractButton *>(QStringLiteral("setupDoneBlack")))
             QTest::mouseClick(black, Qt::LeftButton);
     waitFor([&] { return !c->setupMode; });
@@ -160,9 +160,9 @@ int main(int argc, char **argv)
     toolkit::startDetached(c->importSgf(record, Stone::black), "打开棋谱");
     waitFor([&] { return c->isRecord && c->game->moves().size() == 60; });
     // The record's own result, not a count of its last position.
-    waitFor([&] { return rootNavigatorKey.currentState()->topRoute() != nullptr; });
+    waitFor([&] { return toolkit::rootNavigatorKey.currentState()->topRoute() != nullptr; });
     tour.shotAtSizes("16b-record-result", 400ms);
-    rootNavigatorKey.currentState()->pop();
+    toolkit::rootNavigatorKey.currentState()->pop();
     toolkit::startDetached(c->enterReview(), "复盘");
     waitFor([&] { return c->reviewing; }, 180s);
     c->reviewSeek(37);
@@ -196,12 +196,12 @@ int main(int argc, char **argv)
     toolkit::startDetached(c->pass(), "tour");
     waitFor([&] { return c->game->moves().size() == 2; });
     toolkit::startDetached(c->pass(), "tour");
-    waitFor([&] { return rootNavigatorKey.currentState()->topRoute() != nullptr; }, 60s);
+    waitFor([&] { return toolkit::rootNavigatorKey.currentState()->topRoute() != nullptr; }, 60s);
     tour.shotAtSizes("21-result", 400ms);
 
     // A 9-line board, smaller than its box: the shadow under it. Stones on the first lines sit
     // beside the coordinates, on 9 and on 13 lines.
-    rootNavigatorKey.currentState()->pop();
+    toolkit::rootNavigatorKey.currentState()->pop();
     toolkit::startDetached(c->importSgf(QStringLiteral("(;GM[1]FF[4]SZ[9]KM[7.5];B[aa];W[da];B[ad];W[ia];B[ai];W[ca])"),
                                         Stone::black),
                            "tour");

@@ -2,12 +2,12 @@
 // engine program and the stand-in backend: a finished record is reviewed, the player seeks by the
 // chart, asks for the coach's comment (asked with the engine's facts of the move), compares a bad
 // move's actual and recommended play from the list, switches tabs and leaves review.
-#include "app_globals.h"
 #include "engine/engine_bootstrap.h"
 #include "engine_sandbox.h"
 #include "support/page_teardown.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/chat/chat_panel.h"
@@ -97,7 +97,7 @@ protected:
 
     EngineSandbox box;
     std::unique_ptr<testsupport::StandinBackend> backend;
-    toolkit::RootNavigator navigator{&rootNavigatorKey};
+    toolkit::RootNavigator navigator{&toolkit::rootNavigatorKey};
     GamePage *page = nullptr;
 };
 

@@ -1,8 +1,9 @@
-#include "app_globals.h"
 #include "support/temp_home.h"
 #include "toolkit/binary_messenger.h"
 #include "toolkit/entry.h"
 #include "toolkit/licence_list.h"
+#include "toolkit/licence_page.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "ui/game/game_page.h"
 
@@ -41,13 +42,13 @@ TEST(AppFrame, EntryBuildsTheFrameOnTheRootNavigatorKey)
     testsupport::TempHome home;  // the game page reads and writes its data folder
     toolkit::HostContext wrongAbi{toolkit::kAbiVersion + 1, nullptr, nullptr};
     EXPECT_NE(quorvel_app_main(&wrongAbi), 0);
-    EXPECT_EQ(rootNavigatorKey.currentState(), nullptr);
+    EXPECT_EQ(toolkit::rootNavigatorKey.currentState(), nullptr);
 
     Host host;
     ASSERT_EQ(host.start(), 0);
     host.window.show();
 
-    toolkit::RootNavigator *navigator = rootNavigatorKey.currentState();
+    toolkit::RootNavigator *navigator = toolkit::rootNavigatorKey.currentState();
     ASSERT_NE(navigator, nullptr);
     EXPECT_EQ(navigator->parentWidget(), host.content);
     EXPECT_EQ(navigator->size(), host.content->size());
@@ -82,7 +83,7 @@ TEST(AppFrame, TheHostsWindowAndThePageTakeTheApplicationsLook)
     ASSERT_EQ(host.start(), 0);
     const QStringList families = QApplication::font().families();
     ASSERT_TRUE(families.contains("Noto Sans CJK SC"));
-    toolkit::RootNavigator *navigator = rootNavigatorKey.currentState();
+    toolkit::RootNavigator *navigator = toolkit::rootNavigatorKey.currentState();
     ASSERT_NE(navigator, nullptr);
     QWidget *page = navigator->home();
     EXPECT_EQ(page->parentWidget(), navigator);  // built where it is shown

@@ -60,7 +60,6 @@ TEST_F(Screen, AboutShowsVersionContactAndOpensTheLicences)
     // A backend that refuses at once: the built-in contact stays.
     private_file::write(runTask(AppPaths::file("config.json")), R"({"backend_url": "http://127.0.0.1:9"})");
     AppConfig::resetForTesting();
-    SupportContactService::instance().resetForTesting();
     showAboutQuorvel(navigator.home());
     testsupport::pumpEvents(std::chrono::milliseconds(50));
     auto *about = top<AboutDialog>();
@@ -80,7 +79,6 @@ TEST_F(Screen, AboutShowsVersionContactAndOpensTheLicences)
     QTest::mouseClick(about->findChild<QPushButton *>("aboutClose"), Qt::LeftButton);
     EXPECT_EQ(navigator.routeCount(), 0);
     testsupport::pumpEvents(std::chrono::milliseconds(100));
-    AppConfig::resetForTesting();
 }
 
 TEST_F(Screen, ReleaseNotesShowOnceAfterAnUpdate)

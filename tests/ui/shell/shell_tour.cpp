@@ -4,7 +4,6 @@
 // (tools/screenshot.sh --shell OUTDIR). Runs in a scratch HOME so that nothing of the user's is
 // read or written.
 
-#include "app_globals.h"
 #include "services/account/auth_service.h"
 #include "services/config/app_config.h"
 #include "services/update/whats_new.h"
@@ -13,6 +12,7 @@
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
 #include "toolkit/binary_messenger.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/game/game_page.h"
@@ -83,7 +83,7 @@ int main(int argc, char **argv)
         return 1;
     QMainWindow &window = tour.window();
     window.move(0, 0);
-    toolkit::RootNavigator *navigator = rootNavigatorKey.currentState();
+    toolkit::RootNavigator *navigator = toolkit::rootNavigatorKey.currentState();
     GameController *c = page->controller();
     HeaderBar *header = page->headerBar();
     // The whole screen, so that popup menus are in the picture.

@@ -1,7 +1,6 @@
 // The sound settings dialog and the auto-read question against the real services and a
 // recording host channel.
 
-#include "app_globals.h"
 #include "services/account/auth_service.h"
 #include "services/device/device_service.h"
 #include "services/speech/sound_service.h"
@@ -10,6 +9,7 @@
 #include "support/run_task.h"
 #include "support/sound_host.h"
 #include "support/temp_home.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/speech/sound_settings_dialog.h"
@@ -70,7 +70,7 @@ protected:
 
     testsupport::TempHome home;
     testsupport::SoundHost host;
-    toolkit::RootNavigator navigator{&rootNavigatorKey};
+    toolkit::RootNavigator navigator{&toolkit::rootNavigatorKey};
     SoundService sound;
     TtsService tts{[](QString text, QString) -> QCoro::Task<QByteArray> { co_return text.toUtf8(); }};
 };

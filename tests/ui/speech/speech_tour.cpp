@@ -4,7 +4,6 @@
 // Run under Xvfb with the xcb platform (tools/screenshot.sh --speech OUTDIR); a scratch HOME, a
 // recording sound channel.
 
-#include "app_globals.h"
 #include "services/device/device_service.h"
 #include "services/speech/sound_service.h"
 #include "services/speech/tts_service.h"
@@ -12,6 +11,7 @@
 #include "support/run_task.h"
 #include "support/sound_host.h"
 #include "support/temp_home.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/chat/chat_session.h"
@@ -87,7 +87,7 @@ int main(int argc, char **argv)
     run(page->sound()->startBgm());
     toolkit::startDetached(SoundSettingsDialog::show(page, page->sound(), tts), "tour");
     shot("2-sound-settings-local-voice");
-    if (auto *tracks = rootNavigatorKey.currentState()->topRoute()->findChild<QComboBox *>("trackBox")) {
+    if (auto *tracks = toolkit::rootNavigatorKey.currentState()->topRoute()->findChild<QComboBox *>("trackBox")) {
         tracks->showPopup();
         testsupport::pumpEvents(300ms);
         const QRect frame = tour.window().frameGeometry();  // the screen, so that the open list is in it
@@ -96,14 +96,14 @@ int main(int argc, char **argv)
         tracks->hidePopup();
     }
     run(tts->setSource(VoiceSource::ai));
-    rootNavigatorKey.currentState()->pop();
+    toolkit::rootNavigatorKey.currentState()->pop();
     toolkit::startDetached(SoundSettingsDialog::show(page, page->sound(), tts), "tour");
     shot("3-sound-settings-ai-voice");
-    rootNavigatorKey.currentState()->pop();
+    toolkit::rootNavigatorKey.currentState()->pop();
     tour.window().resize(1100, 560);
     toolkit::startDetached(SoundSettingsDialog::show(page, page->sound(), tts), "tour");
     shot("4-sound-settings-low-window");
-    rootNavigatorKey.currentState()->pop();
+    toolkit::rootNavigatorKey.currentState()->pop();
     tour.window().resize(1360, 820);
 
     // The auto-read question on a fresh installation.
@@ -113,9 +113,9 @@ int main(int argc, char **argv)
         co_await confirmBeforeAutoSpeak(view, service);
     };
     toolkit::startDetached(ask(page, tts), "tour");
-    waitFor([&] { return rootNavigatorKey.currentState()->routeCount() > 0; }, 5s);
+    waitFor([&] { return toolkit::rootNavigatorKey.currentState()->routeCount() > 0; }, 5s);
     shot("5-auto-read-question");
-    rootNavigatorKey.currentState()->pop();
+    toolkit::rootNavigatorKey.currentState()->pop();
 
     // The microphone button where the player meets it: beside the coach's question box, ready,
     // and greyed while the AI answers.
