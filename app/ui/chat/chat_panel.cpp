@@ -354,6 +354,14 @@ void ChatPanel::setResultsVisible(bool visible)
     refreshChips();
 }
 
+QList<QWidget *> ChatPanel::rowWidgets() const
+{
+    QList<QWidget *> views;
+    for (const Row &row : rows_)
+        views << row.view;
+    return views;
+}
+
 void ChatPanel::refresh()
 {
     if (!session_)

@@ -81,6 +81,8 @@ public:
     QPushButton *suggestChip() const { return suggestChip_; }
     QPushButton *evalChip() const { return evalChip_; }
     QScrollArea *conversationView() const { return scroll_; }
+    // The row views of the conversation, in display order (the loading bubble last, while shown).
+    QList<QWidget *> rowWidgets() const;
 
 signals:
     // A send has ended, whatever became of it (a reply, a failure, dropped by a reset).

@@ -2,7 +2,6 @@
 #include "toolkit/binary_messenger.h"
 #include "toolkit/entry.h"
 #include "toolkit/licence_list.h"
-#include "toolkit/licence_page.h"
 #include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "ui/game/game_page.h"
