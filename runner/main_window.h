@@ -25,9 +25,10 @@ protected:
 private:
     void placeOnScreen();
 
-    QWidget *content_;
+    // Set before content_ is made: its construction already sends this window events (event()).
     int placedTitleBarHeight_ = 0;
     bool framed_ = false;
+    QWidget *content_;
 };
 
 }  // namespace runner

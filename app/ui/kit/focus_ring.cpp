@@ -108,6 +108,9 @@ bool byKeyboard = false;
 
 // Tells the keyboard's moves of the focus from the mouse's.
 class InputWatch : public QObject {
+public:
+    using QObject::QObject;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -151,7 +154,7 @@ void install()
     if (installed || !qApp)
         return;
     installed = true;
-    qApp->installEventFilter(new InputWatch);  // lives as long as the process
+    qApp->installEventFilter(new InputWatch(qApp));  // lives as long as the application
     QObject::connect(qApp, &QApplication::focusChanged, qApp, &onFocusChanged);
 }
 
