@@ -21,21 +21,19 @@ TEST_F(EngineDriving, ConcurrentRequestsShareOneStart)
     };
     toolkit::startDetached(warm(), "test");
     toolkit::startDetached(move(), "test");
-    ASSERT_TRUE(waitFor([&] { return c->aiThinking; }));
+    ASSERT_TRUE(waitFor([&] { return c->aiThinking(); }));
     EXPECT_EQ(hub.engines.size(), 1u);
     hub.releaseStart();
     ASSERT_TRUE(waitFor([&] { return warmed && played; }));
     EXPECT_EQ(hub.engines.size(), 1u);
     EXPECT_EQ(c->engineBuilds(), 1);
-    EXPECT_EQ(c->game->moves().size(), 2u);
-    EXPECT_FALSE(c->engineStartFuture);
+    EXPECT_EQ(c->game()->moves().size(), 2u);
     EXPECT_EQ(engine().rank.profile, QStringLiteral("rank_3d"));
 }
 
 TEST_F(EngineDriving, NoticesOnlyForAStartSomebodyWaitsFor)
 {
-    c->startingNoticeDelayMs = 1;
-    c->firstRunNoticeDelayMs = 2;
+    c->setStartNoticeDelays(std::chrono::milliseconds(1), std::chrono::milliseconds(2));
     hub.holdStart = true;
     bool warmed = false;
     auto warm = [&]() -> QCoro::Task<> {
@@ -44,36 +42,35 @@ TEST_F(EngineDriving, NoticesOnlyForAStartSomebodyWaitsFor)
     };
     toolkit::startDetached(warm(), "test");
     testsupport::pumpEvents(std::chrono::milliseconds(30));
-    EXPECT_FALSE(c->engineStartingNotice);  // the silent warm-up shows nothing
+    EXPECT_FALSE(c->engineStartingNotice());  // the silent warm-up shows nothing
     bool played = false;
     auto move = [&]() -> QCoro::Task<> {
         co_await c->humanPlay(Point{3, 3});
         played = true;
     };
     toolkit::startDetached(move(), "test");
-    ASSERT_TRUE(waitFor([&] { return c->engineStartingNotice && c->engineFirstRunNotice; }));
+    ASSERT_TRUE(waitFor([&] { return c->engineStartingNotice() && c->engineFirstRunNotice(); }));
     hub.releaseStart();
     ASSERT_TRUE(waitFor([&] { return warmed && played; }));
-    EXPECT_FALSE(c->engineStartingNotice);
-    EXPECT_FALSE(c->engineFirstRunNotice);
+    EXPECT_FALSE(c->engineStartingNotice());
+    EXPECT_FALSE(c->engineFirstRunNotice());
 }
 
 TEST_F(EngineDriving, AFailedStartIsTriedAgainByTheNextRequest)
 {
     hub.failStarts = 1;
     EXPECT_TRUE(play(3, 3));  // the human move is played, the AI's turn cannot start
-    EXPECT_EQ(c->game->moves().size(), 1u);
-    EXPECT_FALSE(c->aiThinking);
-    ASSERT_TRUE(c->errorMessage);
-    EXPECT_TRUE(c->errorMessage->contains(QStringLiteral("找不到 AI 引擎")));
-    EXPECT_FALSE(c->engine);
-    EXPECT_FALSE(c->engineStartFuture);
+    EXPECT_EQ(c->game()->moves().size(), 1u);
+    EXPECT_FALSE(c->aiThinking());
+    ASSERT_TRUE(c->errorMessage());
+    EXPECT_TRUE(c->errorMessage()->contains(QStringLiteral("找不到 AI 引擎")));
+    EXPECT_FALSE(c->engineReady());
     EXPECT_TRUE(hub.engines.front()->stopped);  // what was started is stopped
     // The AI is due but idle: the next tap on the board asks it again.
     EXPECT_FALSE(play(4, 4));
-    EXPECT_EQ(c->game->moves().size(), 2u);
+    EXPECT_EQ(c->game()->moves().size(), 2u);
     EXPECT_EQ(hub.engines.size(), 2u);
-    EXPECT_FALSE(c->errorMessage);
+    EXPECT_FALSE(c->errorMessage());
     EXPECT_TRUE(play(4, 4));
 }
 
@@ -85,10 +82,10 @@ TEST_F(EngineDriving, CrashOnGenmoveRestartsReplaysAndRetries)
     ASSERT_TRUE(play(5, 5));
     EXPECT_EQ(hub.engines.size(), 2u);
     EXPECT_TRUE(hub.engines.front()->stopped);
-    EXPECT_EQ(c->game->moves().size(), 6u);
-    EXPECT_FALSE(c->errorMessage);
-    EXPECT_FALSE(c->engineRestarting);
-    EXPECT_FALSE(c->aiThinking);
+    EXPECT_EQ(c->game()->moves().size(), 6u);
+    EXPECT_FALSE(c->errorMessage());
+    EXPECT_FALSE(c->engineRestarting());
+    EXPECT_FALSE(c->aiThinking());
     // The new engine was given the whole game before the retried genmove.
     EXPECT_EQ(engine().position().moves().size(), 6u);
     checkEngineInStep();
@@ -100,14 +97,14 @@ TEST_F(EngineDriving, TwoCrashesInOneTurnEndIt)
     hub.genMoveScript.push_back({EngineMove{}, true});
     hub.genMoveScript.push_back({EngineMove{}, true});
     ASSERT_TRUE(play(4, 4));
-    EXPECT_EQ(c->game->moves().size(), 3u);
-    EXPECT_EQ(c->errorMessage,
+    EXPECT_EQ(c->game()->moves().size(), 3u);
+    EXPECT_EQ(c->errorMessage(),
               QStringLiteral("AI 引擎连续两次意外退出。请到「意见反馈」提交一次并附带诊断日志，我们来查。"));
-    EXPECT_FALSE(c->aiThinking);
+    EXPECT_FALSE(c->aiThinking());
     EXPECT_EQ(c->engineBelief().syncedMoves(), -1);
     // The next tap asks the AI again, with a new engine.
     EXPECT_FALSE(play(9, 9));
-    EXPECT_EQ(c->game->moves().size(), 4u);
+    EXPECT_EQ(c->game()->moves().size(), 4u);
     EXPECT_EQ(hub.engines.size(), 3u);
 }
 
@@ -117,17 +114,17 @@ TEST_F(EngineDriving, ARestartThatCannotStartSaysSo)
     hub.genMoveScript.push_back({EngineMove{}, true});
     hub.failStarts = 1;
     ASSERT_TRUE(play(4, 4));
-    EXPECT_EQ(c->errorMessage,
+    EXPECT_EQ(c->errorMessage(),
               QStringLiteral("AI 引擎意外退出，自动重启也没成功。请到「意见反馈」提交一次并附带诊断日志，我们来查。"));
-    EXPECT_FALSE(c->engine);
-    EXPECT_FALSE(c->aiThinking);
+    EXPECT_FALSE(c->engineReady());
+    EXPECT_FALSE(c->aiThinking());
 }
 
 TEST_F(EngineDriving, OtherFailuresAreShownWithTheirText)
 {
     hub.genMoveScript.push_back({EngineMove{}, false, true});
     ASSERT_TRUE(play(3, 3));
-    EXPECT_EQ(c->errorMessage, QStringLiteral("AI 走子失败：GoEngineException: 搜索失败"));
+    EXPECT_EQ(c->errorMessage(), QStringLiteral("AI 走子失败：GoEngineException: 搜索失败"));
     EXPECT_EQ(hub.engines.size(), 1u);
     EXPECT_EQ(c->engineBelief().syncedMoves(), -1);
 }
@@ -137,14 +134,14 @@ TEST_F(EngineDriving, AnIllegalAiMoveIsNotRecordedAndForcesAReplay)
     ASSERT_TRUE(play(3, 3));
     hub.genMoveScript.push_back({EngineMove{Point{3, 3}, false}});  // occupied
     ASSERT_TRUE(play(4, 4));
-    EXPECT_EQ(c->game->moves().size(), 3u);
-    ASSERT_TRUE(c->errorMessage);
-    EXPECT_TRUE(c->errorMessage->startsWith(QStringLiteral("AI 走子失败：")));
+    EXPECT_EQ(c->game()->moves().size(), 3u);
+    ASSERT_TRUE(c->errorMessage());
+    EXPECT_TRUE(c->errorMessage()->startsWith(QStringLiteral("AI 走子失败：")));
     EXPECT_EQ(c->engineBelief().syncedMoves(), -1);
     hub.log.clear();
     EXPECT_FALSE(play(10, 10));  // the AI is asked again, after a full replay
     EXPECT_TRUE(hub.log.contains(QStringLiteral("newgame 19 7.5")));
-    EXPECT_EQ(c->game->moves().size(), 4u);
+    EXPECT_EQ(c->game()->moves().size(), 4u);
     checkEngineInStep();
 }
 
@@ -164,15 +161,15 @@ TEST_F(EngineDriving, AStaleAnswerAfterANewGameIsDropped)
         renewed = true;
     };
     toolkit::startDetached(fresh(), "test");
-    EXPECT_TRUE(c->game->moves().empty());  // the new game is in place at once
-    EXPECT_FALSE(c->aiThinking);
+    EXPECT_TRUE(c->game()->moves().empty());  // the new game is in place at once
+    EXPECT_FALSE(c->aiThinking());
     hub.holdGenMove = false;
     engine().releaseHeld();
     ASSERT_TRUE(waitFor([&] { return played && renewed; }));
-    EXPECT_TRUE(c->game->moves().empty());  // the old game's answer was dropped
-    EXPECT_FALSE(c->aiThinking);
+    EXPECT_TRUE(c->game()->moves().empty());  // the old game's answer was dropped
+    EXPECT_FALSE(c->aiThinking());
     EXPECT_TRUE(play(2, 2));
-    EXPECT_EQ(c->game->moves().size(), 2u);
+    EXPECT_EQ(c->game()->moves().size(), 2u);
     checkEngineInStep();
 }
 
@@ -196,10 +193,10 @@ TEST_F(EngineDriving, AModeSwitchDuringTheAiTurnLeavesNoStuckTurn)
     toolkit::startDetached(toVsAi(), "test");
     hub.holdGenMove = false;
     engine().releaseHeld();
-    ASSERT_TRUE(waitFor([&] { return played && back && !c->aiThinking; }));
+    ASSERT_TRUE(waitFor([&] { return played && back && !c->aiThinking(); }));
     // The vsAI game came back with White to move; the dropped answer did not leave it stuck.
-    EXPECT_EQ(c->mode, GameMode::vsAI);
-    EXPECT_EQ(c->game->moves().size(), 4u);
+    EXPECT_EQ(c->mode(), GameMode::vsAI);
+    EXPECT_EQ(c->game()->moves().size(), 4u);
     EXPECT_TRUE(c->isHumanTurn());
     checkEngineInStep();
 }
@@ -207,11 +204,12 @@ TEST_F(EngineDriving, AModeSwitchDuringTheAiTurnLeavesNoStuckTurn)
 TEST_F(EngineDriving, PerformanceAndReadyReports)
 {
     QStringList reports;
-    c->reportPerf = [&](const QString &kind, int visits, qint64) { reports << kind + QString::number(visits); };
-    c->reportEvent = [&](const QString &event, const QVariantMap &payload) {
+    setService(&GameController::Services::reportPerf,
+               [&](const QString &kind, int visits, qint64) { reports << kind + QString::number(visits); });
+    setService(&GameController::Services::reportEvent, [&](const QString &event, const QVariantMap &payload) {
         reports << event;
         EXPECT_TRUE(payload.contains(QStringLiteral("startupMs")));
-    };
+    });
     ASSERT_TRUE(play(3, 3));
     EXPECT_EQ(reports, QStringList({"engine_ready", "move40"}));
     // Searches report the visits they reached, not the target they were given.
@@ -234,20 +232,20 @@ TEST_F(EngineDriving, AnEngineThatDiedBetweenTurnsIsARestart)
     };
     toolkit::startDetached(move(), "test");
     ASSERT_TRUE(waitFor([&] { return hub.engines.size() == 2u; }));
-    EXPECT_TRUE(c->engineRestarting);
+    EXPECT_TRUE(c->engineRestarting());
     hub.releaseStart();
-    ASSERT_TRUE(waitFor([&] { return played && !c->aiThinking; }));
-    EXPECT_FALSE(c->engineRestarting);
-    EXPECT_EQ(c->game->moves().size(), 4u);
+    ASSERT_TRUE(waitFor([&] { return played && !c->aiThinking(); }));
+    EXPECT_FALSE(c->engineRestarting());
+    EXPECT_EQ(c->game()->moves().size(), 4u);
     checkEngineInStep();
 
     // A first start is no restart.
-    c->engine.reset();
+    makeController();
     hub.holdStart = true;
     auto warm = [&]() -> QCoro::Task<> { co_await c->warmUpEngine(); };
     toolkit::startDetached(warm(), "test");
     ASSERT_TRUE(waitFor([&] { return hub.engines.size() == 3u; }));
-    EXPECT_FALSE(c->engineRestarting);
+    EXPECT_FALSE(c->engineRestarting());
     hub.releaseStart();
     ASSERT_TRUE(waitFor([&] { return c->engineReady(); }));
     // The warm-up goes on a little after the engine is ready: it ends before the controller goes.
@@ -265,17 +263,17 @@ TEST_F(EngineDriving, RanksTheEngineCannotPlayStayOutOfTheRecord)
     for (const Case &k : {Case{RankSupport::available, true}, Case{RankSupport::unknown, true},
                           Case{RankSupport::unavailable, false}}) {
         SCOPED_TRACE(int(k.support));
+        makeController();  // an engine of its own
         hub.rankSupport = k.support;
         run(c->newGame(9));
         ASSERT_TRUE(play(3, 3));
-        EXPECT_EQ(c->rankSupport, k.support);
+        EXPECT_EQ(c->rankSupport(), k.support);
         EXPECT_EQ(c->rankUnavailable(), !k.named);
-        EXPECT_EQ(c->rank.profile, QStringLiteral("rank_3d"));
+        EXPECT_EQ(c->rank().profile, QStringLiteral("rank_3d"));
         EXPECT_EQ(c->playedRank().has_value(), k.named);  // what the cloud record carries
         const QString sgf = c->exportSgf();
         EXPECT_EQ(sgf.contains(QStringLiteral("栖岚围棋 AI（业余3段）")), k.named) << qPrintable(sgf);
         EXPECT_TRUE(sgf.contains(QStringLiteral("PW[栖岚围棋 AI")));
-        c->engine.reset();  // the next case starts an engine of its own
     }
 }
 
@@ -285,5 +283,5 @@ TEST_F(EngineDriving, RankGoesToAReadyEngine)
     const HumanRank strongest = humanRanks().back();
     run(c->setRank(strongest));
     EXPECT_EQ(engine().rank, strongest);
-    EXPECT_EQ(c->rank, strongest);
+    EXPECT_EQ(c->rank(), strongest);
 }

@@ -46,20 +46,20 @@ TEST(StandinGame, NineByNineGamePlayedToItsEnd)
         int turns = 0;
         while (!c.isOver() && turns < 150) {
             ++turns;
-            ASSERT_FALSE(c.errorMessage) << c.errorMessage->toStdString();
-            const auto point = humanChoice(*c.game);
+            ASSERT_FALSE(c.errorMessage()) << c.errorMessage()->toStdString();
+            const auto point = humanChoice(*c.game());
             if (point)
                 ASSERT_TRUE(testsupport::runTask(c.humanPlay(*point), std::chrono::seconds(60)));
             else
                 testsupport::runTask(c.pass(), std::chrono::seconds(60));
             // The engine holds what the controller believes after each exchange.
-            ASSERT_EQ(c.engineBelief().syncedMoves(), int(c.game->moves().size()));
+            ASSERT_EQ(c.engineBelief().syncedMoves(), int(c.game()->moves().size()));
         }
         if (!c.isOver())
             c.resign();
         EXPECT_TRUE(c.isOver());
-        EXPECT_FALSE(c.errorMessage);
-        EXPECT_GT(c.game->moves().size(), 20u);
+        EXPECT_FALSE(c.errorMessage());
+        EXPECT_GT(c.game()->moves().size(), 20u);
         EXPECT_GE(liveEngineChildren(), 1);
         c.dispose();
         const bool gone = [&] {

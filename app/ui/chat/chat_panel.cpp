@@ -155,8 +155,8 @@ ChatPanel::ChatPanel(GameController *controller, LlmService *llm, ChatSession *s
         });
         input_->setPlainText(session_->input);
     }
-    if (controller_ && controller_->game)
-        lastMoveCount_ = int(controller_->game->moves().size());
+    if (controller_ && controller_->game())
+        lastMoveCount_ = int(controller_->game()->moves().size());
     refresh();
     if (session_ && !session_->messages.isEmpty())
         scrollToBottom();
@@ -350,8 +350,8 @@ QString ChatPanel::rowKey(const ChatMessagePtr &message) const
                      .arg(fresh)
                      .arg(canPlayFrom(card->madeAt))
                      .arg(session_->sending || session_->toolBusy)
-                     .arg(controller_ && controller_->suggestions.empty())
-                     .arg(controller_ && controller_->pinnedKey == card->id)
+                     .arg(controller_ && controller_->suggestions().empty())
+                     .arg(controller_ && controller_->pinnedKey() == card->id)
                      .arg(card->intro && session_->speakingText == card->intro);
     }
     if (const auto *card = dynamic_cast<const EvalMessage *>(message.get())) {
@@ -359,7 +359,7 @@ QString ChatPanel::rowKey(const ChatMessagePtr &message) const
         return id
                + QStringLiteral(":%1%2%3")
                      .arg(mapCurrent)
-                     .arg(controller_ && controller_->showTerritory)
+                     .arg(controller_ && controller_->showTerritory())
                      .arg(card->reading && session_->speakingText == card->reading);
     }
     return id;
@@ -531,9 +531,9 @@ void ChatPanel::scrollToBottom()
 
 void ChatPanel::onControllerChanged()
 {
-    if (!controller_ || !session_ || !controller_->game)
+    if (!controller_ || !session_ || !controller_->game())
         return;
-    const int n = int(controller_->game->moves().size());
+    const int n = int(controller_->game()->moves().size());
     if (lastMoveCount_ && *lastMoveCount_ != n && session_->aiSpeaking) {
         // A move played or taken back while the coach reads aloud silences it.
         if (tts_)
@@ -634,7 +634,7 @@ QCoro::Task<> ChatPanel::sendSteps()
         co_return;
     }
     std::shared_ptr<SpeechQueue> queue = autoSpeak && tts ? tts->startQueue() : nullptr;
-    const int generation = session->generation;
+    const toolkit::Generation::Token generation = session->generation.take();
     QString buffer;
     qsizetype spokenUpTo = 0;
     ChatMessagePtr replyBubble;
@@ -654,7 +654,7 @@ QCoro::Task<> ChatPanel::sendSteps()
             co_return;
         }
         const LlmDelta pump = [&](const QString &piece) {
-            if (!session || session->generation != generation)
+            if (!session || generation.stale())
                 return;
             buffer += piece;
             const auto bubble = std::make_shared<TextMessage>(ChatRole::assistant, buffer);
@@ -692,7 +692,7 @@ QCoro::Task<> ChatPanel::sendSteps()
         if (queue && !rest.isEmpty())
             queue->add(rest);
         const QString reply = buffer.trimmed();
-        if (!session || session->generation != generation || reply.isEmpty()) {
+        if (!session || generation.stale() || reply.isEmpty()) {
             if (queue)
                 queue->done();
             release();
@@ -717,7 +717,7 @@ QCoro::Task<> ChatPanel::sendSteps()
             queue->done();
         if (!session)
             co_return;
-        if (session->generation != generation) {
+        if (generation.stale()) {
             release();
             co_return;
         }

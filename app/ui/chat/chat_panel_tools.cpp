@@ -46,24 +46,25 @@ QCoro::Task<bool> ChatPanel::runToolRequest(QString loadingText, QCoro::Task<> (
     });
     scrollToBottom();
 
-    const int generation = session->generation;
+    const toolkit::Generation::Token generation = session->generation.take();
     // Only an error that arises in this run is shown; an older one still on the controller is not.
-    const std::optional<QString> errorBefore = controller->errorMessage;
+    const std::optional<QString> errorBefore = controller->errorMessage();
     try {
         co_await (controller->*request)();
     } catch (...) {}
     if (!session)
         co_return false;
-    if (!controller || !controller->game || session->generation != generation) {
+    if (!controller || !controller->game() || generation.stale()) {
         session->mutate([&] { session->toolBusy = false; });
         co_return false;
     }
     session->removeLoading();
     if (!hasResult()) {
-        const bool newError = controller->errorMessage && controller->errorMessage != errorBefore;
+        const bool newError = controller->errorMessage() && controller->errorMessage() != errorBefore;
         session->mutate([&] {
             session->messages.append(std::make_shared<TextMessage>(ChatRole::assistant,
-                                                                   newError ? *controller->errorMessage : nothingText));
+                                                                   newError ? *controller->errorMessage()
+                                                                            : nothingText));
             session->toolBusy = false;
         });
         if (self)
@@ -74,25 +75,25 @@ QCoro::Task<bool> ChatPanel::runToolRequest(QString loadingText, QCoro::Task<> (
 }
 
 template <typename Card, typename Ask>
-QCoro::Task<> ChatPanel::streamIntoCard(QPointer<ChatPanel> self, QPointer<ChatSession> session, int generation,
-                                        std::shared_ptr<Card> card, Ask ask)
+QCoro::Task<> ChatPanel::streamIntoCard(QPointer<ChatPanel> self, QPointer<ChatSession> session,
+                                        toolkit::Generation::Token generation, std::shared_ptr<Card> card, Ask ask)
 {
     auto buffer = std::make_shared<QString>();
     // Named before the co_await: see "Temporaries in co_await expressions" in CONTRIBUTING.md.
     const LlmDelta onDelta = [=](const QString &piece) {
         *buffer += piece;
-        if (session && session->generation == generation)
+        if (session && !generation.stale())
             replaceById(session, card->id, card->copyWith(*buffer));
     };
     try {
         const QString reply = co_await ask(onDelta);
-        if (!session || session->generation != generation)
+        if (!session || generation.stale())
             co_return;
         replaceById(session, card->id, card->copyWith(reply));
         if (self)
             co_await self->speakAuto(reply);
     } catch (...) {
-        if (session && session->generation == generation)
+        if (session && !generation.stale())
             replaceById(session, card->id, card->copyWith(std::nullopt, true));
     }
 }
@@ -116,37 +117,37 @@ bool ChatPanel::pointsAtFreshResult(const std::optional<PositionMark> &mark)
 
 bool ChatPanel::isCurrent(const PositionMark &madeAt) const
 {
-    return controller_ && controller_->game && positionMark(*controller_->game) == madeAt;
+    return controller_ && controller_->game() && positionMark(*controller_->game()) == madeAt;
 }
 
 bool ChatPanel::canPlayFrom(const PositionMark &madeAt) const
 {
-    if (!isCurrent(madeAt) || controller_->isOver() || controller_->aiThinking)
+    if (!isCurrent(madeAt) || controller_->isOver() || controller_->aiThinking())
         return false;
-    return controller_->mode == GameMode::freePlay || controller_->game->toPlay() == controller_->humanColor;
+    return controller_->mode() == GameMode::freePlay || controller_->game()->toPlay() == controller_->humanColor();
 }
 
 void ChatPanel::refreshChips()
 {
-    if (!controller_ || !controller_->game || controller_->studyMode) {
+    if (!controller_ || !controller_->game() || controller_->studyMode()) {
         chipBar_->hide();
         return;
     }
     chipBar_->show();
     const bool humanTurn =
-        controller_->mode == GameMode::freePlay || controller_->game->toPlay() == controller_->humanColor;
+        controller_->mode() == GameMode::freePlay || controller_->game()->toPlay() == controller_->humanColor();
     const bool suggestFresh = hasFreshResult(session_->lastSuggestMoveAt) && resultsVisible_;
     const bool evalFresh = hasFreshResult(session_->lastEvalMoveAt) && resultsVisible_;
 
     const bool suggestOn =
-        !session_->toolBusy && !controller_->aiThinking && !controller_->isOver() && humanTurn && !suggestFresh;
+        !session_->toolBusy && !controller_->aiThinking() && !controller_->isOver() && humanTurn && !suggestFresh;
     suggestChip_->setEnabled(suggestOn);
     suggestChip_->setToolTip(suggestOn               ? QString()
                              : suggestFresh          ? QStringLiteral("这一手的推荐已在上面")
                              : controller_->isOver() ? QStringLiteral("对局已结束")
                              : humanTurn             ? QStringLiteral("AI 思考中")
                                                      : QStringLiteral("轮到 AI 走"));
-    const bool evalOn = !session_->toolBusy && !controller_->aiThinking && !evalFresh;
+    const bool evalOn = !session_->toolBusy && !controller_->aiThinking() && !evalFresh;
     evalChip_->setEnabled(evalOn);
     evalChip_->setToolTip(evalOn      ? QString()
                           : evalFresh ? QStringLiteral("这一手的形势已在上面")
@@ -186,31 +187,31 @@ QCoro::Task<> ChatPanel::suggestTask()
     QPointer<GameController> controller = controller_;
     QPointer<LlmService> llm = llm_;
     const auto onToolResult = onToolResult_;
-    if (!session || !controller || !controller->game)
+    if (!session || !controller || !controller->game())
         co_return;
-    if (session->toolBusy || controller->aiThinking || controller->isOver()
-        || (controller->mode == GameMode::vsAI && controller->game->toPlay() != controller->humanColor))
+    if (session->toolBusy || controller->aiThinking() || controller->isOver()
+        || (controller->mode() == GameMode::vsAI && controller->game()->toPlay() != controller->humanColor()))
         co_return;
     if (pointsAtFreshResult(session->lastSuggestMoveAt))
         co_return;
     // Arguments of an awaited call are named locals (see streamIntoCard).
     const QString loading = controller->isLocalProblem() ? QStringLiteral("正在推演这道题…死活要算得久一些，请稍候")
                                                          : QStringLiteral("正在分析推荐着法…（首次稍慢）");
-    const std::function<bool()> hasResult = [controller] { return !controller->suggestions.empty(); };
+    const std::function<bool()> hasResult = [controller] { return !controller->suggestions().empty(); };
     const QString nothing = QStringLiteral("暂时没有可推荐的着法。");
     if (!co_await runToolRequest(loading, &GameController::requestSuggestions, hasResult, nothing))
         co_return;
-    const int generation = session->generation;
+    const toolkit::Generation::Token generation = session->generation.take();
 
-    const bool blackToMove = controller->game->toPlay() == Stone::black;
+    const bool blackToMove = controller->game()->toPlay() == Stone::black;
     const QStringList facts = controller->suggestionFacts();
     QList<SuggestItem> items;
     int visits = 0;
-    for (const MoveSuggestion &s : controller->suggestions) {
+    for (const MoveSuggestion &s : controller->suggestions()) {
         SuggestItem item;
         item.point = s.point;
         item.rank = s.order;
-        item.coord = coordText(s.point, controller->size);
+        item.coord = coordText(s.point, controller->size());
         item.moverWinratePct = blackToMove ? 100 * s.winrate : 100 * (1 - s.winrate);
         item.scoreLead = s.scoreLead;
         item.pv = s.pv;
@@ -223,7 +224,7 @@ QCoro::Task<> ChatPanel::suggestTask()
 
     auto card = std::make_shared<SuggestMessage>();
     card->id = session->nextToolId++;
-    card->madeAt = positionMark(*controller->game);
+    card->madeAt = positionMark(*controller->game());
     card->items = items;
     card->blackToMove = blackToMove;
     card->visits = visits;
@@ -257,23 +258,23 @@ QCoro::Task<> ChatPanel::evalTask()
     QPointer<GameController> controller = controller_;
     QPointer<LlmService> llm = llm_;
     const auto onToolResult = onToolResult_;
-    if (!session || !controller || !controller->game)
+    if (!session || !controller || !controller->game())
         co_return;
-    if (session->toolBusy || controller->aiThinking)
+    if (session->toolBusy || controller->aiThinking())
         co_return;
     if (pointsAtFreshResult(session->lastEvalMoveAt))
         co_return;
     const QString loading = QStringLiteral("正在做形势判断…（首次稍慢）");
-    const std::function<bool()> hasResult = [controller] { return controller->positionEval.has_value(); };
+    const std::function<bool()> hasResult = [controller] { return controller->positionEval().has_value(); };
     const QString nothing = QStringLiteral("形势判断没拿到结果。");
     if (!co_await runToolRequest(loading, &GameController::requestAnalysis, hasResult, nothing))
         co_return;
-    const int generation = session->generation;
+    const toolkit::Generation::Token generation = session->generation.take();
 
-    const BoardEval eval = *controller->positionEval;
+    const BoardEval eval = *controller->positionEval();
     auto card = std::make_shared<EvalMessage>();
     card->id = session->nextToolId++;
-    card->madeAt = positionMark(*controller->game);
+    card->madeAt = positionMark(*controller->game());
     card->blackWinrate = eval.blackWinrate;
     card->scoreLead = eval.blackLead;
     card->visits = eval.visits;
@@ -306,7 +307,7 @@ QCoro::Task<> ChatPanel::explainTask(std::shared_ptr<const SuggestMessage> card,
     if (!session || !llm || session->sending || session->toolBusy)
         co_return;
     const int token = session->claimSending();
-    const int generation = session->generation;
+    const toolkit::Generation::Token generation = session->generation.take();
     session->mutate([&] {
         session->sending = true;
         session->messages.append(std::make_shared<ToolLoadingMessage>(QStringLiteral("讲解 ") + item.coord
@@ -316,7 +317,7 @@ QCoro::Task<> ChatPanel::explainTask(std::shared_ptr<const SuggestMessage> card,
 
     QString buffer;
     ChatMessagePtr bubble;
-    auto current = [&] { return session && session->generation == generation; };
+    auto current = [&] { return session && !generation.stale(); };
     auto place = [&](const QString &text) {
         const auto next = std::make_shared<TextMessage>(ChatRole::assistant, text);
         if (!session->replace(bubble.get(), next)) {

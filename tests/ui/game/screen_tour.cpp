@@ -45,18 +45,18 @@ int main(int argc, char **argv)
     auto tap = [&](Point p) {
         BoardView *view = page->layoutArea()->boardView();
         const QRectF canvas = view->canvasRect();
-        const auto g = BoardPainter::geometry(canvas.size(), c->size);
+        const auto g = BoardPainter::geometry(canvas.size(), c->size());
         const QPoint at = view->mapTo(page, view->toView(g.origin + g.at(p.x, p.y)).toPoint());
         QWidget *target = page->childAt(at);
         QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(page, at));
     };
     auto play = [&](Point p) {
-        const auto before = c->game->moves().size();
+        const auto before = c->game()->moves().size();
         tap(p);
-        waitFor([&] { return c->game->moves().size() >= before + 2 && !c->aiThinking; });
+        waitFor([&] { return c->game()->moves().size() >= before + 2 && !c->aiThinking(); });
     };
 
-    waitFor([&] { return c->engineReady() && !c->engineStartingNotice; });
+    waitFor([&] { return c->engineReady() && !c->engineStartingNotice(); });
     shot("1-start-1360x820");
     for (Point p : {Point{15, 3}, Point{3, 15}, Point{16, 15}, Point{2, 3}, Point{9, 9}, Point{13, 16}})
         play(p);
@@ -79,7 +79,7 @@ int main(int argc, char **argv)
     tap({4, 4});
     shot("7-confirm-1360x820");
     toolkit::startDetached(c->commitPending(), "tour");
-    waitFor([&] { return !c->pendingMove && !c->aiThinking; });
+    waitFor([&] { return !c->pendingMove() && !c->aiThinking(); });
     c->setConfirmMove(false);
 
     // The board toolbars: trial play, a variation, set-up and its dialog, study mode, review trial.
@@ -90,12 +90,12 @@ int main(int argc, char **argv)
     };
     toolkit::startDetached(c->setStoneLabelMode(StoneLabelMode::coordinate), "tour");
     toolkit::startDetached(c->startTrial({10, 12}), "tour");
-    waitFor([&] { return c->trialActive && !c->aiThinking; });
+    waitFor([&] { return c->trialActive() && !c->aiThinking(); });
     shot("8-trial-labels-1360x820");
     toolkit::startDetached(c->exitTrial(), "tour");
-    waitFor([&] { return !c->trialActive; });
+    waitFor([&] { return !c->trialActive(); });
     toolkit::startDetached(c->setStoneLabelMode(StoneLabelMode::none), "tour");
-    c->startVariation({{10, 12}, {11, 12}, {10, 11}, {11, 10}, {12, 11}}, c->game->toPlay(), QStringLiteral("变化"),
+    c->startVariation({{10, 12}, {11, 12}, {10, 11}, {11, 10}, {12, 11}}, c->game()->toPlay(), QStringLiteral("变化"),
                       false, 3);
     shot("9-variation-1360x820");
     page->setFocusMode(true);
@@ -114,30 +114,30 @@ int main(int argc, char **argv)
     rootNavigatorKey.currentState()->pop();
     c->cancelSetup();
     toolkit::startDetached(c->enterStudy(), "tour");
-    waitFor([&] { return c->studyMode; });
+    waitFor([&] { return c->studyMode(); });
     for (Point p : {Point{3, 3}, Point{4, 3}})
         tap(p);
     tour.shotAtSizes("14-study", 400ms);
     c->cancelSetup();  // study mode is left from solving, as the mode picker does
     toolkit::startDetached(c->setMode(GameMode::freePlay), "tour");
-    waitFor([&] { return !c->studyMode; });
+    waitFor([&] { return !c->studyMode(); });
     for (Point p : {Point{15, 3}, Point{3, 15}, Point{16, 15}, Point{2, 3}}) {
-        const auto before = c->game->moves().size();
+        const auto before = c->game()->moves().size();
         tap(p);
-        waitFor([&] { return c->game->moves().size() > before; });
+        waitFor([&] { return c->game()->moves().size() > before; });
     }
     tour.shotAtSizes("15-freeplay", 400ms);
     toolkit::startDetached(c->enterReview(), "tour");
-    waitFor([&] { return c->reviewing && !c->analysing; }, 60s);
+    waitFor([&] { return c->reviewing() && !c->analysing(); }, 60s);
     toolkit::startDetached(c->reviewStartTrial(), "tour");
-    waitFor([&] { return c->reviewTrialActive && !c->reviewBusy; });
+    waitFor([&] { return c->reviewTrialActive() && !c->reviewBusy(); });
     tap({9, 9});
-    waitFor([&] { return !c->reviewBusy && c->reviewTrialMoves().size() == 1; });
+    waitFor([&] { return !c->reviewBusy() && c->reviewTrialMoves().size() == 1; });
     shot("16-review-trial-1360x820");
     toolkit::startDetached(c->reviewExitTrial(), "tour");
-    waitFor([&] { return !c->reviewTrialActive && !c->reviewBusy; });
+    waitFor([&] { return !c->reviewTrialActive() && !c->reviewBusy(); });
     toolkit::startDetached(c->exitReview(), "tour");
-    waitFor([&] { return !c->reviewing; });
+    waitFor([&] { return !c->reviewing(); });
 
     // The review of a finished 19x19 record, the user playing Black.
     c->setConfirmMove(false);
@@ -148,13 +148,13 @@ int main(int argc, char **argv)
                        ";B[ql];W[pl];B[rn];W[rm];B[qo];W[ro];B[mc];W[ld];B[me];W[gd];B[nf];W[hg];B[eh];W[dj];B[lj];W[jk]"
                        ";B[mh];W[ol];B[ok];W[nk];B[pk];W[nj];B[fo];W[hn];B[ck];W[bk];B[dm];W[cm])");
     toolkit::startDetached(c->importSgf(record, Stone::black), "打开棋谱");
-    waitFor([&] { return c->isRecord && c->game->moves().size() == 60; });
+    waitFor([&] { return c->isRecord() && c->game()->moves().size() == 60; });
     // The record's own result, not a count of its last position.
     waitFor([&] { return rootNavigatorKey.currentState()->topRoute() != nullptr; });
     tour.shotAtSizes("16b-record-result", 400ms);
     rootNavigatorKey.currentState()->pop();
     toolkit::startDetached(c->enterReview(), "复盘");
-    waitFor([&] { return c->reviewing; }, 180s);
+    waitFor([&] { return c->reviewing(); }, 180s);
     c->reviewSeek(37);
     shot("17-review-1360x820");
     // How a comment reads once the coach has answered (no backend here: the text is put in).
@@ -178,13 +178,13 @@ int main(int argc, char **argv)
     // A game played here and counted at its end: the result dialog with its detail and the
     // sign-in offer.
     toolkit::startDetached(c->exitReview(), "tour");
-    waitFor([&] { return !c->reviewing; });
+    waitFor([&] { return !c->reviewing(); });
     toolkit::startDetached(c->newGame(), "tour");
-    waitFor([&] { return c->game->moves().empty() && !c->isRecord; });
+    waitFor([&] { return c->game()->moves().empty() && !c->isRecord(); });
     tap({3, 3});
-    waitFor([&] { return c->game->moves().size() == 1; });
+    waitFor([&] { return c->game()->moves().size() == 1; });
     toolkit::startDetached(c->pass(), "tour");
-    waitFor([&] { return c->game->moves().size() == 2; });
+    waitFor([&] { return c->game()->moves().size() == 2; });
     toolkit::startDetached(c->pass(), "tour");
     waitFor([&] { return rootNavigatorKey.currentState()->topRoute() != nullptr; }, 60s);
     tour.shotAtSizes("21-result", 400ms);
@@ -192,7 +192,7 @@ int main(int argc, char **argv)
     // A 9-line board, smaller than its box: the shadow under it.
     rootNavigatorKey.currentState()->pop();
     toolkit::startDetached(c->newGame(9), "tour");
-    waitFor([&] { return c->size == 9 && c->game->moves().empty() && !c->isRecord; });
+    waitFor([&] { return c->size() == 9 && c->game()->moves().empty() && !c->isRecord(); });
     play({2, 2});
     shot("22-nine-lines-1360x820");
     return 0;
