@@ -412,6 +412,11 @@ private:
     // Tests reach the background's queue, the variation's clock and the engine lease through it.
     friend struct GameControllerTestSeam;
 
+    // Awaits `task`, begun with `flag` raised, and lowers the flag on every way out while the
+    // controller lives; a failure passes on after.
+    template <typename T>
+    QCoro::Task<T> lowerAfter(bool GameController::*flag, QCoro::Task<T> task);
+
     // The resets (game_controller_model.cpp).
     // The position on the main board changed: a fresh position's state with this last-move mark.
     void positionChanged(std::optional<Point> lastMove);
@@ -547,6 +552,11 @@ private:
     QCoro::Task<> suggestionsJob(RequestOrigin origin);
     QCoro::Task<std::optional<PositionAnalysis>> quietDeepJob(RequestOrigin origin);
     QCoro::Task<std::optional<BoardEval>> quietEvaluateJob();
+    // A quiet sequence of the coach on the engine holding the whole game, in the foreground and
+    // under the lease; a failure of `work` is printed after `failurePrefix` and the engine given
+    // the game again. `work` lives in the caller's frame.
+    QCoro::Task<> onHeldGame(const char *failurePrefix, const std::function<QCoro::Task<>()> &work);
+    // The works: they may throw.
     QCoro::Task<std::optional<QString>> worstMoveJob(int d, QString key);
     QCoro::Task<std::optional<QString>> whatIfJob(Point asked, std::optional<Point> compare, std::vector<Point> prefix,
                                                   Stone first, Stone askedColor, GoBoard board, QString title);
@@ -623,6 +633,24 @@ private:
 
     bool disposed_ = false;
 };
+
+template <typename T>
+QCoro::Task<T> GameController::lowerAfter(bool GameController::*flag, QCoro::Task<T> task)
+{
+    QPointer<GameController> self(this);
+    std::optional<T> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        this->*flag = false;
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return std::move(*result);
+}
 
 // A record that no game here can hold; the message is for the user.
 class SgfImportError : public std::runtime_error {

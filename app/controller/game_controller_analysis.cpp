@@ -138,20 +138,8 @@ QCoro::Task<std::optional<std::vector<MoveAnalysis>>> GameController::ensureLive
     if (alignedPrefix() == n)
         co_return session_.liveAnalyses;
 
-    QPointer<GameController> self(this);
     liveReviewBusy_ = true;
-    std::optional<std::vector<MoveAnalysis>> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await liveReviewUpdate(budget);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        liveReviewBusy_ = false;
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return answer;
+    co_return co_await lowerAfter(&GameController::liveReviewBusy_, liveReviewUpdate(budget));
 }
 
 QCoro::Task<std::optional<std::vector<MoveAnalysis>>> GameController::liveReviewUpdate(std::chrono::milliseconds budget)

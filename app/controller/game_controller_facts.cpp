@@ -196,46 +196,52 @@ QCoro::Task<std::optional<QString>> GameController::worstMoveFacts(std::vector<M
         co_return it->second;
 
     std::optional<QString> text;
-    const std::function<QCoro::Task<>()> job = [this, d, key, &text]() -> QCoro::Task<> {
+    const std::function<QCoro::Task<>()> work = [this, d, key, &text]() -> QCoro::Task<> {
         text = co_await worstMoveJob(d, key);
     };
-    co_await inForeground(job);
+    co_await onHeldGame("失误详情分析失败：", work);
     co_return text;
+}
+
+QCoro::Task<> GameController::onHeldGame(const char *failurePrefix, const std::function<QCoro::Task<>()> &work)
+{
+    const std::function<QCoro::Task<>()> job = [this, failurePrefix, &work]() -> QCoro::Task<> {
+        QPointer<GameController> self(this);
+        if (!co_await ensureEngineSynced() || !self)
+            co_return;
+        auto lease = co_await engineLease_.acquire();
+        if (!self || !engineReady())
+            co_return;
+        bool failed = false;
+        try {
+            co_await work();
+        } catch (const std::exception &error) {
+            qDebug().noquote() << QString::fromUtf8(failurePrefix) + errorText(error);
+            failed = true;
+        }
+        if (failed && self)
+            co_await resyncAfterFailure();
+    };
+    co_await inForeground(job);
 }
 
 QCoro::Task<std::optional<QString>> GameController::worstMoveJob(int d, QString key)
 {
     QPointer<GameController> self(this);
-    if (!co_await ensureEngineSynced() || !self)
-        co_return std::nullopt;
-    auto lease = co_await engineLease_.acquire();
-    if (!self || !engineReady())
-        co_return std::nullopt;
     const auto g = state_.game;
     const std::vector<Move> moves = g->moves();
     if (d > int(moves.size()) || analysismath::prefixKey(moves, d) != key)
         co_return std::nullopt;
+    if (!belief_.holdsGameAt(int(moves.size()), g->positionEpoch()))
+        co_await replayGameOnEngine();
+    const auto e = engine_;  // the engine outlives a controller destroyed meanwhile
+    engineMovesAway();       // the engine leaves the game's position until the replay
+    co_await e->undo(int(moves.size()) - d + 1);
     std::optional<QString> facts;
-    bool failed = false;
-    try {
-        if (!belief_.holdsGameAt(int(moves.size()), g->positionEpoch()))
-            co_await replayGameOnEngine();
-        const auto e = engine_;  // the engine outlives a controller destroyed meanwhile
-        engineMovesAway();       // the engine leaves the game's position until the replay
-        co_await e->undo(int(moves.size()) - d + 1);
-        if (self)
-            facts = co_await moveFactsText(moves, d);
-        if (self)
-            co_await replayGameOnEngine();
-    } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("失误详情分析失败：") + errorText(error);
-        failed = true;
-    }
-    if (failed) {
-        if (self)
-            co_await resyncAfterFailure();
-        co_return std::nullopt;
-    }
+    if (self)
+        facts = co_await moveFactsText(moves, d);
+    if (self)
+        co_await replayGameOnEngine();
     if (!self || !facts)
         co_return std::nullopt;
     const QString text = QStringLiteral("【失误详情】\n") + *facts;
@@ -275,11 +281,11 @@ QCoro::Task<std::optional<QString>> GameController::whatIfFacts(Point asked, std
         compare.reset();
 
     std::optional<QString> text;
-    const std::function<QCoro::Task<>()> job = [this, asked, compare, prefix, first, askedColor, board, title,
-                                                &text]() -> QCoro::Task<> {
+    const std::function<QCoro::Task<>()> work = [this, asked, compare, prefix, first, askedColor, board, title,
+                                                 &text]() -> QCoro::Task<> {
         text = co_await whatIfJob(asked, compare, prefix, first, askedColor, board, title);
     };
-    co_await inForeground(job);
+    co_await onHeldGame("试算失败：", work);
     co_return text;
 }
 
@@ -288,68 +294,50 @@ QCoro::Task<std::optional<QString>> GameController::whatIfJob(Point asked, std::
                                                               GoBoard board, QString title)
 {
     QPointer<GameController> self(this);
-    if (!co_await ensureEngineSynced() || !self)
-        co_return std::nullopt;
-    auto lease = co_await engineLease_.acquire();
-    if (!self || !engineReady())
-        co_return std::nullopt;
     const int boardSize = size_;
     const QString x = BoardBrief::gtpCoord(asked.x, asked.y, boardSize);
-    std::optional<QString> text;
-    bool failed = false;
-    try {
-        const auto g = state_.game;
-        if (!belief_.holdsGame(*g))
-            co_await replayGameOnEngine();
-        const std::vector<Move> held = g->moves();
-        const int epoch = g->positionEpoch();
-        const auto e = engine_;
-        engineMovesAway();  // trial moves on the engine until they are taken back
-        Stone c = first;
-        for (const Point &p : prefix) {
-            co_await e->playMove(c, p);
-            c = opponent(c);
-        }
-        co_await e->playMove(askedColor, asked);
-        const std::optional<BoardEval> askedEval = co_await e->evaluate(true, std::nullopt);
+    const auto g = state_.game;
+    if (!belief_.holdsGame(*g))
+        co_await replayGameOnEngine();
+    const std::vector<Move> held = g->moves();
+    const int epoch = g->positionEpoch();
+    const auto e = engine_;
+    engineMovesAway();  // trial moves on the engine until they are taken back
+    Stone c = first;
+    for (const Point &p : prefix) {
+        co_await e->playMove(c, p);
+        c = opponent(c);
+    }
+    co_await e->playMove(askedColor, asked);
+    const std::optional<BoardEval> askedEval = co_await e->evaluate(true, std::nullopt);
+    co_await e->undo(1);
+    std::optional<BoardEval> comparedEval;
+    if (compare) {
+        co_await e->playMove(askedColor, *compare);
+        comparedEval = co_await e->evaluate(true, std::nullopt);
         co_await e->undo(1);
-        std::optional<BoardEval> comparedEval;
-        if (compare) {
-            co_await e->playMove(askedColor, *compare);
-            comparedEval = co_await e->evaluate(true, std::nullopt);
-            co_await e->undo(1);
-        }
-        if (!prefix.empty())
-            co_await e->undo(int(prefix.size()));
-        if (!self)
-            co_return std::nullopt;
-        if (e == engine_)
-            markEngineHolds(g, held, epoch);
-        if (askedEval) {
-            FactSheets::WhatIf w;
-            w.asked = x;
-            w.title = title;
-            w.color = askedColor;
-            w.askedEval = *askedEval;
-            if (compare && comparedEval) {
-                w.compared = BoardBrief::gtpCoord(compare->x, compare->y, boardSize);
-                w.comparedEval = comparedEval;
-            }
-            w.board = board;
-            w.size = boardSize;
-            text = FactSheets::whatIfText(w);
-            logEvent(QStringLiteral("问了「") + x + QStringLiteral(" 怎么样」，引擎试算了"));
-        }
-    } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("试算失败：") + errorText(error);
-        failed = true;
     }
-    if (failed) {
-        if (self)
-            co_await resyncAfterFailure();
+    if (!prefix.empty())
+        co_await e->undo(int(prefix.size()));
+    if (!self)
         co_return std::nullopt;
+    if (e == engine_)
+        markEngineHolds(g, held, epoch);
+    if (!askedEval)
+        co_return std::nullopt;
+    FactSheets::WhatIf w;
+    w.asked = x;
+    w.title = title;
+    w.color = askedColor;
+    w.askedEval = *askedEval;
+    if (compare && comparedEval) {
+        w.compared = BoardBrief::gtpCoord(compare->x, compare->y, boardSize);
+        w.comparedEval = comparedEval;
     }
-    co_return text;
+    w.board = board;
+    w.size = boardSize;
+    logEvent(QStringLiteral("问了「") + x + QStringLiteral(" 怎么样」，引擎试算了"));
+    co_return FactSheets::whatIfText(w);
 }
 
 QString GameController::situationBrief() const

@@ -33,20 +33,8 @@ QCoro::Task<bool> GameController::restoreUnfinished()
 {
     if (restoring_)
         co_return false;
-    QPointer<GameController> self(this);
     restoring_ = true;
-    bool restored = false;
-    std::exception_ptr failure;
-    try {
-        restored = co_await loadUnfinishedGame();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        restoring_ = false;
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return restored;
+    co_return co_await lowerAfter(&GameController::restoring_, loadUnfinishedGame());
 }
 
 QCoro::Task<bool> GameController::loadUnfinishedGame()

@@ -114,19 +114,7 @@ QCoro::Task<std::vector<Point>> GameController::commitSetup(Stone side)
     if (!setup_.active || committingSetup_)
         co_return std::vector<Point>{};
     committingSetup_ = true;
-    QPointer<GameController> self(this);
-    std::vector<Point> removed;
-    std::exception_ptr failure;
-    try {
-        removed = co_await placeSetupPosition(side);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        committingSetup_ = false;
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return removed;
+    co_return co_await lowerAfter(&GameController::committingSetup_, placeSetupPosition(side));
 }
 
 QCoro::Task<std::vector<Point>> GameController::placeSetupPosition(Stone side)

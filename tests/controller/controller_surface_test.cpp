@@ -14,18 +14,19 @@ namespace {
 bool declaresData(const QString &line)
 {
     static const QRegularExpression member(QStringLiteral(R"(^    [^\s/}].*;\s*(//.*)?$)"));
-    static const QRegularExpression notData(
-        QStringLiteral(R"(^    (using|friend|static constexpr|struct|class|enum|public:|private:|protected:)\b)"));
+    static const QRegularExpression
+        notData(QStringLiteral(R"(^    (using|friend|static constexpr|struct|class|enum|public:|private:|protected:)\b)"));
     static const QRegularExpression templateArguments(QStringLiteral("<[^<>]*>"));
     if (!member.match(line).hasMatch() || notData.match(line).hasMatch())
         return false;
-    QString declarator = line.left(line.indexOf(QLatin1String("//")) < 0 ? line.size() : line.indexOf(QLatin1String("//")));
+    QString declarator =
+        line.left(line.indexOf(QLatin1String("//")) < 0 ? line.size() : line.indexOf(QLatin1String("//")));
     for (qsizetype before = -1; before != declarator.size();) {
         before = declarator.size();
         declarator.remove(templateArguments);
     }
     declarator = declarator.left(declarator.indexOf(QLatin1Char('=')) < 0 ? declarator.size()
-                                                                           : declarator.indexOf(QLatin1Char('=')));
+                                                                          : declarator.indexOf(QLatin1Char('=')));
     return !declarator.contains(QLatin1Char('('));
 }
 
