@@ -46,25 +46,34 @@ void registerNativeLicenses()
     toolkit::LicenceRegistry::instance().addLicence([] { return QList{kataGoLicence(), kataGoNetworkNotice()}; });
 }
 
+// A word to the player before the window opens, in the application's language; the text (it may
+// hold the user's folder) is shown as the words it is.
+void tellAtStart(QWidget *parent, QMessageBox::Icon icon, const QString &text)
+{
+    QMessageBox box(icon, QStringLiteral("栖岚围棋"), text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.addButton(QStringLiteral("知道了"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
 // Held for the life of the process. False when another running program has the data folder.
-bool takeDataFolder()
+bool takeDataFolder(QWidget *content)
 {
     static std::unique_ptr<InstanceLock> lock;
     if (lock)
         return true;
-    QString folder;
-    try {
-        folder = AppPaths::dataDirNow();
-    } catch (const DataFolderError &error) {
-        qWarning().noquote() << QString::fromUtf8(error.what());  // each service reports it again
-        return true;
-    }
-    auto taken = std::make_unique<InstanceLock>(folder);
-    if (!taken->held())
+    DataFolderClaim claim = claimDataFolder();
+    if (claim.takenByAnother)
         return false;
-    lock = std::move(taken);
+    if (claim.warning) {
+        qWarning().noquote() << *claim.warning;
+        tellAtStart(content, QMessageBox::Warning, *claim.warning);
+    }
+    if (!claim.lock)
+        return true;
+    lock = std::move(claim.lock);
     // With the folder ours alone, no write is under way: what a kill left behind can go.
-    private_file::removeLeftoverTemporaries(folder);
+    private_file::removeLeftoverTemporaries(AppPaths::dataDirNow());
     return true;
 }
 
@@ -76,10 +85,10 @@ extern "C" __attribute__((visibility("default"))) int quorvel_app_main(toolkit::
         qWarning() << "quorvel_app_main: unusable host context";
         return 1;
     }
-    if (!takeDataFolder()) {
+    if (!takeDataFolder(context->content)) {
         qWarning().noquote() << QStringLiteral("栖岚围棋已在运行：同一数据文件夹只能打开一个程序");
-        QMessageBox::information(context->content, QStringLiteral("栖岚围棋"),
-                                 QStringLiteral("栖岚围棋已经在运行，请切换到已打开的窗口。"));
+        tellAtStart(context->content, QMessageBox::Information,
+                    QStringLiteral("栖岚围棋已经在运行，请切换到已打开的窗口。"));
         return 2;
     }
     toolkit::initBinding(*context);

@@ -1,6 +1,6 @@
 #include "quorvel_app.h"
 
-#include "app_globals.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "ui/game/game_page.h"
 #include "ui/kit/style_sheet.h"
@@ -45,10 +45,11 @@ void applyAppSettings()
 toolkit::RootNavigator *QuorvelApp::build(QWidget *parent) const
 {
     applyAppSettings();
-    auto *navigator = new toolkit::RootNavigator(&rootNavigatorKey, parent);
+    auto *navigator = new toolkit::RootNavigator(&toolkit::rootNavigatorKey, parent);
     navigator->setObjectName(QStringLiteral("rootNavigator"));
     navigator->setDialogCornerRadius(theme::kDialogCornerRadius);
-    navigator->setHome(new GamePage);
+    // Built under its final parent: a tree moved under another parent is styled all over again.
+    navigator->setHome(new GamePage(navigator));
     return navigator;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The application object: builds the application frame, the root navigator keyed by
-// rootNavigatorKey with the game page as its home, under the application's title, theme and locale.
+// rootNavigatorKey (toolkit/navigator_key.h) with the game page as its home, under the application's
+// title, theme and locale.
 
 #include "services/config/app_version.h"
 

@@ -19,20 +19,18 @@ set(QUORVEL_QT_PCH <QByteArray> <QList> <QObject> <QPointer> <QString> <QStringL
   <QCoro/QCoroTask>)
 set(QUORVEL_WIDGETS_PCH ${QUORVEL_QT_PCH} <QPainter> <QWidget>)
 
-# quorvel_layer(<target> <folder under app/> [LINKS libs...] [PCH headers...] [EXTRA_SOURCES files...]
-#               [EXCLUDE subfolders...])
+# quorvel_layer(<target> <folder under app/> [LINKS libs...] [PCH headers...] [EXCLUDE subfolders...])
 # An object library of the sources of the folder and its subfolders (GLOBbed, so new files join it
 # by themselves), linked PUBLIC to the layers below and the libraries it may use. A folder without
 # sources (or not there yet) gives an interface library, so an empty layer never breaks the build.
 # An EXCLUDEd subfolder belongs to a target of its own.
 function(quorvel_layer target folder)
-  cmake_parse_arguments(L "" "" "LINKS;PCH;EXTRA_SOURCES;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(L "" "" "LINKS;PCH;EXCLUDE" ${ARGN})
   set(dir ${PROJECT_SOURCE_DIR}/app/${folder})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   foreach(sub ${L_EXCLUDE})
     list(FILTER sources EXCLUDE REGEX "^${dir}/${sub}/")
   endforeach()
-  list(APPEND sources ${L_EXTRA_SOURCES})
   if(sources)
     file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${dir}/*.h)
     foreach(sub ${L_EXCLUDE})

@@ -1,8 +1,8 @@
 #include "file_channel.h"
 
-#include "toolkit/tasks.h"
-
+#include "toolkit/host_channels.h"
 #include "toolkit/method_channel.h"
+#include "toolkit/tasks.h"
 
 namespace runner {
 
@@ -25,13 +25,16 @@ QCoro::Task<> answerWithPath(QCoro::Task<std::optional<QString>> choice, MethodR
 
 void FileChannel::install(toolkit::BinaryMessenger *messenger, std::shared_ptr<DialogBackend> dialogs)
 {
-    toolkit::MethodChannel(kName, messenger)
+    namespace contract = toolkit::file_channel;
+    toolkit::MethodChannel(contract::kName, messenger)
         .setMethodCallHandler([dialogs](const MethodCall &call, const MethodResult &result) {
-            if (call.method == u"saveDialog") {
-                const QString name = call.stringArg(QStringLiteral("name")).value_or(kDefaultSaveName);
-                toolkit::startDetached(answerWithPath(dialogs->chooseSaveFile(name), result), "保存对话框");
-            } else if (call.method == u"openDialog") {
-                toolkit::startDetached(answerWithPath(dialogs->chooseOpenFile(), result), "打开对话框");
+            // The folder to open in, when the library remembers one; older libraries send none.
+            const QString folder = call.stringArg(contract::kFolder).value_or(QString());
+            if (call.method == contract::kSaveDialog) {
+                const QString name = call.stringArg(contract::kFileName).value_or(kDefaultSaveName);
+                toolkit::startDetached(answerWithPath(dialogs->chooseSaveFile(name, folder), result), "保存对话框");
+            } else if (call.method == contract::kOpenDialog) {
+                toolkit::startDetached(answerWithPath(dialogs->chooseOpenFile(folder), result), "打开对话框");
             } else {
                 result.notImplemented();
             }

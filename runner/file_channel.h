@@ -1,6 +1,7 @@
 #pragma once
-// The host side of "quorvel/file": the save and open choosers for game records. The handler
-// holds only the dialog back end, so it keeps answering for as long as the messenger lives.
+// The host side of "quorvel/file" (toolkit/host_channels.h): the save and open choosers for game
+// records. The handler holds only the dialog back end, so it keeps answering for as long as the
+// messenger lives.
 
 #include "dialog_backend.h"
 
@@ -11,7 +12,6 @@
 namespace runner {
 
 namespace FileChannel {
-inline const QString kName = QStringLiteral("quorvel/file");
 inline const QString kDefaultSaveName = QStringLiteral("对局.sgf");
 
 void install(toolkit::BinaryMessenger *messenger, std::shared_ptr<DialogBackend> dialogs);

@@ -34,18 +34,24 @@ void MainWindow::placeOnScreen()
     placedTitleBarHeight_ = frameGeometry().height() - height();
     const WindowPlacement placement =
         placeWindow(screen ? std::optional(screen->availableGeometry()) : std::nullopt, placedTitleBarHeight_);
-    resize(placement.contentSize);
-    if (placement.frameTopLeft)
+    // Only what changes: the window system answers every resize and move of a shown window
+    // with a new frame, and the whole window would paint twice at its start.
+    if (placement.contentSize != size())
+        resize(placement.contentSize);
+    if (placement.frameTopLeft && *placement.frameTopLeft != frameGeometry().topLeft())
         move(*placement.frameTopLeft);
 }
 
 bool MainWindow::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
-    // Once, when the frame is first known: place again if its title bar changes the sums.
-    if (!framed_ && event->type() == QEvent::Paint) {
-        framed_ = true;
-        if (frameGeometry().height() - height() != placedTitleBarHeight_)
+    // Once, when the frame is first known: place again if its title bar changes the sums. Some
+    // window systems know the frame when the window is shown, before its first frame, which is
+    // then painted once, at the final size; others only by the first paint.
+    if (!framed_ && (event->type() == QEvent::Show || event->type() == QEvent::Paint)) {
+        const bool titleBarChanged = frameGeometry().height() - height() != placedTitleBarHeight_;
+        framed_ = titleBarChanged || event->type() == QEvent::Paint;
+        if (titleBarChanged)
             placeOnScreen();
     }
     return handled;

@@ -1,8 +1,6 @@
 #include "qt_dialog_backend.h"
 
-#include <memory>
-
-#include "toolkit/completer.h"
+#include "toolkit/file_dialogs.h"
 
 #include <QFileDialog>
 
@@ -10,37 +8,11 @@ namespace runner {
 
 namespace {
 
-QFileDialog *makeDialog(QWidget *window)
+QFileDialog *makeDialog(QWidget *window, const QString &folder)
 {
-    auto *dialog = new QFileDialog(window);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    QFileDialog *dialog = toolkit::newFileDialog(window, folder);
     dialog->setNameFilter(kSgfNameFilter);
-    dialog->setWindowModality(Qt::WindowModal);
     return dialog;
-}
-
-// Shows the dialog and waits for it to close; the chosen files when it was confirmed.
-QCoro::Task<std::optional<QStringList>> run(QFileDialog *dialog)
-{
-    toolkit::Completer<int> closed;
-    // A dialog that goes away with its window closes without a finished signal. `destroyed` comes
-    // from inside the widget's destructor, before a QPointer to it reads null: the flag, not a
-    // guard, says whether it may still be read.
-    const auto gone = std::make_shared<bool>(false);
-    QObject::connect(dialog, &QDialog::finished, dialog, [closed](int code) { closed.complete(code); });
-    QObject::connect(dialog, &QObject::destroyed, [closed, gone] {
-        *gone = true;
-        closed.complete(QDialog::Rejected);
-    });
-    dialog->open();
-    const int code = co_await closed;
-    if (*gone)
-        co_return std::nullopt;
-    const QStringList files = dialog->selectedFiles();
-    dialog->deleteLater();
-    if (code != QDialog::Accepted || files.isEmpty() || files.first().isEmpty())
-        co_return std::nullopt;
-    co_return files;
 }
 
 }  // namespace
@@ -57,25 +29,25 @@ QString withSgfSuffix(const QString &path)
 
 QtDialogBackend::QtDialogBackend(QWidget *window) : window_(window) {}
 
-QCoro::Task<std::optional<QString>> QtDialogBackend::chooseSaveFile(QString suggestedName)
+QCoro::Task<std::optional<QString>> QtDialogBackend::chooseSaveFile(QString suggestedName, QString folder)
 {
-    QFileDialog *dialog = makeDialog(window_);
+    QFileDialog *dialog = makeDialog(window_, folder);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDefaultSuffix(QStringLiteral("sgf"));  // so the overwrite question asks about the real name
     dialog->selectFile(suggestedName);
-    const auto files = co_await run(dialog);
+    const auto files = co_await toolkit::runFileDialog(dialog);
     if (!files)
         co_return std::nullopt;
     co_return withSgfSuffix(files->first());
 }
 
-QCoro::Task<std::optional<QString>> QtDialogBackend::chooseOpenFile()
+QCoro::Task<std::optional<QString>> QtDialogBackend::chooseOpenFile(QString folder)
 {
-    QFileDialog *dialog = makeDialog(window_);
+    QFileDialog *dialog = makeDialog(window_, folder);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    const auto files = co_await run(dialog);
+    const auto files = co_await toolkit::runFileDialog(dialog);
     if (!files || !isSgfPath(files->first()))
         co_return std::nullopt;
     co_return files->first();

@@ -1,6 +1,6 @@
 #pragma once
-// File choosers as Qt's own (non-native) file dialogs, modal to the main window and answered
-// when they close; no nested event loop.
+// The SGF file choosers: the program's file dialogs (toolkit/file_dialogs.h), modal to the main
+// window and answered when they close; no nested event loop.
 
 #include "dialog_backend.h"
 
@@ -21,8 +21,8 @@ class QtDialogBackend : public DialogBackend {
 public:
     explicit QtDialogBackend(QWidget *window);
 
-    QCoro::Task<std::optional<QString>> chooseSaveFile(QString suggestedName) override;
-    QCoro::Task<std::optional<QString>> chooseOpenFile() override;
+    QCoro::Task<std::optional<QString>> chooseSaveFile(QString suggestedName, QString folder) override;
+    QCoro::Task<std::optional<QString>> chooseOpenFile(QString folder) override;
 
 private:
     QPointer<QWidget> window_;

@@ -1,5 +1,6 @@
 #include "sound_channel.h"
 
+#include "toolkit/host_channels.h"
 #include "toolkit/tasks.h"
 
 #include <QPointer>
@@ -8,9 +9,9 @@ namespace runner {
 
 using toolkit::MethodCall;
 using toolkit::MethodResult;
+namespace contract = toolkit::sound_channel;
 
 namespace {
-const QString kPath = QStringLiteral("path");
 const QString kDefaultVoice = QStringLiteral("zh-CN");
 }  // namespace
 
@@ -20,7 +21,7 @@ SoundChannel::SoundChannel(toolkit::BinaryMessenger *messenger, std::unique_ptr<
 {
     speech_->setEndedHandler([this](quint64 utterance) { utteranceEnded(utterance); });
     QPointer<SoundChannel> self(this);
-    toolkit::MethodChannel(kName, messenger)
+    toolkit::MethodChannel(contract::kName, messenger)
         .setMethodCallHandler([self](const MethodCall &call, const MethodResult &result) {
             if (!self) {
                 result.success();
@@ -39,19 +40,19 @@ SoundChannel::~SoundChannel()
 void SoundChannel::handle(const MethodCall &call, const MethodResult &result)
 {
     const QString &m = call.method;
-    if (m == u"playStone") {
+    if (m == contract::kPlayStone) {
         playStone(call);
-    } else if (m == u"startBgm") {
+    } else if (m == contract::kStartBgm) {
         startBgm(call);
-    } else if (m == u"stopBgm") {
+    } else if (m == contract::kStopBgm) {
         stopBgm();
-    } else if (m == u"speak") {
+    } else if (m == contract::kSpeak) {
         speak(call, result);
         return;
-    } else if (m == u"sayText") {
+    } else if (m == contract::kSayText) {
         sayText(call, result);
         return;
-    } else if (m == u"stopSpeak") {
+    } else if (m == contract::kStopSpeak) {
         stopSpeak();
     } else {
         result.notImplemented();
@@ -62,7 +63,7 @@ void SoundChannel::handle(const MethodCall &call, const MethodResult &result)
 
 void SoundChannel::playStone(const MethodCall &call)
 {
-    const auto path = call.stringArg(kPath);
+    const auto path = call.stringArg(contract::kPath);
     if (!path)
         return;
     stoneSound_ = audio_->makeSound(*path, false);
@@ -71,7 +72,7 @@ void SoundChannel::playStone(const MethodCall &call)
 
 void SoundChannel::startBgm(const MethodCall &call)
 {
-    const auto path = call.stringArg(kPath);
+    const auto path = call.stringArg(contract::kPath);
     if (!path)
         return;
     if (bgmSound_)
@@ -89,7 +90,7 @@ void SoundChannel::stopBgm()
 
 void SoundChannel::speak(const MethodCall &call, const MethodResult &result)
 {
-    const auto path = call.stringArg(kPath);
+    const auto path = call.stringArg(contract::kPath);
     if (!path) {
         result.success(0.0);
         return;
@@ -125,7 +126,7 @@ QCoro::Task<> SoundChannel::openAndPlaySpeech(QString path, MethodResult result,
 
 void SoundChannel::sayText(const MethodCall &call, const MethodResult &result)
 {
-    const auto text = call.stringArg(QStringLiteral("text"));
+    const auto text = call.stringArg(contract::kText);
     if (!text) {
         result.success();
         return;
@@ -134,8 +135,8 @@ void SoundChannel::sayText(const MethodCall &call, const MethodResult &result)
     answerPendingSay();
     const quint64 utterance = ++utteranceCount_;
     speechResult_ = PendingSay{result, utterance};
-    speech_->say(*text, call.stringArg(QStringLiteral("voice")).value_or(kDefaultVoice),
-                 call.numberArg(QStringLiteral("rate")), utterance);
+    speech_->say(*text, call.stringArg(contract::kVoice).value_or(kDefaultVoice), call.numberArg(contract::kRate),
+                 utterance);
 }
 
 void SoundChannel::stopSpeak()

@@ -1,6 +1,7 @@
 #pragma once
-// The host side of "quorvel/sound": stone sounds, looping background music, speech files and the
-// system voice. It carries out each call and answers it; it never decides what to play.
+// The host side of "quorvel/sound" (toolkit/host_channels.h): stone sounds, looping background
+// music, speech files and the system voice. It carries out each call and answers it; it never
+// decides what to play.
 
 #include "audio_backend.h"
 #include "speech_backend.h"
@@ -17,8 +18,6 @@ namespace runner {
 class SoundChannel : public QObject {
     Q_OBJECT
 public:
-    static inline const QString kName = QStringLiteral("quorvel/sound");
-
     // Installs the handler on the messenger. The handler holds the channel weakly: once the
     // channel is gone (with its window), every call is answered with nothing.
     SoundChannel(toolkit::BinaryMessenger *messenger, std::unique_ptr<AudioBackend> audio,

@@ -46,11 +46,6 @@ void BinaryMessenger::setMessageHandler(const QString &channel, BinaryMessageHan
         handlers_.remove(channel);
 }
 
-bool BinaryMessenger::hasHandler(const QString &channel) const
-{
-    return handlers_.contains(channel);
-}
-
 void BinaryMessenger::send(const QString &channel, const QByteArray &message,
                            std::function<void(const QByteArray &)> onReply)
 {

@@ -35,7 +35,6 @@ public:
 
     // An empty handler removes the channel's handler.
     void setMessageHandler(const QString &channel, BinaryMessageHandler handler);
-    bool hasHandler(const QString &channel) const;
 
     // Without a handler the reply is empty ("not implemented").
     void send(const QString &channel, const QByteArray &message, std::function<void(const QByteArray &)> onReply);

@@ -11,6 +11,5 @@ void initBinding(const HostContext &context);
 
 // Null until initBinding has run.
 BinaryMessenger *defaultMessenger();
-QWidget *hostContent();
 
 }  // namespace toolkit

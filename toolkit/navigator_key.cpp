@@ -4,6 +4,8 @@
 
 namespace toolkit {
 
+NavigatorKey rootNavigatorKey;
+
 RootNavigator *NavigatorKey::currentState() const
 {
     return state_.data();

@@ -18,4 +18,8 @@ private:
     QPointer<RootNavigator> state_;
 };
 
+// The application's key: its frame attaches the root navigator; the toast and the dialogs opened
+// without a widget at hand reach that navigator through it.
+extern NavigatorKey rootNavigatorKey;
+
 }  // namespace toolkit

@@ -2,18 +2,39 @@
 
 #include "toolkit/completer.h"
 
+#include <algorithm>
+
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QResizeEvent>
+#include <QTextEdit>
 
 namespace toolkit {
 
 namespace {
 
 constexpr int kRouteMargin = 24;
+
+// A field the user types into, ready for it.
+bool takesTyping(const QWidget *widget)
+{
+    if (!widget->isEnabled() || !(widget->focusPolicy() & Qt::TabFocus))
+        return false;
+    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
+        return !line->isReadOnly();
+    if (const auto *text = qobject_cast<const QTextEdit *>(widget))
+        return !text->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return !plain->isReadOnly();
+    return qobject_cast<const QAbstractSpinBox *>(widget) != nullptr;
+}
 
 // The rounded card a route sits on; it swallows presses so that they never reach the barrier.
 class RouteCard : public QWidget {
@@ -55,10 +76,30 @@ public:
 
     QWidget *route() const { return route_; }
     const Completer<QVariant> &completer() const { return completer_; }
+
+    // Takes the keyboard focus: into the route's first field, in tab order, else onto the frame
+    // (where Escape and Tab work). `before` gets it back when the route closes.
+    void takeFocus(QWidget *before)
+    {
+        focusBefore_ = before;
+        for (QWidget *w = route_ ? route_->nextInFocusChain() : nullptr; w && w != route_; w = w->nextInFocusChain()) {
+            if (route_->isAncestorOf(w) && w->isVisibleTo(route_) && takesTyping(w)) {
+                w->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+        setFocus(Qt::OtherFocusReason);
+    }
+    // What had the focus before this route opened, when it can take it again.
+    QWidget *focusBefore() const
+    {
+        QWidget *w = focusBefore_;
+        return w && w->isVisible() && w->isEnabled() ? w : nullptr;
+    }
     // What Escape does on this route: pops it with a null result unless it may not be dismissed now.
     void dismiss()
     {
-        if (dismissible())
+        if (!options_.dismissibleNow || options_.dismissibleNow())
             navigator_->popRoute(route_, QVariant());
     }
 
@@ -73,7 +114,8 @@ public:
         int height = route_->hasHeightForWidth() ? route_->heightForWidth(width) : want.height();
         if (height <= 0)
             height = want.height();
-        height = qMax(1, qMin(height, room.height()));
+        // A route's maximum height holds also where its height follows its width.
+        height = qMax(1, std::min({height, route_->maximumHeight(), room.height()}));
         const QRect cardRect(QPoint((this->width() - width) / 2, (this->height() - height) / 2), QSize(width, height));
         card_->setGeometry(cardRect);
         route_->setGeometry(card_->rect());
@@ -99,8 +141,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override
     {
         event->accept();
-        if (dismissible() && !card_->geometry().contains(event->position().toPoint()))
-            navigator_->popRoute(route_, QVariant());
+        if (options_.barrierDismissible && !card_->geometry().contains(event->position().toPoint()))
+            dismiss();
     }
     void keyPressEvent(QKeyEvent *event) override
     {
@@ -112,16 +154,12 @@ protected:
     }
 
 private:
-    bool dismissible() const
-    {
-        return options_.barrierDismissible && (!options_.dismissibleNow || options_.dismissibleNow());
-    }
-
     RootNavigator *navigator_;
     QPointer<QWidget> route_;
     RouteOptions options_;
     RouteCard *card_;
     Completer<QVariant> completer_;
+    QPointer<QWidget> focusBefore_;
 };
 
 RootNavigator::RootNavigator(NavigatorKey *key, QWidget *parent) : QWidget(parent), overlay_(new Overlay(this))
@@ -176,11 +214,12 @@ QCoro::Task<QVariant> RootNavigator::push(QWidget *route, RouteOptions options)
         if (index >= 0)
             finish(index, QVariant());
     });
+    QWidget *focused = QApplication::focusWidget();
     frame->setGeometry(rect());
     frame->show();
     frame->raise();
     overlay_->raise();
-    frame->setFocus(Qt::OtherFocusReason);
+    frame->takeFocus(focused && isAncestorOf(focused) ? focused : nullptr);
     const Completer<QVariant> done = frame->completer();
     co_return co_await done;
 }
@@ -262,7 +301,13 @@ void RootNavigator::finish(int index, const QVariant &result)
         frame->hide();
         frame->deleteLater();
     }
-    if (!frames_.isEmpty())
+    QWidget *before = closing.first()->focusBefore();
+    for (RouteFrame *frame : std::as_const(closing))
+        if (before && frame->isAncestorOf(before))
+            before = nullptr;
+    if (before)
+        before->setFocus(Qt::OtherFocusReason);
+    else if (!frames_.isEmpty())
         frames_.last()->setFocus(Qt::OtherFocusReason);
     else if (home_)
         home_->setFocus(Qt::OtherFocusReason);

@@ -18,9 +18,11 @@
 namespace toolkit {
 
 struct RouteOptions {
-    bool barrierDismissible = true;  // a tap on the barrier or Escape pops with a null result
-    // When set, asked at each such tap or Escape: a route that is busy (sending what the user
-    // typed) answers false and stays.
+    // A tap on the barrier pops with a null result. Escape does so whatever this says: it closes
+    // every route as its cancel does.
+    bool barrierDismissible = true;
+    // When set, asked at each such tap and at Escape: a route that is busy (sending what the user
+    // typed, its cancel disabled) answers false and stays.
     std::function<bool()> dismissibleNow;
     std::optional<qreal> cornerRadius;  // the card's corners; unset: the navigator's dialog radius
     QColor barrierColor = QColor(0, 0, 0, 0x8A);
@@ -43,7 +45,6 @@ public:
     Overlay *overlay() const { return overlay_; }
 
     void setDialogCornerRadius(qreal radius) { dialogCornerRadius_ = radius; }
-    qreal dialogCornerRadius() const { return dialogCornerRadius_; }
 
     // Shows the route (taking ownership) on top and completes with its result when it is popped.
     // A route deleted by someone else completes with a null result.
@@ -53,8 +54,8 @@ public:
     // Pops the given route, and every route above it, with that result for the given one.
     bool popRoute(QWidget *route, const QVariant &result = {});
 
-    // Escape for the top route, wherever the key landed: pops it as a tap on its barrier would
-    // (a route that may not be dismissed now stays). False when no route is open.
+    // Escape for the top route, wherever the key landed: pops it with a null result (a route that
+    // may not be dismissed now stays). False when no route is open.
     bool dismissTop();
 
     int routeCount() const;

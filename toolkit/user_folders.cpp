@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace toolkit {
@@ -23,7 +24,11 @@ bool makePrivateFolder(const QString &path)
 {
     if (!QDir().mkpath(path))
         return false;
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Only a folder itself is made private: a link in its place (to a larger disk, say) is
+    // followed for use, but what it leads to keeps its rights.
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode))
+        ::chmod(QFile::encodeName(path).constData(), 0700);
     return true;
 }
 

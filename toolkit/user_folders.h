@@ -8,8 +8,8 @@ namespace toolkit {
 // HOME, or the account's home folder when HOME is unset or empty.
 QString userHome();
 
-// Creates a folder with its missing parents and makes it private to the user (mode 0700);
-// whether it exists afterwards.
+// Creates a folder with its missing parents and makes it private to the user (mode 0700; a link
+// to a folder is used as it is); whether it exists afterwards.
 bool makePrivateFolder(const QString &path);
 
 }  // namespace toolkit

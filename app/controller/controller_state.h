@@ -67,6 +67,9 @@ struct GameState {
     // came from the cloud): an unfinished game goes up once.
     std::optional<qint64> cloudGameId;
     bool cloudUploaded = false;
+    // The game's own identity for the offline queue, made when it is first needed: a record of
+    // this game queued while nobody is signed in is replaced by a later one, never added twice.
+    std::optional<QString> recordKey;
     // A loaded record: reviewOnly when it was opened for review alone, with its own result and
     // the colour of the user in it.
     bool isRecord = false;

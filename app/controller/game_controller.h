@@ -166,6 +166,7 @@ public:
 
     const std::optional<qint64> &cloudGameId() const { return state_.cloudGameId; }
     bool cloudUploaded() const { return state_.cloudUploaded; }
+    const std::optional<QString> &recordKey() const { return state_.recordKey; }
     bool isRecord() const { return state_.isRecord; }
     const std::optional<Stone> &reviewFocus() const { return state_.reviewFocus; }
     const std::optional<QString> &recordResult() const { return state_.recordResult; }
@@ -233,6 +234,8 @@ public:
     // The cloud record of `game`, the current game or one a mode keeps aside (see GameState). A
     // game no longer held (or none) is left alone: an answer that comes late never lands on another.
     void setCloudRecord(const GoGame *game, std::optional<qint64> id, bool uploaded);
+    // The current game's record key, made on first use (see GameState::recordKey).
+    QString ensureRecordKey();
     QCoro::Task<> setMode(GameMode mode);
     QCoro::Task<> setHumanColor(Stone color);
     QCoro::Task<> setRank(HumanRank rank);
@@ -409,7 +412,8 @@ public:
     std::pair<QString, QString> playerNames() const;
 
 private:
-    // Tests reach the background's queue, the variation's clock and the engine lease through it.
+    // Tests reach the background's queue, the variation's clock, the engine lease and the engine's
+    // status through it.
     friend struct GameControllerTestSeam;
 
     // Awaits `task`, begun with `flag` raised, and lowers the flag on every way out while the
@@ -458,6 +462,9 @@ private:
     QCoro::Task<> playOneAiMove(std::shared_ptr<GoGame> turnGame, toolkit::Generation::Token generation);
     static bool isEngineDead(const std::exception_ptr &failure);
     QCoro::Task<bool> restartEngineAfterCrash();
+    // The game is left while the AI's turn waits on the engine (a new game, a mode switch): the
+    // engine is stopped, which ends the wait, and a new one starts, as after a failed move.
+    void leaveAiTurn();
     void sendPerf(const QString &kind, int visits, QElapsedTimer stopwatch);
     static constexpr int visitsMove = 40;
     void startNoticeTimers();
@@ -609,6 +616,8 @@ private:
     int engineBuilds_ = 0;
     // The turn that set aiThinking: only it clears the flag.
     int aiTurnSerial_ = 0;
+    // The engine the AI's turn has commands on (its position, its move), while it has.
+    std::shared_ptr<GoEngine> aiTurnEngine_;
 
     // What the screen is told once.
     bool aiPassedNotice_ = false;

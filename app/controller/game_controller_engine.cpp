@@ -7,7 +7,9 @@
 #include "engine/local_katago_engine.h"
 #include "toolkit/tasks.h"
 
+#include <QCoro/QCoroTimer>
 #include <QDebug>
+#include <QScopeGuard>
 #include <QTimer>
 
 bool GameController::engineReady() const
@@ -67,19 +69,22 @@ QCoro::Task<bool> GameController::ensureEngine(bool silent)
         co_return false;
     if (!silent && !engineStartingNotice_)
         startNoticeTimers();
-    if (!engineStartFuture_) {
-        SharedResult<bool> start;
-        engineStartFuture_ = start;
-        auto run = [](QPointer<GameController> self, SharedResult<bool> start) -> QCoro::Task<> {
-            // startEngine never throws; its failures end in errorMessage.
-            const bool ok = co_await self->startEngine();
-            if (self && self->engineStartFuture_ && *self->engineStartFuture_ == start)
-                self->engineStartFuture_.reset();
-            start.complete(ok);
-        };
-        toolkit::startDetached(run(QPointer<GameController>(this), start), "引擎启动");
+    if (engineStartFuture_) {
+        const SharedResult<bool> shared = *engineStartFuture_;
+        co_return co_await shared;
     }
-    const SharedResult<bool> start = *engineStartFuture_;
+    // Held here, not read back from the field: a start that fails before its first wait has
+    // already ended, and cleared the field, when startDetached returns.
+    const SharedResult<bool> start;
+    engineStartFuture_ = start;
+    auto run = [](QPointer<GameController> self, SharedResult<bool> start) -> QCoro::Task<> {
+        // startEngine never throws; its failures end in errorMessage.
+        const bool ok = co_await self->startEngine();
+        if (self && self->engineStartFuture_ && *self->engineStartFuture_ == start)
+            self->engineStartFuture_.reset();
+        start.complete(ok);
+    };
+    toolkit::startDetached(run(QPointer<GameController>(this), start), "引擎启动");
     co_return co_await start;
 }
 
@@ -282,6 +287,11 @@ QCoro::Task<> GameController::aiTurn()
             co_return;
         if (!failure)
             break;
+        if (generation.stale()) {
+            // The game was left while the engine thought: its failure is how the wait ended.
+            belief_.gameUnknown();
+            break;
+        }
         if (!restartTried && isEngineDead(failure)) {
             restartTried = true;
             errorMessage_.reset();
@@ -355,6 +365,12 @@ QCoro::Task<> GameController::playOneAiMove(std::shared_ptr<GoGame> turnGame, to
             co_return;
     }
     const auto e = engine_;
+    // Leaving the game stops this engine while the turn has commands on it.
+    aiTurnEngine_ = e;
+    const auto done = qScopeGuard([this, self, e] {
+        if (self && aiTurnEngine_ == e)
+            aiTurnEngine_.reset();
+    });
     const int moveCount = int(state_.game->moves().size());
     if (!belief_.holdsGamePrefix(moveCount, state_.game->positionEpoch())) {
         co_await replayGameOnEngine();
@@ -419,6 +435,29 @@ QCoro::Task<> GameController::playOneAiMove(std::shared_ptr<GoGame> turnGame, to
     lease.release();
     if (inStep)
         co_await warmLiveReview();
+}
+
+void GameController::leaveAiTurn()
+{
+    if (!session_.aiThinking)
+        return;
+    session_.aiThinking = false;
+    const std::shared_ptr<GoEngine> waitedOn = std::exchange(aiTurnEngine_, {});
+    if (!waitedOn || waitedOn != engine_)
+        return;
+    // A silent engine would hold the next game's commands behind the answer it never gives.
+    engine_.reset();
+    belief_.allUnknown();
+    auto restart = [](QPointer<GameController> self, std::shared_ptr<GoEngine> old) -> QCoro::Task<> {
+        try {
+            co_await old->stop();
+        } catch (...) {}
+        // The game being put in place comes first; a new engine starts once the old one is gone.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (self)
+            co_await self->ensureEngine(true);
+    };
+    toolkit::startDetached(restart(QPointer<GameController>(this), waitedOn), "引擎重启");
 }
 
 QCoro::Task<bool> GameController::restartEngineAfterCrash()

@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTask>
 #include <QDate>
 #include <QDebug>
+#include <QUuid>
 
 bool GameController::isOver() const
 {
@@ -86,6 +87,13 @@ QCoro::Task<> GameController::beginGame(std::optional<int> newSize, std::optiona
         co_await aiTurn();
 }
 
+QString GameController::ensureRecordKey()
+{
+    if (!state_.recordKey)
+        state_.recordKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return *state_.recordKey;
+}
+
 void GameController::setCloudRecord(const GoGame *game, std::optional<qint64> id, bool uploaded)
 {
     if (!game)
@@ -155,7 +163,7 @@ QCoro::Task<> GameController::setMode(GameMode next)
 
 QCoro::Task<> GameController::setHumanColor(Stone color)
 {
-    if (color == state_.humanColor || session_.aiThinking || color == Stone::empty)
+    if (color == state_.humanColor || color == Stone::empty)
         co_return;
     // The colour belongs to the new game: the abandoned one is handed over with its own.
     co_await beginGame(std::nullopt, color);

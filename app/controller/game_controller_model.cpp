@@ -102,6 +102,8 @@ void GameController::replaceGame(GameState next)
     // backup never lands on the new one.
     if (setup_.active)
         cancelSetup();
+    // An AI turn still waiting on the engine was for the game it replaces.
+    leaveAiTurn();
     // A line shown over the board was drawn for the game it replaces.
     variation_.stop();
     state_ = std::move(next);

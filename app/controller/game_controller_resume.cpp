@@ -24,6 +24,7 @@ void GameController::persistResume()
     record.rankProfile = rank_.profile;
     record.humanColor = state_.humanColor == Stone::black ? QStringLiteral("black") : QStringLiteral("white");
     record.cloudGameId = state_.cloudGameId;
+    record.recordKey = state_.recordKey;
     record.ownerId = owner;
     record.savedAt = QDateTime::currentDateTime();
     toolkit::startDetached(store.save(std::move(record)), "GameResumeStore.save");
@@ -69,6 +70,7 @@ QCoro::Task<bool> GameController::loadUnfinishedGame()
                                        record->humanColor == QStringLiteral("white") ? Stone::white : Stone::black);
     next.cloudGameId = record->cloudGameId;
     next.cloudUploaded = record->cloudGameId.has_value();
+    next.recordKey = record->recordKey;
     replaceGame(std::move(next));
     notifyListeners();
 

@@ -142,7 +142,9 @@ std::optional<QString> unplayableRecordReason(const SgfGame &record)
     return std::nullopt;
 }
 
-GoGame replayRecord(const SgfGame &record, int size, double komi)
+namespace {
+
+GoGame replay(const SgfGame &record, int size, double komi, RefusedMoves *refused)
 {
     GoGame game(size, komi);
     if (!record.setup.empty()) {
@@ -153,13 +155,44 @@ GoGame replayRecord(const SgfGame &record, int size, double komi)
         }
         game.commitSetup(record.moves.empty() ? Stone::black : record.moves.front().color);
     }
+    int number = 0;
     for (const SgfMove &m : record.moves) {
-        if (m.point)
-            game.playMove(m.point->x, m.point->y, m.color);  // a refused move is skipped
-        else
+        ++number;
+        if (!m.point) {
             game.pass(m.color);
+            continue;
+        }
+        // A refused move is skipped.
+        if (!game.playMove(m.point->x, m.point->y, m.color).ok && refused) {
+            if (refused->count++ == 0)
+                refused->first = number;
+        }
     }
     return game;
+}
+
+}  // namespace
+
+GoGame replayRecord(const SgfGame &record, int size, double komi)
+{
+    return replay(record, size, komi, nullptr);
+}
+
+RefusedMoves refusedRecordMoves(const SgfGame &record)
+{
+    RefusedMoves refused;
+    if (!unplayableRecordReason(record))
+        replay(record, record.size, record.komi, &refused);
+    return refused;
+}
+
+QString recordLoadedText(const RefusedMoves &refused)
+{
+    if (refused.count == 0)
+        return QStringLiteral("已载入棋谱");
+    return QStringLiteral("已载入棋谱，其中 %1 手不合规则，没有载入（从第 %2 手起）")
+        .arg(refused.count)
+        .arg(refused.first);
 }
 
 std::pair<int, int> capturedCounts(const std::vector<Move> &moves)

@@ -62,6 +62,15 @@ std::optional<QString> unplayableRecordReason(const SgfGame &record);
 // The record must be playable (unplayableRecordReason gives none).
 GoGame replayRecord(const SgfGame &record, int size, double komi);
 
+// The moves of a record that the board refuses when it is replayed (replayRecord skips them).
+struct RefusedMoves {
+    int count = 0;
+    int first = 0;  // the number (from 1) of the first one; 0 without any
+};
+RefusedMoves refusedRecordMoves(const SgfGame &record);
+// The toast after a record was opened: "已载入棋谱", and a word on the moves that were left out.
+QString recordLoadedText(const RefusedMoves &refused);
+
 // The captures of each colour over a game's moves: (by Black, by White).
 std::pair<int, int> capturedCounts(const std::vector<Move> &moves);
 

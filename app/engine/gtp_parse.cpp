@@ -75,6 +75,13 @@ bool isPass(QStringView text)
     return text.compare(u"pass", Qt::CaseInsensitive) == 0;
 }
 
+// KataGo searches one move of a set of symmetric ones and lists the others with its figures, each
+// marked "isSymmetryOf" and the move searched: their visits are the original's, not more.
+bool isSymmetryCopy(QStringView segment)
+{
+    return segment.contains(u" isSymmetryOf ");
+}
+
 }  // namespace
 
 QString colorWord(Stone stone)
@@ -174,6 +181,8 @@ std::optional<MoveSuggestion> parseSuggestionSegment(QStringView segment, int bo
     const auto point = tryFromGtp(*moveText, boardSize);
     if (!point)
         return std::nullopt;
+    if (isSymmetryCopy(segment))
+        visits = 0;  // spent on the move it copies
     return MoveSuggestion{*point, *winrate,      scoreLead.value_or(0),    order,
                           visits, std::move(pv), std::move(movesOwnership)};
 }
@@ -209,6 +218,8 @@ int sumAnalysisVisits(QStringView line)
 {
     int sum = 0;
     for (const QString &segment : splitInfoSegments(line)) {
+        if (isSymmetryCopy(segment))
+            continue;
         const QList<QStringView> tokens = QStringView(segment).split(u' ');
         for (qsizetype i = 0; i < tokens.size(); ++i) {
             if (tokens[i] == u"visits") {

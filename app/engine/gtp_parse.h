@@ -26,10 +26,13 @@ QString formatKomi(double komi);
 
 // The "info " segments of an analysis line, before any " rootInfo " part.
 QStringList splitInfoSegments(QStringView line);
+// A candidate KataGo lists as a symmetric copy of another ("isSymmetryOf") has 0 visits: they
+// were spent on the move it copies.
 std::optional<MoveSuggestion> parseSuggestionSegment(QStringView segment, int boardSize);
 // The suggestions of every segment of a line, ascending by order.
 std::vector<MoveSuggestion> parseSuggestions(QStringView line, int boardSize);
 std::optional<int> rootVisits(QStringView line);
+// The candidates' visits, symmetric copies left out.
 int sumAnalysisVisits(QStringView line);
 // The visits behind a line: rootInfo's, else the sum of the candidates'.
 int analysisLineVisits(QStringView line);

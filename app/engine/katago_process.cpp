@@ -3,19 +3,20 @@
 #include "engine/engine_launch.h"
 #include "engine/engine_places.h"
 #include "engine/gtp_parse.h"
+#include "toolkit/regular_file.h"
 #include "toolkit/signal_wait.h"
 #include "toolkit/user_folders.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <chrono>
@@ -83,20 +84,11 @@ QCoro::Task<> arrival(std::shared_ptr<ReplySlot> slot)
         co_await qCoro(slot.get(), &ReplySlot::done);
 }
 
-// Cuts complete lines off the front of the buffer; a trailing "\r" is dropped.
-QStringList takeLines(QByteArray &buffer)
+// "4 MB", "64 KB": a line cap as the user reads it.
+QString sizeText(qsizetype bytes)
 {
-    QStringList lines;
-    qsizetype from = 0;
-    for (qsizetype at = buffer.indexOf('\n'); at >= 0; at = buffer.indexOf('\n', from)) {
-        qsizetype end = at;
-        if (end > from && buffer.at(end - 1) == '\r')
-            --end;
-        lines.append(QString::fromUtf8(buffer.constData() + from, end - from));
-        from = at + 1;
-    }
-    buffer.remove(0, from);
-    return lines;
+    return bytes >= (qsizetype(1) << 20) ? QStringLiteral("%1 MB").arg(bytes >> 20)
+                                         : QStringLiteral("%1 KB").arg(bytes >> 10);
 }
 
 // A duration for a message: whole seconds, or a decimal fraction below one minute.
@@ -175,26 +167,14 @@ QCoro::Task<> KataGoProcess::start(QString executable, QStringList arguments)
     phase_ = Phase::normal;
     searchTurnHeld_ = false;
     activeSearch_.reset();
-    outBuffer_.clear();
-    errBuffer_.clear();
+    outLines_.clear();
+    errLines_.clear();
 
     auto *process = new QProcess(this);
     process_ = process;
     running_ = false;
-    connect(process, &QProcess::readyReadStandardOutput, this, [this, process] {
-        if (process != process_)
-            return;
-        outBuffer_ += process->readAllStandardOutput();
-        for (const QString &line : takeLines(outBuffer_))
-            onLine(line);
-    });
-    connect(process, &QProcess::readyReadStandardError, this, [this, process] {
-        if (process != process_)
-            return;
-        errBuffer_ += process->readAllStandardError();
-        for (const QString &line : takeLines(errBuffer_))
-            onErrorLine(line);
-    });
+    connect(process, &QProcess::readyReadStandardOutput, this, [this, process] { readOutput(process); });
+    connect(process, &QProcess::readyReadStandardError, this, [this, process] { readErrors(process); });
     connect(process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus how) {
         // Qt reports the signal number of a killed process as its exit code.
         onExit(process, how == QProcess::CrashExit ? -code : code);
@@ -302,9 +282,16 @@ void KataGoProcess::fail(const QString &message)
     logLine(QStringLiteral("!! ") + message);
     if (process) {
         process->disconnect(this);
-        connect(process, &QProcess::finished, process, &QObject::deleteLater);
-        process->kill();
+        if (process->state() == QProcess::NotRunning) {
+            process->deleteLater();
+        } else {
+            connect(process, &QProcess::finished, process, &QObject::deleteLater);
+            process->kill();
+        }
     }
+    // What was read of the output is dropped with the process.
+    outLines_.clear();
+    errLines_.clear();
     status_ = EngineStatus::error;
     failure_ = message;
     failAll(takeWaiting(), message);
@@ -313,6 +300,29 @@ void KataGoProcess::fail(const QString &message)
 void KataGoProcess::write(const QString &command)
 {
     process_->write(command.toUtf8() + '\n');
+}
+
+void KataGoProcess::readOutput(QProcess *process)
+{
+    if (process != process_)
+        return;
+    for (const QString &line : outLines_.feed(process->readAllStandardOutput())) {
+        onLine(line);
+        if (process != process_)
+            return;
+    }
+    if (outLines_.overflowed())
+        fail(QStringLiteral("AI 引擎输出异常：一行超过 %1，已停止引擎").arg(sizeText(outLines_.cap())));
+}
+
+void KataGoProcess::readErrors(QProcess *process)
+{
+    if (process != process_)
+        return;
+    for (const QString &line : errLines_.feed(process->readAllStandardError()))
+        onErrorLine(line);
+    if (errLines_.overflowed())
+        fail(QStringLiteral("AI 引擎输出异常：错误输出的一行超过 %1，已停止引擎").arg(sizeText(errLines_.cap())));
 }
 
 void KataGoProcess::onLine(const QString &line)
@@ -425,15 +435,13 @@ void KataGoProcess::onExit(QProcess *process, int exitCode)
         return;
     }
     // Lines still buffered belong to replies that came before the exit.
-    outBuffer_ += process->readAllStandardOutput();
-    for (const QString &line : takeLines(outBuffer_))
-        onLine(line);
-    errBuffer_ += process->readAllStandardError();
-    for (const QString &line : takeLines(errBuffer_))
-        onErrorLine(line);
-    if (!errBuffer_.isEmpty())
-        onErrorLine(QString::fromUtf8(errBuffer_));  // a last line without its line break
-    errBuffer_.clear();
+    readOutput(process);
+    readErrors(process);
+    if (process != process_)
+        return;  // a line past its cap has failed the channel already
+    if (const QString last = errLines_.takeRest(); !last.isEmpty())
+        onErrorLine(last);  // a last line without its line break
+    outLines_.clear();
 
     process_ = nullptr;
     running_ = false;
@@ -560,13 +568,25 @@ void KataGoProcess::releaseSearchTurn()
 
 void KataGoProcess::openTranscript()
 {
-    log_.reset();
     toolkit::makePrivateFolder(QFileInfo(logPath_).absolutePath());
-    auto file = std::make_unique<QFile>(logPath_);
-    if (file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        // Everything said to the engine is the user's own business.
-        file->setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        log_ = std::move(file);
+    appendToTranscript();
+}
+
+void KataGoProcess::appendToTranscript()
+{
+    log_.reset();
+    try {
+        // Everything said to the engine is the user's own business: the file is the user's alone,
+        // and a link or a FIFO in its place is never written through.
+        const int fd = regular_file::openLogForAppend(logPath_);
+        auto file = std::make_unique<QFile>();
+        if (file->open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
+                       QFileDevice::AutoCloseHandle))
+            log_ = std::move(file);
+        else
+            ::close(fd);
+    } catch (const regular_file::Error &error) {
+        qWarning().noquote() << QStringLiteral("引擎对话记录无法写入：") + QString::fromUtf8(error.what());
     }
 }
 
@@ -583,26 +603,23 @@ void KataGoProcess::logLine(const QString &entry)
 void KataGoProcess::trimTranscript()
 {
     // Keep the newest half, from a line start, so the file cannot grow without bound. The kept
-    // part is written whole (write, then rename): a crash never leaves the transcript cut short.
-    log_->close();
+    // part is written whole: a crash never leaves the transcript cut short.
+    log_.reset();
     QByteArray kept;
-    {
-        QFile in(logPath_);
-        if (in.open(QIODevice::ReadOnly)) {
-            const qint64 size = in.size();
-            in.seek(std::max<qint64>(0, size - transcriptCap_ / 2));
-            kept = in.readAll();
+    try {
+        // A file grown far past the cap by someone else is started afresh.
+        if (const auto all = regular_file::read(logPath_, 4 * transcriptCap_)) {
+            kept = all->right(transcriptCap_ / 2);
             const qsizetype lineStart = kept.indexOf('\n');
             kept = lineStart >= 0 ? kept.mid(lineStart + 1) : QByteArray();
         }
+    } catch (const regular_file::Error &) {}
+    try {
+        regular_file::writePrivate(logPath_, kept);
+    } catch (const regular_file::Error &error) {
+        qWarning().noquote() << QStringLiteral("引擎对话记录无法截短：") + QString::fromUtf8(error.what());
     }
-    QSaveFile out(logPath_);
-    if (out.open(QIODevice::WriteOnly) && out.write(kept) == kept.size())
-        out.commit();
-    if (!log_->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        log_.reset();
-    else
-        log_->setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    appendToTranscript();
 }
 
 #include "katago_process.moc"

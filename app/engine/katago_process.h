@@ -2,6 +2,7 @@
 
 #include "engine/engine_timings.h"
 #include "engine/go_engine.h"
+#include "engine/output_lines.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -28,6 +29,11 @@ class KataGoProcess : public QObject {
 public:
     static constexpr int stderrKeep = 200;            // error-output lines kept
     static constexpr qint64 transcriptCap = 8 << 20;  // beyond it only the newest half is kept
+    // Longer lines stop the engine. KataGo's longest, an analysis line with the ownership after
+    // each candidate, is under 20 KB on 19 x 19; its error output is lines of a log (kept, 200 of
+    // them).
+    static constexpr qsizetype outputLineCap = 4 << 20;
+    static constexpr qsizetype errorLineCap = 1 << 20;
 
     explicit KataGoProcess(QString logPath, QObject *parent = nullptr);
     ~KataGoProcess() override;
@@ -82,6 +88,8 @@ private:
     enum class Phase { normal, analyzing, draining };
 
     void pump();
+    void readOutput(QProcess *process);
+    void readErrors(QProcess *process);
     void onLine(const QString &line);
     void onErrorLine(const QString &line);
     void onExit(QProcess *process, int exitCode);
@@ -92,6 +100,7 @@ private:
     void fail(const QString &message);
     void logLine(const QString &entry);
     void openTranscript();
+    void appendToTranscript();
     void trimTranscript();
     void write(const QString &command);
     void releaseSearchTurn();
@@ -120,7 +129,7 @@ private:
     std::optional<QString> failure_;
     QTimer *replyTimer_;
     ChannelTimings timings_;
-    QByteArray outBuffer_;
-    QByteArray errBuffer_;
+    OutputLines outLines_{outputLineCap};
+    OutputLines errLines_{errorLineCap};
     qint64 transcriptCap_ = transcriptCap;
 };

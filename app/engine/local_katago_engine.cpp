@@ -1,9 +1,9 @@
 #include "engine/local_katago_engine.h"
 
 #include "engine/katago_process.h"
+#include "toolkit/regular_file.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -111,9 +111,11 @@ QCoro::Task<> LocalKataGoEngine::startProcesses()
     co_await play_->start(enginePath_, playArguments);
     co_await analysis_->start(enginePath_, analysisArguments);
     QDir().mkpath(folderOf(marker));
-    QFile markerFile(marker);
-    if (markerFile.open(QIODevice::WriteOnly))
-        markerFile.close();
+    try {
+        regular_file::writePrivate(marker, QByteArray());
+    } catch (const regular_file::Error &) {
+        // Without the marker the next start is one after the other again: slower, nothing more.
+    }
 }
 
 QCoro::Task<> LocalKataGoEngine::stop()

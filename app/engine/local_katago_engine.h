@@ -123,12 +123,16 @@ private:
     std::vector<Stone> playedColors_;  // since the last new game or position, for the side to move
 };
 
-// Reads a text file whole; throws GoEngineException with the path and the system's reason.
+// The engine's files follow the rules of every file the program keeps (toolkit/regular_file.h):
+// regular files only, no link followed, reads capped, writes that keep the old file on failure.
+// Reads a template whole (a link to it is followed: installations link them); throws
+// GoEngineException with the path and the reason.
 QString readTextFile(const QString &path);
-// Writes a text file whole (write, then rename); throws like readTextFile.
+// Writes a text file of the program's own whole, with mode 0600; throws like readTextFile.
 void writeTextFile(const QString &path, const QString &text);
 // Writes a configuration the application makes, unless the user has edited the one it wrote
-// last: its fingerprint is kept beside the engine's data (LocalKataGoEngine::homeDataDirOf).
+// last: the fingerprint of what it wrote is kept beside the configuration (".written-" + its
+// name). Throws when the configuration's place holds a link, a FIFO or a folder.
 void writeOwnConfig(const QString &path, const QString &text);
 // Creates a folder with its missing parents; throws like readTextFile.
 void makeFolder(const QString &path);

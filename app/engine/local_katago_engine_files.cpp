@@ -2,19 +2,81 @@
 #include "engine/local_katago_engine.h"
 
 #include "engine/engine_config.h"
+#include "toolkit/regular_file.h"
 #include "toolkit/user_folders.h"
 
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
+
+// A configuration is a few kilobytes; a larger file is none the program wrote.
+constexpr qint64 kConfigFileCap = 1024 * 1024;
+constexpr qint64 kRecordCap = 1024;
 
 QString fileError(const QString &what, const QString &path, const QString &reason)
 {
     return QStringLiteral("%1, path = '%2' (%3)").arg(what, path, reason);
+}
+
+GoEngineException fileFailure(const QString &what, const QString &path, const regular_file::Error &error)
+{
+    using Kind = regular_file::Error::Kind;
+    QString reason = error.reason();
+    if (error.kind() == Kind::link)
+        reason = QStringLiteral("是符号链接，不跟随");
+    else if (error.kind() == Kind::notRegular)
+        reason = QStringLiteral("不是普通文件");
+    else if (error.kind() == Kind::tooLarge)
+        reason = QStringLiteral("文件过大");
+    return GoEngineException(fileError(what, path, reason));
+}
+
+QByteArray fingerprintOf(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// The fingerprint of what was written last is kept beside the configuration, so clearing the
+// engine's cache (katago_home) forgets nothing; older versions kept it in katago_home.
+QString recordPath(const QString &config)
+{
+    return QFileInfo(config).absolutePath() + QStringLiteral("/.written-") + QFileInfo(config).fileName();
+}
+
+std::optional<QByteArray> fingerprintIn(const QString &record)
+{
+    try {
+        if (const auto content = regular_file::read(record, kRecordCap))
+            return content->trimmed();
+    } catch (const regular_file::Error &) {
+        // Unreadable: as if there were none.
+    }
+    return std::nullopt;
+}
+
+QString olderRecordPath(const QString &config)
+{
+    return LocalKataGoEngine::homeDataDirOf(config) + QStringLiteral("/.written-") + QFileInfo(config).fileName();
+}
+
+std::optional<QByteArray> writtenFingerprint(const QString &config)
+{
+    if (const auto fingerprint = fingerprintIn(recordPath(config)))
+        return fingerprint;
+    return fingerprintIn(olderRecordPath(config));
+}
+
+void writeRecord(const QString &config, const QByteArray &fingerprint)
+{
+    try {
+        regular_file::writePrivate(recordPath(config), fingerprint + '\n');
+    } catch (const regular_file::Error &error) {
+        // The file is what this start would write, so the next start still knows it as its own.
+        qWarning().noquote() << QStringLiteral("引擎配置的写入记录未能保存：") + QString::fromUtf8(error.what());
+    }
 }
 
 std::optional<QString> firstExisting(const QStringList &paths)
@@ -54,36 +116,58 @@ QString firstTemplateOr(const QStringList &templates, const QString &builtin)
 
 QString readTextFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw GoEngineException(fileError(QStringLiteral("Cannot open file"), path, file.errorString()));
-    return QString::fromUtf8(file.readAll());
+    std::optional<QByteArray> content;
+    try {
+        // A template may be a link into the engine's installation (Homebrew links them).
+        content = regular_file::read(path, kConfigFileCap, regular_file::Links::follow);
+    } catch (const regular_file::Error &error) {
+        throw fileFailure(QStringLiteral("Cannot open file"), path, error);
+    }
+    if (!content)
+        throw GoEngineException(fileError(QStringLiteral("Cannot open file"), path, QStringLiteral("文件不存在")));
+    return QString::fromUtf8(*content);
 }
 
 void writeTextFile(const QString &path, const QString &text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        throw GoEngineException(fileError(QStringLiteral("Cannot write file"), path, file.errorString()));
+    try {
+        regular_file::writePrivate(path, text.toUtf8());
+    } catch (const regular_file::Error &error) {
+        throw fileFailure(QStringLiteral("Cannot write file"), path, error);
+    }
 }
 
 void writeOwnConfig(const QString &path, const QString &text)
 {
-    const QString record =
-        LocalKataGoEngine::homeDataDirOf(path) + QStringLiteral("/.written-") + QFileInfo(path).fileName();
-    const auto fingerprint = [](const QByteArray &bytes) {
-        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
-    };
-    QFile present(path);
-    QFile written(record);
-    // A file that differs from what was written last is the user's: tuning stays. Without a
-    // record (written by an older version, which rewrote it at every start) it is ours.
-    if (present.open(QIODevice::ReadOnly) && written.open(QIODevice::ReadOnly)
-        && fingerprint(present.readAll()) != written.readAll().trimmed())
-        return;
-    writeTextFile(path, text);
-    makeFolder(QFileInfo(record).absolutePath());
-    writeTextFile(record, QString::fromLatin1(fingerprint(text.toUtf8())) + QLatin1Char('\n'));
+    const QByteArray content = text.toUtf8();
+    const QByteArray fingerprint = fingerprintOf(content);
+    // An older version's record moves beside the file, out of the cache users clear.
+    if (const auto older = fingerprintIn(olderRecordPath(path)); older && !fingerprintIn(recordPath(path)))
+        writeRecord(path, *older);
+    std::optional<QByteArray> present;
+    try {
+        present = regular_file::read(path, kConfigFileCap);
+    } catch (const regular_file::Error &error) {
+        // A large file is the user's own; a link, a FIFO or a folder in its place is nothing this
+        // program wrote: it is neither read nor replaced, and the engine does not start on it.
+        if (error.kind() == regular_file::Error::Kind::tooLarge)
+            return;
+        throw fileFailure(QStringLiteral("Cannot open file"), path, error);
+    }
+    // An empty file is what a failed write of an older version left: never the user's tuning.
+    const bool blank = !present || present->trimmed().isEmpty();
+    const bool current = present && fingerprintOf(*present) == fingerprint;
+    if (!blank && !current) {
+        // A file that differs from what was written last is the user's: tuning stays. Without a
+        // record (written by an older version, which rewrote it at every start) it is ours.
+        const std::optional<QByteArray> written = writtenFingerprint(path);
+        if (written && fingerprintOf(*present) != *written)
+            return;
+    }
+    if (!current)
+        writeTextFile(path, text);  // a failure keeps the old file and the old record
+    if (fingerprintIn(recordPath(path)) != fingerprint)
+        writeRecord(path, fingerprint);
 }
 
 void makeFolder(const QString &path)
@@ -108,7 +192,12 @@ QString LocalKataGoEngine::homeDataDirLine(const QString &file)
 
 void LocalKataGoEngine::ensureConfig() const
 {
-    if (QFileInfo::exists(configPath_))
+    // A configuration that exists is never rewritten; only a regular file counts as one.
+    const QFileInfo present(configPath_);
+    if (present.isSymLink() || (present.exists() && !present.isFile()))
+        throw GoEngineException(fileError(QStringLiteral("Cannot open file"), configPath_,
+                                          QStringLiteral("不是普通文件")));
+    if (present.exists())
         return;
     const QString folder = QFileInfo(configPath_).absolutePath();
     makeFolder(folder);

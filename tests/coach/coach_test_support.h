@@ -1,19 +1,10 @@
 #pragma once
-// Shared by the coach tests: readable QStrings in failures and ownership maps drawn point by point.
+// Shared by the coach tests: ownership maps drawn point by point.
 
 #include "coach/board_brief.h"
 
-#include <QString>
-#include <QStringList>
-
-#include <ostream>
 #include <utility>
 #include <vector>
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 // A map of `size` x `size` zeros with the listed points set.
 inline OwnershipMap mapWith(int size, std::initializer_list<std::pair<Point, double>> values)

@@ -2,8 +2,6 @@
 // the list of bad moves, the loss labels and the mover's win-rate change.
 #include "coach/review_rules.h"
 
-#include "support/qstring_printer.h"
-
 #include <gtest/gtest.h>
 
 namespace {

@@ -2,6 +2,7 @@
 // start notices, crashes with one restart, stale answers, illegal answers and failures.
 
 #include "controller_fixture.h"
+#include "game_controller_test_seam.h"
 
 #include "toolkit/tasks.h"
 
@@ -72,6 +73,60 @@ TEST_F(EngineDriving, AFailedStartIsTriedAgainByTheNextRequest)
     EXPECT_EQ(hub.engines.size(), 2u);
     EXPECT_FALSE(c->errorMessage());
     EXPECT_TRUE(play(4, 4));
+}
+
+// A start that fails before its first wait (the program or a network missing, a folder that
+// cannot be written) is shown by every path that asks for the engine, and the next one tries again.
+TEST_F(EngineDriving, AStartThatFailsAtOnceIsShownAndTriedAgain)
+{
+    hub.failStartsAtOnce = true;
+    struct Case {
+        const char *name;
+        std::function<QCoro::Task<>()> ask;
+        QString shown;
+    };
+    const QString missing = QStringLiteral("GoEngineException: 找不到 AI 引擎");
+    const Case cases[] = {
+        {"warm-up", [this] { return c->warmUpEngine(); }, missing},
+        {"the AI's turn",
+         [this]() -> QCoro::Task<> {
+             co_await c->humanPlay(Point{3, 3});
+         },
+         missing},
+        {"a request", [this] { return c->requestAnalysis(); }, missing},
+        {"back to vsAI",
+         [this]() -> QCoro::Task<> {
+             co_await c->setMode(GameMode::freePlay);
+             co_await c->setMode(GameMode::vsAI);
+         },
+         missing},
+        {"the restart after a crash",
+         [this]() -> QCoro::Task<> {
+             hub.failStarts = 0;
+             co_await c->humanPlay(Point{3, 3});
+             hub.genMoveScript.push_back({EngineMove{}, true});
+             hub.failStarts = 1;
+             co_await c->humanPlay(Point{4, 4});
+         },
+         QStringLiteral("AI 引擎意外退出，自动重启也没成功。请到「意见反馈」提交一次并附带诊断日志，我们来查。")},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        makeController();
+        hub.failStarts = 1;
+        run(k.ask());
+        EXPECT_EQ(c->errorMessage(), k.shown);
+        EXPECT_FALSE(GameControllerTestSeam::engineStatus(*c));
+        EXPECT_FALSE(GameControllerTestSeam::startUnderWay(*c));
+        EXPECT_FALSE(c->aiThinking());
+        EXPECT_FALSE(c->engineStartingNotice());
+        EXPECT_EQ(hub.failStarts, 0);
+        // The next request starts the engine.
+        run(c->setMode(GameMode::vsAI));
+        run(c->warmUpEngine());
+        EXPECT_TRUE(c->engineReady());
+        EXPECT_FALSE(c->errorMessage());
+    }
 }
 
 TEST_F(EngineDriving, CrashOnGenmoveRestartsReplaysAndRetries)
@@ -145,17 +200,65 @@ TEST_F(EngineDriving, AnIllegalAiMoveIsNotRecordedAndForcesAReplay)
     checkEngineInStep();
 }
 
-TEST_F(EngineDriving, AStaleAnswerAfterANewGameIsDropped)
+// The player can always leave a game while the AI thinks: the wait ends at once, the engine it
+// waited on is stopped, and a new one plays the next game.
+TEST_F(EngineDriving, LeavingTheGameWhileTheAiThinksStopsItsEngine)
 {
-    ASSERT_TRUE(play(3, 3));
-    hub.holdGenMove = true;
+    struct Case {
+        const char *name;
+        std::function<QCoro::Task<>()> leave;
+        std::size_t moves;  // after the leaving, and the AI's move when it is due
+    };
+    const Case cases[] = {
+        {"a new game", [this] { return c->newGame(); }, 0},
+        {"a switch to free play", [this] { return c->setMode(GameMode::freePlay); }, 0},
+        {"the other colour", [this] { return c->setHumanColor(Stone::white); }, 1},
+        {"a switch to free play and back",
+         [this]() -> QCoro::Task<> {
+             co_await c->setMode(GameMode::freePlay);
+             co_await c->setMode(GameMode::vsAI);
+         },
+         4},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        makeController();
+        ASSERT_TRUE(play(3, 3));
+        hub.holdGenMove = true;
+        bool played = false;
+        auto move = [&]() -> QCoro::Task<> {
+            co_await c->humanPlay(Point{4, 4});
+            played = true;
+        };
+        toolkit::startDetached(move(), "test");
+        ASSERT_TRUE(waitFor([&] { return engine().holding(); }));
+        testsupport::TestEngine &silent = engine();
+        hub.holdGenMove = false;
+
+        run(k.leave());  // never released: the silent engine's answer is not waited for
+        EXPECT_TRUE(silent.stopped);
+        EXPECT_FALSE(c->aiThinking());
+        ASSERT_TRUE(waitFor([&] { return played && c->engineReady() && !c->aiThinking(); }));
+        EXPECT_FALSE(c->errorMessage());
+        EXPECT_FALSE(c->engineRestarting());
+        EXPECT_NE(&engine(), &silent);
+        EXPECT_EQ(c->game()->moves().size(), k.moves);
+        checkEngineInStep();
+    }
+}
+
+// A turn still waiting for the engine's start when the game is left plays nothing into the game
+// that took its place.
+TEST_F(EngineDriving, ATurnWaitingForItsStartDropsItsAnswer)
+{
+    hub.holdStart = true;
     bool played = false, renewed = false;
     auto move = [&]() -> QCoro::Task<> {
         co_await c->humanPlay(Point{4, 4});
         played = true;
     };
     toolkit::startDetached(move(), "test");
-    ASSERT_TRUE(waitFor([&] { return engine().holding(); }));
+    ASSERT_TRUE(waitFor([&] { return c->aiThinking() && hub.engines.size() == 1; }));
     auto fresh = [&]() -> QCoro::Task<> {
         co_await c->newGame();
         renewed = true;
@@ -163,41 +266,14 @@ TEST_F(EngineDriving, AStaleAnswerAfterANewGameIsDropped)
     toolkit::startDetached(fresh(), "test");
     EXPECT_TRUE(c->game()->moves().empty());  // the new game is in place at once
     EXPECT_FALSE(c->aiThinking());
-    hub.holdGenMove = false;
-    engine().releaseHeld();
+    hub.holdStart = false;
+    hub.releaseStart();
     ASSERT_TRUE(waitFor([&] { return played && renewed; }));
     EXPECT_TRUE(c->game()->moves().empty());  // the old game's answer was dropped
     EXPECT_FALSE(c->aiThinking());
+    EXPECT_EQ(hub.engines.size(), 1u);
     EXPECT_TRUE(play(2, 2));
     EXPECT_EQ(c->game()->moves().size(), 2u);
-    checkEngineInStep();
-}
-
-TEST_F(EngineDriving, AModeSwitchDuringTheAiTurnLeavesNoStuckTurn)
-{
-    ASSERT_TRUE(play(3, 3));
-    hub.holdGenMove = true;
-    bool played = false;
-    auto move = [&]() -> QCoro::Task<> {
-        co_await c->humanPlay(Point{4, 4});
-        played = true;
-    };
-    toolkit::startDetached(move(), "test");
-    ASSERT_TRUE(waitFor([&] { return engine().holding(); }));
-    run(c->setMode(GameMode::freePlay));
-    bool back = false;
-    auto toVsAi = [&]() -> QCoro::Task<> {
-        co_await c->setMode(GameMode::vsAI);
-        back = true;
-    };
-    toolkit::startDetached(toVsAi(), "test");
-    hub.holdGenMove = false;
-    engine().releaseHeld();
-    ASSERT_TRUE(waitFor([&] { return played && back && !c->aiThinking(); }));
-    // The vsAI game came back with White to move; the dropped answer did not leave it stuck.
-    EXPECT_EQ(c->mode(), GameMode::vsAI);
-    EXPECT_EQ(c->game()->moves().size(), 4u);
-    EXPECT_TRUE(c->isHumanTurn());
     checkEngineInStep();
 }
 

@@ -184,3 +184,25 @@ TEST(GameTexts, ReplayKeepsRecordedColoursAndSkipsWhatTheBoardRefuses)
     ASSERT_EQ(h.moves().size(), 1u);
     EXPECT_EQ(h.moves()[0].color, Stone::white);
 }
+
+TEST(GameTexts, TheMovesARecordLosesAreCountedAndNamedWhenItOpens)
+{
+    struct Case {
+        const char *sgf;
+        int count, first;
+        QString said;
+    };
+    const Case cases[] = {
+        {"(;SZ[9];B[cc];W[gg])", 0, 0, "已载入棋谱"},
+        {"(;SZ[9];B[cc];B[gg];W[ee];B[ee];W[dd])", 1, 4, "已载入棋谱，其中 1 手不合规则，没有载入（从第 4 手起）"},
+        {"(;SZ[9];B[aa];W[bb];B[aa];W[bb];B[];W[bb])", 3, 3, "已载入棋谱，其中 3 手不合规则，没有载入（从第 3 手起）"},
+        {"(;SZ[25];B[aa];W[aa])", 0, 0, "已载入棋谱"},  // unplayable: refused before, never replayed
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sgf);
+        const RefusedMoves refused = refusedRecordMoves(parseSgf(c.sgf));
+        EXPECT_EQ(refused.count, c.count);
+        EXPECT_EQ(refused.first, c.first);
+        EXPECT_EQ(recordLoadedText(refused), c.said);
+    }
+}

@@ -4,6 +4,7 @@
 #include "controller_fixture.h"
 
 #include "services/records/game_resume_store.h"
+#include "support/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +12,6 @@
 #include <QProcess>
 #include <QThread>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "toolkit/tasks.h"
@@ -98,15 +97,18 @@ TEST(ResumeFormat, WrittenRecordReadsBackTheSame)
     g.rankProfile = "rank_9d";
     g.humanColor = "white";
     g.cloudGameId = 77;
+    g.recordKey = "0f8e4c1a-2b3d-4e5f-8a9b-0c1d2e3f4a5b";
     g.ownerId = 42;
     g.savedAt = QDateTime(QDate(2026, 12, 16), QTime(15, 0, 1, 250));
     const QJsonObject o = resumeformat::toJson(g);
-    EXPECT_EQ(o.keys().size(), 9);
+    EXPECT_EQ(o.keys().size(), 10);
     EXPECT_EQ(resumeformat::fromJson(o), g);
     g.cloudGameId.reset();
+    g.recordKey.reset();
     g.ownerId.reset();
     EXPECT_FALSE(resumeformat::toJson(g).contains("ownerId"));
     EXPECT_FALSE(resumeformat::toJson(g).contains("cloudGameId"));
+    EXPECT_FALSE(resumeformat::toJson(g).contains("recordKey"));
 }
 
 using ResumeStore = ControllerTest;
@@ -115,6 +117,7 @@ TEST_F(ResumeStore, SignedOutGameGoesToTheSharedSlotAndComesBack)
 {
     run(c->newGame(9));
     ASSERT_TRUE(play(2, 2));
+    const QString key = c->ensureRecordKey();  // the game was queued: its key comes back with it
     ASSERT_TRUE(play(3, 3));
     const auto json = readJson(dataFile(home, "resume_game.json"));
     ASSERT_TRUE(json);
@@ -129,6 +132,7 @@ TEST_F(ResumeStore, SignedOutGameGoesToTheSharedSlotAndComesBack)
     EXPECT_EQ(c->size(), 9);
     EXPECT_EQ(c->game()->moves(), moves);
     EXPECT_EQ(c->lastMove(), moves.back().point);
+    EXPECT_EQ(c->recordKey(), key);
     EXPECT_FALSE(c->restoring());
     EXPECT_TRUE(play(8, 8));
     checkEngineInStep();
@@ -352,16 +356,8 @@ TEST(ResumeStoreFullDisk, AFailedSaveKeepsTheLastGoodGameAndSaysSo)
     ResumableGame longer = kept;
     longer.sgf = "(;B[aa]" + QString(";W[bb];B[cc]").repeated(200) + ")";
     {
-        // The file size limit fails the write part-way, as a full disk does.
-        rlimit previous{};
-        getrlimit(RLIMIT_FSIZE, &previous);
-        auto handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit full = previous;
-        full.rlim_cur = 64;
-        setrlimit(RLIMIT_FSIZE, &full);
+        const testsupport::FileSizeLimit full(64);
         testsupport::runTask(store.save(longer));
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, handler);
     }
     EXPECT_TRUE(store.savesFailing.value());
     EXPECT_EQ(told, 1);

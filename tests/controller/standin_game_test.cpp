@@ -4,9 +4,12 @@
 #include "controller/game_controller.h"
 #include "engine/engine_bootstrap.h"
 #include "engine_sandbox.h"
+#include "game_controller_test_seam.h"
 #include "run_task.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -73,4 +76,54 @@ TEST(StandinGame, NineByNineGamePlayedToItsEnd)
         EXPECT_TRUE(testsupport::waitForDetachedWork());  // the engine's stop
     }
     EXPECT_EQ(liveEngineChildren(), 0);
+}
+
+// An engine that never answers the AI's move holds nothing: leaving the game ends the wait at
+// once, the silent engine is stopped, and a new one plays the next game.
+TEST(StandinGame, LeavingAGameWhoseEngineFellSilent)
+{
+    struct Case {
+        const char *name;
+        std::function<QCoro::Task<>(GameController &)> leave;
+    };
+    const Case cases[] = {
+        {"a new game", [](GameController &c) { return c.newGame(); }},
+        {"a switch to free play",
+         [](GameController &c) -> QCoro::Task<> {
+             co_await c.setMode(GameMode::freePlay);
+             co_await c.setMode(GameMode::vsAI);
+         }},
+        {"the other colour", [](GameController &c) { return c.setHumanColor(Stone::white); }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        EngineSandbox box;
+        box.layRuntime();
+        box.setEnv("QUORVEL_FAKE_KATAGO_HANG_ON", "genmove");
+        GameController c([&box]() { return createBundledEngine(box.places()); });
+        testsupport::runTask(c.newGame(9));
+        auto move = [](GameController &c) -> QCoro::Task<> { co_await c.humanPlay(Point{2, 2}); };
+        toolkit::startDetached(move(c), "test");
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return c.aiThinking() && GameControllerTestSeam::engineStatus(c) == EngineStatus::thinking; },
+            std::chrono::seconds(30)));
+        box.unsetEnv("QUORVEL_FAKE_KATAGO_HANG_ON");
+
+        // Well within the two minutes the engine has for its move.
+        testsupport::runTask(k.leave(c), std::chrono::seconds(20));
+        EXPECT_FALSE(c.aiThinking());
+        EXPECT_FALSE(c.errorMessage()) << c.errorMessage()->toStdString();
+        EXPECT_FALSE(c.engineRestarting());
+        ASSERT_TRUE(testsupport::waitFor([&] { return c.engineReady() && !c.aiThinking(); }, std::chrono::seconds(30)));
+        EXPECT_EQ(liveEngineChildren(), 2);  // the new engine's two processes, the silent ones gone
+
+        // The new engine plays.
+        const int before = int(c.game()->moves().size());
+        ASSERT_TRUE(testsupport::runTask(c.humanPlay(Point{4, 4}), std::chrono::seconds(60)));
+        EXPECT_EQ(int(c.game()->moves().size()), before + 2);
+        EXPECT_FALSE(c.errorMessage());
+        c.dispose();
+        EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }, std::chrono::seconds(15)));
+        EXPECT_TRUE(testsupport::waitForDetachedWork());
+    }
 }

@@ -152,6 +152,59 @@ TEST(AnalysisLines, VisitsFromRootInfoElseTheSegmentsSum)
     EXPECT_EQ(parseAnalysisLine(segments, 19)->visits, 12);
 }
 
+// 9 x 9 after Black's E5, in KataGo's form: one move of each symmetric set is searched, the
+// others are listed with its figures and "isSymmetryOf". 165 visits went to the candidates.
+QString symmetricOpening()
+{
+    QStringList segments;
+    const auto segment = [&](const char *move, int visits, double winrate, int order, const char *copyOf) {
+        QString text = QStringLiteral("info move %1 visits %2 edgeVisits %2 utility -0.41 winrate %3 scoreMean "
+                                      "-6.1 scoreStdev 9.8 scoreLead -6.1 scoreSelfplay -6.4 prior 0.21 lcb "
+                                      "0.18 utilityLcb -0.6 weight %2 order %4")
+                           .arg(QLatin1String(move))
+                           .arg(visits)
+                           .arg(winrate)
+                           .arg(order);
+        if (copyOf)
+            text += QStringLiteral(" isSymmetryOf ") + QLatin1String(copyOf);
+        segments.append(text + QStringLiteral(" pv ") + QLatin1String(move) + QStringLiteral(" E7"));
+    };
+    segment("F4", 98, 0.2231, 0, nullptr);
+    segment("D4", 98, 0.2231, 1, "F4");
+    segment("F6", 98, 0.2231, 2, "F4");
+    segment("D6", 98, 0.2231, 3, "F4");
+    segment("E6", 40, 0.2107, 4, nullptr);
+    segment("D5", 40, 0.2107, 5, "E6");
+    segment("F5", 40, 0.2107, 6, "E6");
+    segment("E4", 40, 0.2107, 7, "E6");
+    segment("C3", 27, 0.1984, 8, nullptr);
+    segment("G3", 27, 0.1984, 9, "C3");
+    return segments.join(QLatin1Char(' '));
+}
+
+TEST(AnalysisLines, SymmetricCopiesCountNoVisitsOfTheirOwn)
+{
+    const QString line = symmetricOpening();
+    const QString rooted = line + QStringLiteral(" rootInfo visits 166 utility -0.41 winrate 0.2215 scoreLead -6.0");
+    EXPECT_EQ(sumAnalysisVisits(line), 98 + 40 + 27);
+    EXPECT_LE(sumAnalysisVisits(rooted), *rootVisits(rooted));
+    EXPECT_EQ(parseAnalysisLine(line, 9)->visits, 165);
+    EXPECT_EQ(analysisLineVisits(rooted), 166);
+
+    // Every copy is still a candidate, with the figures of its original and no visits.
+    const std::vector<MoveSuggestion> all = parseSuggestions(line, 9);
+    ASSERT_EQ(all.size(), 10u);
+    int total = 0;
+    for (const MoveSuggestion &s : all)
+        total += s.visits;
+    EXPECT_EQ(total, 165);
+    EXPECT_EQ(all[1].point, fromGtp(u"D4", 9));
+    EXPECT_DOUBLE_EQ(all[1].winrate, 0.2231);
+    EXPECT_EQ(all[1].visits, 0);
+    EXPECT_EQ(all[1].pv.size(), 2u);
+    EXPECT_EQ(all[0].visits, 98);
+}
+
 TEST(AnalysisLines, TheCandidateOfOrderZeroGivesTheEvaluation)
 {
     const auto eval =

@@ -504,6 +504,44 @@ TEST_F(Channel, KeepsTheLastErrorLinesAndLogsThemAll)
     runTask(channel.stop());
 }
 
+// An engine that floods its output is stopped at the first line past its cap, with a message
+// that says so, however the line comes: whole, without end, or on the error output. A line at the
+// cap is read.
+TEST_F(Channel, ALinePastItsCapStopsTheEngine)
+{
+    const QString answersName = QStringLiteral("read l; printf '= KataGo\\n\\n'; read l; ");
+    const QString tooLong = QStringLiteral("AI 引擎输出异常：一行超过 4 MB，已停止引擎");
+    struct Case {
+        const char *name;
+        QString script;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"a line past the cap", QStringLiteral("head -c 5000000 /dev/zero | tr '\\0' x; echo; read l"), tooLong},
+        {"bytes without end", QStringLiteral("yes x | tr -d '\\n'"), tooLong},
+        {"the error output", QStringLiteral("head -c 2000000 /dev/zero | tr '\\0' e >&2; read l"),
+         QStringLiteral("AI 引擎输出异常：错误输出的一行超过 1 MB，已停止引擎")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        runTask(channel.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), answersName + c.script}));
+        EXPECT_EQ(engineFailureOf(channel.send(QStringLiteral("genmove black"))), c.failure);
+        EXPECT_EQ(channel.status(), EngineStatus::error);
+        EXPECT_EQ(engineFailureOf(channel.send(QStringLiteral("name"))), c.failure);
+        EXPECT_TRUE(entries().contains(QStringLiteral("!! ") + c.failure));
+    }
+
+    const qsizetype cap = KataGoProcess::outputLineCap;
+    runTask(channel
+                .start(QStringLiteral("/bin/sh"),
+                       {QStringLiteral("-c"),
+                        answersName
+                            + QStringLiteral("head -c %1 /dev/zero | tr '\\0' x; printf '\\n\\n'; read l").arg(cap)}));
+    EXPECT_EQ(runTask(channel.send(QStringLiteral("genmove black"))).size(), cap);
+    EXPECT_EQ(channel.status(), EngineStatus::ready);
+    runTask(channel.stop());
+}
+
 TEST_F(Channel, TheTranscriptKeepsItsNewestPart)
 {
     channel.setTranscriptCap(3000);

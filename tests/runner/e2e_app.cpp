@@ -2,6 +2,7 @@
 // as the application would, prints "label=reply" lines on stdout, then closes the window.
 
 #include "toolkit/entry.h"
+#include "toolkit/host_channels.h"
 #include "toolkit/method_channel.h"
 
 #include <QCborMap>
@@ -56,24 +57,28 @@ QCoro::Task<> answerDialog(QWidget *window, QString name)
 QCoro::Task<> run(toolkit::HostContext context)
 {
     QWidget *window = context.content->window();
-    toolkit::MethodChannel sound("quorvel/sound", context.messenger);
-    toolkit::MethodChannel file("quorvel/file", context.messenger);
+    namespace sounds = toolkit::sound_channel;
+    namespace files = toolkit::file_channel;
+    toolkit::MethodChannel sound(sounds::kName, context.messenger);
+    toolkit::MethodChannel file(files::kName, context.messenger);
     try {
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));  // the window is shown by now
         print("title", window->windowTitle());
         print("minimum", QStringLiteral("%1x%2").arg(window->minimumWidth()).arg(window->minimumHeight()));
-        print("playStone",
-              shown(co_await sound.invokeMethod("playStone", map("path", qEnvironmentVariable("E2E_WAV")))));
+        print("playStone", shown(co_await sound.invokeMethod(sounds::kPlayStone,
+                                                             map(sounds::kPath, qEnvironmentVariable("E2E_WAV")))));
         print("playstone", shown(co_await sound.invokeMethod("playstone")));
-        print("speak", shown(co_await sound.invokeMethod("speak", map("path", qEnvironmentVariable("E2E_WAV")))));
-        print("speakMissing", shown(co_await sound.invokeMethod("speak", map("path", "/nonexistent/x.wav"))));
-        print("sayText", shown(co_await sound.invokeMethod("sayText", map("text", "你好"))));
-        print("stopSpeak", shown(co_await sound.invokeMethod("stopSpeak")));
+        print("speak",
+              shown(co_await sound.invokeMethod(sounds::kSpeak, map(sounds::kPath, qEnvironmentVariable("E2E_WAV")))));
+        print("speakMissing",
+              shown(co_await sound.invokeMethod(sounds::kSpeak, map(sounds::kPath, "/nonexistent/x.wav"))));
+        print("sayText", shown(co_await sound.invokeMethod(sounds::kSayText, map(sounds::kText, "你好"))));
+        print("stopSpeak", shown(co_await sound.invokeMethod(sounds::kStopSpeak)));
 
-        auto opened = file.invokeMethod("openDialog");
+        auto opened = file.invokeMethod(files::kOpenDialog);
         co_await answerDialog(window, {});
         print("openDialog", shown(co_await std::move(opened)));
-        auto saved = file.invokeMethod("saveDialog", map("name", "对局.sgf"));
+        auto saved = file.invokeMethod(files::kSaveDialog, map(files::kFileName, "对局.sgf"));
         co_await answerDialog(window, "棋谱");
         print("saveDialog", shown(co_await std::move(saved)));
         print("fileOther", shown(co_await file.invokeMethod("SaveDialog")));

@@ -110,19 +110,20 @@ public:
     struct Request {
         QString kind;  // "save" or "open"
         QString suggestedName;
+        QString folder;
         toolkit::Completer<std::optional<QString>> answer;
     };
     std::vector<Request> requests;
 
-    QCoro::Task<std::optional<QString>> chooseSaveFile(QString suggestedName) override
+    QCoro::Task<std::optional<QString>> chooseSaveFile(QString suggestedName, QString folder) override
     {
-        requests.push_back({"save", suggestedName, {}});
+        requests.push_back({"save", suggestedName, folder, {}});
         const auto answer = requests.back().answer;
         co_return co_await answer;
     }
-    QCoro::Task<std::optional<QString>> chooseOpenFile() override
+    QCoro::Task<std::optional<QString>> chooseOpenFile(QString folder) override
     {
-        requests.push_back({"open", {}, {}});
+        requests.push_back({"open", {}, folder, {}});
         const auto answer = requests.back().answer;
         co_return co_await answer;
     }

@@ -2,6 +2,7 @@
 
 #include "fake_backends.h"
 #include "started.h"
+#include "toolkit/host_channels.h"
 
 #include <QCborMap>
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ protected:
     }
 
     toolkit::BinaryMessenger messenger;
-    toolkit::MethodChannel caller{runner::FileChannel::kName, &messenger};
+    toolkit::MethodChannel caller{toolkit::file_channel::kName, &messenger};
     std::shared_ptr<fakes::FakeDialogBackend> dialogs = std::make_shared<fakes::FakeDialogBackend>();
 };
 
@@ -75,6 +76,29 @@ TEST_F(FileChannelTest, EachDialogAnswersWithItsPathOrNothing)
             EXPECT_EQ(reply.value().value.toString(), *c.chosen);
         else
             EXPECT_TRUE(reply.value().value.isNull());
+    }
+}
+
+TEST_F(FileChannelTest, EachDialogOpensInTheFolderItIsGiven)
+{
+    QCborMap save;
+    save.insert(QStringLiteral("name"), QStringLiteral("对局.sgf"));
+    save.insert(QStringLiteral("folder"), QStringLiteral("/home/me/棋谱"));
+    QCborMap open;
+    open.insert(QStringLiteral("folder"), QStringLiteral("/home/me/下载"));
+    const struct {
+        const char *method;
+        QCborValue arguments;
+        QString folder;  // empty: the dialog's own choice, the user's documents
+    } cases[] = {
+        {"saveDialog", save, "/home/me/棋谱"},
+        {"openDialog", open, "/home/me/下载"},
+        {"openDialog", QCborValue(), ""},
+    };
+    for (const auto &c : cases) {
+        call(c.method, c.arguments);
+        EXPECT_EQ(dialogs->requests.back().folder, c.folder) << c.method;
+        answer(dialogs->requests.size() - 1, std::nullopt);
     }
 }
 

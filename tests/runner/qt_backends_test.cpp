@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 using testsupport::Started;
@@ -181,7 +182,7 @@ protected:
 
 TEST_F(QtDialogBackendTest, SaveDialogIsModalToTheWindowAndOffersOnlySgf)
 {
-    const Started<std::optional<QString>> choice(backend.chooseSaveFile("对局.sgf"));
+    const Started<std::optional<QString>> choice(backend.chooseSaveFile("对局.sgf", QString()));
     QFileDialog *dialog = shownDialog();
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->isVisible());
@@ -201,7 +202,7 @@ TEST_F(QtDialogBackendTest, ConfirmedSaveNameEndsWithSgf)
 {
     const std::pair<QString, QString> cases[] = {{"棋谱", "棋谱.sgf"}, {"b.SGF", "b.SGF"}, {"c.v2", "c.v2.sgf"}};
     for (const auto &[typed, saved] : cases) {
-        const Started<std::optional<QString>> choice(backend.chooseSaveFile("对局.sgf"));
+        const Started<std::optional<QString>> choice(backend.chooseSaveFile("对局.sgf", QString()));
         QFileDialog *dialog = shownDialog();
         ASSERT_TRUE(dialog);
         typeAndConfirm(dialog, dir.path(), typed);
@@ -217,7 +218,7 @@ TEST_F(QtDialogBackendTest, OpenDialogAnswersTheChosenFileOrNothing)
     file.write("(;GM[1])");
     file.close();
 
-    const Started<std::optional<QString>> chosen(backend.chooseOpenFile());
+    const Started<std::optional<QString>> chosen(backend.chooseOpenFile(QString()));
     QFileDialog *dialog = shownDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
@@ -225,11 +226,63 @@ TEST_F(QtDialogBackendTest, OpenDialogAnswersTheChosenFileOrNothing)
     typeAndConfirm(dialog, dir.path(), "game.sgf");
     EXPECT_EQ(finished(chosen), game);
 
-    const Started<std::optional<QString>> cancelled(backend.chooseOpenFile());
+    const Started<std::optional<QString>> cancelled(backend.chooseOpenFile(QString()));
     dialog = shownDialog();
     ASSERT_TRUE(dialog);
     dialog->reject();
     EXPECT_EQ(finished(cancelled), std::nullopt);
+}
+
+// The dialog opens where the library says (the folder last used), else in the documents, and
+// writes its dates as the interface does, whatever language the system runs in.
+TEST_F(QtDialogBackendTest, OpensInTheFolderGivenElseTheDocumentsWithDatesInTheInterfacesLanguage)
+{
+    testsupport::TempHome home;
+    const QString documents = home.home() + "/Documents";
+    ASSERT_TRUE(QDir().mkpath(documents));
+    const QString game = dir.filePath("game.sgf");
+    QFile file(game);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("(;GM[1])");
+    file.close();
+
+    const struct {
+        const char *what;
+        QString given;
+        QString opened;
+    } cases[] = {
+        {"the folder given", dir.path(), dir.path()},
+        {"none", QString(), documents},
+        {"a folder gone since", dir.filePath("gone"), documents},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Started<std::optional<QString>> choice(backend.chooseOpenFile(c.given));
+        QFileDialog *dialog = shownDialog();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(c.opened).canonicalPath());
+        dialog->reject();
+        EXPECT_EQ(finished(choice), std::nullopt);
+    }
+
+    const QLocale system = QLocale();
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));  // as the library sets it
+    const Started<std::optional<QString>> choice(backend.chooseOpenFile(dir.path()));
+    QFileDialog *dialog = shownDialog();
+    ASSERT_TRUE(dialog);
+    auto *view = dialog->findChild<QTreeView *>("treeView");
+    ASSERT_TRUE(view);
+    QString shown;
+    testsupport::waitFor([&] {
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+            if (view->model()->index(row, 0, view->rootIndex()).data().toString() == "game.sgf")
+                shown = view->model()->index(row, 3, view->rootIndex()).data().toString();
+        return !shown.isEmpty();
+    });
+    EXPECT_EQ(shown, QLocale().toString(QFileInfo(game).lastModified(), QLocale::ShortFormat));
+    dialog->reject();
+    EXPECT_EQ(finished(choice), std::nullopt);
+    QLocale::setDefault(system);
 }
 
 TEST_F(QtDialogBackendTest, ADialogGoneWithItsWindowAnswersNothing)
@@ -237,7 +290,7 @@ TEST_F(QtDialogBackendTest, ADialogGoneWithItsWindowAnswersNothing)
     auto *other = new QWidget;
     runner::QtDialogBackend otherBackend(other);
     other->show();
-    const Started<std::optional<QString>> choice(otherBackend.chooseOpenFile());
+    const Started<std::optional<QString>> choice(otherBackend.chooseOpenFile(QString()));
     testsupport::settle();
     delete other;
     EXPECT_EQ(finished(choice), std::nullopt);

@@ -8,6 +8,7 @@
 
 #include "started.h"
 #include "support/run_task.h"
+#include "toolkit/host_channels.h"
 
 #include <QCborMap>
 #include <QElapsedTimer>
@@ -44,7 +45,7 @@ protected:
     }
 
     toolkit::BinaryMessenger messenger;
-    toolkit::MethodChannel caller{runner::SoundChannel::kName, &messenger};
+    toolkit::MethodChannel caller{toolkit::sound_channel::kName, &messenger};
     runner::SoundChannel *channel;
 };
 

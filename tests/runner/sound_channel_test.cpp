@@ -2,6 +2,7 @@
 
 #include "fake_backends.h"
 #include "started.h"
+#include "toolkit/host_channels.h"
 
 #include <QCborMap>
 #include <QPointer>
@@ -56,7 +57,7 @@ protected:
     }
 
     toolkit::BinaryMessenger messenger;
-    toolkit::MethodChannel caller{runner::SoundChannel::kName, &messenger};
+    toolkit::MethodChannel caller{toolkit::sound_channel::kName, &messenger};
     fakes::FakeAudioBackend *audio;
     fakes::FakeSpeechBackend *speech;
     QPointer<runner::SoundChannel> channel;

@@ -1,5 +1,12 @@
 #include "window_geometry.h"
 
+#include "main_window.h"
+#include "toolkit/binary_messenger.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,6 +38,32 @@ TEST(WindowGeometry, FollowsTheUsableScreenArea)
         EXPECT_EQ(placement.contentSize, c.content) << c.content.width() << "x" << c.content.height();
         EXPECT_EQ(placement.frameTopLeft, c.topLeft) << c.content.width() << "x" << c.content.height();
     }
+}
+
+// Where the window system knows the frame when the window is shown (the offscreen platform does),
+// the window is placed with its title bar before its first frame, which is painted once.
+TEST(MainWindowPlacement, TheFirstFrameIsPaintedOnceAtTheFinalSize)
+{
+    toolkit::BinaryMessenger messenger;
+    runner::MainWindow window(&messenger);
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter;
+    window.installEventFilter(&counter);
+    window.show();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(counter.paints, 1);
+    const int titleBar = window.frameGeometry().height() - window.height();
+    EXPECT_EQ(window.size(),
+              runner::placeWindow(QGuiApplication::primaryScreen()->availableGeometry(), titleBar).contentSize);
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 // frame in a real main window, started through its entry point, with the window's pictures saved
 // into an output folder. The caller sets up its scratch HOME before the QApplication exists.
 
-#include "app_globals.h"
 #include "support/run_task.h"
 #include "toolkit/binary_messenger.h"
 #include "toolkit/entry.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "ui/game/game_page.h"
 
@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QSize>
+#include <QTest>
 #include <QWidget>
 
 #include <chrono>
@@ -49,7 +50,11 @@ public:
             return nullptr;
         window_.resize(1360, 820);
         window_.show();
-        return qobject_cast<GamePage *>(rootNavigatorKey.currentState()->home());
+        // Active, as the window a player works in is: the keyboard's focus shows where it is.
+        window_.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window_))
+            std::fprintf(stderr, "tour: the window did not become active\n");
+        return qobject_cast<GamePage *>(toolkit::rootNavigatorKey.currentState()->home());
     }
 
     // Lets the window settle, saves a picture of it (or of `what`) as OUTDIR/name.png, prints the path.

@@ -1,11 +1,13 @@
 #pragma once
 // The one way tests reach behind GameController's public surface: they read the background's
-// queue and facts, drive its loop and the variation's clock, and take the engine lease as another
-// activity would. Nothing here writes the controller's state: tests arrange it through the test
+// queue and facts and the engine's status, drive the background's loop and the variation's clock,
+// and take the engine lease as another activity would. Nothing here writes the controller's state: tests arrange it through the test
 // engine's scripts and the controller's public operations.
 
 #include "controller/game_controller.h"
 #include "toolkit/fifo_lock.h"
+
+#include <optional>
 
 struct GameControllerTestSeam {
     // The background analyzer's queue, facts and flags.
@@ -24,6 +26,13 @@ struct GameControllerTestSeam {
     static void tick(GameController &c) { c.variation_.tick(); }
 
     static QCoro::Task<> aiTurn(GameController &c) { return c.aiTurn(); }
+    // What the engine in use is doing; none without one.
+    static std::optional<EngineStatus> engineStatus(const GameController &c)
+    {
+        return c.engine_ ? std::optional(c.engine_->status()) : std::nullopt;
+    }
+    // A start of the engine is under way (others wait for its outcome).
+    static bool startUnderWay(const GameController &c) { return c.engineStartFuture_.has_value(); }
 
     static bool leaseHeld(const GameController &c) { return c.engineLease_.isHeld(); }
     static int leaseWaiting(const GameController &c) { return c.engineLease_.waiting(); }

@@ -1,9 +1,9 @@
 #pragma once
-// Test-only: GoogleTest prints QString values as text in failure messages.
+// Test-only: GoogleTest prints QString values as text in failure messages. Every source of a Qt
+// test program sees it without including it (tests/CMakeLists.txt).
 
 #include <QString>
 
-#include <optional>
 #include <ostream>
 
 inline void PrintTo(const QString &text, std::ostream *out)

@@ -4,6 +4,7 @@
 // the test (or a "stopSpeak") ends the utterance.
 
 #include "toolkit/binding.h"
+#include "toolkit/host_channels.h"
 #include "toolkit/method_channel.h"
 
 #include <QCoreApplication>
@@ -25,11 +26,12 @@ public:
             calls.push_back(call);
             if (onCall)
                 onCall(call);
-            if (call.method == u"speak") {
+            namespace contract = toolkit::sound_channel;
+            if (call.method == contract::kSpeak) {
                 result.success(speakReply);
-            } else if (call.method == u"sayText" && holdSayText) {
+            } else if (call.method == contract::kSayText && holdSayText) {
                 pendingSay_ = result;
-            } else if (call.method == u"stopSpeak") {
+            } else if (call.method == contract::kStopSpeak) {
                 endSay();
                 result.success();
             } else {
@@ -89,7 +91,7 @@ public:
 private:
     QWidget content_;
     toolkit::BinaryMessenger messenger_;
-    toolkit::MethodChannel channel_{"quorvel/sound", &messenger_};
+    toolkit::MethodChannel channel_{toolkit::sound_channel::kName, &messenger_};
     std::optional<toolkit::MethodResult> pendingSay_;
 };
 

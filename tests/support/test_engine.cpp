@@ -73,6 +73,11 @@ void TestEngine::releaseHeld()
 QCoro::Task<> TestEngine::start()
 {
     hub_.log << QStringLiteral("start");
+    if (hub_.failStarts > 0 && hub_.failStartsAtOnce) {
+        --hub_.failStarts;
+        status_ = EngineStatus::error;
+        throw GoEngineException(hub_.startFailure);
+    }
     status_ = EngineStatus::starting;
     if (hub_.holdStart) {
         toolkit::Completer<bool> go;
@@ -94,6 +99,11 @@ QCoro::Task<> TestEngine::stop()
     hub_.log << QStringLiteral("stop");
     stopped = true;
     status_ = EngineStatus::stopped;
+    // A held reply fails, as a stopped process fails what still waits.
+    if (held_) {
+        deathCode_ = -15;
+        std::exchange(held_, std::nullopt)->complete(false);
+    }
     co_return;
 }
 

@@ -92,6 +92,8 @@ public:
     // Starts that fail; counted down per start. The failure's message.
     int failStarts = 0;
     QString startFailure = QStringLiteral("找不到 AI 引擎");
+    // Those starts fail before their first wait, as a missing file does.
+    bool failStartsAtOnce = false;
     // Hold each start until releaseStart() is called.
     bool holdStart = false;
     void releaseStart();

@@ -1,4 +1,4 @@
-#include "toolkit/licence_page.h"
+#include "toolkit/licence_list.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ TEST(LicenceRegistry, CallsCollectorsOnlyWhenAskedAndKeepsTheirOrder)
     EXPECT_EQ(packages, (QStringList{"Engine", "Weights", "Later", "Qt", "QCoro", "libqrencode"}));
 }
 
-TEST(LicencePage, ListsTextsByPackageWithTheirLineBreaks)
+TEST(LicenceList, ListsTextsByPackageWithTheirLineBreaks)
 {
     LicenceRegistry registry;
     int calls = 0;
@@ -32,7 +32,7 @@ TEST(LicencePage, ListsTextsByPackageWithTheirLineBreaks)
         return QList<LicenceEntry>{{{"Engine"}, "Engine\nCopyright line\n\nMIT License"},
                                    {{"Engine", "Shared"}, "shared text"}};
     });
-    LicencePage page(registry);
+    LicenceList page(registry);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(page.packages(), (QStringList{"Engine", "Shared", "Qt", "QCoro", "libqrencode"}));
 

@@ -1,9 +1,11 @@
 #include "support/run_task.h"
 #include "toolkit/root_navigator.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace toolkit;
@@ -77,7 +79,7 @@ TEST_F(RootNavigatorTest, PushCompletesWithTheResultItWasPoppedWith)
     EXPECT_FALSE(navigator.pop());
 }
 
-TEST_F(RootNavigatorTest, BarrierDismissesWithNullUnlessTheRouteForbidsIt)
+TEST_F(RootNavigatorTest, BarrierDismissesWithNullUnlessTheRouteForbidsItAndEscapeAlways)
 {
     auto closable = push(navigator, dialog({300, 200}));
     QWidget *barrier = navigator.childAt(10, 10);
@@ -89,15 +91,66 @@ TEST_F(RootNavigatorTest, BarrierDismissesWithNullUnlessTheRouteForbidsIt)
     ASSERT_TRUE(closable->result);
     EXPECT_FALSE(closable->result->isValid());
 
+    // A route a click beside does not close still closes on Escape, as its cancel would.
     RouteOptions modal;
     modal.barrierDismissible = false;
     auto sticky = push(navigator, dialog({300, 200}), modal);
     QTest::mouseClick(navigator.childAt(10, 10), Qt::LeftButton, {}, QPoint(10, 10));
-    QTest::keyClick(navigator.childAt(10, 10), Qt::Key_Escape);
     EXPECT_EQ(navigator.routeCount(), 1);
     EXPECT_FALSE(sticky->result);
-    navigator.pop("done");
-    EXPECT_EQ(sticky->result, QVariant("done"));
+    QTest::keyClick(navigator.topRoute(), Qt::Key_Escape);
+    ASSERT_TRUE(sticky->result);
+    EXPECT_FALSE(sticky->result->isValid());
+
+    // Unless it cannot be cancelled now (its cancel disabled while it works).
+    bool working = true;
+    modal.dismissibleNow = [&working] { return !working; };
+    auto busy = push(navigator, dialog({300, 200}), modal);
+    QTest::keyClick(navigator.topRoute(), Qt::Key_Escape);
+    EXPECT_EQ(navigator.routeCount(), 1);
+    working = false;
+    EXPECT_TRUE(navigator.dismissTop());
+    ASSERT_TRUE(busy->result);
+    EXPECT_FALSE(busy->result->isValid());
+}
+
+// A route opens with the keyboard in its first field (in tab order, a field that takes typing),
+// else on itself; closing it gives the focus back to what had it before.
+TEST_F(RootNavigatorTest, ARouteTakesTheFocusIntoItsFirstFieldAndGivesItBack)
+{
+    auto *typed = new QLineEdit(home);
+    typed->show();
+    navigator.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&navigator));
+    typed->setFocus();
+    ASSERT_EQ(navigator.focusWidget(), typed);
+
+    auto *form = dialog({300, 200});
+    auto *column = new QVBoxLayout(form);
+    column->addWidget(new QPushButton("帮助"));
+    auto *locked = new QLineEdit;
+    locked->setEnabled(false);
+    column->addWidget(locked);
+    auto *readOnly = new QLineEdit;
+    readOnly->setReadOnly(true);
+    column->addWidget(readOnly);
+    auto *first = new QLineEdit;
+    column->addWidget(first);
+    column->addWidget(new QLineEdit);
+    auto withFields = push(navigator, form);
+    EXPECT_EQ(navigator.focusWidget(), first);
+
+    auto *message = dialog({200, 100});
+    new QVBoxLayout(message);
+    message->layout()->addWidget(new QPushButton("好"));
+    auto withoutFields = push(navigator, message);
+    QWidget *focused = navigator.focusWidget();
+    EXPECT_TRUE(focused && focused->isAncestorOf(message));  // the route's frame: Escape and Tab work
+
+    navigator.pop();
+    EXPECT_EQ(navigator.focusWidget(), first);
+    navigator.pop();
+    EXPECT_EQ(navigator.focusWidget(), typed);
 }
 
 TEST_F(RootNavigatorTest, PoppingALowerRouteClosesTheOnesAboveWithNull)

@@ -1,3 +1,4 @@
+#include "support/logged_messages.h"
 #include "support/run_task.h"
 #include "toolkit/tasks.h"
 
@@ -7,13 +8,6 @@
 #include <stdexcept>
 
 namespace {
-
-QStringList logged;
-
-void capture(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    logged << message;
-}
 
 QCoro::Task<> failLater()
 {
@@ -37,16 +31,15 @@ QCoro::Task<> succeed(bool *done)
 
 TEST(StartDetached, LogsFailuresAndTheProcessGoesOn)
 {
-    logged.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(capture);
+    const testsupport::LoggedMessages capture;
     bool done = false;
     toolkit::startDetached(failLater(), "warm-up");
     toolkit::startDetached(failAtOnce(), "restore");
     toolkit::startDetached(succeed(&done), "quiet work");
     testsupport::pumpEvents(std::chrono::milliseconds(50));
-    qInstallMessageHandler(previous);
 
     EXPECT_TRUE(done);
+    const QStringList logged = capture.messages();
     EXPECT_TRUE(logged.contains("warm-up 失败：引擎没有回答")) << logged.join(" | ").toStdString();
     EXPECT_TRUE(logged.contains("restore 失败：bad state")) << logged.join(" | ").toStdString();
     EXPECT_EQ(logged.size(), 2);

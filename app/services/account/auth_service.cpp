@@ -397,7 +397,7 @@ QCoro::Task<> AuthService::unbindIdentity(QString provider)
     co_await request("DELETE", QStringLiteral("identities/") + backend::pathSegment(provider), std::nullopt);
 }
 
-QCoro::Task<> AuthService::logout()
+void AuthService::clearSession()
 {
     token_.reset();
     userId_.reset();
@@ -407,6 +407,17 @@ QCoro::Task<> AuthService::logout()
     birthday_.reset();
     phone_.reset();
     email_.reset();
+}
+
+void AuthService::resetForTesting()
+{
+    clearSession();
+    hasPassword_ = false;
+}
+
+QCoro::Task<> AuthService::logout()
+{
+    clearSession();
     try {
         private_file::remove(co_await AppPaths::file(QStringLiteral("token")));
     } catch (const std::exception &error) {

@@ -89,6 +89,9 @@ public:
     // Never fails; the backend is not told.
     QCoro::Task<> logout();
 
+    // Test-only: back to the state at start (nothing read, nobody signed in), without notifying.
+    void resetForTesting();
+
     // The envelope test of every account answer: `data` on success, else AuthException with the
     // envelope's message, data.message, or "请求失败（" + status + "）".
     static QJsonValue parseEnvelope(int httpStatus, const QString &body);
@@ -111,6 +114,8 @@ private:
     QCoro::Task<> rememberUserId();
     QCoro::Task<QrSession> createQr(QString path, QJsonObject body, QString failureText);
     static void addDeviceId(QJsonObject &body);
+    // Forgets the session and the profile (not hasPassword).
+    void clearSession();
 
     std::optional<QString> token_;
     std::optional<QString> nickname_;

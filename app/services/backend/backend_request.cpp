@@ -280,10 +280,11 @@ private:
         changed();
     }
 
-    // Moves what has arrived into the buffer, within the cap on the whole body.
+    // Moves what has arrived into the buffer, within the cap on the whole body. A reply ended by a
+    // limit or by the caller is aborted, and so closed: nothing of it is left to read.
     void take()
     {
-        if (!reply_ || tooLarge_)
+        if (!reply_ || tooLarge_ || !reply_->isOpen())
             return;
         const QByteArray piece = reply_->readAll();
         received_ += piece.size();
@@ -347,15 +348,6 @@ Request Request::postJson(QString path, const QJsonDocument &body, Limits limits
 Request Request::get(QString path, Limits limits)
 {
     Request request;
-    request.path = std::move(path);
-    request.limits = limits;
-    return request;
-}
-
-Request Request::del(QString path, Limits limits)
-{
-    Request request;
-    request.method = "DELETE";
     request.path = std::move(path);
     request.limits = limits;
     return request;

@@ -75,7 +75,6 @@ struct Request {
     // A POST with the JSON text of `body`, as UTF-8, and Content-Type "application/json".
     static Request postJson(QString path, const QJsonDocument &body, Limits limits = {});
     static Request get(QString path, Limits limits = {});
-    static Request del(QString path, Limits limits = {});
 };
 
 // A complete answer: whatever the status, the body has been read whole.

@@ -2,7 +2,9 @@
 
 #include "services/backend/backend_request.h"
 
+#include <QBuffer>
 #include <QCoro/QCoroNetworkReply>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -21,6 +23,8 @@ namespace {
 // and then never holds a fetch longer.
 const backend::Limits kPublicLimits{std::nullopt, std::nullopt, 15s, 60s};
 constexpr qint64 kMaxImageBytes = 8 * 1024 * 1024;
+// The most pixels a picture of a format that cannot decode smaller is decoded with (64 MB).
+constexpr qint64 kMaxDecodedPixels = 4096 * 4096;
 // What the network thread may hold beyond a body's cap, so that going past the cap is seen.
 constexpr qint64 kReadAhead = 64 * 1024;
 
@@ -122,12 +126,34 @@ QCoro::Task<int> publicUrlStatus(QString url)
     co_return status;
 }
 
+std::optional<QImage> decodeShownImage(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // A small file may describe a huge picture: its size is read from its head, before decoding.
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return std::nullopt;
+    if (size.width() > kShownImageSide || size.height() > kShownImageSide) {
+        // Formats that decode to a smaller size do so without the whole picture in memory; the
+        // others decode whole first, so only a picture of bounded size is taken from them.
+        if (!reader.supportsOption(QImageIOHandler::ScaledSize)
+            && qint64(size.width()) * size.height() > kMaxDecodedPixels)
+            return std::nullopt;
+        reader.setScaledSize(size.scaled(kShownImageSide, kShownImageSide, Qt::KeepAspectRatio));
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
 QCoro::Task<std::optional<QImage>> fetchNetworkImage(QString url)
 {
     try {
-        QImage image;
-        if (image.loadFromData(co_await fetchPublicUrl(std::move(url), kMaxImageBytes)))
-            co_return image;
+        co_return decodeShownImage(co_await fetchPublicUrl(std::move(url), kMaxImageBytes));
     } catch (const std::exception &) {}
     co_return std::nullopt;
 }

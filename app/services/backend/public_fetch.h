@@ -19,5 +19,13 @@ QCoro::Task<QByteArray> fetchPublicUrl(QString url, qint64 maxBytes);
 // refused address or a network failure.
 QCoro::Task<int> publicUrlStatus(QString url);
 
-// The decoded image, or none on any failure. Never fails.
+// Pictures fetched to be shown (avatars, the support QR code) are shown small: none is kept
+// larger than this on its longer side.
+inline constexpr int kShownImageSide = 512;
+
+// The picture decoded at most kShownImageSide on its longer side, its proportions kept; none when
+// it cannot be decoded or is too large to decode.
+std::optional<QImage> decodeShownImage(const QByteArray &bytes);
+
+// The decoded image (decodeShownImage), or none on any failure. Never fails.
 QCoro::Task<std::optional<QImage>> fetchNetworkImage(QString url);

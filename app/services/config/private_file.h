@@ -1,9 +1,9 @@
 #pragma once
-// The files of the data folder. Written whole: a temporary file beside the target, every write and
-// the close checked, then renamed over it, so a full disk or a kill keeps the old file; readable by
-// the user alone. Only regular files are read or replaced: a symbolic link, a FIFO or a device in
-// the folder is refused, never followed. Reads are capped by a size that fits the file. Failures
-// throw std::runtime_error with the reason.
+// The files of the data folder, under the rules of every file the program keeps (regular_file.h):
+// regular files only, no link followed, reads capped, written whole so that a full disk or a kill
+// keeps the old file; readable by the user alone. Failures throw std::runtime_error with the reason.
+
+#include "toolkit/regular_file.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,12 +17,7 @@ namespace private_file {
 inline constexpr qint64 kSmallFile = 16 * 1024;           // one short value: an id, a token, a choice
 inline constexpr qint64 kDocumentFile = 4 * 1024 * 1024;  // a JSON document or the offline queue
 
-enum class Durability {
-    plain,
-    // Flushed to the disk before the rename, and the rename itself after it: the file must
-    // survive a power cut.
-    synced,
-};
+using Durability = regular_file::Durability;
 
 // Writes the file whole with mode 0600; the old file stays as it was when anything fails.
 void write(const QString &path, const QByteArray &content, Durability durability = Durability::plain);

@@ -1,35 +1,39 @@
 #include "services/desktop/file_service.h"
 
+#include "services/desktop/last_folder.h"
 #include "toolkit/binding.h"
+#include "toolkit/host_channels.h"
 #include "toolkit/method_channel.h"
 
-#include <QCborMap>
 #include <QDebug>
 
-namespace {
-const QString kChannel = QStringLiteral("quorvel/file");
-}
+namespace contract = toolkit::file_channel;
 
 QCoro::Task<std::optional<QString>> FileService::saveDialog(QString name)
 {
     QCborMap arguments;
-    arguments.insert(QStringLiteral("name"), name);
-    co_return co_await askPath(QStringLiteral("saveDialog"), arguments);
+    arguments.insert(contract::kFileName, name);
+    co_return co_await askPath(contract::kSaveDialog, arguments);
 }
 
 QCoro::Task<std::optional<QString>> FileService::openDialog()
 {
-    co_return co_await askPath(QStringLiteral("openDialog"), QCborValue());
+    co_return co_await askPath(contract::kOpenDialog, QCborMap());
 }
 
 // Every failure (no host, no handler, a method it lacks, an undecodable or unexpected reply)
 // reads as a cancel.
-QCoro::Task<std::optional<QString>> FileService::askPath(QString method, QCborValue arguments)
+QCoro::Task<std::optional<QString>> FileService::askPath(QString method, QCborMap arguments)
 {
+    const QString folder = co_await last_folder::read(last_folder::Kind::games);
+    if (!folder.isEmpty())
+        arguments.insert(contract::kFolder, folder);
+    // Without arguments the call carries none, as the host has always been asked.
+    const QCborValue sent = arguments.isEmpty() ? QCborValue() : QCborValue(arguments);
     toolkit::MethodReply reply;
     try {
-        toolkit::MethodChannel channel(kChannel, toolkit::defaultMessenger());
-        reply = co_await channel.invokeMethod(method, arguments);
+        toolkit::MethodChannel channel(contract::kName, toolkit::defaultMessenger());
+        reply = co_await channel.invokeMethod(method, sent);
     } catch (const std::exception &error) {
         qWarning().noquote() << "FileService." + method + " 失败：" + QString::fromUtf8(error.what());
         co_return std::nullopt;
@@ -44,5 +48,7 @@ QCoro::Task<std::optional<QString>> FileService::askPath(QString method, QCborVa
         qWarning().noquote() << "FileService." + method + "：意外的回复";
         co_return std::nullopt;
     }
-    co_return reply.value.toString();
+    const QString path = reply.value.toString();
+    co_await last_folder::remember(last_folder::Kind::games, path);
+    co_return path;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The native save and open panels for SGF files, through the host's channel "quorvel/file".
+// The native save and open panels for SGF files, through the host's channel "quorvel/file". Each
+// opens in the folder a game was last saved to or opened from.
 
-#include <QCborValue>
+#include <QCborMap>
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -14,5 +15,5 @@ public:
     QCoro::Task<std::optional<QString>> openDialog();
 
 private:
-    static QCoro::Task<std::optional<QString>> askPath(QString method, QCborValue arguments);
+    static QCoro::Task<std::optional<QString>> askPath(QString method, QCborMap arguments);
 };

@@ -24,10 +24,6 @@ void setOpenCommand(QString program)
 {
     command() = std::move(program);
 }
-QString openCommand()
-{
-    return command();
-}
 }  // namespace url_opener
 
 bool isOpenableUrl(const QString &url)

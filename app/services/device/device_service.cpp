@@ -77,6 +77,12 @@ QCoro::Task<> DeviceService::init()
     }
 }
 
+void DeviceService::resetForTesting()
+{
+    deviceId_.reset();
+    freshThisRun_ = false;
+}
+
 QCoro::Task<> DeviceService::post(QString path, QJsonObject body)
 {
     if (!deviceId_)

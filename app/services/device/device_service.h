@@ -43,6 +43,10 @@ public:
     // A random version-4 UUID in lower-case 8-4-4-4-12 form.
     static QString newDeviceId();
 
+    // Test-only: forgets the device id, as before init(). The hardware description is kept: the
+    // machine is the same for every test, and a probe may still be under way.
+    void resetForTesting();
+
 private:
     DeviceService() = default;
 

@@ -148,6 +148,10 @@ QCoro::Task<QString> LlmService::stream(QJsonArray messages, int maxTokens, LlmD
             break;
         }
         if (parsed.kind == Kind::delta) {
+            if (answer.size() + parsed.text.size() > llm_texts::maxAnswerChars) {
+                response->abort();
+                throw LlmException(llm_texts::answerTooLongText());
+            }
             answer += parsed.text;
             if (onDelta)
                 onDelta(parsed.text);

@@ -314,4 +314,9 @@ QString streamStalledText()
     return QStringLiteral("AI 响应中断，请重试");
 }
 
+QString answerTooLongText()
+{
+    return QStringLiteral("AI 回答过长，已停止接收");
+}
+
 }  // namespace llm_texts

@@ -31,6 +31,9 @@ namespace llm_texts {
 inline constexpr int maxHistoryTurns = 12;
 inline constexpr int chatMaxTokens = 400;
 inline constexpr int oneShotMaxTokens = 300;
+// The longest answer taken: tens of times what maxTokens lets the model write. A stream that
+// goes on past it is a server gone wrong; the answer ends there.
+inline constexpr qsizetype maxAnswerChars = 20000;
 
 // ---- the form of address ----
 
@@ -115,5 +118,6 @@ QString statusErrorText(int status, const QString &body);  // the body cut to 20
 QString networkErrorText(const QString &error);
 QString headTimeoutText();
 QString streamStalledText();
+QString answerTooLongText();
 
 }  // namespace llm_texts

@@ -23,7 +23,6 @@ struct Notice {
     std::optional<QDateTime> time;  // local time
     bool read = false;
 
-    bool isAd() const { return type == QLatin1String("ad"); }
     Notice asRead() const
     {
         Notice copy = *this;

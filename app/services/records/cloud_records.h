@@ -65,6 +65,9 @@ struct GameRecordUpload {
     std::optional<int> blunderCount;
     std::optional<int> mistakeCount;
     std::optional<bool> humanWon;
+    // Never sent: the game's own key, under which a record queued while nobody is signed in is
+    // replaced by a later upload of the same game.
+    std::optional<QString> gameKey;
 
     QJsonObject toJson() const;
 };

@@ -77,6 +77,9 @@ QCoro::Task<std::optional<QJsonObject>> GameRecordService::request(QByteArray me
 
 QCoro::Task<std::optional<qint64>> GameRecordService::upload(GameRecordUpload record)
 {
+    if (!record.id && record.gameKey)
+        if (const auto sent = sentIds_.find(*record.gameKey); sent != sentIds_.end())
+            record.id = sent->second;
     const QJsonObject json = record.toJson();
     if (AuthService::instance().isLoggedIn()) {
         try {
@@ -90,7 +93,7 @@ QCoro::Task<std::optional<qint64>> GameRecordService::upload(GameRecordUpload re
         co_return std::nullopt;
     }
     if (!record.id)
-        co_await savePending(json);
+        co_await savePending(json, record.gameKey);
     co_return std::nullopt;
 }
 
@@ -99,18 +102,24 @@ QCoro::Task<QString> GameRecordService::pendingFile()
     co_return co_await AppPaths::file(QStringLiteral("pending_games.jsonl"));
 }
 
-QCoro::Task<> GameRecordService::savePending(QJsonObject record)
+QCoro::Task<> GameRecordService::savePending(QJsonObject record, std::optional<QString> gameKey)
 {
     try {
         const QString path = co_await pendingFile();
         const auto guard = co_await fileLock_.acquire();
         const std::optional<qint64> owner = AuthService::instance().userId();
-        record.insert(QStringLiteral("_ownerId"), owner ? QJsonValue(double(*owner)) : QJsonValue(QJsonValue::Null));
+        if (gameKey)
+            record.insert(QLatin1String(pending_games::kGameKeyField), *gameKey);
+        record.insert(QLatin1String(pending_games::kOwnerField),
+                      owner ? QJsonValue(double(*owner)) : QJsonValue(QJsonValue::Null));
         const QString line = QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
-        const QStringList lines = pending_games::appended(pending_games::lines(readWhole(path)), line);
+        const QStringList lines = pending_games::queued(pending_games::lines(readWhole(path)), line);
         writeQueue(path, lines);
+        queueFailing.setValue(false);
         qDebug().noquote() << QStringLiteral("GameRecordService: 未登录，对局已暂存（%1 局待补传）").arg(lines.size());
     } catch (const std::exception &error) {
+        // The game exists nowhere else now: the player is told it was not kept.
+        queueFailing.setValue(true);
         qDebug().noquote() << "GameRecordService._savePending 失败（静默）：" + failureText(error);
     }
 }
@@ -158,15 +167,25 @@ QCoro::Task<> GameRecordService::flushOnce()
                 continue;
             }
             QJsonObject record = document.object();
-            const QJsonValue ownerValue = record.take(QStringLiteral("_ownerId"));
+            const QJsonValue keyValue = record.take(QLatin1String(pending_games::kGameKeyField));
+            const QString key = keyValue.isString() ? keyValue.toString() : QString();
+            const QJsonValue ownerValue = record.take(QLatin1String(pending_games::kOwnerField));
             const std::optional<qint64> owner = jsonWhole<qint64>(ownerValue);
             // An owner id beyond any id is nobody's: not this user's either.
             if ((owner && owner != userId) || (ownerValue.isDouble() && !owner)) {
                 ++others;
                 continue;
             }
+            // A game shown again after its record went up (the line replaced meanwhile) updates it.
+            if (!key.isEmpty() && !record.contains(QLatin1String("id")))
+                if (const auto known = sentIds_.find(key); known != sentIds_.end())
+                    record.insert(QStringLiteral("id"), double(known->second));
             try {
-                co_await request("POST", QString::fromLatin1(kGamesPath), record);
+                const std::optional<QJsonObject> data =
+                    co_await request("POST", QString::fromLatin1(kGamesPath), record);
+                if (!key.isEmpty() && data)
+                    if (const std::optional<qint64> id = jsonWhole<qint64>(data->value(QLatin1String("id"))))
+                        sentIds_[key] = *id;
                 ++sent;
             } catch (const AuthRequiredException &) {
                 break;  // the answer signed the user out: keep this record and the rest

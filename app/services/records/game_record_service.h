@@ -6,11 +6,13 @@
 
 #include "services/records/cloud_records.h"
 #include "toolkit/fifo_lock.h"
+#include "toolkit/observable.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QObject>
 
+#include <map>
 #include <optional>
 
 class GameRecordService : public QObject {
@@ -21,7 +23,9 @@ public:
     static GameRecordService &instance();
 
     // The record id, or none. Never fails: a failure while signed in is printed and lost; signed
-    // out, a record without id is queued and one with an id is dropped.
+    // out, a record without id is queued (in place of the queued record of the same game, by its
+    // key) and one with an id is dropped. A game whose queued record a flush of this run has sent
+    // goes up under that record's id.
     QCoro::Task<std::optional<qint64>> upload(GameRecordUpload record);
     QCoro::Task<GameRecordPage> list(int page);
     // Never empty; AuthException "这局棋谱数据缺失" when the record has no SGF text.
@@ -37,15 +41,19 @@ public:
 
     static constexpr int kPageSize = 20;
 
+    // True from a record that could not be queued (a full disk: the game is not kept) until one is.
+    toolkit::ObservableValue<bool> queueFailing{false};
+
 private:
     GameRecordService();
     QCoro::Task<std::optional<QJsonObject>> request(QByteArray method, QString path,
                                                     std::optional<QJsonObject> body = std::nullopt);
-    QCoro::Task<> savePending(QJsonObject record);
+    QCoro::Task<> savePending(QJsonObject record, std::optional<QString> gameKey);
     QCoro::Task<> flushOnce();
     QCoro::Task<QString> pendingFile();
 
     toolkit::FifoLock fileLock_;  // every read-modify-write of the queue file, in call order
     bool flushing_ = false;
     bool flushAgain_ = false;
+    std::map<QString, qint64> sentIds_;  // game key -> the id its queued record was sent as
 };

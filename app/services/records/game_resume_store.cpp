@@ -29,6 +29,8 @@ QJsonObject toJson(const ResumableGame &game)
     o.insert(QStringLiteral("humanColor"), game.humanColor);
     if (game.cloudGameId)
         o.insert(QStringLiteral("cloudGameId"), *game.cloudGameId);
+    if (game.recordKey)
+        o.insert(QStringLiteral("recordKey"), *game.recordKey);
     if (game.ownerId)
         o.insert(QStringLiteral("ownerId"), *game.ownerId);
     o.insert(QStringLiteral("savedAt"), game.savedAt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
@@ -92,6 +94,8 @@ std::optional<ResumableGame> fromJson(const QJsonObject &o)
     g.rankProfile = text(o, "rankProfile").value_or(QStringLiteral("rank_3d"));
     g.humanColor = text(o, "humanColor").value_or(QStringLiteral("black"));
     g.cloudGameId = integer(o, "cloudGameId");
+    if (const QJsonValue key = o.value(QStringLiteral("recordKey")); key.isString() && !key.toString().isEmpty())
+        g.recordKey = key.toString();
     g.ownerId = integer(o, "ownerId");
     const auto savedAt = text(o, "savedAt");
     QDateTime when = savedAt ? QDateTime::fromString(*savedAt, Qt::ISODateWithMs) : QDateTime();

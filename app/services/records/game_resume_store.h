@@ -24,6 +24,7 @@ struct ResumableGame {
     QString rankProfile = QStringLiteral("rank_3d");
     QString humanColor = QStringLiteral("black");
     std::optional<qint64> cloudGameId;
+    std::optional<QString> recordKey;  // the game's key in the offline queue, once it has one
     std::optional<qint64> ownerId;
     QDateTime savedAt;
 

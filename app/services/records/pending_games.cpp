@@ -1,5 +1,8 @@
 #include "services/records/pending_games.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace pending_games {
 
 QStringList lines(const QByteArray &content)
@@ -16,8 +19,22 @@ QByteArray content(const QStringList &lines)
     return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
 }
 
-QStringList appended(QStringList lines, const QString &line)
+QString gameKeyOf(const QString &line)
 {
+    const QJsonValue key = QJsonDocument::fromJson(line.toUtf8()).object().value(QLatin1String(kGameKeyField));
+    return key.isString() ? key.toString() : QString();
+}
+
+QStringList queued(QStringList lines, const QString &line)
+{
+    if (const QString key = gameKeyOf(line); !key.isEmpty()) {
+        for (QString &present : lines) {
+            if (gameKeyOf(present) == key) {
+                present = line;
+                return lines;
+            }
+        }
+    }
     lines.append(line);
     while (lines.size() > kMaxLines)
         lines.removeFirst();

@@ -39,6 +39,9 @@ QCoro::Task<QString> requestAsrTicket()
     backend::Limits limits;
     limits.connect = 10s;
     limits.head = 15s;
+    // A server that stalls or trickles after its head ends the ticket too.
+    limits.idle = 15s;
+    limits.whole = 30s;
     backend::Request request = backend::Request::postJson(QStringLiteral("/api/quorvel/c/ai/asr/ticket"),
                                                           QJsonDocument(QJsonObject()), limits);
     const backend::Response response = co_await backend::send(request);

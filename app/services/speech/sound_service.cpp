@@ -2,16 +2,17 @@
 
 #include "services/config/temp_folder.h"
 #include "toolkit/binding.h"
+#include "toolkit/host_channels.h"
 #include "toolkit/method_channel.h"
+#include "toolkit/regular_file.h"
 
 #include <QCborMap>
 #include <QDebug>
 #include <QFile>
-#include <QSaveFile>
+
+namespace contract = toolkit::sound_channel;
 
 namespace {
-
-const QString kChannel = QStringLiteral("quorvel/sound");
 
 QString errorText(const std::exception &error)
 {
@@ -21,7 +22,7 @@ QString errorText(const std::exception &error)
 QCborMap pathArgument(const QString &path)
 {
     QCborMap arguments;
-    arguments.insert(QStringLiteral("path"), path);
+    arguments.insert(contract::kPath, path);
     return arguments;
 }
 
@@ -36,15 +37,13 @@ QString SoundService::materialize(const QString &asset, const QString &fileName)
         throw std::runtime_error(("找不到声音文件 " + asset).toStdString());
     const QByteArray bytes = source.readAll();
     const QString path = temp_folder::path() + QLatin1Char('/') + fileName;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw std::runtime_error(("写入 " + path + " 失败：" + out.errorString()).toStdString());
+    regular_file::writePrivate(path, bytes);
     return path;
 }
 
 QCoro::Task<> SoundService::send(QString method, QCborValue arguments)
 {
-    toolkit::MethodChannel channel(kChannel, toolkit::defaultMessenger());
+    toolkit::MethodChannel channel(contract::kName, toolkit::defaultMessenger());
     co_await channel.invokeMethod(method, arguments);
 }
 
@@ -76,7 +75,7 @@ QCoro::Task<> SoundService::playStoneAt(int index)
     if (!stonesReady_ || index < 0 || index >= stoneFiles_.size())
         co_return;
     try {
-        co_await send(QStringLiteral("playStone"), pathArgument(stoneFiles_.at(index)));
+        co_await send(contract::kPlayStone, pathArgument(stoneFiles_.at(index)));
     } catch (const std::exception &error) {
         qWarning().noquote() << "playStone 失败：" + errorText(error);
     }
@@ -103,7 +102,7 @@ QCoro::Task<> SoundService::stopBgm()
 {
     bgmOn_ = false;
     try {
-        co_await send(QStringLiteral("stopBgm"));
+        co_await send(contract::kStopBgm);
     } catch (const std::exception &error) {
         qWarning().noquote() << "stopBgm 失败：" + errorText(error);
     }
@@ -112,7 +111,7 @@ QCoro::Task<> SoundService::stopBgm()
 QCoro::Task<> SoundService::dispose()
 {
     try {
-        co_await send(QStringLiteral("stopBgm"));
+        co_await send(contract::kStopBgm);
     } catch (...) {}
 }
 
@@ -137,7 +136,7 @@ QCoro::Task<> SoundService::playCurrent()
     if (!path)
         co_return;
     try {
-        co_await send(QStringLiteral("startBgm"), pathArgument(*path));
+        co_await send(contract::kStartBgm, pathArgument(*path));
     } catch (const std::exception &error) {
         qWarning().noquote() << "startBgm 失败：" + errorText(error);
     }

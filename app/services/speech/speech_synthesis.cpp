@@ -19,6 +19,8 @@ QCoro::Task<QByteArray> requestSynthesis(QString text, QString voiceId)
     limits.connect = 15s;
     limits.head = 60s;
     limits.idle = 30s;
+    // A server trickling under the idle limit ends here too: reading aloud never waits for ever.
+    limits.whole = 120s;
     backend::Request request =
         backend::Request::postJson(QStringLiteral("/api/quorvel/c/v2/ai/tts"), QJsonDocument(body), limits);
     request.maxBody = 16 * 1024 * 1024;  // a piece's audio, base64 in JSON

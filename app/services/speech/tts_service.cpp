@@ -1,5 +1,6 @@
 #include "services/speech/tts_service.h"
 
+#include "services/account/auth_service.h"
 #include "services/config/app_config.h"
 #include "services/config/temp_folder.h"
 #include "services/speech/clip_wait.h"
@@ -7,7 +8,9 @@
 #include "services/speech/speech_text.h"
 #include "services/speech/tts_prefs.h"
 #include "toolkit/binding.h"
+#include "toolkit/host_channels.h"
 #include "toolkit/method_channel.h"
+#include "toolkit/regular_file.h"
 #include "toolkit/tasks.h"
 
 #include <QCborMap>
@@ -17,28 +20,29 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 
+namespace contract = toolkit::sound_channel;
+
 namespace {
 
-const QString kChannel = QStringLiteral("quorvel/sound");
 constexpr int kUnplayableClipMs = 1500;
 
 QCoro::Task<toolkit::MethodReply> callHost(QString method, QCborValue arguments = QCborValue())
 {
-    toolkit::MethodChannel channel(kChannel, toolkit::defaultMessenger());
+    toolkit::MethodChannel channel(contract::kName, toolkit::defaultMessenger());
     co_return co_await channel.invokeMethod(method, arguments);
 }
 
 }  // namespace
 
-TtsService::TtsService(Synthesizer synthesizer, QObject *parent)
-    : QObject(parent), synthesizer_(synthesizer ? std::move(synthesizer) : Synthesizer(&requestSynthesis))
-{}
+TtsService::TtsService(Synthesizer synthesizer, QObject *parent) : QObject(parent), backendSynthesis_(!synthesizer)
+{
+    synthesizer_ = backendSynthesis_ ? Synthesizer(&requestSynthesis) : std::move(synthesizer);
+}
 
 TtsService::~TtsService()
 {
@@ -84,9 +88,11 @@ QCoro::Task<QString> TtsService::synthToFile(QString text, QString voiceId)
     const Synthesizer synthesize = synthesizer_;
     const QByteArray audio = co_await synthesize(text, voiceId);
     const QString path = temp_folder::path() + QLatin1Char('/') + speech_text::fileNameFor(key);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(audio) != audio.size() || !file.commit())
-        throw TtsException(QStringLiteral("写入语音文件失败：") + file.errorString());
+    try {
+        regular_file::writePrivate(path, audio);
+    } catch (const regular_file::Error &error) {
+        throw TtsException(QStringLiteral("写入语音文件失败：") + QString::fromUtf8(error.what()));
+    }
     if (self)
         synthCache_.insert(key, path);
     co_return path;
@@ -139,8 +145,8 @@ QCoro::Task<> TtsService::playPath(QString path)
     QPointer<TtsService> self(this);
     const int stops = stopCount_;
     QCborMap arguments;
-    arguments.insert(QStringLiteral("path"), path);
-    const toolkit::MethodReply reply = co_await callHost(QStringLiteral("speak"), arguments);
+    arguments.insert(contract::kPath, path);
+    const toolkit::MethodReply reply = co_await callHost(contract::kSpeak, arguments);
     // A stop while the host was opening the clip has already ended it: nothing to wait for.
     if (!self || stops != stopCount_)
         co_return;
@@ -187,16 +193,21 @@ QCoro::Task<> TtsService::localSpeak(QString text)
     if (trimmed.isEmpty())
         co_return;
     QCborMap arguments;
-    arguments.insert(QStringLiteral("text"), trimmed);
-    arguments.insert(QStringLiteral("rate"), 0.5);
+    arguments.insert(contract::kText, trimmed);
+    arguments.insert(contract::kRate, 0.5);
     // A host without the method answers "not implemented": there is no system voice, nothing to wait for.
-    co_await callHost(QStringLiteral("sayText"), arguments);
+    co_await callHost(contract::kSayText, arguments);
 }
 
 void TtsService::setSpeakingIfCurrent(int generation, bool value)
 {
     if (generation == generation_)
         speaking_.setValue(value);
+}
+
+bool TtsService::canSynthesize() const
+{
+    return !backendSynthesis_ || AuthService::instance().isLoggedIn();
 }
 
 // --- Speaking --------------------------------------------------------------------------------
@@ -235,6 +246,10 @@ QCoro::Task<> TtsService::speakCloud(QString text, int generation)
     const QStringList pieces = speech_text::splitForSpeech(text);
     if (pieces.isEmpty())
         co_return;
+    if (!canSynthesize()) {
+        qDebug().noquote() << "朗读：未登录，云端语音合成不可用（已忽略）";
+        co_return;
+    }
     speaking_.setValue(true);
     auto pending = startSynthesis(pieces[0], currentSpeaker());
     try {
@@ -287,7 +302,7 @@ QCoro::Task<> TtsService::stop()
     speaking_.setValue(false);
     releasePlayWaiter();
     try {
-        co_await callHost(QStringLiteral("stopSpeak"));
+        co_await callHost(contract::kStopSpeak);
     } catch (...) {}
 }
 
@@ -435,6 +450,10 @@ QCoro::Task<> SpeechQueue::runLocal()
 
 QCoro::Task<> SpeechQueue::runCloud()
 {
+    if (!tts_->canSynthesize()) {
+        qDebug().noquote() << "朗读队列：未登录，云端语音合成不可用（已忽略）";
+        co_return;
+    }
     tts_->speaking_.setValue(true);
     qsizetype next = 0;  // the piece to synthesise or play next
     std::shared_ptr<TtsService::PendingSynthesis> pending;

@@ -55,7 +55,8 @@ public:
     // The sample sentence's name for the listener.
     using ListenerName = std::function<QString()>;
 
-    // Without a synthesizer the backend's synthesis is used.
+    // Without a synthesizer the backend's synthesis is used; it answers only a signed-in user,
+    // so while nobody is signed in the backend's voice says nothing (and `speaking` stays false).
     explicit TtsService(Synthesizer synthesizer = {}, QObject *parent = nullptr);
     ~TtsService() override;
 
@@ -66,7 +67,6 @@ public:
     toolkit::ObservableValue<bool> &speaking() { return speaking_; }
     bool autoSpeak() const { return autoSpeak_; }
     bool autoSpeakDecided() const { return autoSpeakDecided_; }
-    VoiceSource voiceSource() const { return voiceSource_; }
     VoiceSource effectiveSource() const { return voiceSource_; }
     const std::optional<QString> &speakerId() const { return speakerId_; }
     // The chosen voice, else the configured one, else the default.
@@ -111,9 +111,12 @@ private:
     QCoro::Task<> speakLocal(QString text, int generation);
     void releasePlayWaiter();
     void setSpeakingIfCurrent(int generation, bool value);
+    // Whether a synthesis can succeed now: the backend's needs a sign-in.
+    bool canSynthesize() const;
     static void pruneOldSpeechFiles();
 
     Synthesizer synthesizer_;
+    bool backendSynthesis_;
     ListenerName listenerName_;
     QHash<QString, QString> synthCache_;
     std::optional<QString> speakerId_;

@@ -8,13 +8,23 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// Connect as the requests always have; a server that accepts and then stays silent, or trickles
+// its answer, ends the request too, so the dialog waiting on it never waits for ever.
+const backend::Limits kSubmitLimits{15s, 30s, 30s, 120s};
+// The head is counted from the first byte sent, so its limit leaves time for the picture itself.
+const backend::Limits kUploadLimits{20s, 120s, 30s, 180s};
+
+}  // namespace
+
 QCoro::Task<> FeedbackService::submit(QString type, QString content, QString contact)
 {
     co_await AppConfig::load();
     backend::Request request =
         backend::Request::postJson(QStringLiteral("/api/quorvel/feedback"),
                                    QJsonDocument(feedback_request::body(type, content, contact)));
-    request.limits.connect = 15s;
+    request.limits = kSubmitLimits;
     const QString networkText = QStringLiteral("网络错误，请检查网络后重试：");
     const backend::Response response =
         co_await backend::sendOrNetworkFailure<FeedbackException>(std::move(request), networkText);
@@ -35,7 +45,7 @@ QCoro::Task<QString> FeedbackService::uploadImage(QByteArray bytes, QString file
     request.path = QStringLiteral("/api/quorvel/feedback/image");
     request.contentType = "multipart/form-data; boundary=" + boundary;
     request.body = feedback_request::multipartBody(boundary, fileName, bytes);
-    request.limits.connect = 20s;
+    request.limits = kUploadLimits;
     const QString networkText = QStringLiteral("网络错误，图片上传失败：");
     const backend::Response response =
         co_await backend::sendOrNetworkFailure<FeedbackException>(std::move(request), networkText);

@@ -1,7 +1,7 @@
 #include "ui/account/account_widgets.h"
 
-#include "app_globals.h"
 #include "services/backend/user_facing_error.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/style_sheet.h"
@@ -18,10 +18,10 @@ namespace account_ui {
 toolkit::RootNavigator *navigatorFor(QWidget *context)
 {
     toolkit::RootNavigator *navigator = context ? toolkit::RootNavigator::of(context) : nullptr;
-    return navigator ? navigator : rootNavigatorKey.currentState();
+    return navigator ? navigator : toolkit::rootNavigatorKey.currentState();
 }
 
-QCoro::Task<QVariant> showRoute(QWidget *context, QWidget *dialog, bool dismissible, qreal cornerRadius)
+QCoro::Task<QVariant> showRoute(QWidget *context, AccountDialog *dialog, bool dismissible, qreal cornerRadius)
 {
     QPointer<toolkit::RootNavigator> navigator = navigatorFor(context);
     if (!navigator) {
@@ -30,6 +30,7 @@ QCoro::Task<QVariant> showRoute(QWidget *context, QWidget *dialog, bool dismissi
     }
     toolkit::RouteOptions options;
     options.barrierDismissible = dismissible;
+    options.dismissibleNow = [shown = QPointer<AccountDialog>(dialog)] { return !shown || shown->cancellable(); };
     options.cornerRadius = cornerRadius;
     co_return co_await navigator->push(dialog, options);
 }
@@ -89,8 +90,23 @@ QLineEdit *textField(const QString &placeholder, bool hidden)
     return field;
 }
 
+namespace {
+
+constexpr qreal kGlyphShare = 0.56;  // of an icon's side
+
+}  // namespace
+
+QLabel *icon(Icon icon, int side, QColor ink)
+{
+    auto *drawn = new QLabel;
+    drawn->setFixedSize(side, side);
+    drawn->setPixmap(iconPixmap(icon, ink.isValid() ? ink : theme::color(theme::Role::secondaryText), side,
+                                side * (1 - kGlyphShare) / 2));
+    return drawn;
+}
+
 IconButton::IconButton(Icon icon, int side, QColor ink, QWidget *parent)
-    : QAbstractButton(parent), icon_(icon), side_(side), glyph_(side * 0.56), ink_(ink)
+    : PaintedButton(parent), icon_(icon), side_(side), glyph_(side * kGlyphShare), ink_(ink)
 {
     setFixedSize(side, side);
     setCursor(Qt::PointingHandCursor);

@@ -5,6 +5,7 @@
 
 #include "ui/kit/dialog_title.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/painted_button.h"
 #include "ui/kit/theme.h"
 
 #include <QCoro/QCoroTask>
@@ -35,9 +36,12 @@ const QColor kMuted = theme::color(theme::Role::mutedText);
 // The navigator `context` lies in, else the application's.
 toolkit::RootNavigator *navigatorFor(QWidget *context);
 
+class AccountDialog;
+
 // Shows the dialog as a modal route and completes with the value it was closed with (null when
-// it was dismissed or could not open: no navigator).
-QCoro::Task<QVariant> showRoute(QWidget *context, QWidget *dialog, bool dismissible, qreal cornerRadius = 16);
+// it was dismissed or could not open: no navigator). `dismissible`: a click beside it closes it.
+// Escape closes every dialog, as its cancel does, unless the dialog cannot be cancelled now.
+QCoro::Task<QVariant> showRoute(QWidget *context, AccountDialog *dialog, bool dismissible, qreal cornerRadius = 16);
 
 // Takes a rebuilt part out of the dialog at once (no search finds it any more) and deletes it
 // once the event that rebuilt it is over.
@@ -48,8 +52,12 @@ QLabel *label(const QString &text, int pixels, QColor color, int weight = QFont:
 QLabel *errorLine();
 QLineEdit *textField(const QString &placeholder, bool hidden = false);
 
+// A drawn icon that is no button, as large as an IconButton of the same side draws it; grey unless
+// given its own `ink`.
+QLabel *icon(Icon icon, int side, QColor ink = QColor());
+
 // A flat round button with an icon, grey (lighter while disabled) unless given its own `ink`.
-class IconButton : public QAbstractButton {
+class IconButton : public PaintedButton {
 public:
     IconButton(Icon icon, int side, QColor ink = QColor(), QWidget *parent = nullptr);
     QSize sizeHint() const override { return {side_, side_}; }
@@ -102,6 +110,9 @@ public:
     // Still on screen: not closed by a result, nor dismissed beside it. Every step that resumes
     // after a wait checks this (with a QPointer) before it touches the dialog.
     bool shown() const;
+    // Whether its cancel would close it now (Escape asks): false while an action runs that the
+    // dialog's cancel is disabled for.
+    virtual bool cancellable() const { return true; }
 
 private:
     bool closed_ = false;

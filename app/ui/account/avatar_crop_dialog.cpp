@@ -143,8 +143,7 @@ AvatarCropDialog::AvatarCropDialog(QByteArray bytes, AvatarUpload upload, QWidge
 
 void AvatarCropDialog::refresh()
 {
-    close_->setEnabled(!busy());
-    cancel_->setEnabled(!busy());
+    // Closing stays possible while the picture uploads: a late answer is dropped.
     ok_->setBusy(busy());
     errorLine_->setText(error_.value_or(QString()));
     errorLine_->setVisible(error_.has_value());

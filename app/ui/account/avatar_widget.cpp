@@ -28,12 +28,6 @@ void AvatarView::setValue(std::optional<QString> value)
     update();
 }
 
-void AvatarView::setFallback(Fallback fallback)
-{
-    fallback_ = std::move(fallback);
-    update();
-}
-
 void AvatarView::load()
 {
     ++generation_;

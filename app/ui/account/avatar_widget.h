@@ -23,12 +23,9 @@ public:
     ~AvatarView() override;
 
     void setValue(std::optional<QString> value);
-    void setFallback(Fallback fallback);
     const std::optional<QString> &value() const { return value_; }
     // Whether an image is being shown (loaded), for tests.
     bool showsImage() const { return !image_.isNull(); }
-    // The address the image is loaded from, or empty.
-    QString imageAddress() const { return address_; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -46,11 +43,3 @@ private:
     // Counts the loads: an image that arrives for an older value is dropped.
     quint64 generation_ = 0;
 };
-
-// The function form the screen uses.
-inline AvatarView *avatarWidget(std::optional<QString> value, AvatarView::Fallback fallback, int size,
-                                QColor background = theme::color(theme::Role::surfaceWarm),
-                                std::optional<qreal> borderRadius = std::nullopt)
-{
-    return new AvatarView(std::move(value), std::move(fallback), size, background, borderRadius);
-}

@@ -7,6 +7,7 @@
 #include "ui/account/verification_code.h"
 #include "ui/kit/app_toast.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/ui_kit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,7 +68,7 @@ BindAccountDialog::BindAccountDialog(account_rules::BindKind isEmail, QWidget *p
     confirm_->setObjectName(QStringLiteral("bindConfirm"));
     confirm_->setFixedHeight(42);
     connect(confirm_, &QPushButton::clicked, this, [this] { toolkit::startDetached(submit(), "bind account"); });
-    connect(code_, &QLineEdit::returnPressed, confirm_, &QPushButton::click);
+    submitOnEnter({account_, code_}, confirm_);
     column->addWidget(confirm_);
     refresh();
 }

@@ -2,6 +2,7 @@
 #include "ui/kit/theme.h"
 
 #include "ui/kit/icons.h"
+#include "ui/kit/painted_button.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,7 +18,7 @@ namespace {
 const QColor kGreen = account_ui::kAccent;
 
 // One circle of the grids: a day, a year or a month.
-class Cell : public QAbstractButton {
+class Cell : public PaintedButton {
 public:
     Cell(const QString &text, bool selected, bool current, bool usable, int width, int height)
         : selected_(selected), current_(current)
@@ -150,10 +151,12 @@ QWidget *BirthdayPickerDialog::navigationBar(bool canBack, std::function<void(Bi
     row->setContentsMargins(0, 0, 0, 0);
     auto *left = new account_ui::IconButton(Icon::chevronLeft, 32);
     left->setObjectName(name + QStringLiteral("Previous"));
+    left->setAccessibleName(QStringLiteral("上一页"));
     left->setEnabled(canBack);
     connect(left, &QAbstractButton::clicked, this, [this, back] { act(back); });
     auto *right = new account_ui::IconButton(Icon::chevronRight, 32);
     right->setObjectName(name + QStringLiteral("Next"));
+    right->setAccessibleName(QStringLiteral("下一页"));
     right->setEnabled(canForward);
     connect(right, &QAbstractButton::clicked, this, [this, forward] { act(forward); });
     row->addWidget(left);

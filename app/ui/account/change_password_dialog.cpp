@@ -62,7 +62,7 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget *parent)
     button_->setObjectName(QStringLiteral("passwordSubmit"));
     button_->setFixedHeight(42);
     connect(button_, &QPushButton::clicked, this, [this] { toolkit::startDetached(submit(), "change password"); });
-    connect(repeat_, &QLineEdit::returnPressed, button_, &QPushButton::click);
+    submitOnEnter({old_, new_, repeat_}, button_);
     fields->addWidget(button_);
 
     column->addWidget(fittingScroll(body), 1);

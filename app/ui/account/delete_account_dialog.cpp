@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using account_ui::ActionButton;
@@ -32,14 +33,11 @@ DeleteAccountDialog::DeleteAccountDialog(QWidget *parent) : AccountDialog(parent
     column->setContentsMargins(22, 18, 22, 18);
     column->setSpacing(12);
 
-    auto *title = new QHBoxLayout;
-    auto *icon = new account_ui::IconButton(Icon::warning, 28, account_ui::kError);
-    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    title->addWidget(icon);
-    title->addWidget(account_ui::label(QStringLiteral("注销账号"), 17, theme::color(theme::Role::text),
-                                       QFont::DemiBold),
-                     1);
-    column->addLayout(title);
+    // The dialog family's title row, its warning in the colour of the destructive action.
+    title_ = account_ui::titleRow(Icon::warning, QStringLiteral("注销账号"), this, QStringLiteral("delete"));
+    title_.icon->setPixmap(iconPixmap(Icon::warning, account_ui::kError, title_.icon->width()));
+    connect(title_.close, &QAbstractButton::clicked, this, [this] { finish(false); });
+    column->addLayout(title_.layout);
 
     auto *body = new QWidget;
     auto *content = new QVBoxLayout(body);
@@ -78,6 +76,7 @@ DeleteAccountDialog::DeleteAccountDialog(QWidget *parent) : AccountDialog(parent
     submit_->setObjectName(QStringLiteral("deleteSubmit"));
     submit_->setMinimumWidth(110);
     connect(submit_, &QPushButton::clicked, this, [this] { toolkit::startDetached(submit(), "delete account"); });
+    submitOnEnter({password_, confirmation_}, submit_);
     actions->addWidget(submit_);
     column->addLayout(actions);
     refresh();
@@ -96,6 +95,7 @@ void DeleteAccountDialog::refresh()
     errorLine_->setText(error_.value_or(QString()));
     errorLine_->setVisible(error_.has_value());
     cancel_->setEnabled(!busy_);
+    title_.close->setEnabled(!busy_);
     submit_->setBusy(busy_);
     submit_->setEnabled(canSubmit());
     updateGeometry();

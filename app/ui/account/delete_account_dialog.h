@@ -1,6 +1,6 @@
 #pragma once
 // Deletes the account after the user typed "注销" (and the password, when the account has one).
-// A click beside this dialog does nothing.
+// A click beside this dialog does nothing; Escape cancels it.
 
 #include "ui/account/account_widgets.h"
 
@@ -19,6 +19,7 @@ public:
     QSize sizeHint() const override { return {400, AccountDialog::sizeHint().height()}; }
 
     bool busy() const { return busy_; }
+    bool cancellable() const override { return !busy_; }
     bool canSubmit() const;
     const std::optional<QString> &error() const { return error_; }
 
@@ -27,6 +28,7 @@ public:
 private:
     void refresh();
 
+    account_ui::TitleRow title_;
     bool busy_ = false;
     std::optional<QString> error_;
     QLineEdit *password_ = nullptr;

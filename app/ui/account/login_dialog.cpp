@@ -15,6 +15,7 @@
 #include "ui/account/wechat_auth_webview.h"
 #include "ui/kit/app_toast.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/painted_button.h"
 #include "ui/kit/ui_kit.h"
 
 #include <QApplication>
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -34,10 +34,10 @@ namespace {
 constexpr int kMaxWidth = 360;
 
 // A round 40 px button of a sign-in provider.
-class ProviderButton : public QAbstractButton {
+class ProviderButton : public PaintedButton {
 public:
     ProviderButton(QColor fill, std::function<void(QPainter &, const QRectF &)> mark, QWidget *parent = nullptr)
-        : QAbstractButton(parent), fill_(fill), mark_(std::move(mark))
+        : PaintedButton(parent), fill_(fill), mark_(std::move(mark))
     {
         setFixedSize(40, 40);
         setCursor(Qt::PointingHandCursor);
@@ -132,11 +132,11 @@ void LoginDialog::build()
     connect(title_.close, &QAbstractButton::clicked, this, [this] { finish(false); });
     column->addLayout(title_.layout);
 
-    pages_ = new QStackedWidget;
-    column->addWidget(pages_, 1);
-
-    pages_->addWidget(buildFormPage());
-    pages_->addWidget(buildQrPage());
+    // The form and the QR view take turns; the one hidden takes no room, so the dialog is as tall
+    // as the one shown (a stack would keep the taller form's height under the QR code).
+    formPage_ = buildFormPage();
+    column->addWidget(formPage_, 1);
+    column->addWidget(buildQrPage(), 1);
 }
 
 // The tabs over the fields of the password or code sign-in, and the other ways to sign in.
@@ -217,8 +217,7 @@ QWidget *LoginDialog::buildFields()
     mainButton_->setObjectName(QStringLiteral("loginSubmit"));
     mainButton_->setMinimumHeight(42);
     connect(mainButton_, &QPushButton::clicked, this, [this] { toolkit::startDetached(submit(), "sign-in"); });
-    connect(password_, &QLineEdit::returnPressed, mainButton_, &QPushButton::click);
-    connect(confirm_, &QLineEdit::returnPressed, mainButton_, &QPushButton::click);
+    submitOnEnter({account_, code_, password_, confirm_}, mainButton_);
     fields->addWidget(mainButton_);
 
     modeLink_ = new ActionButton(QString(), ActionButton::Look::text);
@@ -286,7 +285,8 @@ void LoginDialog::refresh()
     const bool codeTab = tabs_->currentIndex() == 1;
     title_.title->setText(registering ? QStringLiteral("注册") : QStringLiteral("登录"));
     title_.close->setEnabled(!busy_);
-    pages_->setCurrentWidget(qrSession_ ? qrPage_ : pages_->widget(0));
+    formPage_->setVisible(!qrSession_);
+    qrPage_->setVisible(qrSession_.has_value());
 
     tabs_->setVisible(!registering);
     tabs_->setEnabled(!busy_);
@@ -494,9 +494,7 @@ void LoginDialog::rebuildQrView()
     const QColor muted = account_ui::kMuted;
     if (qrProvider_ == QLatin1String("wechat")) {
         if (expired_) {
-            auto *icon = new account_ui::IconButton(Icon::qr, 56);
-            icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-            column->addWidget(icon, 0, Qt::AlignHCenter);
+            column->addWidget(account_ui::icon(Icon::qr, 56), 0, Qt::AlignHCenter);
             QLabel *gone = account_ui::label(QStringLiteral("登录已过期，请重新获取"), 14, muted);
             gone->setObjectName(QStringLiteral("loginQrExpired"));
             column->addWidget(gone, 0, Qt::AlignHCenter);

@@ -13,7 +13,6 @@
 
 class QLabel;
 class QLineEdit;
-class QStackedWidget;
 class QTabBar;
 class QVBoxLayout;
 class QrPoller;
@@ -83,7 +82,7 @@ private:
     QrPoller *poller_ = nullptr;
 
     account_ui::TitleRow title_;
-    QStackedWidget *pages_ = nullptr;
+    QWidget *formPage_ = nullptr;
     QTabBar *tabs_ = nullptr;
     QLabel *hintLabel_ = nullptr;
     QLineEdit *account_ = nullptr;

@@ -12,13 +12,16 @@
 #include "ui/account/birthday_picker.h"
 #include "ui/kit/app_toast.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/painted_button.h"
 #include "ui/kit/plain_tooltip.h"
 #include "ui/kit/ui_kit.h"
+#include "ui/shell/picture_chooser.h"
+
+#include <algorithm>
 
 #include <QCoro/QCoroSignal>
 #include <QEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,7 +40,7 @@ const QColor kAccent = account_ui::kAccent;
 const QColor kText = theme::color(theme::Role::text);
 
 // A round, clickable piece: a preset cell or the avatar preview's frame.
-class Tap : public QAbstractButton {
+class Tap : public PaintedButton {
 public:
     Tap(std::function<void(QPainter &, const QRect &, bool hovered)> paint, QSize size) : paint_(std::move(paint))
     {
@@ -117,6 +120,8 @@ ProfileDialog::ProfileDialog(AvatarUpload upload, QWidget *parent) : AccountDial
 
     nickname_ = account_ui::textField(QStringLiteral("留空则用「棋友」"));
     nickname_->setObjectName(QStringLiteral("profileNickname"));
+    // Enter in the name saves, as "保存" does (which is rebuilt with the dialog; the name is not).
+    connect(nickname_, &QLineEdit::returnPressed, this, [this] { toolkit::startDetached(save(), "save profile"); });
     nickname_->setText(auth.nickname().value_or(QString()));
 
     auto *column = new QVBoxLayout(this);
@@ -136,7 +141,9 @@ ProfileDialog::~ProfileDialog() = default;
 
 QSize ProfileDialog::sizeHint() const
 {
-    return wide_ ? QSize(640, 560) : QSize(360, AccountDialog::sizeHint().height());
+    // As tall as the content (at most 560 in the wide form): no empty band under a short profile.
+    const int height = AccountDialog::sizeHint().height();
+    return wide_ ? QSize(640, std::min(560, height)) : QSize(360, height);
 }
 
 QString ProfileDialog::nicknameText() const
@@ -193,13 +200,15 @@ void ProfileDialog::rebuild()
         left->setFixedWidth(240);
         auto *leftColumn = new QVBoxLayout(left);
         leftColumn->setContentsMargins(0, 0, 0, 0);
+        leftColumn->setSpacing(14);
         leftColumn->addWidget(avatarPreview(), 0, Qt::AlignHCenter);
-        leftColumn->addStretch(1);
-        // No height limit of its own: the grid scrolls inside a box 216 high.
+        // No height limit of its own: the grid scrolls inside a box at least 216 high that
+        // reaches the column's foot, level with the right column's last row.
         QScrollArea *grid = fittingScroll(presetGrid(5, std::nullopt));
         grid->setObjectName(QStringLiteral("profilePresets"));
-        grid->setFixedHeight(216);
-        leftColumn->addWidget(grid);
+        grid->setMinimumHeight(216);
+        grid->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+        leftColumn->addWidget(grid, 1);
         columns->addWidget(left);
         auto *rightColumn = new QVBoxLayout;
         rightColumn->addWidget(basicFields());
@@ -244,6 +253,7 @@ QWidget *ProfileDialog::avatarPreview()
         },
         QSize(96, 96));
     frame->setObjectName(QStringLiteral("profileAvatar"));
+    frame->setAccessibleName(QStringLiteral("头像"));
     frame->setToolTip(upload_ ? QStringLiteral("上传头像") : QString());
     frame->setEnabled(!saving_ && static_cast<bool>(upload_));
     auto *view = new AvatarView(avatar_, fallback, 88, theme::color(theme::Role::surfaceWarm), std::nullopt, frame);
@@ -261,6 +271,8 @@ QWidget *ProfileDialog::avatarPreview()
         QSize(28, 28));
     badgeTap->setParent(frame);
     badgeTap->setAttribute(Qt::WA_TransparentForMouseEvents);
+    badgeTap->setFocusPolicy(Qt::NoFocus);  // a mark on the avatar, which is the button
+    badgeTap->setAccessibleName(QStringLiteral("上传头像"));
     badgeTap->move(64, 64);
     badgeTap->setVisible(static_cast<bool>(upload_));
     connect(frame, &QAbstractButton::clicked, this,
@@ -298,6 +310,7 @@ QWidget *ProfileDialog::presetGrid(int columns, std::optional<int> maxHeight)
             },
             QSize(36, 36));
         cell->setObjectName(QStringLiteral("preset%1").arg(i));
+        cell->setAccessibleName(QStringLiteral("头像 ") + emoji);
         cell->setCheckable(false);
         cell->setProperty("marked", marked);
         cell->setEnabled(!saving_);
@@ -377,8 +390,8 @@ QWidget *ProfileDialog::basicFields()
     birthdayBox->setFont(account_ui::font(14));
     birthdayBox->setText(hasBirthday ? *birthday_ : QStringLiteral("选择生日"));
     connect(birthdayBox, &QPushButton::clicked, this, [this] { toolkit::startDetached(pickBirthday(), "birthday"); });
-    auto *calendarIcon =
-        new account_ui::IconButton(Icon::calendar, 28, theme::color(theme::Role::mutedText), birthdayBox);
+    QLabel *calendarIcon = account_ui::icon(Icon::calendar, 28, theme::color(theme::Role::mutedText));
+    calendarIcon->setParent(birthdayBox);
     calendarIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     calendarIcon->move(6, 6);
     auto *trailing = new QHBoxLayout(birthdayBox);
@@ -387,11 +400,12 @@ QWidget *ProfileDialog::basicFields()
     if (hasBirthday) {
         auto *clear = new account_ui::IconButton(Icon::clear, 24, theme::color(theme::Role::disabledText));
         clear->setObjectName(QStringLiteral("profileBirthdayClear"));
+        clear->setAccessibleName(QStringLiteral("清除生日"));
         clear->setEnabled(!saving_);
         connect(clear, &QAbstractButton::clicked, this, &ProfileDialog::clearBirthday);
         trailing->addWidget(clear);
     } else {
-        auto *chevron = new account_ui::IconButton(Icon::chevronRight, 24);
+        QLabel *chevron = account_ui::icon(Icon::chevronRight, 24);
         chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
         trailing->addWidget(chevron);
     }
@@ -493,19 +507,12 @@ QCoro::Task<> ProfileDialog::uploadAvatar()
     if (saving_ || !upload_)
         co_return;
     QPointer<ProfileDialog> self(this);
-    QPointer<QFileDialog> chooser =
-        new QFileDialog(window(), QString(), QString(), QStringLiteral("images (*.png *.jpg *.jpeg *.webp)"));
-    chooser->setFileMode(QFileDialog::ExistingFile);
-    chooser->setAcceptMode(QFileDialog::AcceptOpen);
-    chooser->setAttribute(Qt::WA_DeleteOnClose);
-    chooser->open();
-    const auto result = co_await qCoro(chooser.data(), &QFileDialog::finished);
-    Q_UNUSED(result);
-    const QStringList files = chooser ? chooser->selectedFiles() : QStringList();
-    const bool accepted = chooser && chooser->result() == QDialog::Accepted;
-    if (!accepted || files.isEmpty() || !self || !self->shown())
+    const std::optional<QString> chosen =
+        co_await choosePictureFile(window(), QStringLiteral("选择头像"),
+                                   QStringLiteral("图片 (*.png *.jpg *.jpeg *.webp)"));
+    if (!chosen || !self || !self->shown())
         co_return;
-    QFile file(files.first());
+    QFile file(*chosen);
     if (!file.open(QIODevice::ReadOnly))
         co_return;  // an unreadable file ends the attempt without a message
     const QByteArray bytes = file.readAll();

@@ -124,6 +124,7 @@ public:
     QSize sizeHint() const override { return {320, AccountDialog::sizeHint().height()}; }
 
     bool busy() const { return cropping_ || uploading_; }
+    bool cancellable() const override { return !busy(); }
     const std::optional<QString> &error() const { return error_; }
 
     // "确定": the crop under the frame, or a failure when there is no picture to crop.

@@ -5,6 +5,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <optional>
+
 namespace wechat_auth {
 
 namespace {
@@ -80,6 +82,21 @@ bool sameSite(const QUrl &a, const QUrl &b)
            && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(-1) == b.port(-1);
 }
 
+// The content of a "data:" address, or none when it is no such address.
+std::optional<QByteArray> dataContent(const QString &url)
+{
+    if (!url.startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
+        return std::nullopt;
+    const qsizetype comma = url.indexOf(QLatin1Char(','));
+    if (comma < 0)
+        return std::nullopt;
+    const QString header = url.mid(5, comma - 5);
+    const QByteArray payload = QByteArray::fromPercentEncoding(url.mid(comma + 1).toUtf8());
+    if (header.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive))
+        return QByteArray::fromBase64(payload);
+    return payload;
+}
+
 bool isWechatSignInPage(const QUrl &url)
 {
     const QString host = url.host().toLower();
@@ -89,15 +106,16 @@ bool isWechatSignInPage(const QUrl &url)
 
 }  // namespace
 
-Navigation classify(const QString &url, const QString &authUrl)
+Navigation classify(const QString &url, const QString &authUrl, const QString &wrapperPage)
 {
     if (isProviderAppLink(url))
         return Navigation::handToSystem;
     const QUrl target(url);
     const QUrl auth(authUrl);
-    if (target.scheme().toLower() == QLatin1String("data")
-        && url.startsWith(QLatin1String("data:text/html"), Qt::CaseInsensitive))
-        return Navigation::allow;  // the wrapper page itself, loaded as content
+    // The wrapper page itself, loaded as content; no other page of our own making: a framed page
+    // could send its frame to one with a script of its choosing.
+    if (const std::optional<QByteArray> content = dataContent(url))
+        return content == wrapperPage.toUtf8() ? Navigation::allow : Navigation::refuse;
     if (url == QLatin1String("about:blank"))
         return Navigation::allow;
     const QString redirect = QUrlQuery(auth).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded);

@@ -26,11 +26,12 @@ ViewSize viewSizeFor(int windowWidth);
 enum class Navigation {
     handToSystem,  // WeChat's own app link: open it outside, stay on the page
     completing,    // the backend's callback: the sign-in is being completed
-    allow,         // the page itself, the authorisation page's site, WeChat's sign-in pages
+    allow,         // the wrapper page itself, the authorisation page's site, WeChat's sign-in pages
     refuse,        // anywhere else
 };
-// What to do with a navigation of the page that signs in at `authUrl`. The callback counts only on
-// the site of the address's redirect_uri (else of the address itself).
-Navigation classify(const QString &url, const QString &authUrl);
+// What to do with a navigation of the page that signs in at `authUrl` inside `wrapperPage` (the
+// HTML of wrapperHtml). The callback counts only on the site of the address's redirect_uri (else
+// of the address itself); a "data:" address only when it holds the wrapper page.
+Navigation classify(const QString &url, const QString &authUrl, const QString &wrapperPage);
 
 }  // namespace wechat_auth

@@ -125,10 +125,11 @@ void WechatAuthWebView::showPage(const QString &frameAddress)
         return;
     }
     const QPointer<WechatAuthWebView> self(this);
+    page_ = wechat_auth::wrapperHtml(frameAddress);
     const toolkit::WebViewRequest request{
         toolkit::kWebViewAbiVersion,
         this,
-        wechat_auth::wrapperHtml(frameAddress).toUtf8(),
+        page_.toUtf8(),
         [self](const QUrl &url) { return self && self->onNavigation(url.toString()); },
         [self] {
             if (self)
@@ -193,7 +194,7 @@ void WechatAuthWebView::onLoadTimeout()
 
 bool WechatAuthWebView::onNavigation(const QString &url)
 {
-    switch (wechat_auth::classify(url, authUrl_)) {
+    switch (wechat_auth::classify(url, authUrl_, page_)) {
     case wechat_auth::Navigation::handToSystem:
         toolkit::startDetached([](QString link) -> QCoro::Task<> { co_await openProviderAppLink(link); }(url),
                                "WeChat app link");

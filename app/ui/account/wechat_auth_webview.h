@@ -47,6 +47,7 @@ private:
     bool narrow() const;
 
     QString authUrl_;
+    QString page_;  // the wrapper page shown
     bool completing_ = false;
     bool loaded_ = false;
     bool checking_ = false;  // the frame's address is being asked before the page is made

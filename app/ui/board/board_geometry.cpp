@@ -7,16 +7,25 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The margin in cells: a 19-line board's margin is 0.06 of its side. Every size keeps that
+// proportion to its own cell, so the coordinates stay as clear of a first-line stone on 9 and
+// 13 lines as on 19 (a margin fixed to the side would shrink under the larger stones).
+constexpr double kMarginCells = 0.06 * 18 / 0.88;
+
+}  // namespace
+
 BoardPainter::Geometry BoardPainter::geometry(QSizeF canvas, int n)
 {
     const double s = std::min(canvas.width(), canvas.height());
     Geometry g;
-    g.margin = 0.06 * s;
-    const double span = s - 0.12 * s;
-    g.cell = n > 1 ? span / (n - 1) : span;
+    g.cell = s / (std::max(n, 1) - 1 + 2 * kMarginCells);
+    // At most 1.6 times a 19-line board's cell in the same box.
     if (n < 19)
-        g.cell = std::min(g.cell, 1.6 * span / 18);
-    g.side = (n - 1) * g.cell + 0.12 * s;
+        g.cell = std::min(g.cell, 1.6 * 0.88 * s / 18);
+    g.margin = kMarginCells * g.cell;
+    g.side = (n - 1) * g.cell + 2 * g.margin;
     g.origin = {(canvas.width() - g.side) / 2, (canvas.height() - g.side) / 2};
     return g;
 }

@@ -91,10 +91,9 @@ std::vector<QString> candidateLabels(const std::vector<VariationCandidate> &cand
 // Controls and capsules
 
 BarButton::BarButton(QSize base, Painter paint, QWidget *parent)
-    : QAbstractButton(parent), base_(base), paint_(std::move(paint))
+    : PaintedButton(parent), base_(base), paint_(std::move(paint))
 {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
 }
 
 void BarButton::paintEvent(QPaintEvent *)

@@ -6,7 +6,7 @@
 
 #include "controller/game_controller.h"
 
-#include <QAbstractButton>
+#include "ui/kit/painted_button.h"
 #include <QString>
 #include <QWidget>
 
@@ -45,13 +45,12 @@ VariationBarLook variationBarLook(int step, int total, bool playing, int candida
 std::vector<QString> candidateLabels(const std::vector<VariationCandidate> &candidates, int size);
 
 // One control of a capsule: painted by a function, faint when disabled.
-class BarButton : public QAbstractButton {
+class BarButton : public PaintedButton {
     Q_OBJECT
 public:
     using Painter = std::function<void(QPainter &, const QRectF &, const BarButton &)>;
     BarButton(QSize base, Painter paint, QWidget *parent = nullptr);
     QSize base() const { return base_; }
-    void setBase(QSize base) { base_ = base; }
     bool selected = false;  // a brush's key: pale green round background
     bool alt = false;       // the other icon of a two-state key (pause on the play key)
 

@@ -55,10 +55,7 @@ QLabel *smallGrey(const QString &text, QWidget *parent)
 
 QLabel *bodyText(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QLabel *label = wrappedLabel(text, parent);
     label->setObjectName(QStringLiteral("ToolCardText"));
     return label;
 }

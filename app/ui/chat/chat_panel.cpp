@@ -12,7 +12,9 @@
 #include "ui/chat/chat_session.h"
 #include "ui/chat/chat_speech_pieces.h"
 #include "ui/chat/chat_widgets.h"
+#include "ui/chat/live_reply.h"
 #include "ui/chat/question_brief.h"
+#include "ui/chat/text_bubble.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/theme.h"
@@ -29,10 +31,15 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -62,15 +69,6 @@ bool isLoginRequired(const std::exception_ptr &error)
     } catch (...) {
         return false;
     }
-}
-
-QLabel *wrappedLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
 }
 
 }  // namespace
@@ -162,7 +160,18 @@ ChatPanel::ChatPanel(GameController *controller, LlmService *llm, ChatSession *s
         scrollToBottom();
 }
 
-ChatPanel::~ChatPanel() = default;
+ChatPanel::~ChatPanel()
+{
+    // Nothing is built while the panel goes: what it listens to may still change meanwhile (the
+    // page stops speech as it goes, an answer streams on into the session that outlives it).
+    if (session_)
+        disconnect(session_, nullptr, this, nullptr);
+    if (controller_)
+        disconnect(controller_, nullptr, this, nullptr);
+    if (tts_)
+        disconnect(&tts_->speaking(), nullptr, this, nullptr);
+    pulse_->stop();
+}
 
 void ChatPanel::setTtsService(TtsService *tts)
 {
@@ -266,16 +275,42 @@ QWidget *ChatPanel::buildInputRow()
 
 void ChatPanel::adjustInputHeight()
 {
-    const QFontMetrics metrics(input_->font());
-    int lines = 0;
-    for (QTextBlock block = input_->document()->begin(); block.isValid(); block = block.next())
-        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
-    lines = std::clamp(lines, 2, 6);
-    input_->setFixedHeight(lines * metrics.lineSpacing() + 18);
+    // The box shows two to six lines at the heights they are laid out at: a line of Chinese takes
+    // the height of the font its characters come from, more than the box's own font may say.
+    QTextLayout sample(QStringLiteral("中"), input_->font());
+    sample.beginLayout();
+    QTextLine sampleLine = sample.createLine();
+    sampleLine.setLeadingIncluded(true);
+    sample.endLayout();
+    const qreal emptyLine = sampleLine.height();
+    std::vector<qreal> lines;
+    for (QTextBlock block = input_->document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        const int count = layout ? layout->lineCount() : 0;
+        for (int i = 0; i < count; ++i)
+            lines.push_back(layout->lineAt(i).height());
+        if (count == 0)
+            lines.push_back(emptyLine);
+    }
+    lines.resize(std::min<std::size_t>(lines.size(), 6));
+    while (lines.size() < 2)
+        lines.push_back(emptyLine);
+    qreal text = 2 * input_->document()->documentMargin();
+    for (const qreal line : lines)
+        text += line;
+    // The box counts a line as shown only with a pixel to spare below the margin under it.
+    const QMargins frame = input_->contentsMargins();  // the style sheet's border and padding
+    input_->setFixedHeight(int(std::ceil(text)) + 1 + frame.top() + frame.bottom());
 }
 
 bool ChatPanel::eventFilter(QObject *watched, QEvent *event)
 {
+    // The style sheet gives the box its font, border and padding when it is polished, after it
+    // was built: measured again once the box has taken them.
+    if (watched == input_
+        && (event->type() == QEvent::Polish || event->type() == QEvent::FontChange
+            || event->type() == QEvent::StyleChange))
+        QMetaObject::invokeMethod(this, &ChatPanel::adjustInputHeight, Qt::QueuedConnection);
     if (watched == input_ && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -388,6 +423,8 @@ void ChatPanel::refreshRows()
                 break;
             }
         }
+        if (!row.view && row.message)
+            row.view = grownBubble(old, row.message);
         if (!row.view)
             row.view =
                 row.message ? buildRow(row.message) : buildLoadingBubble(session_->hint.value_or(QString()), false);
@@ -408,10 +445,28 @@ void ChatPanel::refreshRows()
     rows_ = std::move(next);
 }
 
+QWidget *ChatPanel::grownBubble(std::vector<Row> &old, const ChatMessagePtr &message)
+{
+    // A streaming answer replaces its message once a frame; its bubble grows instead of being
+    // built anew.
+    const auto *text = dynamic_cast<const TextMessage *>(message.get());
+    if (!text)
+        return nullptr;
+    for (Row &was : old) {
+        auto *bubble = qobject_cast<TextBubble *>(was.view);
+        if (!bubble || !bubble->continuedBy(*text))
+            continue;
+        bubble->grow(*text, text->role == ChatRole::assistant ? replayControls(text->text) : nullptr);
+        return std::exchange(was.view, nullptr);
+    }
+    return nullptr;
+}
+
 QWidget *ChatPanel::buildRow(const ChatMessagePtr &message)
 {
     if (const auto *text = dynamic_cast<const TextMessage *>(message.get()))
-        return buildTextBubble(*text);
+        return new TextBubble(*text, text->role == ChatRole::assistant ? replayControls(text->text) : nullptr,
+                              rowsHost_);
     if (const auto *loading = dynamic_cast<const ToolLoadingMessage *>(message.get()))
         return buildLoadingBubble(loading->text, true);
     if (auto card = std::dynamic_pointer_cast<const SuggestMessage>(message))
@@ -419,32 +474,6 @@ QWidget *ChatPanel::buildRow(const ChatMessagePtr &message)
     if (auto card = std::dynamic_pointer_cast<const EvalMessage>(message))
         return buildEvalCard(card);
     return new QWidget(rowsHost_);
-}
-
-QWidget *ChatPanel::buildTextBubble(const TextMessage &message)
-{
-    auto *row = new QWidget(rowsHost_);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    auto *bubble = new QFrame(row);
-    auto *inside = new QVBoxLayout(bubble);
-    inside->setContentsMargins(12, 8, 12, 8);
-    inside->setSpacing(4);
-    QLabel *text = wrappedLabel(message.text, bubble);
-    text->setObjectName(QStringLiteral("BubbleText"));
-    inside->addWidget(text);
-    if (message.role == ChatRole::user) {
-        bubble->setObjectName(QStringLiteral("UserBubble"));
-        bubble->setMaximumWidth(250);
-        line->addStretch(1);
-        line->addWidget(bubble);
-    } else {
-        bubble->setObjectName(QStringLiteral("AssistantBubble"));
-        if (QWidget *controls = replayControls(message.text))
-            inside->addWidget(controls);
-        line->addWidget(bubble, 1);
-    }
-    return row;
 }
 
 QWidget *ChatPanel::buildLoadingBubble(const QString &text, bool toolStyle)
@@ -635,11 +664,43 @@ QCoro::Task<> ChatPanel::sendSteps()
     }
     std::shared_ptr<SpeechQueue> queue = autoSpeak && tts ? tts->startQueue() : nullptr;
     const toolkit::Generation::Token generation = session->generation.take();
-    QString buffer;
     qsizetype spokenUpTo = 0;
     ChatMessagePtr replyBubble;
     qint64 lastScroll = 0;
     bool loginRequired = false;
+    // The answer so far, shown at most once a frame: its bubble, the flags, the scroll, speech.
+    LiveReply live([&](const QString &text) {
+        if (!session || generation.stale())
+            return;
+        const auto bubble = std::make_shared<TextMessage>(ChatRole::assistant, text);
+        session->mutate([&] {
+            if (!session->replace(replyBubble.get(), bubble)) {
+                session->messages.append(bubble);
+                if (session->ownsSending(sendToken))
+                    session->sending = false;
+                if (queue) {
+                    speakToken = session->claimSpeaking();
+                    session->aiSpeaking = true;
+                }
+            }
+            replyBubble = bubble;
+            if (queue && session->ownsSpeaking(speakToken))
+                session->speakingText = text;
+        });
+        if (queue && self && session->ownsSpeaking(speakToken))
+            self->pulseRun(true);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (self && now - lastScroll > 150) {
+            lastScroll = now;
+            self->scrollToBottom();
+        }
+        if (queue) {
+            const SpeechCut cut = cutSpeechPieces(text, spokenUpTo);
+            for (const QString &p : cut.pieces)
+                queue->add(p);
+            spokenUpTo = cut.spokenUpTo;
+        }
+    });
 
     try {
         if (!controller || !llm) {
@@ -654,40 +715,13 @@ QCoro::Task<> ChatPanel::sendSteps()
             co_return;
         }
         const LlmDelta pump = [&](const QString &piece) {
-            if (!session || generation.stale())
-                return;
-            buffer += piece;
-            const auto bubble = std::make_shared<TextMessage>(ChatRole::assistant, buffer);
-            session->mutate([&] {
-                if (!session->replace(replyBubble.get(), bubble)) {
-                    session->messages.append(bubble);
-                    if (session->ownsSending(sendToken))
-                        session->sending = false;
-                    if (queue) {
-                        speakToken = session->claimSpeaking();
-                        session->aiSpeaking = true;
-                    }
-                }
-                replyBubble = bubble;
-                if (queue && session->ownsSpeaking(speakToken))
-                    session->speakingText = buffer;
-            });
-            if (queue && self && session->ownsSpeaking(speakToken))
-                self->pulseRun(true);
-            const qint64 now = QDateTime::currentMSecsSinceEpoch();
-            if (self && now - lastScroll > 150) {
-                lastScroll = now;
-                self->scrollToBottom();
-            }
-            if (queue) {
-                const SpeechCut cut = cutSpeechPieces(buffer, spokenUpTo);
-                for (const QString &p : cut.pieces)
-                    queue->add(p);
-                spokenUpTo = cut.spokenUpTo;
-            }
+            if (session && !generation.stale())
+                live.add(piece);
         };
         co_await llm->chatStream(context, facts, history, pump, tools);
+        live.flush();
 
+        const QString &buffer = live.text();
         const QString rest = buffer.mid(spokenUpTo).trimmed();
         if (queue && !rest.isEmpty())
             queue->add(rest);
@@ -706,13 +740,14 @@ QCoro::Task<> ChatPanel::sendSteps()
                 co_await queue->finished();
             } catch (...) {}
         }
-        if (session && speakToken && session->ownsSpeaking(speakToken) && session->speakingText != buffer)
+        if (session && speakToken && session->ownsSpeaking(speakToken) && session->speakingText != live.text())
             speakToken = 0;  // another text is shown as spoken now; leave it
         release();
         if (self)
             self->pulseRun(false);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
+        live.flush();  // what came before the failure stays above it
         if (queue)
             queue->done();
         if (!session)

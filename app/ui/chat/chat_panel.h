@@ -60,7 +60,6 @@ public:
 
     // Whether the results on the board can be seen (false while the panel sits in a closed drawer).
     void setResultsVisible(bool visible);
-    bool resultsVisible() const { return resultsVisible_; }
     // In the shut portrait drawer only the header, the tool chips and the input row fit: the
     // conversation waits until the drawer opens.
     void setPeek(bool peek);
@@ -111,7 +110,8 @@ private:
     void refreshInput();
     QString rowKey(const ChatMessagePtr &message) const;
     QWidget *buildRow(const ChatMessagePtr &message);
-    QWidget *buildTextBubble(const TextMessage &message);
+    // The bubble of an old row that the message continues, grown to it (taken out of `old`).
+    QWidget *grownBubble(std::vector<Row> &old, const ChatMessagePtr &message);
     QWidget *buildLoadingBubble(const QString &text, bool toolStyle);
     QWidget *buildSuggestCard(const std::shared_ptr<const SuggestMessage> &card);
     QWidget *buildEvalCard(const std::shared_ptr<const EvalMessage> &card);

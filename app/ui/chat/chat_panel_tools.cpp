@@ -6,6 +6,8 @@
 #include "toolkit/tasks.h"
 #include "ui/chat/chat_panel.h"
 #include "ui/chat/chat_session.h"
+#include "ui/chat/live_reply.h"
+#include "ui/shell/status_banner_model.h"
 
 #include <QPushButton>
 
@@ -63,7 +65,7 @@ QCoro::Task<bool> ChatPanel::runToolRequest(QString loadingText, QCoro::Task<> (
         const bool newError = controller->errorMessage() && controller->errorMessage() != errorBefore;
         session->mutate([&] {
             session->messages.append(std::make_shared<TextMessage>(ChatRole::assistant,
-                                                                   newError ? *controller->errorMessage()
+                                                                   newError ? fullError(*controller->errorMessage())
                                                                             : nothingText));
             session->toolBusy = false;
         });
@@ -78,21 +80,23 @@ template <typename Card, typename Ask>
 QCoro::Task<> ChatPanel::streamIntoCard(QPointer<ChatPanel> self, QPointer<ChatSession> session,
                                         toolkit::Generation::Token generation, std::shared_ptr<Card> card, Ask ask)
 {
-    auto buffer = std::make_shared<QString>();
-    // Named before the co_await: see "Temporaries in co_await expressions" in CONTRIBUTING.md.
-    const LlmDelta onDelta = [=](const QString &piece) {
-        *buffer += piece;
+    // The reading so far, shown at most once a frame.
+    LiveReply live([=](const QString &text) {
         if (session && !generation.stale())
-            replaceById(session, card->id, card->copyWith(*buffer));
-    };
+            replaceById(session, card->id, card->copyWith(text));
+    });
+    // Named before the co_await: see "Temporaries in co_await expressions" in CONTRIBUTING.md.
+    const LlmDelta onDelta = [&live](const QString &piece) { live.add(piece); };
     try {
         const QString reply = co_await ask(onDelta);
+        live.stop();
         if (!session || generation.stale())
             co_return;
         replaceById(session, card->id, card->copyWith(reply));
         if (self)
             co_await self->speakAuto(reply);
     } catch (...) {
+        live.stop();
         if (session && !generation.stale())
             replaceById(session, card->id, card->copyWith(std::nullopt, true));
     }

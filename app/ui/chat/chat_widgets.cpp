@@ -6,6 +6,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -27,6 +28,15 @@ QToolButton *roundIconButton(QWidget *parent)
 }
 
 }  // namespace
+
+QLabel *wrappedLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
 
 WinrateBar::WinrateBar(double blackWinrate, QWidget *parent)
     : QWidget(parent), rate_(std::clamp(blackWinrate, 0.0, 1.0))

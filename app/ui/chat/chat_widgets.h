@@ -7,8 +7,12 @@
 
 #include <functional>
 
+class QLabel;
 class QToolButton;
 class QVariantAnimation;
+
+// A text that wraps, shown as plain text (never as markup) and selectable with the mouse.
+QLabel *wrappedLabel(const QString &text, QWidget *parent);
 
 // Black's share dark on the left, White's light on the right, each with its percentage; neither
 // side ever vanishes.

@@ -1,6 +1,5 @@
 #include "ui/cloud/cloud_dialog_parts.h"
 
-#include "app_globals.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/kit/style_sheet.h"
@@ -55,6 +54,8 @@ void styleLabel(QLabel *l, int pixels, QColor color, int weight)
     QPalette palette = l->palette();
     palette.setColor(QPalette::WindowText, color);
     l->setPalette(palette);
+    // Drawn in that colour also on a white list (a Base background would make it draw in Text).
+    l->setForegroundRole(QPalette::WindowText);
 }
 
 QPushButton *textButton(const QString &text, bool quiet, QWidget *parent)
@@ -152,11 +153,6 @@ void setLoginPrompt(LoginPrompt prompt)
 {
     loginPrompt() = std::move(prompt);
 }
-bool hasLoginPrompt()
-{
-    return bool(loginPrompt());
-}
-
 QCoro::Task<bool> askForLogin(QWidget *context, QString hint)
 {
     if (!loginPrompt())

@@ -55,7 +55,6 @@ void closeDialog(QWidget *dialog, const QVariant &result = {});
 // nobody can sign in, and asking answers false.
 using LoginPrompt = std::function<QCoro::Task<bool>(QWidget *context, QString hint)>;
 void setLoginPrompt(LoginPrompt prompt);
-bool hasLoginPrompt();
 // Awaits the sign-in dialog with the hint; true only after a successful sign-in.
 QCoro::Task<bool> askForLogin(QWidget *context, QString hint);
 // Opens the sign-in dialog without waiting for it.

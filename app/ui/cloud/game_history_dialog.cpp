@@ -11,6 +11,7 @@
 #include "ui/cloud/game_share_dialog.h"
 #include "ui/kit/app_toast.h"
 #include "ui/kit/spinner.h"
+#include "ui/kit/ui_kit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -148,10 +149,12 @@ GameHistoryDialog::GameHistoryDialog(std::function<void(qint64)> onDeleted, QWid
     connect(head.close, &QToolButton::clicked, this, [this] { cloud_ui::closeDialog(this); });
     layout->addLayout(head.layout);
     layout->addWidget(cloud_ui::divider());
-    auto *body = new QWidget(this);
-    bodyLayout_ = new QVBoxLayout(body);
+    // As tall as its rows (at most 620): a short history leaves no empty band under its rows.
+    setMaximumHeight(620);
+    body_ = new QWidget(this);
+    bodyLayout_ = new QVBoxLayout(body_);
     bodyLayout_->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(body, 1);
+    layout->addWidget(body_, 1);
     rebuild();
     toolkit::startDetached(loadFirst(), "cloud history");
 }
@@ -161,6 +164,8 @@ void GameHistoryDialog::rebuild()
     rows_ = nullptr;
     more_ = nullptr;
     cloud_ui::clearLayout(bodyLayout_);
+    // The spinner, an error or the empty note sit in the middle of a body of some height.
+    body_->setMinimumHeight(loading_ || error_ || items_.isEmpty() ? 240 : 0);
     auto centred = [this](QWidget *widget) {
         bodyLayout_->addStretch(1);
         bodyLayout_->addWidget(widget, 0, Qt::AlignCenter);
@@ -192,10 +197,6 @@ void GameHistoryDialog::rebuild()
         bodyLayout_->addStretch(1);
         return;
     }
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *list = new QWidget;
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 6, 0);
@@ -208,8 +209,7 @@ void GameHistoryDialog::rebuild()
     connect(more_, &QPushButton::clicked, this, [this] { toolkit::startDetached(loadMore(), "cloud history"); });
     column->addWidget(more_, 0, Qt::AlignCenter);
     column->addStretch(1);
-    scroll->setWidget(list);
-    bodyLayout_->addWidget(scroll);
+    bodyLayout_->addWidget(fittingScroll(list));
     rebuildRows();
 }
 

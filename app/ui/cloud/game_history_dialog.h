@@ -45,7 +45,7 @@ class GameHistoryDialog : public QWidget {
     Q_OBJECT
 public:
     explicit GameHistoryDialog(std::function<void(qint64)> onDeleted, QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {560, 620}; }
+    QSize sizeHint() const override { return {560, QWidget::sizeHint().height()}; }
 
     const QList<GameRecordSummary> &items() const { return items_; }
     bool loading() const { return loading_; }
@@ -69,6 +69,7 @@ private:
     std::optional<QString> error_;
     int page_ = 0;
     int totalPages_ = 1;
+    QWidget *body_ = nullptr;
     QVBoxLayout *bodyLayout_ = nullptr;
     QVBoxLayout *rows_ = nullptr;
     QPointer<QPushButton> more_;

@@ -28,7 +28,7 @@ bool shouldUpload(const GameController &c, bool finished, bool alreadyUploaded)
                                    .alreadyUploaded = alreadyUploaded});
 }
 
-GameRecordUpload gameRecord(const GameController &c, bool finished, std::optional<qint64> id)
+GameRecordUpload gameRecord(GameController &c, bool finished, std::optional<qint64> id)
 {
     const int moves = int(c.game()->moves().size());
     GameRecordUpload record;
@@ -50,6 +50,7 @@ GameRecordUpload gameRecord(const GameController &c, bool finished, std::optiona
         record.result = gameflow::unfinishedResult(moves);
     }
     record.sgf = c.exportSgf();
+    record.gameKey = c.ensureRecordKey();
     return record;
 }
 

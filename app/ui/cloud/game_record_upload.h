@@ -18,8 +18,9 @@ std::optional<bool> humanWon(const GameController &c);
 // one only when it is not a loaded record, has at least 12 moves and was not uploaded yet.
 bool shouldUpload(const GameController &c, bool finished, bool alreadyUploaded);
 
-// The game's record; `id` is the record an earlier upload of this game answered.
-GameRecordUpload gameRecord(const GameController &c, bool finished, std::optional<qint64> id);
+// The game's record; `id` is the record an earlier upload of this game answered. It carries the
+// game's record key, made here for a game that has none yet.
+GameRecordUpload gameRecord(GameController &c, bool finished, std::optional<qint64> id);
 
 // The review summary of the focus colour (the loaded record's review focus, else the human's in
 // vsAI); none without an id, a focus colour or an analysed move of that colour.

@@ -53,7 +53,7 @@ GameShareDialog::GameShareDialog(GameRecordSummary record, QWidget *parent)
     switchLine_->setObjectName(QStringLiteral("shareSwitchLine"));
     texts->addWidget(switchLine_);
     switchRow->addLayout(texts, 1);
-    switch_ = new PillSwitch;
+    switch_ = new PillSwitch(QStringLiteral("生成分享链接"));
     switch_->setObjectName(QStringLiteral("shareSwitch"));
     connect(switch_, &QAbstractButton::clicked, this, [this] {
         const bool wanted = !shared();

@@ -15,10 +15,9 @@ const QColor kDark = theme::color(theme::Role::text);
 
 }  // namespace
 
-CardButton::CardButton(Icon icon, Style style, QWidget *parent) : QAbstractButton(parent), icon_(icon), style_(style)
+CardButton::CardButton(Icon icon, Style style, QWidget *parent) : PaintedButton(parent), icon_(icon), style_(style)
 {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
     setMinimumHeight(38);
     // A button's default policy keeps it at its size hint; these may shrink to their minimum so
     // that two side by side fit the 240-px left column.
@@ -68,10 +67,9 @@ void CardButton::paintEvent(QPaintEvent *)
                QFontMetricsF(f).elidedText(text(), Qt::ElideRight, width() - left - iconSide - 10));
 }
 
-RailButton::RailButton(Icon icon, bool danger, QWidget *parent) : QAbstractButton(parent), icon_(icon), danger_(danger)
+RailButton::RailButton(Icon icon, bool danger, QWidget *parent) : PaintedButton(parent), icon_(icon), danger_(danger)
 {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
 }
 
 void RailButton::paintEvent(QPaintEvent *)
@@ -97,12 +95,11 @@ void RailButton::paintEvent(QPaintEvent *)
                QFontMetricsF(f).elidedText(text(), Qt::ElideRight, width() - 2));
 }
 
-StatusChip::StatusChip(Icon icon, const QString &label, QWidget *parent) : QAbstractButton(parent), icon_(icon)
+StatusChip::StatusChip(Icon icon, const QString &label, QWidget *parent) : PaintedButton(parent), icon_(icon)
 {
     setText(label);
     setToolTip(label);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
 }
 
 void StatusChip::setCompact(bool compact)
@@ -142,11 +139,10 @@ void StatusChip::paintEvent(QPaintEvent *)
 }
 
 IconButton::IconButton(Icon icon, const QString &tooltip, int side, QWidget *parent)
-    : QAbstractButton(parent), icon_(icon), side_(side)
+    : PaintedButton(parent), icon_(icon), side_(side)
 {
     setToolTip(tooltip);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
     setFixedSize(side, side);
 }
 

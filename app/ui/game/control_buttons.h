@@ -5,9 +5,9 @@
 
 #include "ui/kit/icons.h"
 
-#include <QAbstractButton>
+#include "ui/kit/painted_button.h"
 
-class CardButton : public QAbstractButton {
+class CardButton : public PaintedButton {
     Q_OBJECT
 public:
     enum class Style { primary, outline, danger };
@@ -24,7 +24,7 @@ private:
     Style style_;
 };
 
-class RailButton : public QAbstractButton {
+class RailButton : public PaintedButton {
     Q_OBJECT
 public:
     RailButton(Icon icon, bool danger, QWidget *parent = nullptr);
@@ -40,7 +40,7 @@ private:
 
 // A pill faintly tinted green with a green icon and, unless compact, a bold green label; the label
 // is always its tooltip.
-class StatusChip : public QAbstractButton {
+class StatusChip : public PaintedButton {
     Q_OBJECT
 public:
     StatusChip(Icon icon, const QString &label, QWidget *parent = nullptr);
@@ -56,7 +56,7 @@ private:
 };
 
 // A round icon button with a tooltip.
-class IconButton : public QAbstractButton {
+class IconButton : public PaintedButton {
     Q_OBJECT
 public:
     IconButton(Icon icon, const QString &tooltip, int side, QWidget *parent = nullptr);

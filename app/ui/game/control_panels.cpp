@@ -120,7 +120,7 @@ ControlCard::ControlCard(const ScreenActions &actions, QWidget *parent) : QWidge
     auto *label = new QLabel(QStringLiteral("落子需确认"), confirmRow_);
     label->setFont(theme::font(font(), 13, QFont::Medium));
     row->addWidget(label, 1);
-    confirmSwitch_ = new PillSwitch(confirmRow_);
+    confirmSwitch_ = new PillSwitch(label->text(), confirmRow_);
     confirmSwitch_->setObjectName(QStringLiteral("confirmMoveSwitch"));
     row->addWidget(confirmSwitch_);
     connect(confirmSwitch_, &QAbstractButton::clicked, this, [f = actions.setConfirmMove](bool on) {
@@ -255,11 +255,6 @@ PortraitActionBar::PortraitActionBar(const ScreenActions &actions, QWidget *pare
             row->addWidget(next_, 1);
         }
     }
-}
-
-bool PortraitActionBar::showsProblemButtons() const
-{
-    return !restart_->isHidden();
 }
 
 void PortraitActionBar::refresh(const ScreenModel &m)

@@ -71,8 +71,6 @@ public:
     PortraitActionBar(const ScreenActions &actions, QWidget *parent = nullptr);
     void refresh(const ScreenModel &model);
     RailButton *button(Command command) const { return buttons_.button(command); }
-    // The set-up game's buttons: "悔棋", "重来", "换一题", review and settings.
-    bool showsProblemButtons() const;
 
 protected:
     void paintEvent(QPaintEvent *) override;

@@ -1,6 +1,7 @@
 #include "ui/game/flow_dialog.h"
 
 #include "toolkit/root_navigator.h"
+#include "ui/kit/balanced_label.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 
@@ -41,10 +42,9 @@ FlowDialog::FlowDialog(const QString &title, std::optional<Icon> icon, int width
 
 QLabel *FlowDialog::addText(const QString &text, qreal pixelSize, bool bold)
 {
-    auto *label = new QLabel(text, this);
+    // Balanced lines: no paragraph ends on a word or two alone.
+    auto *label = new BalancedLabel(text, this);
     label->setTextFormat(Qt::PlainText);  // may carry an error message from outside
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
     label->setFont(theme::font(font(), pixelSize, bold ? QFont::Bold : QFont::Normal));
     content_->addWidget(label);
     return label;

@@ -7,9 +7,10 @@ CommandLook commandLook(Command command, CommandPlace place, const CommandState 
     const bool card = place == CommandPlace::card;
     switch (command) {
     case Command::newGame:
+        // Also while the AI thinks: the player can always leave a game whose engine fell silent.
         return {card ? (s.over ? QStringLiteral("再来一局") : QStringLiteral("重新开始"))
                      : (s.over ? QStringLiteral("再来") : QStringLiteral("重开")),
-                card ? !s.thinking && s.ops() : !s.thinking && !s.reviewing};
+                card ? s.ops() : !s.reviewing};
     case Command::undo:
         return {QStringLiteral("悔棋"), s.canUndo && (card ? !s.reviewing : s.ops())};
     case Command::pass:

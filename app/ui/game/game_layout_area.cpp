@@ -322,6 +322,9 @@ void GameLayoutArea::relayout()
         onArrangementChanged(next);
     // Each pass lists what it places; only what leaves the arrangement is hidden. Hiding a widget
     // that stays (even for a moment) would close an open popup inside it and move the focus.
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && !isAncestorOf(focused))
+        focused = nullptr;
     placed_.clear();
     switch (arrangement_) {
     case layout::Arrangement::focus:
@@ -339,12 +342,36 @@ void GameLayoutArea::relayout()
             w->hide();
     for (QWidget *w : placed_)
         w->show();
+    if (focused && !focused->isVisible())
+        keepFocusFrom(focused);
     const bool shut = arrangement_ == layout::Arrangement::portrait && flags_.drawerRatio == 0;
     if (shut != drawerShut_) {
         drawerShut_ = shut;
         if (onDrawerShutChanged)
             onDrawerShutChanged(shut);
     }
+}
+
+// The focus of a control that left the arrangement goes to the toggle that brings it back, when
+// it was the other toggle, and else to the area itself: never on to whatever control comes next,
+// where a Space meant for the gone one would set off something else ("AI 支招").
+void GameLayoutArea::keepFocusFrom(QWidget *gone)
+{
+    static const std::pair<QLatin1String, QLatin1String> kCounterparts[] = {
+        {QLatin1String("railToggle"), QLatin1String("railExpandToggle")},
+        {QLatin1String("railExpandToggle"), QLatin1String("railToggle")},
+        {QLatin1String("rightCollapseButton"), QLatin1String("rightExpandButton")},
+        {QLatin1String("rightExpandButton"), QLatin1String("rightCollapseButton")},
+    };
+    for (const auto &[from, to] : kCounterparts) {
+        if (gone->objectName() != from)
+            continue;
+        if (auto *other = findChild<QWidget *>(to); other && other->isVisible()) {
+            other->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    setFocus(Qt::OtherFocusReason);
 }
 
 void GameLayoutArea::layoutFocus()

@@ -92,6 +92,7 @@ private:
     void layoutPortrait();
     void layoutStudyPortrait();
     void hideAll();
+    void keepFocusFrom(QWidget *gone);
     // The widgets an arrangement may show, and those the current pass placed.
     std::vector<QWidget *> arrangedWidgets() const;
     void place(QWidget *w);

@@ -79,7 +79,7 @@ GamePage::GamePage(QWidget *parent, GameController::EngineFactory engineFactory)
         },
         nullptr, area_->rightColumn());
     area_->rightColumn()->slot()->addWidget(chatPanel_, 1);
-    area_->onDrawerShutChanged = [this](bool) { syncChatToDrawer(); };
+    area_->onDrawerShutChanged = [this](bool) { syncPanelsToDrawer(); };
 
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
@@ -101,6 +101,9 @@ GamePage::~GamePage()
     disconnect(c_, nullptr, this, nullptr);
     c_->dispose();  // stops the engine's processes
     toolkit::startDetached(sound_->dispose(), "停止音乐");
+    // The page's views go with it: none may hear the speech stop and rebuild itself meanwhile.
+    disconnect(&tts_->speaking(), nullptr, nullptr, nullptr);
+    disconnect(chat_, nullptr, nullptr, nullptr);
     toolkit::startDetached(tts_->stop(), "停止朗读");
 }
 
@@ -331,17 +334,20 @@ void GamePage::refresh()
     // The chat shows outside review and study (their own panels take the column) and while no
     // whole-game analysis runs; in the portrait drawer its results count as seen only while open.
     chatPanel_->setVisible(!model_.analysing && !c_->reviewing() && !c_->studyMode());
-    syncChatToDrawer();
+    syncPanelsToDrawer();
 }
 
-void GamePage::syncChatToDrawer()
+void GamePage::syncPanelsToDrawer()
 {
     if (!chatPanel_)
         return;
-    // In the portrait drawer the chat's results count as seen only while it is open.
+    // In the portrait drawer the chat's results count as seen only while it is open, and the
+    // panels show only the rows that fit the drawer's peek.
     const bool drawerShut = area_->arrangement() == layout::Arrangement::portrait && area_->flags().drawerRatio == 0;
     chatPanel_->setResultsVisible(!drawerShut);
     chatPanel_->setPeek(drawerShut);
+    if (reviewPanel_)
+        reviewPanel_->setPeek(drawerShut);
 }
 
 BoardPainter::Input GamePage::boardInput()
@@ -384,6 +390,7 @@ ScreenModel GamePage::buildModel()
                            .vsAI = c.mode() == GameMode::vsAI,
                            .studyMode = c.studyMode(),
                            .reviewing = c.reviewing(),
+                           .reviewTrialActive = c.reviewTrialActive(),
                            .engineRestarting = c.engineRestarting(),
                            .engineStartingNotice = c.engineStartingNotice(),
                            .engineFirstRunNotice = c.engineFirstRunNotice(),

@@ -95,7 +95,7 @@ private:
     void syncReviewLayout();
     void syncPortraitDrawer();
     void syncReviewPanel();
-    void syncChatToDrawer();
+    void syncPanelsToDrawer();
     void refresh();
     ScreenModel buildModel();
     BoardPainter::Input boardInput();

@@ -5,6 +5,7 @@
 
 #include "services/account/auth_service.h"
 #include "services/device/device_service.h"
+#include "services/records/game_record_service.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/game/flow_dialog.h"
@@ -13,6 +14,7 @@
 #include "ui/kit/app_toast.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
+#include "ui/shell/status_banner_model.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -36,7 +38,8 @@ QString errorText(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
-// The result dialog's light green box that invites a sign-in.
+// The result dialog's light green box that invites a sign-in. Its promise stands only while the
+// offline queue keeps games: when this one could not be queued (a full disk) it says so instead.
 QWidget *signInBox(FlowDialog *dialog)
 {
     auto *box = new QWidget(dialog);
@@ -46,10 +49,21 @@ QWidget *signInBox(FlowDialog *dialog)
     row->setContentsMargins(12, 10, 10, 10);
     row->setSpacing(10);
     auto *icon = new QLabel(box);
-    icon->setPixmap(iconPixmap(Icon::cloudUpload, theme::color(theme::Role::accent), 22, 1));
     row->addWidget(icon);
-    auto *text = new QLabel(QStringLiteral("登录后这盘棋会自动存入云端对局历史"), box);
+    auto *text = new QLabel(box);
+    text->setObjectName(QStringLiteral("resultSignInText"));
     text->setWordWrap(true);
+    const toolkit::ObservableValue<bool> &failing = GameRecordService::instance().queueFailing;
+    const auto promise = [text, icon, &failing] {
+        const bool kept = !failing.value();
+        text->setText(kept ? QStringLiteral("登录后这盘棋会自动存入云端对局历史")
+                           : QStringLiteral("磁盘写入失败：这盘棋没能暂存，登录后不会自动存入云端"));
+        theme::setLook(text, kept ? "body" : "danger");
+        icon->setPixmap(iconPixmap(kept ? Icon::cloudUpload : Icon::warning,
+                                   theme::color(kept ? theme::Role::accent : theme::Role::danger), 22, 1));
+    };
+    promise();
+    QObject::connect(&failing, &toolkit::ChangeNotifier::changed, text, promise);
     row->addWidget(text, 1);
     auto *go = new QPushButton(QStringLiteral("去登录"), box);
     go->setObjectName(QStringLiteral("resultSignIn"));
@@ -91,7 +105,7 @@ void GamePage::runJudge()
         GameController *c = self->c_;
         if (!c->judgeResult()) {
             if (c->errorMessage())
-                showAppToast(*c->errorMessage(), AppToastKind::error, std::chrono::milliseconds(1600));
+                showAppToast(fullError(*c->errorMessage()), AppToastKind::error, std::chrono::milliseconds(1600));
             co_return;
         }
         const BoardEval judged = *c->judgeResult();
@@ -216,7 +230,7 @@ void GamePage::runReview()
         if (!self || !self->isVisible())
             co_return;
         if (!self->c_->reviewing() && self->c_->errorMessage())
-            showAppToast(*self->c_->errorMessage(), AppToastKind::error, std::chrono::milliseconds(1600));
+            showAppToast(fullError(*self->c_->errorMessage()), AppToastKind::error, std::chrono::milliseconds(1600));
         else
             self->uploadReviewSummary();
     };
@@ -231,12 +245,14 @@ void GamePage::openGame()
             co_return;
         try {
             const QString chosen = *path;
-            SgfGame record = co_await sgffiles::readGameRecord(chosen);
+            sgffiles::GameFile file = co_await sgffiles::readGameRecord(chosen);
             if (!self)
                 co_return;
-            co_await self->c_->importRecord(std::move(record));
+            co_await self->c_->importRecord(std::move(file.record));
+            // Moves the board refused are left out: the player hears of them.
+            const auto kind = file.refused.count == 0 ? AppToastKind::success : AppToastKind::info;
             if (self && self->isVisible())
-                toast(QStringLiteral("已载入棋谱"), int(AppToastKind::success));
+                toast(gametexts::recordLoadedText(file.refused), int(kind));
         } catch (const std::exception &error) {
             if (self && self->isVisible())
                 toast(QStringLiteral("打开失败：") + errorText(error), int(AppToastKind::error));

@@ -10,6 +10,7 @@
 #include "ui/cloud/game_history_dialog.h"
 #include "ui/cloud/game_record_upload.h"
 #include "ui/kit/app_toast.h"
+#include "ui/shell/status_banner_model.h"
 
 void GamePage::wireRecords()
 {
@@ -103,7 +104,7 @@ void GamePage::openHistory()
         if (!self)
             co_return;
         if (!self->c_->reviewing() && self->c_->errorMessage())
-            toast(*self->c_->errorMessage(), int(AppToastKind::error));
+            toast(fullError(*self->c_->errorMessage()), int(AppToastKind::error));
         else
             self->uploadReviewSummary();
     };

@@ -65,6 +65,4 @@ struct ScreenActions {
     std::function<void()> restartProblem;
     std::function<void()> nextProblem;
     std::function<void()> stopVariation;
-    std::function<void()> noticeTap;
-    std::function<void()> noticeClose;
 };

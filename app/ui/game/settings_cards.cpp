@@ -5,12 +5,12 @@
 #include "ui/board/stone_disc.h"
 #include "ui/kit/balanced_label.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/painted_button.h"
 #include "ui/kit/plain_tooltip.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_kit.h"
 #include "ui/shell/status_banner_model.h"
 
-#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -91,9 +91,9 @@ QWidget *settingRow(Mark *icon, const QString &label, QWidget *control, QWidget 
 }
 
 // One segment of the stone-label selector.
-class Segment : public QAbstractButton {
+class Segment : public PaintedButton {
 public:
-    Segment(const QString &text, bool dense, QWidget *parent) : QAbstractButton(parent), dense_(dense)
+    Segment(const QString &text, bool dense, QWidget *parent) : PaintedButton(parent), dense_(dense)
     {
         setText(text);
         setCheckable(true);
@@ -149,9 +149,9 @@ protected:
 }  // namespace
 
 // The colour button: an outlined green button with a small stone and its label.
-class OpponentCard::ColorButton : public QAbstractButton {
+class OpponentCard::ColorButton : public PaintedButton {
 public:
-    explicit ColorButton(QWidget *parent) : QAbstractButton(parent)
+    explicit ColorButton(QWidget *parent) : PaintedButton(parent)
     {
         setFixedSize(132, 40);
         setCursor(Qt::PointingHandCursor);
@@ -230,12 +230,6 @@ OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(paren
                        nullptr),
                    QStringLiteral("段位"), dropdownBox(rank_, QMargins(10, 2, 6, 2)), this);
     column->addWidget(rankRow_);
-    // The engine's networks cannot play ranks: the choice is kept for an engine that can.
-    rankNote_ = smallLabel(kRankUnavailableText + QStringLiteral("：所用模型不是人类风格模型，各段位下法相同"), this,
-                           theme::Role::cautionText, QFont::Normal, 12);
-    rankNote_->setObjectName(QStringLiteral("rankNote"));
-    rankNote_->setWordWrap(true);
-    column->addWidget(rankNote_);
 
     size_ = denseDropdown("sizeSelector", nullptr);
     for (int n : {9, 13, 19})
@@ -270,6 +264,15 @@ OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(paren
                            QStringLiteral("执子"), color, this);
     column->addWidget(colorRow_);
 
+    // The engine's networks cannot play ranks: the choice is kept for an engine that can. The
+    // started engine says so after the card is on screen: under the last row, the note moves
+    // none of the rows above it.
+    rankNote_ = smallLabel(kRankUnavailableText + QStringLiteral("：所用模型不是人类风格模型，各段位下法相同"), this,
+                           theme::Role::cautionText, QFont::Normal, 12);
+    rankNote_->setObjectName(QStringLiteral("rankNote"));
+    rankNote_->setWordWrap(true);
+    column->addWidget(rankNote_);
+
     connect(c_, &toolkit::ChangeNotifier::changed, this, &OpponentCard::refresh);
     refresh();
 }
@@ -301,7 +304,8 @@ void OpponentCard::refresh()
     ColorButton *color = color_;
     color->black = c.humanColor() == Stone::black;
     color->setText(color->black ? QStringLiteral("执黑·我先手") : QStringLiteral("执白·AI先手"));
-    color->setEnabled(!c.aiThinking() && ops);
+    // Also while the AI thinks: a new game with the sides swapped ends its wait.
+    color->setEnabled(ops);
     color->update();
     colorRow_->update();
 }

@@ -91,7 +91,7 @@ ToggleCard::ToggleCard(const QString &title, const QString &subtitle, QWidget *p
     theme::setLook(line, "muted");
     texts->addWidget(line);
     row->addLayout(texts, 1);
-    toggle_ = new PillSwitch(this);
+    toggle_ = new PillSwitch(title, this);
     row->addWidget(toggle_, 0, Qt::AlignVCenter);
     column()->addLayout(row);
     connect(toggle_, &QAbstractButton::clicked, this, &ToggleCard::switched);

@@ -3,10 +3,10 @@
 #include "toolkit/root_navigator.h"
 #include "ui/board/stone_disc.h"
 #include "ui/kit/app_toast.h"
+#include "ui/kit/painted_button.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 
-#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -19,9 +19,9 @@ using namespace std::chrono_literals;
 namespace {
 
 // A full-width outlined choice with a stone icon: filled for Black, outlined for White.
-class ChoiceButton : public QAbstractButton {
+class ChoiceButton : public PaintedButton {
 public:
-    ChoiceButton(const QString &text, bool black, QWidget *parent) : QAbstractButton(parent), black_(black)
+    ChoiceButton(const QString &text, bool black, QWidget *parent) : PaintedButton(parent), black_(black)
     {
         setText(text);
         setCursor(Qt::PointingHandCursor);
@@ -54,9 +54,17 @@ private:
     bool black_;
 };
 
+QString setupDoneHint(GameMode mode, bool studyMode)
+{
+    if (mode == GameMode::vsAI)
+        return QStringLiteral("你选的那一方由你走，另一方交给 AI。");
+    return studyMode ? QStringLiteral("两方都由你自己走，AI 不插手，专心解题。")
+                     : QStringLiteral("两方都由你自己走，AI 只在你问的时候支招。");
+}
+
 }  // namespace
 
-SetupDoneDialog::SetupDoneDialog(GameMode mode, QWidget *parent) : QWidget(parent)
+SetupDoneDialog::SetupDoneDialog(GameMode mode, bool studyMode, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("setupDoneDialog"));
     auto *column = new QVBoxLayout(this);
@@ -65,9 +73,7 @@ SetupDoneDialog::SetupDoneDialog(GameMode mode, QWidget *parent) : QWidget(paren
     auto *title = new QLabel(QStringLiteral("摆好了，谁先走？"), this);
     title->setFont(theme::font(font(), 18, QFont::Bold));
     column->addWidget(title);
-    auto *hint = new QLabel(mode == GameMode::vsAI ? QStringLiteral("你选的那一方由你走，另一方交给 AI。")
-                                                   : QStringLiteral("两方都由你自己走，AI 只在你问的时候支招。"),
-                            this);
+    auto *hint = new QLabel(setupDoneHint(mode, studyMode), this);
     hint->setObjectName(QStringLiteral("setupDoneHint"));
     hint->setWordWrap(true);
     hint->setFont(theme::font(font(), 13));
@@ -112,7 +118,7 @@ QCoro::Task<> finishSetup(GameController *controller, QWidget *screen)
     QPointer<toolkit::RootNavigator> navigator = toolkit::RootNavigator::of(screen);
     if (!navigator)
         co_return;
-    const QVariant answer = co_await navigator->push(new SetupDoneDialog(c->mode()));
+    const QVariant answer = co_await navigator->push(new SetupDoneDialog(c->mode(), c->studyMode()));
     if (!answer.isValid() || !c)
         co_return;  // nothing chosen: set-up goes on
     const std::vector<Point> removed = co_await c->commitSetup(Stone(answer.toInt()));

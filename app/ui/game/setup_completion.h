@@ -11,11 +11,13 @@
 class QAbstractButton;
 
 // The set-up-done dialog: closes with the side chosen to move first (an int of Stone), or with
-// nothing ("再摆一会儿" or any other way of closing).
+// nothing ("再摆一会儿" or any other way of closing). Its hint says who plays afterwards: the
+// player and the AI in vsAI, the player alone in free play and in study mode (where the coach's
+// chat, and with it any question to the AI, gives way to the study panel).
 class SetupDoneDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit SetupDoneDialog(GameMode mode, QWidget *parent = nullptr);
+    SetupDoneDialog(GameMode mode, bool studyMode, QWidget *parent = nullptr);
     QSize sizeHint() const override { return {380, 250}; }
 
 private:

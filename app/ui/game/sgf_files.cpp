@@ -1,11 +1,8 @@
 #include "ui/game/sgf_files.h"
 
 #include "core/sgf.h"
+#include "toolkit/regular_file.h"
 #include "toolkit/worker_task.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -34,39 +31,57 @@ bool holdsGameTree(const QString &text)
 
 QString readGameFile(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.exists() && info.isFile() && info.size() > kMaxGameFileBytes)
-        fail(QStringLiteral("文件太大（超过 %1 MB），不是棋谱文件").arg(kMaxGameFileBytes / (1024 * 1024)));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("无法读取文件（%1）").arg(file.errorString()));
-    // Read one byte past the limit: a file that grew after the check is refused all the same.
-    const QByteArray bytes = file.read(kMaxGameFileBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        fail(QStringLiteral("无法读取文件（%1）").arg(file.errorString()));
-    if (bytes.size() > kMaxGameFileBytes)
-        fail(QStringLiteral("文件太大（超过 %1 MB），不是棋谱文件").arg(kMaxGameFileBytes / (1024 * 1024)));
+    const QString tooLarge =
+        QStringLiteral("文件太大（超过 %1 MB），不是棋谱文件").arg(kMaxGameFileBytes / (1024 * 1024));
+    std::optional<QByteArray> bytes;
+    try {
+        // The player's file may be a link to it; what it leads to must be a regular file (a FIFO
+        // would wait for a writer for ever).
+        bytes = regular_file::read(path, kMaxGameFileBytes, regular_file::Links::follow);
+    } catch (const regular_file::Error &error) {
+        switch (error.kind()) {
+        case regular_file::Error::Kind::tooLarge:
+            fail(tooLarge);
+        case regular_file::Error::Kind::notRegular:
+        case regular_file::Error::Kind::link:
+            fail(QStringLiteral("这不是普通文件，不是棋谱文件"));
+        case regular_file::Error::Kind::io:
+            break;
+        }
+        fail(QStringLiteral("无法读取文件（%1）").arg(error.reason()));
+    }
+    if (!bytes)
+        fail(QStringLiteral("无法读取文件（%1）").arg(QStringLiteral("文件不存在")));
     const QString text =
-        QString::fromStdString(decodeSgfBytes(std::string_view(bytes.constData(), size_t(bytes.size()))));
+        QString::fromStdString(decodeSgfBytes(std::string_view(bytes->constData(), size_t(bytes->size()))));
     if (!holdsGameTree(text))
         fail(QStringLiteral("文件里没有可读的 SGF 棋谱"));
     return text;
 }
 
-QCoro::Task<SgfGame> readGameRecord(QString path)
+QCoro::Task<GameFile> readGameRecord(QString path)
 {
-    auto read = [path] { return parseSgf(readGameFile(path).toStdString()); };
+    auto read = [path] {
+        GameFile file{parseSgf(readGameFile(path).toStdString()), {}};
+        file.refused = gametexts::refusedRecordMoves(file.record);
+        return file;
+    };
     co_return co_await toolkit::onWorker(std::move(read));
 }
 
 void writeGameFile(const QString &path, const QString &text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        fail(file.errorString());
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        fail(file.errorString());
+    regular_file::WriteOptions options;
+    options.durability = regular_file::Durability::synced;
+    // A link the player keeps to the file is followed: its target is the game file.
+    options.links = regular_file::Links::follow;
+    try {
+        regular_file::write(path, text.toUtf8(), options);
+    } catch (const regular_file::Error &error) {
+        if (error.kind() != regular_file::Error::Kind::io)
+            fail(QStringLiteral("这里不是普通文件，不能存为棋谱"));
+        fail(QStringLiteral("无法写入文件（%1）").arg(error.reason()));
+    }
 }
 
 }  // namespace sgffiles

@@ -2,6 +2,7 @@
 // Reading and writing the game files the player opens and saves. Failures throw
 // std::runtime_error with a Chinese text that follows "打开失败：" or "保存失败：".
 
+#include "controller/game_texts.h"
 #include "core/sgf.h"
 
 #include <QCoro/QCoroTask>
@@ -19,12 +20,19 @@ bool holdsGameTree(const QString &text);
 // cannot be read, is too large, or holds no game tree.
 QString readGameFile(const QString &path);
 
-// The file read, decoded and parsed on a worker thread (a large file keeps the event loop
-// running); fails as readGameFile does.
-QCoro::Task<SgfGame> readGameRecord(QString path);
+// A game file as read: its record, and the moves the board will refuse when it is replayed.
+struct GameFile {
+    SgfGame record;
+    gametexts::RefusedMoves refused;
+};
+
+// The file read, decoded, parsed and checked on a worker thread (a large file keeps the event
+// loop running); fails as readGameFile does.
+QCoro::Task<GameFile> readGameRecord(QString path);
 
 // Writes the text whole in UTF-8, flushed to disk; an existing file is replaced only once the new
-// one is complete. Throws on any failure.
+// one is complete, and neither a failure nor a kill leaves a temporary beside it. Throws on any
+// failure.
 void writeGameFile(const QString &path, const QString &text);
 
 }  // namespace sgffiles

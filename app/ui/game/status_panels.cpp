@@ -1,12 +1,11 @@
 #include "ui/game/status_panels.h"
 
 #include "ui/game/control_buttons.h"
-#include "ui/kit/plain_tooltip.h"
+#include "ui/kit/fitting_label.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 
-#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -19,31 +18,11 @@
 
 namespace {
 
-// One line cut with an ellipsis at whatever width the layout gives; the full text is its tooltip.
-class ElidedLabel : public QLabel {
-public:
-    // The title may carry a record's result or an error message: plain text, also as a tooltip.
-    explicit ElidedLabel(QWidget *parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
-    void setFullText(const QString &text)
-    {
-        setText(text);
-        setToolTip(plainToolTip(text));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setFont(font());
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, width()));
-    }
-};
-
-ElidedLabel *boldLabel(QWidget *parent, qreal size)
+// The title shows whole at every width the layout gives: a little smaller when it must (a move
+// number of three digits), cut with an ellipsis only below that.
+FittingLabel *titleLabel(QWidget *parent, qreal size)
 {
-    auto *label = new ElidedLabel(parent);
+    auto *label = new FittingLabel(size - 2.5, parent);
     label->setFont(theme::font(parent->font(), size, QFont::Bold));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, theme::color(theme::Role::text));
@@ -51,11 +30,6 @@ ElidedLabel *boldLabel(QWidget *parent, qreal size)
     label->setMinimumWidth(10);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
-}
-
-void setElided(QLabel *label, const QString &text)
-{
-    static_cast<ElidedLabel *>(label)->setFullText(text);
 }
 
 }  // namespace
@@ -190,7 +164,7 @@ StatusCard::StatusCard(const ScreenActions &actions, std::function<void()> colla
     top->setSpacing(8);
     mark_ = new TurnMark(18, this);
     top->addWidget(mark_);
-    title_ = boldLabel(this, 14.5);
+    title_ = titleLabel(this, 14.5);
     title_->setObjectName(QStringLiteral("statusTitle"));
     top->addWidget(title_, 1);
     auto *result = new QPushButton(QStringLiteral("查看结果"), this);
@@ -233,7 +207,7 @@ StatusCard::StatusCard(const ScreenActions &actions, std::function<void()> colla
 void StatusCard::refresh(const ScreenModel &m, bool compactChips)
 {
     mark_->refresh(m.aiThinking, m.title.reviewing, m.blackToPlay);
-    setElided(title_, statusTitle(m.title));
+    title_->setFullText(statusTitle(m.title));
     resultButton_->setVisible(m.title.over && !m.title.reviewing);
     leadLine_->setVisible(m.lead.has_value());
     if (m.lead)
@@ -251,7 +225,7 @@ PortraitStatusBar::PortraitStatusBar(const ScreenActions &actions, std::function
     row->setSpacing(8);
     mark_ = new TurnMark(16, this);
     row->addWidget(mark_);
-    title_ = boldLabel(this, 14);
+    title_ = titleLabel(this, 14);
     title_->setObjectName(QStringLiteral("statusTitle"));
     title_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     row->addWidget(title_, 0);
@@ -268,7 +242,7 @@ PortraitStatusBar::PortraitStatusBar(const ScreenActions &actions, std::function
 void PortraitStatusBar::refresh(const ScreenModel &m, bool compactChips)
 {
     mark_->refresh(m.aiThinking, m.title.reviewing, m.blackToPlay);
-    setElided(title_, statusTitle(m.title));
+    title_->setFullText(statusTitle(m.title));
     lead_->setVisible(m.lead.has_value());
     if (m.lead)
         lead_->setText(leadText(*m.lead));

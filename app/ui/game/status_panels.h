@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+class FittingLabel;
 class QLabel;
 class QHBoxLayout;
 class Spinner;
@@ -57,7 +58,7 @@ public:
 
 private:
     TurnMark *mark_;
-    QLabel *title_;
+    FittingLabel *title_;
     QWidget *resultButton_;
     QWidget *leadLine_;
     QLabel *lead_;
@@ -76,7 +77,7 @@ protected:
 
 private:
     TurnMark *mark_;
-    QLabel *title_;
+    FittingLabel *title_;
     QLabel *lead_;
     QuickActions *chips_;
     std::function<void()> onTap_;

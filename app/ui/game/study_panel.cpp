@@ -35,7 +35,7 @@ QLabel *label(const QString &text, QWidget *parent, double px, int weight, const
 // The panel button
 
 PanelButton::PanelButton(const QString &label, Leading leading, bool compact, QWidget *parent)
-    : QAbstractButton(parent), leading_(leading), compact_(compact)
+    : PaintedButton(parent), leading_(leading), compact_(compact)
 {
     setText(label);
     setCursor(Qt::PointingHandCursor);
@@ -77,9 +77,10 @@ void PanelButton::paintEvent(QPaintEvent *)
     const QRectF body = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor fg;
     if (highlighted_) {
+        // Disabled, a filled button reads as the card's disabled primary: grey ink on light grey.
         p.setPen(Qt::NoPen);
-        p.setBrush(theme::color(on ? Role::accent : Role::switchOff));
-        fg = theme::color(Role::onAccent);
+        p.setBrush(theme::color(on ? Role::accent : Role::borderStrong));
+        fg = theme::color(on ? Role::onAccent : Role::mutedText);
     } else {
         fg = theme::color(on ? Role::accent : Role::disabledText);
         p.setPen(QPen(on ? theme::color(Role::accent, 0x99) : theme::color(Role::border), 1));

@@ -6,7 +6,7 @@
 #include "controller/game_controller.h"
 #include "ui/kit/icons.h"
 
-#include <QAbstractButton>
+#include "ui/kit/painted_button.h"
 #include <QWidget>
 
 #include <functional>
@@ -20,7 +20,7 @@ class QVBoxLayout;
 
 // A button with curved corners: an icon or a leading mark, then a one-line label. Highlighted and
 // enabled: filled green; highlighted and disabled: light grey; otherwise white with a thin border.
-class PanelButton : public QAbstractButton {
+class PanelButton : public PaintedButton {
     Q_OBJECT
 public:
     // A leading mark: a small stone of this colour.

@@ -1,7 +1,7 @@
 #include "ui/kit/app_toast.h"
 
-#include "app_globals.h"
 #include "toolkit/completer.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/kit/icons.h"
@@ -234,7 +234,7 @@ void setAppToastTimings(AppToastTimings value)
 
 void showAppToast(const QString &message, AppToastKind kind, std::chrono::milliseconds duration)
 {
-    toolkit::RootNavigator *navigator = rootNavigatorKey.currentState();
+    toolkit::RootNavigator *navigator = toolkit::rootNavigatorKey.currentState();
     toolkit::Overlay *overlay = navigator ? navigator->overlay() : nullptr;
     if (!overlay)
         return;

@@ -12,6 +12,23 @@ int lineCount(const QFontMetrics &metrics, const QString &text, int width)
     return std::max(1, (box.height() + metrics.leading()) / metrics.lineSpacing());
 }
 
+// The narrowest width (at least half of `width`) at which one paragraph keeps its line count.
+int paragraphWidth(const QFontMetrics &metrics, const QString &paragraph, int width)
+{
+    const int lines = lineCount(metrics, paragraph, width);
+    if (lines <= 1)
+        return std::min(width, metrics.horizontalAdvance(paragraph));
+    int low = width / 2, high = width;  // the narrowest width in [low, high] that keeps `lines`
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (lineCount(metrics, paragraph, mid) <= lines)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return high;
+}
+
 }  // namespace
 
 BalancedLabel::BalancedLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
@@ -21,19 +38,17 @@ BalancedLabel::BalancedLabel(const QString &text, QWidget *parent) : QLabel(text
 
 int BalancedLabel::balancedWidth(const QString &text, const QFont &font, int width)
 {
+    // Each paragraph is balanced on its own; the widest of them keeps every one of them.
     const QFontMetrics metrics(font);
-    const int lines = lineCount(metrics, text, width);
-    if (lines <= 1)
-        return width;
-    int low = width / 2, high = width;  // the narrowest width in [low, high] that keeps `lines`
-    while (low < high) {
-        const int mid = (low + high) / 2;
-        if (lineCount(metrics, text, mid) <= lines)
-            high = mid;
-        else
-            low = mid + 1;
+    int balanced = 0;
+    bool wraps = false;
+    for (const QString &paragraph : text.split(u'\n')) {
+        if (paragraph.isEmpty())
+            continue;
+        wraps |= lineCount(metrics, paragraph, width) > 1;
+        balanced = std::max(balanced, paragraphWidth(metrics, paragraph, width));
     }
-    return high;
+    return wraps ? balanced : width;
 }
 
 void BalancedLabel::resizeEvent(QResizeEvent *event)
@@ -45,4 +60,27 @@ void BalancedLabel::resizeEvent(QResizeEvent *event)
         alignment() & Qt::AlignHCenter ? QMargins(spare / 2, 0, spare - spare / 2, 0) : QMargins(0, 0, spare, 0);
     if (margins != contentsMargins())
         setContentsMargins(margins);
+}
+
+QString keepNamesWhole(const QString &text)
+{
+    constexpr QChar kWordJoiner(0x2060);
+    constexpr QChar kNoBreakSpace(0x00A0);
+    QString out;
+    out.reserve(text.size() * 2);
+    bool inName = false;
+    for (const QChar c : text) {
+        if (c == u'」')
+            inName = false;
+        if (inName) {
+            if (!out.endsWith(u'「'))
+                out += kWordJoiner;
+            out += c == u' ' ? kNoBreakSpace : c;
+        } else {
+            out += c;
+        }
+        if (c == u'「')
+            inName = true;
+    }
+    return out;
 }

@@ -10,9 +10,14 @@ public:
     explicit BalancedLabel(const QString &text, QWidget *parent = nullptr);
 
     // The width (at most `width`) at which `text` wraps into as few lines as at `width`, narrowest
-    // first; `width` itself when the text fits on one line.
+    // first; `width` itself when the text fits on one line. Each paragraph (a line of `text`)
+    // keeps its own line count.
     static int balancedWidth(const QString &text, const QFont &font, int width);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 };
+
+// `text` with every name in 「」 (a button, a menu entry) kept on one line when it wraps: word
+// joiners between its characters and no-break spaces for its spaces. Shown, it reads the same.
+QString keepNamesWhole(const QString &text);

@@ -13,20 +13,20 @@
 namespace {
 
 constexpr std::array kNames = {
-    "touchApp",     "school",       "error",         "refresh",     "hourglass",    "robot",        "campaign",
-    "people",       "undo",         "pass",          "judge",       "flag",         "review",       "settings",
-    "chat",         "close",        "check",         "stop",        "layersClear",  "fullscreen",   "exitFullscreen",
-    "timeline",     "chevronsLeft", "chevronsRight", "backspace",   "sweep",        "firstPage",    "lastPage",
-    "chevronLeft",  "chevronRight", "chevronDown",   "play",        "pause",        "grid",         "pin",
-    "rank",         "stones",       "touch",         "flask",       "teach",        "trend",        "discussion",
-    "bulb",         "speaker",      "soundWave",     "enter",       "mic",          "history",      "bell",
-    "folderOpen",   "save",         "musicNote",     "musicOff",    "moreVert",     "feedback",     "info",
-    "systemUpdate", "login",        "logout",        "person",      "personCircle", "personRemove", "lock",
-    "tune",         "trophy",       "cloudUpload",   "pushPin",     "share",        "link",         "remove",
-    "image",        "cake",         "calendar",      "camera",      "crop",         "qr",           "warning",
-    "clear",        "openInNew",    "wechat",        "checkCircle",
+    "touchApp",     "school",       "error",         "refresh",   "hourglass",    "robot",        "campaign",
+    "people",       "undo",         "pass",          "judge",     "flag",         "review",       "settings",
+    "chat",         "close",        "check",         "stop",      "layersClear",  "fullscreen",   "exitFullscreen",
+    "timeline",     "chevronsLeft", "chevronsRight", "backspace", "sweep",        "firstPage",    "lastPage",
+    "chevronLeft",  "chevronRight", "chevronDown",   "play",      "pause",        "grid",         "pin",
+    "rank",         "stones",       "touch",         "flask",     "teach",        "trend",        "discussion",
+    "bulb",         "speaker",      "soundWave",     "enter",     "mic",          "history",      "bell",
+    "folderOpen",   "save",         "musicNote",     "musicOff",  "moreVert",     "feedback",     "info",
+    "systemUpdate", "login",        "logout",        "person",    "personCircle", "personRemove", "lock",
+    "tune",         "trophy",       "cloudUpload",   "share",     "link",         "remove",       "image",
+    "cake",         "calendar",     "camera",        "crop",      "qr",           "warning",      "clear",
+    "openInNew",    "wechat",       "checkCircle",   "sparkle",   "document",
 };
-static_assert(int(Icon::checkCircle) + 1 == int(kNames.size()), "every icon has a name, in the enum's order");
+static_assert(int(Icon::document) + 1 == int(kNames.size()), "every icon has a name, in the enum's order");
 
 constexpr auto kIcons = [] {
     std::array<Icon, kNames.size()> icons{};

@@ -86,7 +86,6 @@ enum class Icon {
     tune,
     trophy,
     cloudUpload,
-    pushPin,
     share,
     link,
     remove,
@@ -101,6 +100,8 @@ enum class Icon {
     openInNew,
     wechat,
     checkCircle,
+    sparkle,
+    document,
 };
 
 // Every icon, in the enum's order.

@@ -4,8 +4,9 @@
 
 #include <QPainter>
 
-PillSwitch::PillSwitch(QWidget *parent) : QAbstractButton(parent)
+PillSwitch::PillSwitch(const QString &name, QWidget *parent) : PaintedButton(parent)
 {
+    setAccessibleName(name);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(44, 26);

@@ -1,8 +1,10 @@
 #include "ui/kit/style_sheet.h"
 
+#include "ui/kit/focus_ring.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStyle>
@@ -90,7 +92,17 @@ void installLook()
     font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"), QStringLiteral("Noto Sans"),
                       QStringLiteral("DejaVu Sans")});
     QApplication::setFont(font);
+    // The calls above do not reach the windows that exist already (the host's, made before the
+    // library starts): they would keep the old font and palette, and so would every widget built
+    // under them ("·" from another font, rows of other heights).
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        QEvent fontChange(QEvent::ApplicationFontChange);
+        QCoreApplication::sendEvent(window, &fontChange);
+        QEvent paletteChange(QEvent::ApplicationPaletteChange);
+        QCoreApplication::sendEvent(window, &paletteChange);
+    }
     qApp->setStyleSheet(styleSheet());
+    focus_ring::install();
 }
 
 void setLook(QWidget *widget, const char *look)

@@ -3,9 +3,13 @@
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -219,4 +223,49 @@ QScrollArea *fittingScroll(QWidget *content)
     content->setBackgroundRole(QPalette::Base);
     content->setAutoFillBackground(true);
     return scroll;
+}
+
+namespace {
+
+// The dot of a list item, drawn where the first line of its label has its middle.
+class BulletDot : public QWidget {
+public:
+    BulletDot(QLabel *label, const QColor &colour) : label_(label), colour_(colour) { setFixedWidth(14); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QFontMetricsF metrics(label_->font());
+        const qreal y = label_->contentsMargins().top() + metrics.height() / 2;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour_);
+        painter.drawEllipse(QPointF(4, y), 3, 3);
+    }
+
+private:
+    QLabel *label_;
+    QColor colour_;
+};
+
+}  // namespace
+
+QWidget *bulletLine(QLabel *label, const QColor &dot)
+{
+    auto *line = new QWidget;
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    row->addWidget(new BulletDot(label, dot));
+    label->setWordWrap(true);
+    row->addWidget(label, 1);
+    return line;
+}
+
+void submitOnEnter(std::initializer_list<QLineEdit *> fields, QAbstractButton *submit)
+{
+    for (QLineEdit *field : fields)
+        if (field)
+            QObject::connect(field, &QLineEdit::returnPressed, submit, &QAbstractButton::click);
 }

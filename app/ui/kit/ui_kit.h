@@ -3,9 +3,14 @@
 
 #include <QMargins>
 
+#include <initializer_list>
 #include <optional>
 
+class QAbstractButton;
+class QColor;
 class QComboBox;
+class QLabel;
+class QLineEdit;
 class QMenu;
 class QScrollArea;
 class QWidget;
@@ -28,3 +33,11 @@ QComboBox *dropdown(const char *look = "dropdown", bool wheelChangesValue = true
 // A scrolling area on white as tall as its content wants: a dialog holding it is as tall as its
 // content, and it scrolls only when the window is too small.
 QScrollArea *fittingScroll(QWidget *content);
+
+// A list item: a small round dot in `dot`, level with the middle of the label's first line, and
+// the label (word-wrapped) beside it. The row takes the label.
+QWidget *bulletLine(QLabel *label, const QColor &dot);
+
+// Enter (Return, or the keypad's Enter) in any of `fields` presses `submit` as a click does, which
+// a disabled button ignores: every field of a form submits it. Null fields are skipped.
+void submitOnEnter(std::initializer_list<QLineEdit *> fields, QAbstractButton *submit);

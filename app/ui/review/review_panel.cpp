@@ -6,6 +6,7 @@
 #include "services/speech/tts_service.h"
 #include "toolkit/tasks.h"
 #include "ui/chat/chat_widgets.h"
+#include "ui/kit/balanced_label.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/style_sheet.h"
@@ -235,9 +236,12 @@ void ReviewPanel::buildActions(QVBoxLayout *column)
         auto *flask = new QLabel(trialStrip_);
         flask->setPixmap(iconPixmap(Icon::flask, theme::color(theme::Role::info), 18));
         row->addWidget(flask, 0, Qt::AlignTop);
-        auto *text = label(QStringLiteral("试下中：在棋盘上落子推演，用「撤销 / 结束试下」收工"), trialStrip_,
-                           "review_trialText");
-        text->setWordWrap(true);
+        // Wrapped, the line keeps the bar's button names whole and its lines even.
+        auto *text =
+            new BalancedLabel(keepNamesWhole(QStringLiteral("试下中：在棋盘上落子推演，用「撤销 / 结束试下」收工")),
+                              trialStrip_);
+        text->setTextFormat(Qt::PlainText);
+        text->setObjectName(QStringLiteral("review_trialText"));
         row->addWidget(text, 1);
         trialStrip_->setAttribute(Qt::WA_StyledBackground);
     }
@@ -389,8 +393,8 @@ void ReviewPanel::buildMistakesTab()
                         "review_noMistakes");
     noMistakes_->setWordWrap(true);
     mistakes->addWidget(noMistakes_);
-    mistakesHint_ =
-        label(QStringLiteral("点一个，用「实战/AI 推荐」在棋盘上对照两种下法"), mistakesPage, "review_mistakesHint");
+    mistakesHint_ = label(keepNamesWhole(QStringLiteral("点一个，用「实战/AI 推荐」在棋盘上对照两种下法")),
+                          mistakesPage, "review_mistakesHint");
     mistakesHint_->setWordWrap(true);
     mistakes->addWidget(mistakesHint_);
     mistakesScroll_ = new QScrollArea(mistakesPage);
@@ -431,6 +435,12 @@ bool ReviewPanel::eventFilter(QObject *watched, QEvent *event)
 void ReviewPanel::placeBody()
 {
     const int least = body_->layout()->minimumSize().height();
+    if (peek_) {
+        // The peek's few rows at their own heights, from the top; the drawer's edge cuts nothing.
+        const int natural = body_->hasHeightForWidth() ? body_->heightForWidth(width()) : body_->sizeHint().height();
+        body_->setGeometry(0, 0, width(), std::max(natural, least));
+        return;
+    }
     body_->setGeometry(0, 0, width(), std::max(height(), least));
 }
 
@@ -453,17 +463,30 @@ void ReviewPanel::onSpeakingChanged()
     refresh();
 }
 
+void ReviewPanel::setPeek(bool peek)
+{
+    if (peek_ == peek)
+        return;
+    peek_ = peek;
+    // The result line is on the status bar above the board; the rest waits for the open drawer.
+    for (QWidget *row : {static_cast<QWidget *>(slider_), gap_, static_cast<QWidget *>(tabComment_),
+                         static_cast<QWidget *>(tabMistakes_), static_cast<QWidget *>(tabs_)})
+        row->setVisible(!peek);
+    refresh();
+    placeBody();
+}
+
 void ReviewPanel::refresh()
 {
     if (!c_ || !session_)
         return;
     const std::optional<QString> result = c_->reviewResultText();
-    result_->setVisible(result.has_value());
+    result_->setVisible(result.has_value() && !peek_);
     result_->setText(result.value_or(QString()));
     refreshNav();
 
     const int h = height();
-    const bool chart = h > kChartMinHeight && c_->analyses().size() >= 2;
+    const bool chart = !peek_ && h > kChartMinHeight && c_->analyses().size() >= 2;
     chart_->setVisible(chart);
     if (chart)
         chart_->setPainter({.analyses = c_->analyses(), .cursor = c_->reviewCursor(), .focus = c_->focusColor()});

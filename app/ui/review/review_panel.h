@@ -50,6 +50,9 @@ public:
 
     // Asks the coach for the comment on the current move (the comment tab's button). Started
     // without waiting; one comment at a time in the whole review.
+    // In the shut portrait drawer (a peek of a few rows) only the header, the move row and the
+    // actions, or the trial strip, show: each whole, none cut at the drawer's edge.
+    void setPeek(bool peek);
     void explain();
 
     // The engine's facts of a reviewed move, handed to the coach with the question; when unset
@@ -93,6 +96,7 @@ private:
     QPointer<ReviewSession> session_;
     QVariantAnimation *pulse_ = nullptr;
     QWidget *body_;  // holds the rows, as tall as the panel or as its rows' least height
+    bool peek_ = false;
 
     QLabel *result_;
     QToolButton *first_;

@@ -14,7 +14,7 @@ const QColor kGrey = theme::color(theme::Role::mutedText);
 
 }  // namespace
 
-TabChip::TabChip(QWidget *parent) : QAbstractButton(parent)
+TabChip::TabChip(QWidget *parent) : PaintedButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
 }

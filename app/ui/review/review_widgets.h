@@ -4,7 +4,7 @@
 
 #include "core/go_board.h"
 
-#include <QAbstractButton>
+#include "ui/kit/painted_button.h"
 #include <QColor>
 #include <QFrame>
 
@@ -13,7 +13,7 @@
 class QPushButton;
 
 // A tab's title: accent, bold and underlined when selected, grey otherwise.
-class TabChip : public QAbstractButton {
+class TabChip : public PaintedButton {
     Q_OBJECT
 public:
     explicit TabChip(QWidget *parent = nullptr);
@@ -64,9 +64,6 @@ public:
     // The narrowest the row can be with everything on one line, in the look it takes inside
     // `parent` (the style sheets that reach it).
     static int oneLineWidth(const Look &look, QWidget *parent);
-
-    QPushButton *actualButton() const { return actual_; }
-    QPushButton *recommendedButton() const { return recommended_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -12,47 +12,66 @@
 
 namespace winrate_chart {
 
-double xAt(int i, int n, double w)
+QRectF plotArea(QSizeF size)
 {
-    return n < 2 ? 0 : i * w / (n - 1);
+    const double inset = kDotRadius + 1;
+    return QRectF(QPointF(0, 0), size).adjusted(inset, inset, -inset, -inset);
 }
 
-QPointF curvePoint(const std::vector<MoveAnalysis> &analyses, int i, QSizeF size)
+double xAt(int i, int n, const QRectF &plot)
+{
+    return n < 2 ? plot.left() : plot.left() + i * plot.width() / (n - 1);
+}
+
+QPointF curvePoint(const std::vector<MoveAnalysis> &analyses, int i, const QRectF &plot)
 {
     const int n = int(analyses.size());
     const double rate = std::clamp(analyses[std::size_t(i)].blackWinrate, 0.0, 1.0);
-    return {xAt(i, n, size.width()), (1 - rate) * size.height()};
+    return {xAt(i, n, plot), plot.top() + (1 - rate) * plot.height()};
 }
 
-std::vector<QPointF> curve(const std::vector<MoveAnalysis> &analyses, QSizeF size)
+std::vector<QPointF> curve(const std::vector<MoveAnalysis> &analyses, const QRectF &plot)
 {
     std::vector<QPointF> points;
     points.reserve(analyses.size());
     for (int i = 0; i < int(analyses.size()); ++i)
-        points.push_back(curvePoint(analyses, i, size));
+        points.push_back(curvePoint(analyses, i, plot));
     return points;
 }
 
-double cursorX(int cursor, int n, double w)
+double cursorX(int cursor, int n, const QRectF &plot)
 {
-    return n < 2 ? 0 : xAt(std::clamp(cursor, 0, n - 1), n, w);
+    return n < 2 ? plot.left() : xAt(std::clamp(cursor, 0, n - 1), n, plot);
 }
 
-std::vector<QPointF> blunderDots(const std::vector<MoveAnalysis> &analyses, std::optional<Stone> focus, QSizeF size)
+std::pair<double, double> lineSpan(double x, double halfWidth, QSizeF size)
+{
+    // Within a corner's radius of a side the frame's rounded corners shorten the line.
+    const double fromSide = std::min(x, size.width() - x) - halfWidth;
+    double top = 0;
+    if (fromSide < kCornerRadius) {
+        const double dx = kCornerRadius - std::max(fromSide, 0.0);
+        top = kCornerRadius - std::sqrt(std::max(kCornerRadius * kCornerRadius - dx * dx, 0.0));
+    }
+    return {top, size.height() - top};
+}
+
+std::vector<QPointF> blunderDots(const std::vector<MoveAnalysis> &analyses, std::optional<Stone> focus,
+                                 const QRectF &plot)
 {
     std::vector<QPointF> dots;
     for (int i = 0; i < int(analyses.size()); ++i) {
         if (review_rules::severityInReview(analyses[std::size_t(i)], focus) == review_rules::LossSeverity::blunder)
-            dots.push_back(curvePoint(analyses, i, size));
+            dots.push_back(curvePoint(analyses, i, plot));
     }
     return dots;
 }
 
-int hitIndex(double x, double w, int n)
+int hitIndex(double x, const QRectF &plot, int n)
 {
-    if (n < 2 || !(w > 0))
+    if (n < 2 || !(plot.width() > 0))
         return 0;
-    const double at = std::round(x / w * (n - 1));
+    const double at = std::round((x - plot.left()) / plot.width() * (n - 1));
     return int(std::clamp(at, 0.0, double(n - 1)));
 }
 
@@ -90,7 +109,7 @@ void WinrateChartPainter::paint(QPainter &p, QSizeF size) const
     // The rounded corners: the two halves are filled as rounded shapes and everything else is
     // clipped to the rectangle (a rounded clip path would cost more than the whole chart).
     QPainterPath frame;
-    frame.addRoundedRect(QRectF(0, 0, w, h), 8, 8);
+    frame.addRoundedRect(QRectF(0, 0, w, h), winrate_chart::kCornerRadius, winrate_chart::kCornerRadius);
     QPainterPath upper;
     upper.addRect(QRectF(0, 0, w, h / 2));
     QPainterPath lower;
@@ -105,11 +124,14 @@ void WinrateChartPainter::paint(QPainter &p, QSizeF size) const
         p.setPen(QPen(withOpacity(theme::Role::shadow, 0.26), 1));
         p.drawLine(QPointF(0, h / 2), QPointF(w, h / 2));
 
-        const double x = winrate_chart::cursorX(cursor, n, w);
-        p.setPen(QPen(withOpacity(theme::Role::accent, 0.55), 1.6));
-        p.drawLine(QPointF(x, 0), QPointF(x, h));
+        const QRectF plot = winrate_chart::plotArea(size);
+        const double x = winrate_chart::cursorX(cursor, n, plot);
+        const double cursorWidth = 1.6;
+        const auto [top, bottom] = winrate_chart::lineSpan(x, cursorWidth / 2, size);
+        p.setPen(QPen(withOpacity(theme::Role::accent, 0.55), cursorWidth, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(x, top), QPointF(x, bottom));
 
-        const std::vector<QPointF> points = winrate_chart::curve(analyses, size);
+        const std::vector<QPointF> points = winrate_chart::curve(analyses, plot);
         // Bevel joins: round ones would cost an arc at each of the game's moves.
         p.setPen(QPen(kAccent, 2, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
         p.setBrush(Qt::NoBrush);
@@ -117,8 +139,8 @@ void WinrateChartPainter::paint(QPainter &p, QSizeF size) const
 
         p.setPen(Qt::NoPen);
         p.setBrush(kBlunder);
-        for (const QPointF &dot : winrate_chart::blunderDots(analyses, focus, size))
-            p.drawEllipse(dot, 3.5, 3.5);
+        for (const QPointF &dot : winrate_chart::blunderDots(analyses, focus, plot))
+            p.drawEllipse(dot, winrate_chart::kDotRadius, winrate_chart::kDotRadius);
     }
     p.restore();
 }
@@ -180,7 +202,7 @@ void WinrateChart::seekAt(double x)
     const int n = int(painter_.analyses.size());
     if (n < 2)
         return;
-    const int index = winrate_chart::hitIndex(x, width(), n);
+    const int index = winrate_chart::hitIndex(x, winrate_chart::plotArea(size()), n);
     // A drag seeks once per position it crosses, not once per mouse event.
     if (index == lastSeek_)
         return;

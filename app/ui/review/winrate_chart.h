@@ -8,11 +8,13 @@
 #include "engine/engine_types.h"
 
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -20,18 +22,28 @@ class QPainter;
 namespace winrate_chart {
 
 inline constexpr double kAspect = 3.2;  // width : height
+inline constexpr double kCornerRadius = 8;
+inline constexpr double kDotRadius = 3.5;
 
-// The x of entry i of n on a chart of width w (entry 0 at the left edge, entry n - 1 at the right).
-double xAt(int i, int n, double w);
-// The curve's point of entry i: Black's win rate, clamped to 0..1, from the bottom (0) to the top (1).
-QPointF curvePoint(const std::vector<MoveAnalysis> &analyses, int i, QSizeF size);
-std::vector<QPointF> curve(const std::vector<MoveAnalysis> &analyses, QSizeF size);
+// Where the curve runs: the chart inset by a dot and a pixel, so that a dot on the first or last
+// move, or at 0 % or 100 %, shows whole inside the frame.
+QRectF plotArea(QSizeF size);
+// The x of entry i of n in the plot area (entry 0 at its left edge, entry n - 1 at its right).
+double xAt(int i, int n, const QRectF &plot);
+// The curve's point of entry i: Black's win rate, clamped to 0..1, from the plot's bottom (0) to
+// its top (1).
+QPointF curvePoint(const std::vector<MoveAnalysis> &analyses, int i, const QRectF &plot);
+std::vector<QPointF> curve(const std::vector<MoveAnalysis> &analyses, const QRectF &plot);
 // The cursor line's x: the review position clamped to the entries.
-double cursorX(int cursor, int n, double w);
+double cursorX(int cursor, int n, const QRectF &plot);
+// The top and bottom of a vertical line at x, `halfWidth` to each side, inside the chart's
+// rounded frame.
+std::pair<double, double> lineSpan(double x, double halfWidth, QSizeF size);
 // The curve points of the focus side's blunders.
-std::vector<QPointF> blunderDots(const std::vector<MoveAnalysis> &analyses, std::optional<Stone> focus, QSizeF size);
+std::vector<QPointF> blunderDots(const std::vector<MoveAnalysis> &analyses, std::optional<Stone> focus,
+                                 const QRectF &plot);
 // The review position under horizontal position x: the nearest entry, clamped to 0..n - 1.
-int hitIndex(double x, double w, int n);
+int hitIndex(double x, const QRectF &plot, int n);
 
 }  // namespace winrate_chart
 

@@ -1,11 +1,13 @@
 #include "ui/shell/about_dialog.h"
 
 #include "services/config/app_version.h"
-#include "toolkit/licence_page.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/ui_kit.h"
+#include "ui/shell/licence_dialog.h"
 #include "ui/shell/support_contact_line.h"
 
 #include <QApplication>
@@ -24,11 +26,6 @@
 #endif
 
 namespace {
-
-QString green()
-{
-    return theme::colorName(theme::Role::accent);
-}
 
 void drawStone(QPainter &painter, QPointF centre, qreal radius, bool black)
 {
@@ -60,16 +57,29 @@ QLabel *sectionTitle(const QString &text, QWidget *parent)
     return label;
 }
 
-QLabel *package(const QString &name, const QString &description, QWidget *parent)
+QWidget *package(const QString &name, const QString &description)
 {
-    auto *label = new QLabel(QStringLiteral("<span style='color:%1'>●</span>&nbsp;<b>%2</b>&nbsp;&nbsp;"
-                                            "<span style='color:%3'>%4</span>")
-                                 .arg(green(), name.toHtmlEscaped(), theme::colorName(theme::Role::mutedText),
-                                      description.toHtmlEscaped()),
-                             parent);
+    auto *label = new QLabel(QStringLiteral("<b>%1</b>&nbsp;&nbsp;<span style='color:%2'>%3</span>")
+                                 .arg(name.toHtmlEscaped(), theme::colorName(theme::Role::mutedText),
+                                      description.toHtmlEscaped()));
     label->setTextFormat(Qt::RichText);
+    return bulletLine(label, theme::color(theme::Role::accent));
+}
+
+// A line of text behind a small grey icon.
+QWidget *iconLine(Icon icon, const QString &text)
+{
+    auto *line = new QWidget;
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto *mark = new QLabel;
+    mark->setPixmap(iconPixmap(icon, theme::color(theme::Role::mutedText), 16));
+    row->addWidget(mark, 0, Qt::AlignTop);
+    auto *label = new QLabel(text);
     label->setWordWrap(true);
-    return label;
+    row->addWidget(label, 1);
+    return line;
 }
 
 QPushButton *textButton(const QString &text, QWidget *parent)
@@ -130,11 +140,7 @@ AboutDialog::AboutDialog(QWidget *parent) : QWidget(parent)
     titleRow->addLayout(titles, 1);
     layout->addLayout(titleRow);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget(scroll);
+    auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 6, 0);
     column->setSpacing(10);
@@ -154,25 +160,20 @@ AboutDialog::AboutDialog(QWidget *parent) : QWidget(parent)
     column->addWidget(sectionTitle(QStringLiteral("联系我们"), content));
     column->addWidget(new SupportContactLine(150, content));
     column->addWidget(sectionTitle(QStringLiteral("开源组件"), content));
-    column->addWidget(package(QStringLiteral("KataGo"), QStringLiteral("围棋 AI 引擎与神经网络模型"), content));
-    column->addWidget(package(QStringLiteral("Qt"), QStringLiteral("跨平台界面框架"), content));
+    column->addWidget(package(QStringLiteral("KataGo"), QStringLiteral("围棋 AI 引擎与神经网络模型")));
+    column->addWidget(package(QStringLiteral("Qt"), QStringLiteral("跨平台界面框架")));
     auto *more = new QLabel(QStringLiteral("以及若干开源软件包。"), content);
     more->setContentsMargins(16, 0, 0, 0);
     column->addWidget(more);
-    auto *licenceHint = new QLabel(QStringLiteral("📄 完整清单与许可证请点下方「查看许可」"), content);
-    licenceHint->setWordWrap(true);
-    column->addWidget(licenceHint);
-    column->addStretch(1);
-    scroll->setWidget(content);
-    layout->addWidget(scroll, 1);
+    column->addWidget(iconLine(Icon::document, QStringLiteral("完整清单与许可证请点下方「查看许可」")));
+    // Scrolls only when the window is too low for the whole content.
+    layout->addWidget(fittingScroll(content), 1);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto *licences = textButton(QStringLiteral("查看许可"), this);
     licences->setObjectName(QStringLiteral("aboutLicences"));
-    connect(licences, &QPushButton::clicked, this, [this] {
-        toolkit::startDetached(toolkit::showLicencePage(toolkit::RootNavigator::of(this)), "licence page");
-    });
+    connect(licences, &QPushButton::clicked, this, [this] { showLicences(this); });
     buttons->addWidget(licences);
     auto *close = textButton(QStringLiteral("关闭"), this);
     close->setObjectName(QStringLiteral("aboutClose"));

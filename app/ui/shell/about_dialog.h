@@ -8,7 +8,8 @@ class AboutDialog : public QWidget {
     Q_OBJECT
 public:
     explicit AboutDialog(QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {480, 600}; }
+    // As tall as its content (it scrolls when the window is lower).
+    QSize sizeHint() const override { return {480, QWidget::sizeHint().height()}; }
 };
 
 // Opens the dialog over `screen` (a tap outside closes it) and returns at once.

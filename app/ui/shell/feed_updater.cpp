@@ -1,9 +1,9 @@
 #include "ui/shell/feed_updater.h"
 
-#include "app_globals.h"
 #include "services/backend/public_fetch.h"
 #include "services/config/app_version.h"
 #include "services/update/version_service.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/kit/app_toast.h"
@@ -60,7 +60,7 @@ QCoro::Task<> FeedUpdater::checkForUpdates(bool inBackground)
                          AppToastKind::success);
         co_return;
     }
-    if (toolkit::RootNavigator *navigator = rootNavigatorKey.currentState())
+    if (toolkit::RootNavigator *navigator = toolkit::rootNavigatorKey.currentState())
         co_await navigator->push(new UpdateAvailableDialog(*release));
 }
 

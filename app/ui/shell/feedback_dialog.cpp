@@ -14,6 +14,7 @@
 #include "ui/kit/spinner.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/ui_kit.h"
+#include "ui/shell/picture_chooser.h"
 #include "ui/shell/rich_text_html.h"
 #include "ui/shell/support_contact_line.h"
 
@@ -23,7 +24,6 @@
 #include <QComboBox>
 #include <QCoro/QCoroSignal>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -43,19 +43,11 @@
 
 namespace {
 
-// The open-file chooser for one image, without a nested event loop.
+// The chooser of one image to insert.
 QCoro::Task<std::optional<QString>> pickImageFile(QWidget *parent)
 {
-    auto *chooser = new QFileDialog(parent, QStringLiteral("插入图片"));
-    chooser->setAttribute(Qt::WA_DeleteOnClose);
-    chooser->setFileMode(QFileDialog::ExistingFile);
-    chooser->setNameFilter(QStringLiteral("图片 (*.png *.jpg *.jpeg *.gif *.webp)"));
-    QPointer<QFileDialog> watched(chooser);
-    chooser->open();
-    const int result = co_await qCoro(chooser, &QFileDialog::finished);
-    if (!watched || result != QDialog::Accepted || watched->selectedFiles().isEmpty())
-        co_return std::nullopt;
-    co_return watched->selectedFiles().first();
+    return choosePictureFile(parent, QStringLiteral("插入图片"),
+                             QStringLiteral("图片 (*.png *.jpg *.jpeg *.gif *.webp)"));
 }
 
 QToolButton *formatButton(const QString &text, const QString &tip, bool checkable)
@@ -105,10 +97,7 @@ FeedbackDialog::FeedbackDialog(QWidget *parent) : QWidget(parent), chooseImageFi
     DialogTitle head = dialogTitle(Icon::feedback, QStringLiteral("意见反馈"));
     close_ = head.close;
     close_->setObjectName(QStringLiteral("feedbackClose"));
-    connect(close_, &QToolButton::clicked, this, [this] {
-        if (!busy())
-            cloud_ui::closeDialog(this);
-    });
+    connect(close_, &QToolButton::clicked, this, [this] { cloud_ui::closeDialog(this); });
     layout->addLayout(head.layout);
 
     layout->addLayout(buildTypeRow());
@@ -258,10 +247,7 @@ QHBoxLayout *FeedbackDialog::buildFooter()
     footer->addStretch(1);
     cancel_ = cloud_ui::textButton(QStringLiteral("取消"), true);
     cancel_->setObjectName(QStringLiteral("feedbackCancel"));
-    connect(cancel_, &QPushButton::clicked, this, [this] {
-        if (!busy())
-            cloud_ui::closeDialog(this);
-    });
+    connect(cancel_, &QPushButton::clicked, this, [this] { cloud_ui::closeDialog(this); });
     footer->addWidget(cancel_);
     submit_ = new QPushButton(QStringLiteral("提交"));
     submit_->setObjectName(QStringLiteral("feedbackSubmit"));
@@ -269,6 +255,7 @@ QHBoxLayout *FeedbackDialog::buildFooter()
     submit_->setMinimumWidth(80);
     theme::setLook(submit_, "primary");
     connect(submit_, &QPushButton::clicked, this, [this] { toolkit::startDetached(submit(), "feedback"); });
+    submitOnEnter({contact_}, submit_);
     auto *submitStack = new QHBoxLayout(submit_);
     submitStack->setContentsMargins(0, 0, 0, 0);
     submitSpinner_ = new Spinner(16, submit_, theme::color(theme::Role::surface));
@@ -279,8 +266,8 @@ QHBoxLayout *FeedbackDialog::buildFooter()
 
 void FeedbackDialog::refresh()
 {
+    // Closing is always possible: a request that waits keeps nobody in the dialog.
     const bool idle = !busy();
-    close_->setEnabled(idle);
     typeBox_->setEnabled(idle);
     for (QToolButton *button : formatButtons_)
         button->setEnabled(idle);
@@ -291,7 +278,6 @@ void FeedbackDialog::refresh()
     diagnosticsRow_->setEnabled(idle);
     errorLine_->setVisible(error_.has_value());
     errorLine_->setText(error_.value_or(QString()));
-    cancel_->setEnabled(idle);
     submit_->setEnabled(idle);
     submit_->setText(submitting_ ? QString() : QStringLiteral("提交"));
     submitSpinner_->setVisible(submitting_);
@@ -456,9 +442,5 @@ QCoro::Task<> showFeedbackDialog(QWidget *context)
     toolkit::RootNavigator *navigator = toolkit::RootNavigator::of(context);
     if (!navigator)
         co_return;
-    auto *dialog = new FeedbackDialog();
-    QPointer<FeedbackDialog> watched(dialog);
-    toolkit::RouteOptions options;
-    options.dismissibleNow = [watched] { return !watched || !watched->busy(); };
-    co_await navigator->push(dialog, options);
+    co_await navigator->push(new FeedbackDialog());
 }

@@ -1,7 +1,7 @@
 #pragma once
 // "意见反馈": formatted text with pictures (pasted or chosen, uploaded at once), an optional
 // contact and, when the user agrees, the engine's diagnostics. While an upload or the submission
-// runs, nothing can start another or close the dialog, so what was typed is never lost.
+// runs nothing can start another; the dialog can still be closed, and the late answer is dropped.
 
 #include "services/support/feedback_service.h"
 

@@ -172,6 +172,7 @@ HeaderBar::HeaderBar(GameController *controller, SoundService *sound, QWidget *p
     open_ = button(Icon::folderOpen, QStringLiteral("打开棋谱"), "headerOpen");
     save_ = button(Icon::save, QStringLiteral("保存棋谱"), "headerSave");
     soundButton_ = button(Icon::musicNote, QString(), "headerSound");
+    soundButton_->setAccessibleName(QStringLiteral("音效设置"));
     more_ = button(Icon::moreVert, QStringLiteral("更多"), "headerMore");
     feedback_ = button(Icon::feedback, QStringLiteral("意见反馈"), "headerFeedback");
     about_ = button(Icon::info, QStringLiteral("关于与更新"), "headerAbout");
@@ -225,7 +226,6 @@ void HeaderBar::refresh(bool focusMode)
                           && header::modePickerEnabled({.reviewing = c_->reviewing(),
                                                         .analysing = c_->analysing(),
                                                         .engineStartingNotice = c_->engineStartingNotice(),
-                                                        .aiThinking = c_->aiThinking(),
                                                         .hasError = c_->errorMessage().has_value()}));
     }
     focus_->setIcon(focusMode ? Icon::exitFullscreen : Icon::fullscreen);

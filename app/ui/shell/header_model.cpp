@@ -55,7 +55,8 @@ std::vector<Mode> modeEntries()
 
 bool modePickerEnabled(const PickerState &s)
 {
-    return !s.reviewing && !s.analysing && !s.engineStartingNotice && !s.aiThinking && !s.hasError;
+    // Open while the AI thinks: switching modes leaves a game whose engine fell silent.
+    return !s.reviewing && !s.analysing && !s.engineStartingNotice && !s.hasError;
 }
 
 std::vector<MoreEntry> moreEntries(int width)

@@ -1,5 +1,6 @@
 #include "ui/shell/header_widgets.h"
 
+#include "ui/kit/focus_ring.h"
 #include "ui/kit/theme.h"
 
 #include <QPainter>
@@ -24,10 +25,10 @@ void miniStone(QPainter &p, QPointF centre, double radius, const QColor &colour)
 }  // namespace
 
 HeaderIconButton::HeaderIconButton(Icon icon, const QString &tooltip, QWidget *parent)
-    : QAbstractButton(parent), icon_(icon)
+    : PaintedButton(parent), icon_(icon)
 {
     setToolTip(tooltip);
-    setCursor(Qt::PointingHandCursor);
+    focus_ring::markOnDark(this);
     setFixedSize(sizeHint());
 }
 
@@ -74,9 +75,9 @@ void HeaderIconButton::paintEvent(QPaintEvent *)
     }
 }
 
-ModePill::ModePill(QWidget *parent) : QAbstractButton(parent)
+ModePill::ModePill(QWidget *parent) : PaintedButton(parent)
 {
-    setCursor(Qt::PointingHandCursor);
+    focus_ring::markOnDark(this);
     setToolTip(QStringLiteral("切换模式"));
 }
 

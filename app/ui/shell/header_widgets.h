@@ -4,10 +4,10 @@
 
 #include "ui/kit/icons.h"
 
-#include <QAbstractButton>
+#include "ui/kit/painted_button.h"
 
 // A white icon (or a short text such as an emoji) on a translucent square; optional red dot.
-class HeaderIconButton : public QAbstractButton {
+class HeaderIconButton : public PaintedButton {
     Q_OBJECT
 public:
     HeaderIconButton(Icon icon, const QString &tooltip, QWidget *parent = nullptr);
@@ -28,7 +28,7 @@ private:
 };
 
 // The mode picker: icon, text and chevron in a rounded translucent pill; dimmed when disabled.
-class ModePill : public QAbstractButton {
+class ModePill : public PaintedButton {
     Q_OBJECT
 public:
     explicit ModePill(QWidget *parent = nullptr);

@@ -1,5 +1,6 @@
 #include "ui/shell/notice_center_dialog.h"
 #include "ui/kit/dialog_title.h"
+#include "ui/kit/ui_kit.h"
 
 #include "services/desktop/url_opener.h"
 #include "services/notices/notice_service.h"
@@ -60,10 +61,8 @@ NoticeCenterDialog::NoticeCenterDialog(QWidget *parent, std::chrono::millisecond
     header->insertWidget(header->count() - 1, markAll_);
     layout->addLayout(header);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // As tall as the notices (at most 520): one notice leaves no empty band under it.
+    setMaximumHeight(520);
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 4, 0);
@@ -71,8 +70,7 @@ NoticeCenterDialog::NoticeCenterDialog(QWidget *parent, std::chrono::millisecond
     list_->setSpacing(0);
     column->addLayout(list_);
     column->addStretch(1);
-    scroll->setWidget(content);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(fittingScroll(content), 1);
 
     NoticeService &service = NoticeService::instance();
     connect(&service.notices, &toolkit::ChangeNotifier::changed, this, &NoticeCenterDialog::rebuild);
@@ -104,7 +102,7 @@ void NoticeCenterDialog::rebuild()
         auto *empty = cloud_ui::label(QStringLiteral("没有消息"), 14, cloud_ui::greyText());
         empty->setObjectName(QStringLiteral("noticeEmpty"));
         empty->setAlignment(Qt::AlignCenter);
-        empty->setMinimumHeight(300);
+        empty->setMinimumHeight(160);
         list_->addWidget(empty);
         return;
     }

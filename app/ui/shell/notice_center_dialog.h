@@ -18,7 +18,7 @@ class NoticeCenterDialog : public QWidget {
 public:
     explicit NoticeCenterDialog(QWidget *parent = nullptr,
                                 std::chrono::milliseconds markAllAfter = std::chrono::seconds(5));
-    QSize sizeHint() const override { return {440, 520}; }
+    QSize sizeHint() const override { return {440, QWidget::sizeHint().height()}; }
 
 protected:
     void hideEvent(QHideEvent *event) override;

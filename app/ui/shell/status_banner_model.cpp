@@ -15,6 +15,9 @@ std::optional<BannerLook> tableRow(const BannerState &s)
     const QString brownText = QStringLiteral("黑白都由你落子，慢慢摆、慢慢试");
     if (s.setupMode)
         return BannerLook{Icon::touchApp, QStringLiteral("摆棋中 · 点棋盘放子 · 点同色的子擦掉它"), kBannerBlue};
+    // A free game's review trial: unlike the game itself, every move tried gets the AI's answer.
+    if (s.reviewTrialActive && !s.vsAI && !s.errorMessage)
+        return BannerLook{Icon::flask, QStringLiteral("试下中：你落一子，AI 应一手"), kBannerBrown};
     if (s.hasSetup && !s.errorMessage)
         return BannerLook{Icon::school, brownText, kBannerBrown};
     if (s.errorMessage) {
@@ -66,23 +69,38 @@ QString reasonFirst(const QString &words)
     QStringList names;
     QString rest;
     qsizetype from = 0;
+    bool shortened = false;
     for (auto it = path.globalMatch(words); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         QString found = match.captured();
         while (found.endsWith(QLatin1Char(':')) || found.endsWith(QLatin1Char('.')))
             found.chop(1);
-        rest += words.mid(from, match.capturedStart() - from);
-        from = match.capturedStart() + found.size();
+        const qsizetype start = match.capturedStart();
+        const qsizetype end = start + found.size();
+        rest += words.mid(from, start - from);
+        from = end;
+        shortened = true;
         const QString name = found.section(QLatin1Char('/'), -1);
+        // A path in quotes keeps its place, by its name: "path = 'quorvel_gtp.cfg'".
+        const QChar quote = start > 0 ? words.at(start - 1) : QChar();
+        if ((quote == QLatin1Char('\'') || quote == QLatin1Char('"')) && end < words.size() && words.at(end) == quote) {
+            rest += name;
+            continue;
+        }
         if (!name.isEmpty() && !names.contains(name))
             names.append(name);
     }
-    if (names.isEmpty())
+    if (!shortened)
         return words;
     rest += words.mid(from);
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     rest = rest.replace(blanks, QStringLiteral(" ")).trimmed();
     rest.replace(QStringLiteral(" :"), QStringLiteral(":"));
+    // "/path/katago: error while …": the program that named itself leaves its colon behind.
+    if (rest.startsWith(QLatin1Char(':')))
+        rest = rest.mid(1).trimmed();
+    if (names.isEmpty())
+        return rest;
     const QString list = names.join(QStringLiteral("、"));
     if (rest.endsWith(QStringLiteral("：")) || rest.endsWith(QLatin1Char(':')))
         return rest + list;
@@ -103,15 +121,20 @@ QString fullError(const QString &message)
 QString shortError(const QString &message)
 {
     QString text = fullError(message);
-    const QString lower = text.toLower();
-    if (lower.contains(QStringLiteral("bad cpu type")))
-        return QStringLiteral(
-            "AI 引擎与你的 Mac 处理器不匹配（当前安装包只支持 Apple 芯片，不支持 Intel 芯片的 Mac）。已反馈给我们，修好后会通知你。");
-    if (lower.contains(QStringLiteral("permission denied"))
-        || lower.contains(QStringLiteral("operation not permitted")))
-        return QStringLiteral("AI 引擎没有执行权限，可能被安全软件拦下了。把 app 拖进「应用程序」文件夹再打开通常能解决。");
-    if (lower.contains(QStringLiteral("no such file")))
-        return QStringLiteral("安装包里缺少 AI 引擎文件。请从官网重新下载安装。");
+    // The system's reason why the program could not be launched, as the launch failure carries it.
+    // The same words inside KataGo's own messages or the loader's (a missing shared library is
+    // "No such file or directory" too) are theirs, shown below as they stand.
+    static const QString launchFailed = QStringLiteral("启动 AI 引擎失败：");
+    if (const auto at = text.indexOf(launchFailed); at >= 0) {
+        const QString reason = text.mid(at + launchFailed.size()).toLower();
+        if (reason.contains(QStringLiteral("exec format error")))
+            return QStringLiteral("AI 引擎与这台电脑的处理器不匹配，请换用适合本机的 KataGo。");
+        if (reason.contains(QStringLiteral("permission denied"))
+            || reason.contains(QStringLiteral("operation not permitted")))
+            return QStringLiteral("AI 引擎没有执行权限，请给 katago 加上执行权限（chmod +x）。");
+        if (reason.contains(QStringLiteral("no such file")))
+            return QStringLiteral("安装包里缺少 AI 引擎文件。请从官网重新下载安装。");
+    }
     // A process that ended at start: its own reason first, the exit after it.
     static const QRegularExpression exited(QStringLiteral("^(AI 引擎进程已退出 \\(code -?\\d+\\))：(.+)$"));
     if (const auto match = exited.match(text); match.hasMatch()) {

@@ -25,6 +25,7 @@ struct BannerState {
     bool vsAI = true;
     bool studyMode = false;
     bool reviewing = false;
+    bool reviewTrialActive = false;  // trying moves in review: the engine answers each one
     bool engineRestarting = false;
     bool engineStartingNotice = false;
     bool engineFirstRunNotice = false;
@@ -55,7 +56,8 @@ std::optional<BannerLook> bannerLook(const BannerState &state);
 // The banner's text for an engine failure: the reason first, files by their names, at most 80
 // characters.
 QString shortError(const QString &message);
-// The whole text of an engine failure, for a tooltip.
+// The whole text of an engine failure as the user reads it, without the exception's type name:
+// the tooltip, the chat and the toasts.
 QString fullError(const QString &message);
 
 // The banner is free to carry a backend notice.

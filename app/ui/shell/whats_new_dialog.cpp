@@ -2,30 +2,18 @@
 
 #include "services/update/whats_new.h"
 #include "toolkit/root_navigator.h"
+#include "ui/kit/dialog_title.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/ui_kit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel *noteRow(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(QStringLiteral("<span style='color:#%1'>●</span>&nbsp;&nbsp;%2")
-                                 .arg(theme::colorName(theme::Role::accent).mid(1), text.toHtmlEscaped()),
-                             parent);
-    label->setObjectName(QStringLiteral("whatsNewNote"));
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::RichText);
-    return label;
-}
-
-}  // namespace
 
 WhatsNewDialog::WhatsNewDialog(const QStringList &notes, QWidget *parent) : QWidget(parent)
 {
@@ -34,37 +22,29 @@ WhatsNewDialog::WhatsNewDialog(const QStringList &notes, QWidget *parent) : QWid
     layout->setContentsMargins(24, 20, 24, 18);
     layout->setSpacing(10);
 
-    auto *title = new QLabel(QStringLiteral("<span style='color:#%1'>✦</span>&nbsp;已更新到 %2")
-                                 .arg(theme::colorName(theme::Role::accent).mid(1),
-                                      QString::fromLatin1(WhatsNew::kCurrentVersion)),
-                             this);
-    title->setObjectName(QStringLiteral("whatsNewTitle"));
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    layout->addWidget(title);
+    const DialogTitle title =
+        dialogTitle(Icon::sparkle, QStringLiteral("已更新到 %1").arg(QString::fromLatin1(WhatsNew::kCurrentVersion)));
+    title.title->setObjectName(QStringLiteral("whatsNewTitle"));
+    layout->addLayout(title.layout);
 
     auto *hint = new QLabel(QStringLiteral("这一版新增了这些，顺手看一眼："), this);
+    hint->setFont(theme::font(font(), 13));
     theme::setLook(hint, "muted");
-    QFont small = hint->font();
-    small.setPointSizeF(small.pointSizeF() * 0.9);
-    hint->setFont(small);
     layout->addWidget(hint);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *list = new QWidget(scroll);
+    // The notes scroll only when the window is too low for them all.
+    auto *list = new QWidget;
     auto *listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(0, 4, 4, 4);
     listLayout->setSpacing(10);
-    for (const QString &note : notes)
-        listLayout->addWidget(noteRow(note, list));
-    listLayout->addStretch(1);
-    scroll->setWidget(list);
-    layout->addWidget(scroll, 1);
+    for (const QString &note : notes) {
+        auto *label = new QLabel(note);
+        label->setObjectName(QStringLiteral("whatsNewNote"));
+        label->setTextFormat(Qt::PlainText);
+        label->setFont(theme::font(font(), 14));
+        listLayout->addWidget(bulletLine(label, theme::color(theme::Role::accent)));
+    }
+    layout->addWidget(fittingScroll(list), 1);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -72,12 +52,19 @@ WhatsNewDialog::WhatsNewDialog(const QStringList &notes, QWidget *parent) : QWid
     ok->setObjectName(QStringLiteral("whatsNewOk"));
     ok->setCursor(Qt::PointingHandCursor);
     theme::setLook(ok, "primary");
-    connect(ok, &QPushButton::clicked, this, [this] {
+    const auto close = [this] {
         if (toolkit::RootNavigator *navigator = toolkit::RootNavigator::of(this))
             navigator->popRoute(this);
-    });
+    };
+    connect(ok, &QPushButton::clicked, this, close);
+    connect(title.close, &QAbstractButton::clicked, this, close);
     buttons->addWidget(ok);
     layout->addLayout(buttons);
+}
+
+QSize WhatsNewDialog::sizeHint() const
+{
+    return {460, QWidget::sizeHint().height()};
 }
 
 QCoro::Task<> maybeShowWhatsNew(QWidget *screen)

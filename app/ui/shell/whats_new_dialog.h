@@ -9,7 +9,8 @@ class WhatsNewDialog : public QWidget {
     Q_OBJECT
 public:
     explicit WhatsNewDialog(const QStringList &notes, QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {460, 420}; }
+    // As tall as its notes, as wide as the dialog family.
+    QSize sizeHint() const override;
 };
 
 // Asks WhatsNew whether notes are due and, while `screen` is still shown, opens the dialog over

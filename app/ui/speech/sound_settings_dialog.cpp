@@ -1,17 +1,17 @@
 #include "ui/speech/sound_settings_dialog.h"
 #include "ui/kit/dialog_title.h"
 
-#include "app_globals.h"
 #include "services/speech/sound_service.h"
 #include "services/speech/tts_service.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/painted_button.h"
 #include "ui/kit/pill_switch.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_kit.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
@@ -99,11 +99,12 @@ QWidget *framed(QComboBox *box)
 }
 
 // A selectable tile of the voice section: a radio mark, a title and a line under it.
-class SourceTile : public QAbstractButton {
+class SourceTile : public PaintedButton {
 public:
     SourceTile(QString title, QString line, QWidget *parent = nullptr)
-        : QAbstractButton(parent), title_(std::move(title)), line_(std::move(line))
+        : PaintedButton(parent), title_(std::move(title)), line_(std::move(line))
     {
+        setAccessibleName(title_);
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setMinimumHeight(58);
@@ -235,7 +236,7 @@ QWidget *SoundSettingsDialog::buildBody()
     auto *music = row();
     music->addWidget(label(QStringLiteral("背景音乐"), 15, textColor(), QFont::Medium));
     music->addStretch();
-    musicSwitch_ = new PillSwitch;
+    musicSwitch_ = new PillSwitch(QStringLiteral("背景音乐"));
     musicSwitch_->setObjectName(QStringLiteral("musicSwitch"));
     connect(musicSwitch_, &QAbstractButton::clicked, this,
             [this](bool on) { toolkit::startDetached(toggleMusic(on), "背景音乐开关"); });
@@ -285,7 +286,7 @@ QWidget *SoundSettingsDialog::buildBody()
     autoText->addWidget(label(QStringLiteral("自动朗读 AI 讲解"), 15, textColor(), QFont::Medium));
     autoText->addWidget(label(QStringLiteral("关掉后仍可点讲解旁的喇叭手动听"), 12, mutedText()));
     autoRow->addLayout(autoText, 1);
-    autoSwitch_ = new PillSwitch;
+    autoSwitch_ = new PillSwitch(QStringLiteral("自动朗读 AI 讲解"));
     autoSwitch_->setObjectName(QStringLiteral("autoSpeakSwitch"));
     connect(autoSwitch_, &QAbstractButton::clicked, this,
             [this](bool on) { toolkit::startDetached(toggleAutoSpeak(on), "自动朗读开关"); });
@@ -453,7 +454,7 @@ QCoro::Task<> SoundSettingsDialog::show(QWidget *context, SoundService *sound, T
 {
     toolkit::RootNavigator *navigator = context ? toolkit::RootNavigator::of(context) : nullptr;
     if (!navigator)
-        navigator = rootNavigatorKey.currentState();
+        navigator = toolkit::rootNavigatorKey.currentState();
     if (!navigator)
         co_return;
     toolkit::RouteOptions options;

@@ -174,7 +174,7 @@ QCoro::Task<> VoiceInput::cancelRecording()
 // --- The button ------------------------------------------------------------------------------
 
 MicButton::MicButton(VoiceInput *input, std::function<bool()> busy, QWidget *parent)
-    : QAbstractButton(parent), input_(input), busy_(std::move(busy))
+    : PaintedButton(parent), input_(input), busy_(std::move(busy))
 {
     setObjectName(QStringLiteral("micButton"));
     setCursor(Qt::PointingHandCursor);

@@ -7,7 +7,7 @@
 #include "services/speech/asr_stream_service.h"
 #include "ui/kit/app_toast.h"
 
-#include <QAbstractButton>
+#include "ui/kit/painted_button.h"
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -35,7 +35,6 @@ public:
     bool recording() const { return recording_; }
     bool recognizing() const { return recognizing_; }
     bool connecting() const { return connecting_; }
-    int voiceAttempt() const { return voiceAttempt_; }
 
     void press();
     void release();
@@ -65,7 +64,7 @@ private:
 
 // The round microphone button: white on red while recording, green when usable, grey when busy;
 // a close mark while recognising.
-class MicButton : public QAbstractButton {
+class MicButton : public PaintedButton {
     Q_OBJECT
 public:
     MicButton(VoiceInput *input, std::function<bool()> busy, QWidget *parent = nullptr);

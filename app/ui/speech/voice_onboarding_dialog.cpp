@@ -1,10 +1,10 @@
 #include "ui/speech/voice_onboarding_dialog.h"
 
-#include "app_globals.h"
 #include "services/account/auth_service.h"
 #include "services/device/device_service.h"
 #include "services/speech/tts_service.h"
 #include "toolkit/completer.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "ui/kit/app_toast.h"
 #include "ui/kit/icons.h"
@@ -133,11 +133,11 @@ QCoro::Task<> maybeAskAutoSpeak(QWidget *context, TtsService *tts)
         co_return;
     toolkit::RootNavigator *navigator = toolkit::RootNavigator::of(view);
     if (!navigator)
-        navigator = rootNavigatorKey.currentState();
+        navigator = toolkit::rootNavigatorKey.currentState();
     if (!navigator)
         co_return;
     toolkit::RouteOptions options;
-    options.barrierDismissible = false;
+    options.barrierDismissible = false;  // a click beside it answers nothing; Escape answers "不用了"
     const QVariant answer = co_await navigator->push(new AskAutoSpeakDialog, options);
     const bool on = answer.isValid() && answer.toBool();
     // The AI voice is synthesised by the backend, which reads aloud only for a signed-in player:

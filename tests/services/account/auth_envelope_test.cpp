@@ -1,6 +1,5 @@
 #include "services/account/auth_service.h"
 
-#include "support/qstring_printer.h"
 #include <QJsonDocument>
 #include <QJsonObject>
 

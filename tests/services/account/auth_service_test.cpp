@@ -9,7 +9,6 @@
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
 
-#include "support/qstring_printer.h"
 #include <QFile>
 #include <QJsonArray>
 

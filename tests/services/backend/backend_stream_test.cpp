@@ -3,11 +3,11 @@
 #include "services/account/auth_service.h"
 #include "services/backend/backend_request.h"
 #include "services/config/app_config.h"
+#include "support/logged_messages.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
 
-#include "support/qstring_printer.h"
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
@@ -108,6 +108,9 @@ TEST_F(BackendStreamTest, LimitsEndWaitsWithTheirPhase)
          TransportError::Kind::timeout,
          TransportError::Phase::whole},
     };
+    // An exchange ended early is aborted and never read again: nothing is logged (Qt would warn
+    // about reading a closed reply).
+    const testsupport::LoggedMessages logged;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         backend.script("GET", kPath, c.answer);
@@ -115,6 +118,13 @@ TEST_F(BackendStreamTest, LimitsEndWaitsWithTheirPhase)
         EXPECT_EQ(error.kind(), c.kind);
         EXPECT_EQ(error.phase(), c.phase);
     }
+    // The reader stops a stream whose server has gone silent: what came is all there is.
+    backend.script("GET", kPath, {{"chunks", QJsonArray{"data: 1\n"}}, {"silentAfterHead", true}});
+    const std::unique_ptr<backend::ResponseStream> stopped =
+        runTask(backend::ResponseStream::open(backend::Request::get(kPath, {std::nullopt, 5s, 5s, 5s})));
+    stopped->abort();
+    EXPECT_TRUE(QByteArray("data: 1\n").startsWith(runTask(stopped->readAll())));
+    EXPECT_EQ(logged.messages(), QStringList());
     // Limits cap only what a request sets: without a head limit the capped request still waits.
     backend::ScopedLimitCaps caps({std::nullopt, 100ms, std::nullopt, std::nullopt});
     backend.script("GET", kPath, {{"delayMs", 300}, {"body", "late"}});

@@ -6,6 +6,8 @@
 #include "support/fault_http_server.h"
 #include "support/run_task.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -60,4 +62,36 @@ TEST(PublicFetch, AServerThatTricklesIsCutOffByTheWholeLimit)
             EXPECT_EQ(answer, c.answer);
         }
     }
+}
+
+// A small file may hold a huge picture: what is kept to be shown is never larger than it is shown.
+TEST(PublicFetch, APictureIsDecodedNoLargerThanItIsShown)
+{
+    const auto encoded = [](QSize size, const char *format) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        return bytes;
+    };
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        QSize shown;
+    };
+    const Case cases[] = {
+        {"a huge PNG in a small file", encoded({3000, 3000}, "PNG"), {kShownImageSide, kShownImageSide}},
+        {"a wide JPEG", encoded({4000, 1000}, "JPEG"), {kShownImageSide, kShownImageSide / 4}},
+        {"an avatar as uploaded", encoded({256, 256}, "PNG"), {256, 256}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_LT(c.bytes.size(), 1024 * 1024);
+        const std::optional<QImage> image = decodeShownImage(c.bytes);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), c.shown);
+    }
+    EXPECT_FALSE(decodeShownImage("not a picture"));
 }

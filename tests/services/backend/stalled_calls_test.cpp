@@ -1,10 +1,14 @@
 // Every call to the backend ends against a server that stalls: one that sends the head and then
 // nothing, and one that trickles its body a byte at a time, never silent long enough for the idle
-// limit. The limits are cut short here; a call without an idle or whole limit would wait for ever
+// limit. (Calls that wait in a dialog the player cannot leave, or under a reading aloud that
+// cannot end, most of all: feedback, its pictures, the voice-input ticket, speech synthesis.) The limits are cut short here; a call without an idle or whole limit would wait for ever
 // (the bound of each run).
 #include "services/account/auth_service.h"
 #include "services/backend/backend_request.h"
 #include "services/device/device_service.h"
+#include "services/speech/asr_stream_service.h"
+#include "services/speech/speech_synthesis.h"
+#include "services/support/feedback_service.h"
 #include "services/support/support_info.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
@@ -61,6 +65,30 @@ TEST(StalledCalls, EveryBackendCallEndsAgainstAServerThatStalls)
          []() -> QCoro::Task<> {
              SupportContactService::instance().resetForTesting();
              co_await SupportContactService::instance().fetch();
+         }},
+        {"feedback", "POST", "/api/quorvel/feedback",
+         []() -> QCoro::Task<> {
+             try {
+                 co_await FeedbackService().submit("bug", "<p>卡住了</p>", "");
+             } catch (const std::exception &) {}
+         }},
+        {"a feedback picture", "POST", "/api/quorvel/feedback/image",
+         []() -> QCoro::Task<> {
+             try {
+                 co_await FeedbackService().uploadImage(QByteArray(2048, 'p'), "paste.png");
+             } catch (const std::exception &) {}
+         }},
+        {"the voice-input ticket", "POST", "/api/quorvel/c/ai/asr/ticket",
+         []() -> QCoro::Task<> {
+             try {
+                 co_await requestAsrTicket();
+             } catch (const std::exception &) {}
+         }},
+        {"speech synthesis", "POST", "/api/quorvel/c/v2/ai/tts",
+         []() -> QCoro::Task<> {
+             try {
+                 co_await requestSynthesis("黑棋这一手很厚实。", "zh_female_cancan_uranus_bigtts");
+             } catch (const std::exception &) {}
          }},
     };
     for (const auto &call : calls) {

@@ -1,6 +1,8 @@
 // The data folder's file layer under faults: a full disk, links and special files, oversized
 // files, and the temporaries a kill leaves behind.
 #include "services/config/private_file.h"
+#include "support/file_checks.h"
+#include "support/file_size_limit.h"
 #include "support/temp_home.h"
 
 #include <QDir>
@@ -9,52 +11,14 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-void put(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// The file size limit stands in for a full disk: write() fails part-way as it does with ENOSPC.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
+using testsupport::contentOf;
+using testsupport::entries;
+using testsupport::put;
 
 class PrivateFileTest : public ::testing::Test {
 protected:
@@ -71,7 +35,7 @@ TEST_F(PrivateFileTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary)
     private_file::write(path, "old record\n");
     for (auto durability : {private_file::Durability::plain, private_file::Durability::synced}) {
         {
-            FileSizeLimit full(16);
+            testsupport::FileSizeLimit full(16);
             EXPECT_THROW(private_file::write(path, QByteArray(4096, 'n'), durability), std::runtime_error);
         }
         EXPECT_EQ(contentOf(path), "old record\n");

@@ -1,6 +1,7 @@
 #include "services/desktop/file_service.h"
 #include "support/run_task.h"
 #include "toolkit/binding.h"
+#include "toolkit/host_channels.h"
 #include "toolkit/method_channel.h"
 
 #include <QWidget>
@@ -18,26 +19,35 @@ protected:
 
     QWidget content;
     BinaryMessenger messenger;
-    MethodChannel host{"quorvel/file", &messenger};
+    MethodChannel host{file_channel::kName, &messenger};
 };
 
 }  // namespace
 
-TEST_F(FileServiceTest, SendsTheMethodsTheHostExpects)
+// The first dialog opens where the host chooses (the documents); each later one opens in the folder
+// of the last file chosen, after a restart too.
+TEST_F(FileServiceTest, SendsTheMethodsTheHostExpectsAndTheFolderLastUsed)
 {
     std::vector<MethodCall> calls;
+    std::optional<QString> chosen = QStringLiteral("/home/a/棋谱/对局.sgf");
     host.setMethodCallHandler([&](const MethodCall &call, const MethodResult &result) {
         calls.push_back(call);
-        result.success(QStringLiteral("/home/a/对局.sgf"));
+        result.success(chosen ? QCborValue(*chosen) : QCborValue(nullptr));
     });
     FileService files;
-    EXPECT_EQ(runTask(files.saveDialog("对局.sgf")), QString("/home/a/对局.sgf"));
-    EXPECT_EQ(runTask(files.openDialog()), QString("/home/a/对局.sgf"));
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].method, "saveDialog");
-    EXPECT_EQ(calls[0].stringArg("name"), QString("对局.sgf"));
-    EXPECT_EQ(calls[1].method, "openDialog");
-    EXPECT_TRUE(calls[1].arguments.isUndefined());
+    EXPECT_EQ(runTask(files.openDialog()), chosen);
+    chosen = QStringLiteral("/home/a/下载/复盘.sgf");
+    EXPECT_EQ(runTask(files.saveDialog("对局.sgf")), chosen);
+    chosen.reset();  // a cancel remembers nothing
+    EXPECT_EQ(runTask(FileService().openDialog()), std::nullopt);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].method, file_channel::kOpenDialog);
+    EXPECT_TRUE(calls[0].arguments.isUndefined());
+    EXPECT_EQ(calls[1].method, file_channel::kSaveDialog);
+    EXPECT_EQ(calls[1].stringArg(file_channel::kFileName), QString("对局.sgf"));
+    EXPECT_EQ(calls[1].stringArg(file_channel::kFolder), QString("/home/a/棋谱"));
+    EXPECT_EQ(calls[2].method, file_channel::kOpenDialog);
+    EXPECT_EQ(calls[2].stringArg(file_channel::kFolder), QString("/home/a/下载"));
 }
 
 TEST_F(FileServiceTest, EveryFailureLooksLikeACancel)
@@ -66,7 +76,7 @@ TEST_F(FileServiceTest, EveryFailureLooksLikeACancel)
     }
 
     // An undecodable reply, and no host binding at all.
-    messenger.setMessageHandler("quorvel/file",
+    messenger.setMessageHandler(file_channel::kName,
                                 [](const QByteArray &, BinaryReply reply) { reply(QByteArray("\xff\x00", 2)); });
     EXPECT_EQ(runTask(files.openDialog()), std::nullopt);
     initBinding(HostContext{kAbiVersion, nullptr, nullptr});

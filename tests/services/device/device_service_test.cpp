@@ -4,7 +4,6 @@
 #include "support/run_task.h"
 #include "support/temp_home.h"
 
-#include "support/qstring_printer.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

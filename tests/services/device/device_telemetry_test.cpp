@@ -7,7 +7,6 @@
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
 
-#include "support/qstring_printer.h"
 #include <QJsonDocument>
 #include <QSet>
 

@@ -29,13 +29,10 @@ protected:
     void SetUp() override
     {
         backend.pointApplicationHere();
-        service.resetForTesting();
         for (int id : {1, 2, 3})
             backend.control("POST", "notice",
                             QJsonObject{{"id", id}, {"title", QString("通知 %1").arg(id)}, {"showInBanner", id != 2}});
     }
-    void TearDown() override { service.resetForTesting(); }
-
     QJsonObject storeFile() const
     {
         QFile file(runTask(AppPaths::file("notice_banner_shows")));

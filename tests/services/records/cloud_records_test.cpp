@@ -120,7 +120,7 @@ TEST(PendingGames, KeepTwentyNewestAndOnlyWhatAFlushDidNotTake)
 {
     QStringList lines;
     for (int i = 1; i <= 21; ++i)
-        lines = pending_games::appended(lines, QString("{\"n\":%1}").arg(i));
+        lines = pending_games::queued(lines, QString("{\"n\":%1}").arg(i));
     ASSERT_EQ(lines.size(), 20);
     EXPECT_EQ(lines.first(), "{\"n\":2}");
     EXPECT_EQ(lines.last(), "{\"n\":21}");
@@ -129,4 +129,35 @@ TEST(PendingGames, KeepTwentyNewestAndOnlyWhatAFlushDidNotTake)
     EXPECT_EQ(pending_games::content({"a", "b"}), QByteArray("a\nb\n"));
     // A line queued while the flush ran (c) stays; a duplicate is taken once per send.
     EXPECT_EQ(pending_games::without({"a", "a", "b", "c"}, {"a", "b"}), (QStringList{"a", "c"}));
+}
+
+TEST(PendingGames, AGameQueuedAgainReplacesItsOwnLine)
+{
+    const QString old = R"({"moveCount":3,"_gameKey":"g1","_ownerId":null})";
+    const QString other = R"({"moveCount":5,"_gameKey":"g2","_ownerId":null})";
+    const QString earlier = R"({"moveCount":7,"_ownerId":null})";  // an older version's line: no key
+    const QString again = R"({"moveCount":4,"result":"黑棋中盘胜","_gameKey":"g1","_ownerId":null})";
+    const struct {
+        const char *what;
+        QStringList before;
+        QString line;
+        QStringList after;
+    } cases[] = {
+        {"replaced in place", {earlier, old, other}, again, {earlier, again, other}},
+        {"another game is added", {earlier, other}, again, {earlier, other, again}},
+        {"a line without a key is always added", {earlier}, earlier, {earlier, earlier}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(pending_games::queued(c.before, c.line), c.after) << c.what;
+    EXPECT_EQ(pending_games::gameKeyOf(again), "g1");
+    EXPECT_EQ(pending_games::gameKeyOf(earlier), "");
+    EXPECT_EQ(pending_games::gameKeyOf("not json"), "");
+
+    // A full queue with the game in it drops nothing when the game comes again.
+    QStringList full{old};
+    for (int i = 1; i < pending_games::kMaxLines; ++i)
+        full.append(QString("{\"n\":%1}").arg(i));
+    const QStringList kept = pending_games::queued(full, again);
+    ASSERT_EQ(kept.size(), pending_games::kMaxLines);
+    EXPECT_EQ(kept.first(), again);
 }

@@ -209,6 +209,40 @@ TEST_F(GameRecordServiceTest, HistoryShareAndStatistics)
     }
 }
 
+// The review summary goes up under the game's id with only its figures: the stored record keeps
+// its SGF, result and share link, so the reviewed game still opens from the history.
+TEST_F(GameRecordServiceTest, AReviewSummaryGoesOverTheStoredRecord)
+{
+    signIn();
+    GameRecordUpload played = game(80);
+    played.humanWon = false;
+    played.result = "白棋中盘胜";
+    const auto id = runTask(records.upload(played));
+    ASSERT_TRUE(id.has_value());
+    const auto token = runTask(records.setVisibility(*id, "link", "看看这局"));
+
+    GameRecordUpload summary;
+    summary.boardSize = 9;
+    summary.komi = 7.5;
+    summary.moveCount = 80;
+    summary.humanColor = "black";
+    summary.id = id;
+    summary.blunderCount = 2;
+    summary.mistakeCount = 5;
+    summary.avgLoss = 0.04;
+    EXPECT_EQ(runTask(records.upload(summary)), id);
+
+    EXPECT_EQ(runTask(records.detailSgf(*id)), played.sgf);
+    const GameRecordPage page = runTask(records.list(0));
+    ASSERT_EQ(page.items.size(), 1);
+    EXPECT_EQ(page.items[0].humanWon, false);
+    EXPECT_EQ(page.items[0].blunderCount, 2);
+    EXPECT_EQ(page.items[0].mistakeCount, 5);
+    EXPECT_EQ(page.items[0].shareToken, token);
+    EXPECT_EQ(page.items[0].note, "看看这局");
+    EXPECT_EQ(page.items[0].visibility, "link");
+}
+
 TEST_F(GameRecordServiceTest, ARefusedConnectionReadsAsANetworkError)
 {
     signIn();
@@ -238,7 +272,7 @@ TEST(OfflineQueueFile, AWriterKilledMidWriteLeavesAReadableQueue)
                              .arg(i)
                              .arg(QString(4000, 'x')));
         for (int round = 0;; ++round) {
-            lines = pending_games::appended(lines, lines.first());
+            lines = pending_games::queued(lines, lines.first());
             private_file::write(QString::fromLocal8Bit(target), pending_games::content(lines));
         }
     }

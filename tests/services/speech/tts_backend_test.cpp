@@ -81,6 +81,30 @@ TEST_F(TtsBackendTest, AReplyIsReadInRealSynthesisedSpeech)
     EXPECT_FALSE(tts.speaking().value());
 }
 
+// Signed out, the backend cannot synthesise: neither a whole text nor a reply's queue raises the
+// speaking flag (the "停止朗读" chip would stand for nothing) or sends a request.
+TEST_F(TtsBackendTest, SignedOutTheBackendsVoiceStaysSilent)
+{
+    testsupport::SoundHost host;
+    runTask(AuthService::instance().logout());
+    TtsService tts;
+    runTask(tts.init());
+    bool everSpeaking = false;
+    QObject::connect(&tts.speaking(), &toolkit::ChangeNotifier::changed,
+                     [&] { everSpeaking |= tts.speaking().value(); });
+    backend.clearLog();
+
+    runTask(tts.speak("黑棋这一手很厚实。白棋要补强右边！"));
+    const std::shared_ptr<SpeechQueue> queue = tts.startQueue();
+    queue->add("黑棋这一手很厚实。");
+    queue->done();
+    runTask(queue->finished());
+
+    EXPECT_FALSE(everSpeaking);
+    EXPECT_TRUE(backend.log().isEmpty());
+    EXPECT_TRUE(host.callsOf("speak").empty());
+}
+
 TEST_F(TtsBackendTest, SynthesisFailuresCarryTheirMessages)
 {
     // A refusal with an HTTP status carries the status and the body as it came.

@@ -179,16 +179,8 @@ public:
 };
 
 struct UpdaterFixture : ::testing::Test {
-    UpdaterFixture()
-    {
-        UpdaterService::resetForTesting();
-        UpdaterService::setUpdater(&fake);
-    }
-    ~UpdaterFixture() override
-    {
-        UpdaterService::setUpdater(nullptr);
-        UpdaterService::resetForTesting();
-    }
+    UpdaterFixture() { UpdaterService::setUpdater(&fake); }
+    ~UpdaterFixture() override { UpdaterService::setUpdater(nullptr); }
     FakeUpdater fake;
 };
 

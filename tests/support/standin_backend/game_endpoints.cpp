@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QMap>
+#include <QStringList>
 
 #include <memory>
 
@@ -42,19 +43,27 @@ void registerGameEndpoints(Server &server)
         if (!account)
             return unauthorized();
         if (request.path == prefix) {
-            QJsonObject record = request.json();
-            const qint64 given = record.value(QStringLiteral("id")).toInteger(0);
+            const QJsonObject sent = request.json();
+            const qint64 given = sent.value(QStringLiteral("id")).toInteger(0);
             const bool update =
                 given > 0 && games->records.contains(given)
                 && games->records[given].value(QStringLiteral("ownerId")).toInteger() == account->userId;
             const qint64 id = update ? given : games->nextId++;
+            // An update (a finished game shown again, a review summary) brings only some fields:
+            // they go over the stored record, whose SGF, result and creation time stay.
+            QJsonObject record =
+                update
+                    ? games->records[id]
+                    : QJsonObject{{QStringLiteral("ownerId"), account->userId},
+                                  {QStringLiteral("createdAt"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+                                  {QStringLiteral("visibility"), QStringLiteral("private")}};
+            // What the server keeps for itself is never taken from the body.
+            const QStringList own{QStringLiteral("ownerId"), QStringLiteral("createdAt"), QStringLiteral("visibility"),
+                                  QStringLiteral("shareToken"), QStringLiteral("note")};
+            for (auto it = sent.constBegin(); it != sent.constEnd(); ++it)
+                if (!own.contains(it.key()))
+                    record.insert(it.key(), it.value());
             record.insert(QStringLiteral("id"), id);
-            record.insert(QStringLiteral("ownerId"), account->userId);
-            record.insert(QStringLiteral("createdAt"),
-                          update ? games->records[id].value(QStringLiteral("createdAt"))
-                                 : QJsonValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODate)));
-            record.insert(QStringLiteral("visibility"), update ? games->records[id].value(QStringLiteral("visibility"))
-                                                               : QJsonValue(QStringLiteral("private")));
             games->records.insert(id, record);
             return Reply::ok(QJsonObject{{QStringLiteral("id"), id}});
         }

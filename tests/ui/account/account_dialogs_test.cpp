@@ -1,13 +1,13 @@
 // The account dialogs driven offscreen against the stand-in backend: each dialog's success and
 // failure texts, QR sign-in authorized from the test, and a deleted account signed out with its
 // files gone.
-#include "app_globals.h"
 #include "services/account/auth_service.h"
 #include "services/config/app_paths.h"
-#include "support/qstring_printer.h"
+#include "support/button_names.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "ui/account/bind_account_dialog.h"
 #include "ui/account/change_password_dialog.h"
@@ -131,7 +131,7 @@ protected:
 
     testsupport::TempHome home;
     StandinBackend backend;
-    toolkit::RootNavigator navigator{&rootNavigatorKey};
+    toolkit::RootNavigator navigator{&toolkit::rootNavigatorKey};
     std::vector<QCoro::Task<>> running;
 };
 
@@ -525,6 +525,72 @@ TEST_F(AccountDialogs, ChangingThePasswordNeedsTheOldOne)
     click(dialog, "passwordSubmit");
     ASSERT_TRUE(waitFor([&] { return answer->value.has_value(); }));
     EXPECT_EQ(answer->value, true);
+}
+
+// Every account dialog is worked from the keyboard: it opens with the focus in its first field,
+// Escape closes it as its cancel does (the deletion too, which a click beside it never closes),
+// and Enter in any field, the first one here, submits it.
+TEST_F(AccountDialogs, EachDialogOpensInItsFirstFieldCancelsOnEscapeAndSubmitsOnEnter)
+{
+    backend.addAccount("13800000007", "secret7");
+    const struct {
+        const char *what;
+        std::function<QCoro::Task<bool>()> show;
+        const char *firstField;
+        std::function<void(QWidget *)> fillTheRest;
+        QString submitted;  // the request Enter sends
+    } rows[] = {
+        {"验证码登录", [&] { return showLoginDialog(navigator.home()); }, "loginAccount",
+         [&](QWidget *dialog) {
+             runTask(AuthService::instance().sendCode("13800000007"));
+             dialog->findChild<QTabBar *>("loginTabs")->setCurrentIndex(1);
+             type(dialog, "loginAccount", "13800000007");
+             type(dialog, "loginCode", kCode);
+         },
+         kAuth + "login-code"},
+        {"绑定手机号", [&] { return showBindAccountDialog(navigator.home(), false); }, "bindAccount",
+         [&](QWidget *dialog) {
+             runTask(AuthService::instance().sendCode("13900000007"));
+             type(dialog, "bindAccount", "13900000007");
+             type(dialog, "bindCode", kCode);
+         },
+         kAuth + "bind-account"},
+        {"修改密码", [&] { return showChangePasswordDialog(navigator.home()); }, "passwordOld",
+         [&](QWidget *dialog) {
+             type(dialog, "passwordOld", "secret7");
+             type(dialog, "passwordNew", "secret8");
+             type(dialog, "passwordRepeat", "secret8");
+         },
+         kAuth + "change-password"},
+        {"注销账号", [&] { return showDeleteAccountDialog(navigator.home()); }, "deletePassword",
+         [&](QWidget *dialog) {
+             type(dialog, "deletePassword", "secret8");
+             type(dialog, "deleteConfirmation", "注销");
+         },
+         kAuth + "delete-account"},
+    };
+    navigator.activateWindow();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        auto dismissed = open(row.show());
+        QWidget *dialog = navigator.topRoute();
+        ASSERT_NE(dialog, nullptr);
+        auto *first = dialog->findChild<QLineEdit *>(row.firstField);
+        EXPECT_EQ(navigator.focusWidget(), first);
+        EXPECT_EQ(testsupport::unnamedButtons(dialog), QStringList());
+        QTest::keyClick(first, Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return dismissed->value.has_value(); }));
+        EXPECT_EQ(dismissed->value, false);
+        EXPECT_EQ(navigator.routeCount(), 0);
+
+        auto submitted = open(row.show());
+        dialog = navigator.topRoute();
+        row.fillTheRest(dialog);
+        QTest::keyClick(dialog->findChild<QLineEdit *>(row.firstField), Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return submitted->value.has_value(); }));
+        EXPECT_EQ(submitted->value, true);
+        EXPECT_EQ(requestsTo(row.submitted).size(), 1);
+    }
 }
 
 TEST_F(AccountDialogs, DeletingTheAccountSignsOutAndRemovesItsFiles)

@@ -1,6 +1,5 @@
 // The account dialogs' pure rules: input checks, button texts, the countdown and the QR poller
 // driven by hand, the WeChat page's address and size rules, avatar values, QR encoding.
-#include "support/qstring_printer.h"
 #include "support/run_task.h"
 #include "ui/account/account_rules.h"
 #include "ui/account/avatar_rules.h"
@@ -296,6 +295,10 @@ TEST(WechatAuthPage, NavigationStaysOnTheSignInPages)
         "https://open.weixin.qq.com/connect/qrconnect?appid=a&redirect_uri="
         "https%3A%2F%2Fapi.test%2Fapi%2Fquorvel%2Fauth%2Foauth%2Fcallback%2Fwechat&state=s#wechat_redirect";
     const QString standin = "http://127.0.0.1:8080/standin/qr/qr1-ab";
+    const QString page = wechat_auth::wrapperHtml(wechat_auth::iframeUrl(wechat, false));
+    const QString pageAsBase64 = "data:text/html;charset=UTF-8;base64," + QString::fromLatin1(page.toUtf8().toBase64());
+    const QString pageAsText = "data:text/html;charset=UTF-8," + QString::fromLatin1(page.toUtf8().toPercentEncoding());
+    const QString script = "<!DOCTYPE html><html><body><script>fetch('https://evil.test/')</script></body></html>";
     struct Case {
         QString url;
         QString auth;
@@ -306,7 +309,14 @@ TEST(WechatAuthPage, NavigationStaysOnTheSignInPages)
         {"https://api.test/api/quorvel/auth/oauth/callback/wechat?code=1", wechat, Navigation::completing},
         {"https://open.weixin.qq.com/connect/qrconnect?appid=a", wechat, Navigation::allow},
         {"https://lp.open.weixin.qq.com/connect/l/qrconnect", wechat, Navigation::allow},
-        {"data:text/html;charset=UTF-8,%3C!DOCTYPE", wechat, Navigation::allow},
+        // the wrapper page itself, in either form of a data address
+        {pageAsBase64, wechat, Navigation::allow},
+        {pageAsText, wechat, Navigation::allow},
+        // any other page of our own making: what a framed page would send its frame to
+        {"data:text/html;charset=UTF-8," + QString::fromLatin1(script.toUtf8().toPercentEncoding()), wechat,
+         Navigation::refuse},
+        {"data:text/html;base64," + QString::fromLatin1(script.toUtf8().toBase64()), wechat, Navigation::refuse},
+        {"DATA:text/html,%3C!DOCTYPE", wechat, Navigation::refuse},
         {"about:blank", wechat, Navigation::allow},
         {"http://127.0.0.1:8080/standin/qr/qr1-ab?x=1", standin, Navigation::allow},
         {"http://127.0.0.1:8080/api/quorvel/auth/oauth/callback/wechat?code=1", standin, Navigation::completing},
@@ -324,7 +334,7 @@ TEST(WechatAuthPage, NavigationStaysOnTheSignInPages)
         {"", wechat, Navigation::refuse},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(wechat_auth::classify(c.url, c.auth), c.expected) << c.url.toStdString();
+        EXPECT_EQ(wechat_auth::classify(c.url, c.auth, page), c.expected) << c.url.left(80).toStdString();
 }
 
 TEST(AvatarRules, ValuesAndTheirForms)

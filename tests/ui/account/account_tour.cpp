@@ -5,12 +5,12 @@
 // Runs in a scratch HOME so that nothing of the user's is read or written.
 
 #include "app_delegate.h"
-#include "app_globals.h"
 #include "services/account/auth_service.h"
 #include "support/app_tour.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/account/bind_account_dialog.h"
@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTabBar>
+#include <QTest>
 
 #include <cstdio>
 #include <functional>
@@ -109,7 +110,7 @@ int main(int argc, char **argv)
     testsupport::StandinBackend backend;
     backend.pointApplicationHere();
 
-    toolkit::RootNavigator window(&rootNavigatorKey);
+    toolkit::RootNavigator window(&toolkit::rootNavigatorKey);
     navigator = &window;
     auto *page = new QWidget;
     page->setAutoFillBackground(true);
@@ -120,6 +121,10 @@ int main(int argc, char **argv)
     window.resize(1000, 720);
     window.setWindowTitle(QStringLiteral("Quorvel account tour"));
     window.show();
+    // Active, as the window a player works in is: the keyboard's focus shows where it is.
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        std::fprintf(stderr, "account_tour: the window did not become active\n");
     std::vector<QCoro::Task<bool>> keep;
 
     // --- login ---
@@ -160,6 +165,10 @@ int main(int argc, char **argv)
     waitForWechatPage();
     shoot("login_qr_wechat_http_error", 1500);
     closeAll();
+    // Without a window manager the web page's own window keeps the keyboard after it closes; on a
+    // desktop the window gets it back, as here.
+    window.activateWindow();
+    waitFor([&] { return window.isActiveWindow(); });
 
     // --- profile, signed in ---
     backend.addAccount("13800000000", "secret1",

@@ -1,13 +1,13 @@
 // The profile dialog against the stand-in backend: opening, saving and its failure, the bound
 // identities with unbinding and QR binding, the birthday picker's round trip, binding a phone from
 // the profile, and the avatar's crop and upload.
-#include "app_globals.h"
 #include "services/account/auth_service.h"
+#include "support/button_names.h"
 #include "support/png_bytes.h"
-#include "support/qstring_printer.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "ui/account/avatar_rules.h"
 #include "ui/account/bind_account_dialog.h"
@@ -125,7 +125,7 @@ protected:
 
     testsupport::TempHome home;
     StandinBackend backend;
-    toolkit::RootNavigator navigator{&rootNavigatorKey};
+    toolkit::RootNavigator navigator{&toolkit::rootNavigatorKey};
     FakeUpload upload;
     std::shared_ptr<Answer> answer;
     std::vector<QCoro::Task<>> running;
@@ -302,6 +302,8 @@ TEST_F(ProfileDialogTest, BirthdayComesBackFromThePicker)
     ASSERT_TRUE(waitFor([&] { return top<BirthdayPickerDialog>() != nullptr; }));
     BirthdayPickerDialog *picker = top<BirthdayPickerDialog>();
     EXPECT_EQ(picker->model().selected(), QDate(2015, 1, 1));
+    EXPECT_EQ(testsupport::unnamedButtons(dialog), QStringList());  // the profile's and the picker's
+    EXPECT_EQ(testsupport::unnamedButtons(picker), QStringList());
     EXPECT_EQ(picker->findChild<QLabel *>("birthdayTitle")->text(), "选择生日");
     click(picker, "birthdayMonth");
     EXPECT_EQ(picker->findChild<QLabel *>("birthdayTitle")->text(), "选择月份");
@@ -379,4 +381,14 @@ TEST_F(ProfileDialogTest, AvatarIsCroppedUploadedAndKeptAsAPath)
     click(top<AvatarCropDialog>(), "cropOk");
     ASSERT_TRUE(waitFor([&] { return upload.received.size() == 3; }));
     EXPECT_EQ(upload.received.last(), QByteArray("not a picture"));
+
+    // Escape cancels the crop as "取消" does: nothing goes up, the avatar stays.
+    const std::optional<QString> before = dialog->avatar();
+    running.push_back(dialog->cropAndUpload(testsupport::pngOf({120, 120}, Qt::red)));
+    ASSERT_TRUE(waitFor([&] { return top<AvatarCropDialog>() != nullptr; }));
+    QTest::keyClick(top<AvatarCropDialog>(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return top<AvatarCropDialog>() == nullptr; }));
+    EXPECT_EQ(top<ProfileDialog>(), dialog);
+    EXPECT_EQ(dialog->avatar(), before);
+    EXPECT_EQ(upload.received.size(), 3);
 }

@@ -2,11 +2,11 @@
 // the host prepares it, the web module is loaded at run time, its page loads, and the QR sign-in
 // it belongs to completes against the stand-in backend.
 #include "app_delegate.h"
-#include "app_globals.h"
 #include "services/account/auth_service.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "ui/account/login_dialog.h"
 #include "ui/account/qr_poller.h"
@@ -31,7 +31,7 @@ TEST(WechatWebView, LoadsInARealWindowAndTheQrSignInCompletes)
     testsupport::StandinBackend backend;
     backend.pointApplicationHere();
     runTask(AuthService::instance().logout());
-    toolkit::RootNavigator navigator{&rootNavigatorKey};
+    toolkit::RootNavigator navigator{&toolkit::rootNavigatorKey};
     navigator.setHome(new QWidget);
     navigator.resize(1000, 720);
     navigator.show();

@@ -83,10 +83,14 @@ TEST(BoardGeometry, CellsMarginsAndOrigins)
         int n;
         double cell, margin, side, ox, oy;
     };
+    // The margin is 0.06 of the side on 19 lines, and the same 1.08 / 0.88 cells on every size.
+    constexpr double m = 1.08 / 0.88;
+    const double cell9 = 880.0 / 18 * 1.6;
+    const double cell13 = 1000 / (12 + 2 * m);
     const Case cases[] = {
         {{1000, 600}, 19, 528.0 / 18, 36, 600, 200, 0},
-        {{1000, 1000}, 9, 880.0 / 18 * 1.6, 60, 8 * 880.0 / 18 * 1.6 + 120, 127.11, 127.11},  // capped
-        {{1000, 1000}, 13, 880.0 / 12, 60, 1000, 0, 0},                                       // not capped
+        {{1000, 1000}, 9, cell9, m * cell9, 8 * cell9 + 2 * m * cell9, 91.11, 91.11},  // capped
+        {{1000, 1000}, 13, cell13, m * cell13, 1000, 0, 0},                            // not capped
         {{500, 800}, 19, 440.0 / 18, 30, 500, 0, 150},
     };
     for (const Case &c : cases) {
@@ -178,6 +182,36 @@ TEST(BoardPainter, EmptyBoardsOfEachSize)
         // Only a board smaller than its box casts a shadow outside it.
         const QColor outside = image.pixelColor(int(g.origin.x() - 6), int(g.origin.y() + g.side / 2));
         EXPECT_EQ(outside.alpha() > 0, n == 9);
+    }
+}
+
+// Stones on the first lines never cover the coordinates beside them, on any board size: each
+// label shows at least as many ink pixels as on the empty board.
+TEST(BoardPainter, CoordinatesStayClearOfFirstLineStones)
+{
+    for (int n : {9, 13, 19}) {
+        for (const QSize size : {QSize(520, 520), QSize(900, 640)}) {
+            SCOPED_TRACE(testing::Message() << n << " lines in " << size.width() << "x" << size.height());
+            const GoBoard empty(n);
+            GoBoard edged(n);
+            for (int i = 0; i < n; ++i) {
+                edged.setStone(i, 0, Stone::white);  // white: its pixels never pass for ink
+                edged.setStone(0, i, Stone::white);
+            }
+            const QImage bare = render({.board = &empty}, size);
+            const QImage covered = render({.board = &edged}, size);
+            const auto g = Painter::geometry(size, n);
+            const QSizeF box(0.5 * g.cell, 0.4 * g.cell);
+            for (int i : {0, n / 2, n - 1}) {
+                const QPointF column(g.origin.x() + g.margin + i * g.cell, g.origin.y() + 0.42 * g.margin);
+                const QPointF row(g.origin.x() + 0.42 * g.margin, g.origin.y() + g.margin + i * g.cell);
+                for (const QPointF label : {column, row}) {
+                    const QRectF around(label - QPointF(box.width() / 2, box.height() / 2), box);
+                    // (A stone's shadow may darken a pixel or two more into ink.)
+                    EXPECT_GE(inkPixels(covered, around), inkPixels(bare, around)) << "line " << i;
+                }
+            }
+        }
     }
 }
 

@@ -3,12 +3,13 @@
 // priority and variation rules by table, then the real game page driven as a user would, over the
 // in-process test engine.
 
+#include "button_names.h"
 #include "page_teardown.h"
 #include "run_task.h"
 #include "temp_home.h"
 #include "test_engine.h"
 
-#include "app_globals.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "ui/board/board_state.h"
 #include "ui/board/board_toolbars.h"
@@ -174,7 +175,7 @@ protected:
 
     testsupport::TempHome home;
     testsupport::TestEngineHub hub;
-    toolkit::RootNavigator navigator{&rootNavigatorKey};
+    toolkit::RootNavigator navigator{&toolkit::rootNavigatorKey};
     GamePage *page = nullptr;
 };
 
@@ -211,6 +212,7 @@ TEST_F(BoardToolsTest, SetupToolbarPlacesErasesAndFinishes)
     // The set-up-done dialog: "再摆一会儿" keeps set-up and the board.
     click(bar("setupDone"));
     auto *dialog = qobject_cast<SetupDoneDialog *>(navigator.topRoute());
+    EXPECT_EQ(testsupport::unnamedButtons(dialog), QStringList());
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->findChild<QWidget *>("setupDoneHint")->property("text").toString(),
               "两方都由你自己走，AI 只在你问的时候支招。");
@@ -434,6 +436,9 @@ TEST_F(BoardToolsTest, StudyPanelComposesAndSolves)
     click(panel->button(K::done));
     auto *dialog = qobject_cast<SetupDoneDialog *>(navigator.topRoute());
     ASSERT_NE(dialog, nullptr);
+    // Study mode has no chat to ask the AI in: the hint promises nothing of the sort.
+    EXPECT_EQ(dialog->findChild<QWidget *>("setupDoneHint")->property("text").toString(),
+              "两方都由你自己走，AI 不插手，专心解题。");
     click(dialog->findChild<QAbstractButton *>("setupDoneBlack"));
     ASSERT_TRUE(waitUntil([&] { return !c()->setupMode(); }));
     settle();
@@ -488,21 +493,35 @@ TEST_F(BoardToolsTest, PortraitToolbarTakesTheActionBarsPlace)
 }
 
 // An engine whose networks have no ranks: the picker keeps its choice, its note and the banner's
-// rank slot say that ranks are unavailable.
+// rank slot say that ranks are unavailable. The note comes after the card is on screen, so it
+// moves none of the card's controls.
 TEST_F(BoardToolsTest, RanksTheEngineCannotPlay)
 {
-    hub.rankSupport = RankSupport::unavailable;
     start();
     settle();
     auto *card = page->findChild<OpponentCard *>("opponentCard");
     ASSERT_TRUE(card);
-    EXPECT_EQ(card->findChild<QComboBox *>("rankSelector")->currentText(), "业余3段");
     auto *note = card->findChild<QLabel *>("rankNote");
     ASSERT_TRUE(note);
-    EXPECT_TRUE(note->isVisibleTo(page));
+    EXPECT_FALSE(note->isVisibleTo(page));
+    const auto onPage = [&](const char *name) {
+        return card->findChild<QWidget *>(QString::fromLatin1(name))->mapTo(page, QPoint(0, 0));
+    };
+    const QPoint rankAt = onPage("rankSelector"), sizeAt = onPage("sizeSelector"), colourAt = onPage("colorSelector");
+
+    // The engine says that its networks have no ranks.
+    hub.rankSupport = RankSupport::unavailable;
+    run(c()->setRank(c()->rank()));
+    ASSERT_TRUE(waitUntil([&] { return note->isVisibleTo(page); }));
+    settle();
+    EXPECT_EQ(card->findChild<QComboBox *>("rankSelector")->currentText(), "业余3段");
     EXPECT_TRUE(note->text().startsWith("当前引擎不支持段位"));
     const QString banner = page->findChild<QWidget *>("statusBanner")->property("text").toString();
     EXPECT_TRUE(banner.startsWith("当前引擎不支持段位 · ")) << banner.toStdString();
+    EXPECT_EQ(onPage("rankSelector"), rankAt);
+    EXPECT_EQ(onPage("sizeSelector"), sizeAt);
+    EXPECT_EQ(onPage("colorSelector"), colourAt);
+    EXPECT_GT(note->mapTo(page, QPoint(0, 0)).y(), colourAt.y());
 
     // An engine that plays ranks again takes the note away.
     hub.rankSupport = RankSupport::available;

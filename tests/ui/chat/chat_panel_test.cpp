@@ -1,25 +1,29 @@
 // The chat panel driven offscreen as a user drives it, against the stand-in backend and a
 // controller over the in-process test engine.
-#include "app_globals.h"
 #include "controller/game_controller.h"
 #include "services/llm/llm_service.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
 #include "support/test_engine.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/chat/chat_panel.h"
 #include "ui/chat/chat_session.h"
+#include "ui/kit/style_sheet.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -187,6 +191,37 @@ TEST_F(ChatPanelTest, TheInputShowsTheMicrophoneAndTakesNoQuestionMeanwhile)
     EXPECT_NE(box->placeholderText(), "识别中…");
 }
 
+// In the application's look, the question box grows with its text up to six lines, each in view
+// with no scroll bar; a seventh line makes it scroll.
+TEST_F(ChatPanelTest, TheQuestionBoxShowsUpToSixLinesWithoutScrolling)
+{
+    theme::installLook();
+    QPlainTextEdit *box = panel->inputBox();
+    QCoreApplication::processEvents();
+    const int emptyHigh = box->height();  // measured in the look the box was given after it was built
+    QStringList lines;
+    int sixHigh = 0;
+    for (int count = 1; count <= 7; ++count) {
+        SCOPED_TRACE(count);
+        lines << QStringLiteral("第%1行：这手棋为什么不好？").arg(count);
+        box->setPlainText(lines.join(u'\n'));
+        box->moveCursor(QTextCursor::End);  // where the caret is after typing
+        QCoreApplication::processEvents();
+        QScrollBar *bar = box->verticalScrollBar();
+        if (count <= 2) {
+            EXPECT_EQ(box->height(), emptyHigh);  // two lines' room from the start
+        }
+        if (count <= 6) {
+            EXPECT_EQ(bar->maximum(), 0) << "the box scrolls";
+            EXPECT_EQ(box->cursorForPosition(QPoint(4, 4)).blockNumber(), 0) << "the first line is out of view";
+            sixHigh = box->height();
+        } else {
+            EXPECT_GT(bar->maximum(), 0);
+            EXPECT_EQ(box->height(), sixHigh);
+        }
+    }
+}
+
 TEST_F(ChatPanelTest, ASecondQuestionKeepsItsOwnFlagsWhileTheFirstAnswerEnds)
 {
     backend.script("POST", kPath, slowStream({"第一段，", "第二段，", "第三段。"}, 150));
@@ -218,6 +253,66 @@ TEST_F(ChatPanelTest, ANewGameDropsTheReplyUnderWay)
     EXPECT_FALSE(session.sending || session.aiSpeaking);
 }
 
+TEST_F(ChatPanelTest, ATokenStreamGrowsItsOneBubbleAtMostOnceAFrame)
+{
+    // 2,000 one-character pieces in one burst, as fast as the network brings them.
+    QString whole;
+    QString burst;
+    for (int i = 0; i < 2000; ++i) {
+        const QChar piece = QString("黑棋稳健地守住了右下角。")[i % 12];
+        whole += piece;
+        burst += QString("data: {\"delta\":\"%1\"}\n\n").arg(piece);
+    }
+    burst += "data: {\"done\":true}\n\n";
+    backend.script("POST", kPath,
+                   {{"status", 200},
+                    {"chunks", QJsonArray{burst}},
+                    {"headers", QJsonObject{{"Content-Type", "text/event-stream"}}}});
+    QSignalSpy ended(panel.get(), &ChatPanel::sendEnded);
+    QSignalSpy changes(&session, &toolkit::ChangeNotifier::changed);
+    ask("我现在形势怎么样");
+    ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }));
+    EXPECT_EQ(texts(ChatRole::assistant), QStringList{whole.trimmed()});
+    EXPECT_LT(changes.count(), 50) << "the conversation changed once a piece";
+    EXPECT_TRUE(shows(whole.trimmed()));
+
+    // A trickle: the bubble built for the first piece is the one that grows to the whole answer.
+    QStringList pieces;
+    for (int i = 0; i < 40; ++i)
+        pieces << QString("第%1句。").arg(i);
+    backend.script("POST", kPath, slowStream(pieces, 15));
+    ask("再说说");
+    ASSERT_TRUE(waitFor([&] { return texts(ChatRole::assistant).size() == 2; }));
+    const QPointer<QWidget> bubble = panel->rowWidgets().last();
+    ASSERT_TRUE(waitFor([&] { return ended.count() == 2; }));
+    EXPECT_EQ(texts(ChatRole::assistant).last(), pieces.join(""));
+    ASSERT_TRUE(bubble);
+    EXPECT_EQ(panel->rowWidgets().last(), bubble.data());
+    EXPECT_TRUE(shows(pieces.join("")));
+}
+
+TEST_F(ChatPanelTest, AnAnswerThatGoesOnPastItsCapEnds)
+{
+    // A server gone wrong: an answer far longer than any the model writes, with no end in sight.
+    QJsonArray chunks;
+    for (int i = 0; i < 30; ++i)
+        chunks.append(QString("data: {\"delta\":\"%1\"}\n\n").arg(QString(1000, QChar(u'长'))));
+    backend.script("POST", kPath,
+                   {{"status", 200},
+                    {"chunks", chunks},
+                    {"chunkDelayMs", 10},
+                    {"headers", QJsonObject{{"Content-Type", "text/event-stream"}}}});
+    QSignalSpy ended(panel.get(), &ChatPanel::sendEnded);
+    ask("讲讲");
+    ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }));
+    const QStringList answers = texts(ChatRole::assistant);
+    ASSERT_EQ(answers.size(), 2);
+    EXPECT_EQ(answers.first(), QString(20000, QChar(u'长')));  // what came within the cap stays
+    EXPECT_EQ(answers.last(), "（出错了）AI 回答过长，已停止接收");
+    EXPECT_TRUE(replies.isEmpty());
+    EXPECT_FALSE(session.sending);
+}
+
 TEST_F(ChatPanelTest, FailuresShowInTheConversation)
 {
     QSignalSpy ended(panel.get(), &ChatPanel::sendEnded);
@@ -228,9 +323,20 @@ TEST_F(ChatPanelTest, FailuresShowInTheConversation)
     EXPECT_FALSE(session.sending);
 }
 
+// An engine failure reads in the conversation as on the banner: without the exception's type name.
+TEST_F(ChatPanelTest, AnEngineFailureShowsWithoutTheProgrammersPrefix)
+{
+    hub.failStarts = 1;
+    panel->evalChip()->click();
+    ASSERT_TRUE(waitFor([&] { return !session.toolBusy; }));
+    ASSERT_TRUE(controller->errorMessage());
+    EXPECT_TRUE(controller->errorMessage()->startsWith("GoEngineException: "));
+    EXPECT_EQ(texts(ChatRole::assistant).last(), "找不到 AI 引擎");
+}
+
 TEST_F(ChatPanelTest, ALoginRequiredOpensTheLoginDialogAndAsksAgainAfterSigningIn)
 {
-    toolkit::RootNavigator navigator{&rootNavigatorKey};
+    toolkit::RootNavigator navigator{&toolkit::rootNavigatorKey};
     QSignalSpy ended(panel.get(), &ChatPanel::sendEnded);
     backend.script("POST", kPath, {{"status", 401}, {"json", QJsonObject{{"message", "unauthorized"}}}});
     ask("帮我看看");

@@ -3,12 +3,12 @@
 // language model: a typed question with its streamed answer, then both tool cards.
 // Usage: chat_tour OUTDIR. Runs in a scratch HOME so that nothing of the user's is read or written.
 
-#include "app_globals.h"
 #include "support/app_tour.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
 #include "toolkit/binary_messenger.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "ui/chat/chat_messages.h"
 #include "ui/chat/chat_panel.h"
@@ -90,7 +90,8 @@ int main(int argc, char **argv)
     // The first question asks once whether answers are read aloud: answered "不用了" as a player
     // without speakers would, so the answer itself is in the pictures.
     const auto asking = [] {
-        QWidget *top = rootNavigatorKey.currentState() ? rootNavigatorKey.currentState()->topRoute() : nullptr;
+        QWidget *top =
+            toolkit::rootNavigatorKey.currentState() ? toolkit::rootNavigatorKey.currentState()->topRoute() : nullptr;
         return top && top->objectName() == QStringLiteral("askAutoSpeakDialog") ? top : nullptr;
     };
     waitUntil([&] { return asking() || session->messages.size() >= 2; });
@@ -127,5 +128,20 @@ int main(int argc, char **argv)
     page->layoutArea()->expandAiPanel();
     toEnd();
     shot("chat-7-portrait-drawer-900x1000");
+
+    // The question box grows with its text: two lines, six lines, and more (then it scrolls).
+    resize(1360, 820);
+    QWidget *inputRow = chat->inputBox()->parentWidget();
+    const QStringList lines{QStringLiteral("第一行：这手棋为什么不好？"),
+                            QStringLiteral("第二行：换成哪里更好？"),
+                            QStringLiteral("第三行"),
+                            QStringLiteral("第四行"),
+                            QStringLiteral("第五行"),
+                            QStringLiteral("第六行"),
+                            QStringLiteral("第七行")};
+    for (const int count : {2, 6, 7}) {
+        chat->inputBox()->setPlainText(lines.mid(0, count).join(u'\n'));
+        tour.shot(QByteArray("chat-8-input-" + QByteArray::number(count) + "-lines").constData(), inputRow);
+    }
     return 0;
 }

@@ -2,13 +2,14 @@
 // for review, deleting, sharing), the growth report (loading, error, retry), the notice centre and
 // the feedback dialog with a pasted image.
 
-#include "app_globals.h"
 #include "services/account/auth_service.h"
+#include "services/backend/backend_request.h"
 #include "services/notices/notice_service.h"
 #include "services/records/game_record_service.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/overlay.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
@@ -52,7 +53,6 @@ struct CloudDialogs : ::testing::Test {
     {
         while (navigator.pop()) {}
         runTask(AuthService::instance().logout());
-        NoticeService::instance().resetForTesting();
     }
 
     void signIn() { runTask(AuthService::instance().login("player@example.com", "secret1")); }
@@ -99,7 +99,7 @@ struct CloudDialogs : ::testing::Test {
 
     testsupport::TempHome home;
     testsupport::StandinBackend backend;
-    toolkit::RootNavigator navigator{&rootNavigatorKey};
+    toolkit::RootNavigator navigator{&toolkit::rootNavigatorKey};
 };
 
 }  // namespace
@@ -364,7 +364,7 @@ TEST_F(CloudDialogs, NoticeCentreClosedSoonerMarksNothing)
     EXPECT_EQ(requests("POST", "/api/quorvel/c/notices/5/read"), 0);
 }
 
-TEST_F(CloudDialogs, FeedbackWithAPastedImageIsSentAndCannotBeClosedWhileSending)
+TEST_F(CloudDialogs, FeedbackWithAPastedImageIsSentAndTheDialogCanBeClosedWhileItWaits)
 {
     toolkit::startDetached(showFeedbackDialog(navigator.home()), "test");
     ASSERT_TRUE(waitFor([&] { return top<FeedbackDialog>() != nullptr; }));
@@ -388,12 +388,10 @@ TEST_F(CloudDialogs, FeedbackWithAPastedImageIsSentAndCannotBeClosedWhileSending
     dialog->editor()->setTextCursor(end);
     toolkit::startDetached(dialog->paste(&clipboard), "test");
     ASSERT_TRUE(dialog->busy());
-    // A click beside the dialog and Escape while it uploads change nothing.
-    QWidget *barrier = dialog->parentWidget()->parentWidget();
-    QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(3, 3));
-    QTest::keyClick(barrier, Qt::Key_Escape);
-    EXPECT_EQ(top<FeedbackDialog>(), dialog) << "the dialog closed while busy";
-    EXPECT_FALSE(named<QPushButton>("feedbackCancel")->isEnabled());
+    // While it uploads nothing else can start; leaving stays possible.
+    EXPECT_FALSE(named<QPushButton>("feedbackSubmit")->isEnabled());
+    EXPECT_TRUE(named<QPushButton>("feedbackCancel")->isEnabled());
+    EXPECT_TRUE(named<QAbstractButton>("feedbackClose")->isEnabled());
     ASSERT_TRUE(waitFor([&] { return !dialog->busy(); }));
     const QString html = dialog->editor()->document()->toHtml();
     EXPECT_TRUE(html.contains(backend.baseUrl() + "/api/files/x.png"));
@@ -414,4 +412,19 @@ TEST_F(CloudDialogs, FeedbackWithAPastedImageIsSentAndCannotBeClosedWhileSending
         << content.toStdString();
     EXPECT_TRUE(content.contains("诊断信息（用户已同意附带）"));
     EXPECT_TRUE(waitFor([&] { return toastText() == "反馈已提交，谢谢"; }));
+
+    // Against a server that takes the feedback and stays silent, the player leaves at once (and
+    // the request itself ends by its limits, cut short here).
+    backend::Limits caps;
+    caps.idle = 300ms;
+    caps.whole = 1s;
+    const backend::ScopedLimitCaps capped(caps);
+    backend.script("POST", "/api/quorvel/feedback", {{"silentAfterHead", true}});
+    toolkit::startDetached(showFeedbackDialog(navigator.home()), "test");
+    ASSERT_TRUE(waitFor([&] { return top<FeedbackDialog>() != nullptr; }));
+    top<FeedbackDialog>()->editor()->setPlainText("又卡住了");
+    click(named<QPushButton>("feedbackSubmit"));
+    ASSERT_TRUE(waitFor([&] { return top<FeedbackDialog>() && top<FeedbackDialog>()->busy(); }));
+    click(named<QAbstractButton>("feedbackClose"));
+    EXPECT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }, std::chrono::seconds(2)));
 }

@@ -3,13 +3,13 @@
 // report with 90 days of data, the notice centre and the feedback dialog with text and a picture.
 // Usage: cloud_tour OUTDIR. Runs in a scratch HOME.
 
-#include "app_globals.h"
 #include "services/account/auth_service.h"
 #include "services/notices/notice_service.h"
 #include "services/records/game_record_service.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/cloud/game_history_dialog.h"
@@ -51,7 +51,7 @@ int main(int argc, char **argv)
 
     // Records with the variety the rows show.
     const char *ranks[] = {"业余3段", "业余1段", "职业初段", "业余5段", "业余2段（让子）很长的名字也要截断"};
-    for (int i = 0; i < 9; ++i) {
+    auto upload = [&](int i) {
         GameRecordUpload record;
         record.boardSize = i % 3 == 0 ? 9 : 19;
         record.moveCount = 60 + 17 * i;
@@ -68,10 +68,10 @@ int main(int argc, char **argv)
         const auto id = testsupport::runTask(GameRecordService::instance().upload(record));
         if (i == 7 && id)
             testsupport::runTask(GameRecordService::instance().setVisibility(*id, "link", "看看这盘的中盘"));
-    }
+    };
 
     QMainWindow window;
-    auto *navigator = new toolkit::RootNavigator(&rootNavigatorKey);
+    auto *navigator = new toolkit::RootNavigator(&toolkit::rootNavigatorKey);
     auto *page = new QWidget;
     page->setAutoFillBackground(true);
     QPalette background = page->palette();
@@ -81,6 +81,9 @@ int main(int argc, char **argv)
     window.setCentralWidget(navigator);
     window.resize(1100, 780);
     window.show();
+    // Active, as the window a player works in is: the keyboard's focus shows where it is.
+    window.activateWindow();
+    testsupport::waitFor([&] { return window.isActiveWindow(); }, 5s);
 
     auto shot = [&](const char *name) {
         testsupport::pumpEvents(600ms);
@@ -93,11 +96,23 @@ int main(int argc, char **argv)
         testsupport::pumpEvents(100ms);
     };
 
-    toolkit::startDetached([](QWidget *at) -> QCoro::Task<> { co_await showGameHistoryDialog(at, {}); }(page), "tour");
-    testsupport::waitFor([&] {
-        auto *h = qobject_cast<GameHistoryDialog *>(navigator->topRoute());
-        return h && !h->loading();
-    });
+    auto openHistory = [&] {
+        toolkit::startDetached([](QWidget *at) -> QCoro::Task<> { co_await showGameHistoryDialog(at, {}); }(page),
+                               "tour");
+        testsupport::waitFor([&] {
+            auto *h = qobject_cast<GameHistoryDialog *>(navigator->topRoute());
+            return h && !h->loading();
+        });
+    };
+    // Two records, then nine.
+    for (int i = 0; i < 2; ++i)
+        upload(i);
+    openHistory();
+    shot("0-history-two-rows");
+    closeAll();
+    for (int i = 2; i < 9; ++i)
+        upload(i);
+    openHistory();
     shot("1-history");
     const GameRecordSummary shared = testsupport::runTask(GameRecordService::instance().list(0)).items[1];
     toolkit::startDetached([](QWidget *at, GameRecordSummary r)
@@ -139,6 +154,19 @@ int main(int argc, char **argv)
                                 {"title", "新版本上线：复盘讲解更清楚了"},
                                 {"content", "复盘时 AI 会指出每一步的得失，欢迎试用。"},
                                 {"time", "2026-03-05T10:00:00+08:00"}});
+    NoticeService &notices = NoticeService::instance();
+    auto openNotices = [&](int count) {
+        toolkit::
+            startDetached([](toolkit::RootNavigator *nav)
+                              -> QCoro::Task<> { co_await nav->push(new NoticeCenterDialog(nullptr, 60s)); }(navigator),
+                          "tour");
+        testsupport::waitFor([&] { return notices.allNotices.value().size() == count; });
+    };
+    // One notice, then three.
+    testsupport::runTask(notices.refresh());
+    openNotices(1);
+    shot("4a-notices-one-row");
+    closeAll();
     backend.control("POST", "notice",
                     QJsonObject{{"id", 2},
                                 {"title", "春季线上围棋赛报名开始"},
@@ -151,13 +179,9 @@ int main(int argc, char **argv)
                                 {"title", "会员限时八折"},
                                 {"type", "ad"},
                                 {"time", "2026-02-20T09:30:00+08:00"}});
-    NoticeService &notices = NoticeService::instance();
     testsupport::runTask(notices.refresh());
     testsupport::runTask(notices.markRead(notices.notices.value().last()));
-    toolkit::startDetached([](toolkit::RootNavigator *nav)
-                               -> QCoro::Task<> { co_await nav->push(new NoticeCenterDialog(nullptr, 60s)); }(navigator),
-                           "tour");
-    testsupport::waitFor([&] { return notices.allNotices.value().size() == 3; });
+    openNotices(3);
     shot("4-notices");
     closeAll();
 

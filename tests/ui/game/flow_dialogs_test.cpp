@@ -3,23 +3,28 @@
 // judgement's two dialogs, the result after two passes, opening and saving files through a fake
 // file channel.
 
-#include "app_globals.h"
 #include "services/account/auth_service.h"
 #include "services/config/app_config.h"
 #include "services/config/app_paths.h"
 #include "services/config/private_file.h"
 #include "services/records/game_record_service.h"
+#include "services/speech/tts_service.h"
 #include "services/update/updater_service.h"
 #include "standin_backend_client.h"
+#include "support/button_names.h"
+#include "support/file_size_limit.h"
 #include "support/page_teardown.h"
-#include "support/qstring_printer.h"
 #include "support/run_task.h"
+#include "support/sound_host.h"
 #include "support/temp_home.h"
 #include "test_engine.h"
 #include "toolkit/binding.h"
+#include "toolkit/host_channels.h"
 #include "toolkit/method_channel.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
+#include "ui/chat/chat_panel.h"
 #include "ui/cloud/game_history_dialog.h"
 #include "ui/game/flow_dialog.h"
 #include "ui/game/game_layout_area.h"
@@ -30,14 +35,18 @@
 #include "ui/shell/header_bar.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using testsupport::runTask;
 using testsupport::waitFor;
@@ -192,14 +201,37 @@ protected:
         e.blackLead = lead;
         *eval = e;
     }
+    // Closes the result dialog and waits for what it started (the record's upload).
+    void closeResult()
+    {
+        ASSERT_TRUE(dialogShown("resultDialog"));
+        press("resultClose");
+        ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
+        ASSERT_TRUE(testsupport::waitForDetachedWork());
+    }
+    // The games waiting in the offline queue.
+    static int queuedGames()
+    {
+        QFile f(runTask(AppPaths::file("pending_games.jsonl")));
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+    }
+    // The id each record upload carried (0: none, a new record).
+    static QList<qint64> uploadIds(const testsupport::StandinBackend &backend)
+    {
+        QList<qint64> ids;
+        for (const testsupport::LoggedRequest &r : backend.log())
+            if (r.method == "POST" && r.path == "/api/quorvel/c/games")
+                ids.append(r.json().value("id").toInteger(0));
+        return ids;
+    }
 
     testsupport::TempHome home;
     QWidget content;
     toolkit::BinaryMessenger messenger;
-    toolkit::MethodChannel fileHost{"quorvel/file", &messenger};
+    toolkit::MethodChannel fileHost{toolkit::file_channel::kName, &messenger};
     testsupport::TestEngineHub hub;
     std::shared_ptr<std::optional<BoardEval>> eval = std::make_shared<std::optional<BoardEval>>();
-    toolkit::RootNavigator navigator{&rootNavigatorKey};
+    toolkit::RootNavigator navigator{&toolkit::rootNavigatorKey};
     GamePage *page = nullptr;
 };
 
@@ -307,16 +339,8 @@ TEST_F(GameFlowTest, OneResultDialogPerEndedGameWhateverTheModeSwitches)
 {
     play({3, 3});
     c()->resign();
-    ASSERT_TRUE(dialogShown("resultDialog"));
-    press("resultClose");
-    ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
-    ASSERT_TRUE(testsupport::waitForDetachedWork());
-    const QString queue = runTask(AppPaths::file("pending_games.jsonl"));
-    const auto queued = [&] {
-        QFile f(queue);
-        return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : 0;
-    };
-    ASSERT_EQ(queued(), 1);  // signed out: the finished game waits in the queue
+    closeResult();
+    ASSERT_EQ(queuedGames(), 1);  // signed out: the finished game waits in the queue
 
     // To free play and back: the finished game returns, its result does not open again.
     runTask(c()->setMode(GameMode::freePlay));
@@ -325,7 +349,7 @@ TEST_F(GameFlowTest, OneResultDialogPerEndedGameWhateverTheModeSwitches)
     testsupport::pumpEvents(std::chrono::milliseconds(100));
     EXPECT_EQ(navigator.routeCount(), 0);
     ASSERT_TRUE(testsupport::waitForDetachedWork());
-    EXPECT_EQ(queued(), 1);
+    EXPECT_EQ(queuedGames(), 1);
 
     // A record opened right after it is another game: its own result shows.
     runTask(c()->importSgf(QStringLiteral("(;SZ[9]RE[B+R];B[cc];W[gg])")));
@@ -338,21 +362,6 @@ TEST_F(GameFlowTest, OneResultDialogPerEndedGameWhateverTheModeSwitches)
 TEST_F(GameFlowTest, EachGameKeepsItsCloudRecordAcrossModeSwitches)
 {
     const SignedInBackend signedIn;
-    const testsupport::StandinBackend &backend = signedIn.backend;
-    // The id each record upload carried (0: none, a new record).
-    const auto sentIds = [&] {
-        QList<qint64> ids;
-        for (const testsupport::LoggedRequest &r : backend.log())
-            if (r.method == "POST" && r.path == "/api/quorvel/c/games")
-                ids.append(r.json().value("id").toInteger(0));
-        return ids;
-    };
-    const auto closeResult = [&] {
-        ASSERT_TRUE(dialogShown("resultDialog"));
-        press("resultClose");
-        ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
-        ASSERT_TRUE(testsupport::waitForDetachedWork());
-    };
 
     play({3, 3});
     c()->resign();
@@ -373,7 +382,59 @@ TEST_F(GameFlowTest, EachGameKeepsItsCloudRecordAcrossModeSwitches)
     EXPECT_EQ(c()->cloudGameId(), first);
     page->showResult();  // "查看结果"
     closeResult();
-    EXPECT_EQ(sentIds(), (QList<qint64>{0, 0, first}));
+    EXPECT_EQ(uploadIds(signedIn.backend), (QList<qint64>{0, 0, first}));
+}
+
+// Signed out, each showing of the result queues the game: the game's key keeps one line for it,
+// which goes up once after the sign-in; a showing after that updates the same record.
+TEST_F(GameFlowTest, AGameShownAgainWhileSignedOutIsQueuedOnceAndGoesUpOnce)
+{
+    testsupport::StandinBackend backend;
+    backend.pointApplicationHere();
+    backend.addAccount("13800000000", "secret");
+
+    play({3, 3});
+    c()->resign();
+    closeResult();
+    for (int again = 0; again < 2; ++again) {
+        page->showResult();  // "查看结果"
+        closeResult();
+    }
+    EXPECT_EQ(queuedGames(), 1);
+
+    runTask(AuthService::instance().login("13800000000", "secret"));
+    ASSERT_TRUE(waitFor([&] { return queuedGames() == 0; }));
+    ASSERT_EQ(uploadIds(backend), QList<qint64>{0});
+    page->showResult();
+    closeResult();
+    const QList<qint64> ids = uploadIds(backend);
+    ASSERT_EQ(ids.size(), 2);
+    EXPECT_NE(ids[1], 0);  // the record the queue's upload made, not a second one
+    EXPECT_EQ(runTask(GameRecordService::instance().list(0)).items.size(), 1);
+    runTask(AuthService::instance().logout());
+}
+
+// A finished game that cannot be queued (a full disk) is not promised to the cloud.
+TEST_F(GameFlowTest, AGameTheQueueCannotKeepIsNotPromised)
+{
+    const QString promise = "登录后这盘棋会自动存入云端对局历史";
+    play({3, 3});
+    {
+        const testsupport::FileSizeLimit full(64);
+        c()->resign();
+        ASSERT_TRUE(dialogShown("resultDialog"));
+        EXPECT_TRUE(waitFor([&] { return label("resultSignInText") != promise; }));
+        EXPECT_EQ(label("resultSignInText"), "磁盘写入失败：这盘棋没能暂存，登录后不会自动存入云端");
+    }
+    press("resultClose");
+    ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
+    ASSERT_TRUE(testsupport::waitForDetachedWork());
+    EXPECT_FALSE(QFile::exists(runTask(AppPaths::file("pending_games.jsonl"))));
+    // With room again, the next showing keeps the game and promises it.
+    page->showResult();
+    ASSERT_TRUE(dialogShown("resultDialog"));
+    EXPECT_TRUE(waitFor([&] { return QFile::exists(runTask(AppPaths::file("pending_games.jsonl"))); }));
+    EXPECT_EQ(label("resultSignInText"), promise);
 }
 
 TEST_F(GameFlowTest, ALoadedRecordShowsItsOwnResultWithoutCountingOrUploading)
@@ -417,15 +478,18 @@ TEST_F(GameFlowTest, OpenReadsOtherProgramsFilesAndRefusesWhatIsNoGame)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_TRUE(f.resize(sgffiles::kMaxGameFileBytes + 1));
     }
+    // A FIFO would keep an ordinary open waiting for a writer for ever.
+    const QString fifo = dir.filePath("pipe.sgf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QString answer;
     fileHost.setMethodCallHandler([&](const toolkit::MethodCall &call, const toolkit::MethodResult &result) {
-        EXPECT_EQ(call.method, "openDialog");
+        EXPECT_EQ(call.method, toolkit::file_channel::kOpenDialog);
         result.success(answer.isEmpty() ? QCborValue(nullptr) : QCborValue(answer));
     });
 
     play({4, 4});
     const auto before = c()->game()->moves();
-    for (const QString &bad : {garbage, huge, dir.filePath("missing.sgf")}) {
+    for (const QString &bad : {garbage, huge, fifo, dir.filePath("missing.sgf")}) {
         SCOPED_TRACE(bad.toStdString());
         answer = bad;
         clearToasts();
@@ -440,6 +504,7 @@ TEST_F(GameFlowTest, OpenReadsOtherProgramsFilesAndRefusesWhatIsNoGame)
     EXPECT_EQ(c()->game()->moves(), before);
 
     answer = other;
+    clearToasts();
     page->openGame();
     ASSERT_TRUE(waitFor([&] { return c()->isRecord(); }));
     EXPECT_EQ(c()->size(), 9);
@@ -447,6 +512,25 @@ TEST_F(GameFlowTest, OpenReadsOtherProgramsFilesAndRefusesWhatIsNoGame)
     ASSERT_EQ(c()->game()->moves().size(), 4u);  // the main line only: the first variation
     EXPECT_EQ(c()->game()->moves()[2].point, (Point{2, 6}));
     EXPECT_EQ(c()->game()->moves()[3].point, (Point{6, 2}));
+    EXPECT_EQ(toastText(), "已载入棋谱");
+
+    // A long record whose moves turn illegal (onto stones already there) loads what the board
+    // takes, and the player hears of the rest.
+    const QString broken = dir.filePath("broken.sgf");
+    {
+        QByteArray text = "(;SZ[19];B[aa];W[bb]";
+        for (int i = 0; i < 1499; ++i)
+            text += ";B[aa];W[bb]";
+        text += ")";
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    answer = broken;
+    clearToasts();
+    page->openGame();
+    EXPECT_EQ(toastText(), "已载入棋谱，其中 2998 手不合规则，没有载入（从第 3 手起）");
+    EXPECT_EQ(c()->game()->moves().size(), 2u);
 }
 
 TEST_F(GameFlowTest, ALargeRecordIsReadWhileTheEventLoopRunsAndRefusedPastTheMoveLimit)
@@ -471,7 +555,7 @@ TEST_F(GameFlowTest, ALargeRecordIsReadWhileTheEventLoopRunsAndRefusedPastTheMov
     auto reading = sgffiles::readGameRecord(big);
     EXPECT_FALSE(reading.isReady());  // handed to a worker, not read on this thread
     const int ticksAtStart = ticks;
-    const SgfGame record = runTask(std::move(reading));
+    const SgfGame record = runTask(std::move(reading)).record;
     EXPECT_GT(ticks, ticksAtStart);  // the event loop ran while the file was read
     EXPECT_EQ(record.moves.size(), 600000u);
     ticker.stop();
@@ -568,6 +652,27 @@ TEST_F(GameFlowTest, SaveWritesTheWholeFileOrNothing)
     page->saveGame();
     EXPECT_TRUE(toastText().startsWith("保存失败："));
     EXPECT_FALSE(QFile::exists(chosen));
+
+    // Saved again over the first file on a full disk: the player hears it failed, and the file
+    // saved before is still there whole.
+    chosen = dir.filePath("mine.sgf");
+    const QByteArray before = [&] {
+        QFile f(chosen);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    play({10, 10});
+    clearToasts();
+    QString said;
+    {
+        const testsupport::FileSizeLimit full(before.size());
+        page->saveGame();
+        said = toastText();
+    }
+    EXPECT_TRUE(said.startsWith("保存失败：")) << said.toStdString();
+    QFile kept(chosen);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"mine.sgf"});
 }
 
 TEST_F(GameFlowTest, SettingsReachTheControllerAndCloseWhenTheLeftColumnShows)
@@ -577,6 +682,7 @@ TEST_F(GameFlowTest, SettingsReachTheControllerAndCloseWhenTheLeftColumnShows)
     play({3, 3});
     page->showGameSettings();
     ASSERT_TRUE(dialogShown("gameSettingsDialog"));
+    EXPECT_EQ(testsupport::unnamedButtons(navigator.topRoute()), QStringList());
     auto *rank = inTop<QComboBox>("rankSelector");
     auto *size = inTop<QComboBox>("sizeSelector");
     auto *colour = inTop<QAbstractButton>("colorSelector");
@@ -860,11 +966,10 @@ TEST_F(GameFlowTest, HeaderFollowsTheWidthAndTheModePickerSwitchesModes)
     hub.holdGenMove = true;
     toolkit::startDetached(c()->setHumanColor(Stone::white), "换边");  // the AI opens and thinks
     ASSERT_TRUE(waitFor([&] { return c()->aiThinking(); }));
-    EXPECT_FALSE(picker->isEnabled());
+    EXPECT_TRUE(picker->isEnabled());  // a game is always left by another mode, also while the AI thinks
     hub.holdGenMove = false;
     hub.current()->releaseHeld();
     ASSERT_TRUE(waitFor([&] { return !c()->aiThinking(); }));
-    EXPECT_TRUE(picker->isEnabled());
 
     choose("自由模式");
     ASSERT_TRUE(waitFor([&] { return c()->mode() == GameMode::freePlay; }));
@@ -879,4 +984,43 @@ TEST_F(GameFlowTest, HeaderFollowsTheWidthAndTheModePickerSwitchesModes)
     choose("AI 对弈");
     ASSERT_TRUE(waitFor([&] { return c()->mode() == GameMode::vsAI && !c()->studyMode(); }));
     EXPECT_FALSE(c()->setupMode());
+}
+
+// The host's window closes as the program ends: the window goes, and with it the navigator and
+// the page inside it, while the coach's answer streams in and is read aloud. The page stops speech
+// as it goes; nothing is built on the way out, and the stream's later pieces find nobody to show
+// them to.
+TEST(GamePageTeardown, ClosingTheWindowWhileTheCoachsAnswerStreamsAndIsReadAloud)
+{
+    testsupport::TempHome home;
+    SignedInBackend signedIn;
+    testsupport::SoundHost host;
+    host.speakReply = 30.0;  // a clip is still playing when the window closes
+    testsupport::TestEngineHub hub;
+    auto *window = new QWidget;
+    auto *navigator = new toolkit::RootNavigator(&toolkit::rootNavigatorKey, window);
+    auto *page = new GamePage(nullptr, hub.factory());
+    navigator->setHome(page);
+    window->resize(1360, 820);
+    navigator->resize(1360, 820);
+    window->show();
+    ASSERT_TRUE(waitFor([&] { return page->controller()->engineReady(); }));
+    runTask(page->tts()->setAutoSpeak(true));
+    QJsonArray chunks;
+    for (int i = 0; i < 60; ++i)
+        chunks.append(QString("data: {\"delta\":\"第%1句讲解到这里。\"}\n\n").arg(i));
+    signedIn.backend.script("POST", "/api/quorvel/c/ai/chat/stream",
+                            {{"status", 200},
+                             {"chunks", chunks},
+                             {"chunkDelayMs", 50},
+                             {"headers", QJsonObject{{"Content-Type", "text/event-stream"}}}});
+    ChatPanel *chat = page->chatPanel();
+    chat->inputBox()->setPlainText("我现在形势怎么样");
+    QTest::keyClick(chat->inputBox(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !host.callsOf("speak").empty() && page->tts()->speaking().value(); },
+                        std::chrono::seconds(20)));
+
+    delete window;
+    testsupport::pumpEvents(std::chrono::milliseconds(600));
+    EXPECT_TRUE(testsupport::waitForDetachedWork());
 }

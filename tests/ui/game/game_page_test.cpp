@@ -2,31 +2,36 @@
 // engine program: start, play and the AI's answer, passes to the end, the arrangements of the
 // layout, focus mode, and the engine processes ended with the page.
 
-#include "app_globals.h"
 #include "engine/engine_bootstrap.h"
 #include "engine_sandbox.h"
 #include "services/config/app_config.h"
 #include "services/config/app_paths.h"
 #include "services/config/private_file.h"
 #include "services/speech/tts_service.h"
+#include "support/button_names.h"
+#include "support/long_game_record.h"
 #include "support/page_teardown.h"
 #include "support/run_task.h"
 #include "support/sound_host.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/board/board_toolbars.h"
 #include "ui/board/board_view.h"
 #include "ui/chat/chat_panel.h"
+#include "ui/chat/chat_session.h"
 #include "ui/game/control_buttons.h"
 #include "ui/game/control_panels.h"
 #include "ui/game/game_layout_area.h"
 #include "ui/game/game_page.h"
 #include "ui/game/study_panel.h"
+#include "ui/kit/fitting_label.h"
 #include "ui/kit/pill_switch.h"
 #include "ui/shell/status_banner.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -113,7 +118,7 @@ protected:
     }
 
     EngineSandbox box;
-    toolkit::RootNavigator navigator{&rootNavigatorKey};
+    toolkit::RootNavigator navigator{&toolkit::rootNavigatorKey};
     GamePage *page = nullptr;
 };
 
@@ -336,6 +341,36 @@ TEST_F(GamePageTest, ControllerNotificationsKeepPopupsAndFocus)
     EXPECT_TRUE(shown("leftRail"));
 }
 
+// A column folded away never hands the focus on to the next control: a Space meant for the
+// folding button must not ask the AI for a move. From the keyboard the focus goes to the button
+// that unfolds it; after a click it goes to the screen itself. Every button can be named.
+TEST_F(GamePageTest, AColumnThatFoldsAwayKeepsTheFocusOffOtherControls)
+{
+    start();
+    EXPECT_EQ(testsupport::unnamedButtons(page), QStringList());
+    navigator.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return navigator.isActiveWindow(); }, 5000));
+
+    auto *fold = find<QAbstractButton>("railToggle");
+    fold->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(fold, Qt::Key_Space);
+    ASSERT_TRUE(shown("leftRail"));
+    auto *unfold = find<QAbstractButton>("railExpandToggle");
+    EXPECT_EQ(QApplication::focusWidget(), unfold);
+    QTest::keyClick(unfold, Qt::Key_Space);
+    ASSERT_TRUE(shown("leftColumn"));
+    EXPECT_EQ(QApplication::focusWidget(), fold);
+
+    // A control of the column had the focus (the rank picker, clicked); the column is folded with
+    // the mouse.
+    find("rankSelector")->setFocus(Qt::MouseFocusReason);
+    click("railToggle");
+    ASSERT_TRUE(shown("leftRail"));
+    EXPECT_EQ(QApplication::focusWidget(), page->layoutArea());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_FALSE(page->chatSession()->toolBusy);
+}
+
 TEST_F(GamePageTest, CommandButtonsStayWhenTheStatusCardGrows)
 {
     start();
@@ -357,6 +392,26 @@ TEST_F(GamePageTest, CommandButtonsStayWhenTheStatusCardGrows)
     EXPECT_TRUE(shown("leadText"));
     EXPECT_TRUE(shown("chipHideTerritory"));
     EXPECT_EQ(positions(), before);
+}
+
+// Every 19x19 game passes move 99: the status card's title shows whole at each landscape width
+// that has the left column.
+TEST_F(GamePageTest, AThreeDigitMoveNumberShowsWholeInTheStatusCard)
+{
+    start();
+    testsupport::runTask(c()->importSgf(testsupport::longGameRecord(120), Stone::black));
+    ASSERT_EQ(c()->game()->moves().size(), 120u);
+    auto *title = find("statusCard")->findChild<FittingLabel *>("statusTitle");
+    ASSERT_NE(title, nullptr);
+    for (const QSize size : {QSize(1448, 940), QSize(1360, 820), QSize(1920, 1080), QSize(1300, 760)}) {
+        SCOPED_TRACE(size.width());
+        navigator.resize(size);
+        ASSERT_TRUE(waitUntil([&] { return page->size() == size; }, 5000));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(title->isVisibleTo(page));
+        EXPECT_EQ(title->text(), "轮到黑棋 · 第 121 手");
+        EXPECT_EQ(title->shownText(), title->text());
+    }
 }
 
 TEST_F(GamePageTest, ReadingAloudShowsTheStopChipUntilStoppedOrANewGame)

@@ -1,16 +1,17 @@
 // Pictures of the game screen as a player sees it: the application's frame in a real window
 // (run under Xvfb with the xcb platform), driven through a short game with the bundled stand-in
-// engine, saved at the window sizes that matter. Usage: screen_tour OUTDIR
+// engine, saved at the window sizes that matter, and the keyboard's focus on the screen. Usage:
+// screen_tour OUTDIR
 // Runs in a scratch HOME so that nothing of the user's is read or written.
 
-#include "app_globals.h"
 #include "support/app_tour.h"
+#include "support/long_game_record.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "toolkit/binary_messenger.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
-#include "ui/board/board_toolbars.h"
 #include "ui/board/board_view.h"
 #include "ui/game/game_layout_area.h"
 #include "ui/game/game_page.h"
@@ -83,10 +84,11 @@ int main(int argc, char **argv)
     c->setConfirmMove(false);
 
     // The board toolbars: trial play, a variation, set-up and its dialog, study mode, review trial.
+    // A click on the button of that name that the player sees.
     auto click = [&](const char *name) {
-        auto *strip = page->findChild<StateBars *>("stateBarStrip");
-        if (auto *button = strip->findChild<QAbstractButton *>(QString::fromLatin1(name)))
-            QTest::mouseClick(button, Qt::LeftButton);
+        for (auto *button : page->findChildren<QAbstractButton *>(QString::fromLatin1(name)))
+            if (button->isVisible())
+                return QTest::mouseClick(button, Qt::LeftButton);
     };
     toolkit::startDetached(c->setStoneLabelMode(StoneLabelMode::coordinate), "tour");
     toolkit::startDetached(c->startTrial({10, 12}), "tour");
@@ -102,23 +104,26 @@ int main(int argc, char **argv)
     shot("10-focus-variation-1360x820");
     page->setFocusMode(false);
     c->stopVariation();
-    c->enterSetup();
+    // Set-up is reached as a player reaches it: through the study mode ("做题模式"), which opens on
+    // an empty board for composing a problem; once it is composed the problem is solved.
+    toolkit::startDetached(c->enterStudy(), "tour");
+    waitFor([&] { return c->studyMode() && c->setupMode(); });
     for (Point p : {Point{5, 5}, Point{6, 6}})
         tap(p);
-    click("setupWhite");
+    click("study_white");
     for (Point p : {Point{6, 5}, Point{5, 6}})
         tap(p);
     tour.shotAtSizes("11-setup", 400ms);
-    click("setupDone");
+    click("study_done");
+    waitFor([&] { return toolkit::rootNavigatorKey.currentState()->topRoute() != nullptr; });
     shot("13-setup-done-dialog-1360x820");
-    rootNavigatorKey.currentState()->pop();
-    c->cancelSetup();
-    toolkit::startDetached(c->enterStudy(), "tour");
-    waitFor([&] { return c->studyMode(); });
-    for (Point p : {Point{3, 3}, Point{4, 3}})
+    if (QWidget *dialog = toolkit::rootNavigatorKey.currentState()->topRoute())
+        if (auto *black = dialog->findChild<QAbstractButton *>(QStringLiteral("setupDoneBlack")))
+            QTest::mouseClick(black, Qt::LeftButton);
+    waitFor([&] { return !c->setupMode(); });
+    for (Point p : {Point{4, 5}, Point{7, 6}})
         tap(p);
     tour.shotAtSizes("14-study", 400ms);
-    c->cancelSetup();  // study mode is left from solving, as the mode picker does
     toolkit::startDetached(c->setMode(GameMode::freePlay), "tour");
     waitFor([&] { return !c->studyMode(); });
     for (Point p : {Point{15, 3}, Point{3, 15}, Point{16, 15}, Point{2, 3}}) {
@@ -134,6 +139,11 @@ int main(int argc, char **argv)
     tap({9, 9});
     waitFor([&] { return !c->reviewBusy() && c->reviewTrialMoves().size() == 1; });
     shot("16-review-trial-1360x820");
+    resize(1100, 720);
+    shot("16c-review-trial-1100x720");
+    resize(900, 1000);
+    shot("16d-review-trial-portrait-900x1000");
+    resize(1360, 820);
     toolkit::startDetached(c->reviewExitTrial(), "tour");
     waitFor([&] { return !c->reviewTrialActive() && !c->reviewBusy(); });
     toolkit::startDetached(c->exitReview(), "tour");
@@ -150,9 +160,9 @@ int main(int argc, char **argv)
     toolkit::startDetached(c->importSgf(record, Stone::black), "打开棋谱");
     waitFor([&] { return c->isRecord() && c->game()->moves().size() == 60; });
     // The record's own result, not a count of its last position.
-    waitFor([&] { return rootNavigatorKey.currentState()->topRoute() != nullptr; });
+    waitFor([&] { return toolkit::rootNavigatorKey.currentState()->topRoute() != nullptr; });
     tour.shotAtSizes("16b-record-result", 400ms);
-    rootNavigatorKey.currentState()->pop();
+    toolkit::rootNavigatorKey.currentState()->pop();
     toolkit::startDetached(c->enterReview(), "复盘");
     waitFor([&] { return c->reviewing(); }, 180s);
     c->reviewSeek(37);
@@ -186,14 +196,42 @@ int main(int argc, char **argv)
     toolkit::startDetached(c->pass(), "tour");
     waitFor([&] { return c->game()->moves().size() == 2; });
     toolkit::startDetached(c->pass(), "tour");
-    waitFor([&] { return rootNavigatorKey.currentState()->topRoute() != nullptr; }, 60s);
+    waitFor([&] { return toolkit::rootNavigatorKey.currentState()->topRoute() != nullptr; }, 60s);
     tour.shotAtSizes("21-result", 400ms);
 
-    // A 9-line board, smaller than its box: the shadow under it.
-    rootNavigatorKey.currentState()->pop();
-    toolkit::startDetached(c->newGame(9), "tour");
-    waitFor([&] { return c->size() == 9 && c->game()->moves().empty() && !c->isRecord(); });
-    play({2, 2});
+    // A 9-line board, smaller than its box: the shadow under it. Stones on the first lines sit
+    // beside the coordinates, on 9 and on 13 lines.
+    toolkit::rootNavigatorKey.currentState()->pop();
+    toolkit::startDetached(c->importSgf(QStringLiteral("(;GM[1]FF[4]SZ[9]KM[7.5];B[aa];W[da];B[ad];W[ia];B[ai];W[ca])"),
+                                        Stone::black),
+                           "tour");
+    waitFor([&] { return c->size() == 9 && c->game()->moves().size() == 6; });
     shot("22-nine-lines-1360x820");
+    toolkit::startDetached(c->importSgf(QStringLiteral("(;GM[1]FF[4]SZ[13]KM[7.5];B[aa];W[ga];B[ag];W[ma];B[am];W[ba])"),
+                                        Stone::black),
+                           "tour");
+    waitFor([&] { return c->size() == 13 && c->game()->moves().size() == 6; });
+    shot("23-thirteen-lines-1360x820");
+
+    // Past move 99 on 19 lines: the status card's title at every landscape width, the rail's turn
+    // marker and the portrait status bar.
+    toolkit::startDetached(c->importSgf(testsupport::longGameRecord(120), Stone::black), "tour");
+    waitFor([&] { return c->size() == 19 && c->game()->moves().size() == 120; });
+    for (const QSize size :
+         {QSize(1448, 940), QSize(1360, 820), QSize(1920, 1080), QSize(1100, 720), QSize(900, 680), QSize(900, 1000)}) {
+        resize(size.width(), size.height());
+        shot(testsupport::tourName("24-move-121", size).constData());
+    }
+
+    // The keyboard: Tab to "收起操作栏" shows its focus ring; Space folds the column and the ring
+    // moves to the button that unfolds it.
+    resize(1360, 820);
+    QWidget *fold = page->findChild<QWidget *>(QStringLiteral("railToggle"));
+    page->layoutArea()->setFocus();
+    for (int i = 0; i < 60 && QApplication::focusWidget() != fold; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    shot("25-keyboard-focus-1360x820");
+    QTest::keyClick(fold, Qt::Key_Space);
+    shot("25b-keyboard-focus-folded-1360x820");
     return 0;
 }

@@ -84,6 +84,30 @@ TEST(StatusBanner, RowsInOrder)
              s.noticeTitle = "公告";
          }),
          Icon::people, "黑白都由你落子，AI 不应手", kBannerBrown, false},
+        {"free play under review", with([](auto &s) {
+             s.vsAI = false;
+             s.reviewing = true;
+         }),
+         Icon::people, "黑白都由你落子，AI 不应手", kBannerBrown, true},
+        {"a free game's review trial: the AI answers", with([](auto &s) {
+             s.vsAI = false;
+             s.reviewing = true;
+             s.reviewTrialActive = true;
+             s.hasSetup = true;
+         }),
+         Icon::flask, "试下中：你落一子，AI 应一手", kBannerBrown, true},
+        {"an error wins over the review trial", with([&](auto &s) {
+             s.vsAI = false;
+             s.reviewing = true;
+             s.reviewTrialActive = true;
+             s.errorMessage = err;
+         }),
+         Icon::error, err, kBannerRed, false},
+        {"a vsAI review trial keeps the summary", with([](auto &s) {
+             s.reviewing = true;
+             s.reviewTrialActive = true;
+         }),
+         Icon::robot, "业余3段 · 你执黑 · 先手", kBannerGreen, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,13 +160,26 @@ TEST(StatusBanner, ShortErrors)
         QString message, expected;
     };
     const Case cases[] = {
-        {"GoEngineException: spawn failed: Bad CPU Type in executable",
-         "AI 引擎与你的 Mac 处理器不匹配（当前安装包只支持 Apple 芯片，不支持 Intel 芯片的 Mac）。已反馈给我们，修好后会通知你。"},
-        {"exec: Permission denied",
-         "AI 引擎没有执行权限，可能被安全软件拦下了。把 app 拖进「应用程序」文件夹再打开通常能解决。"},
-        {"Operation not permitted",
-         "AI 引擎没有执行权限，可能被安全软件拦下了。把 app 拖进「应用程序」文件夹再打开通常能解决。"},
-        {"GoEngineException: /x/katago: No such file or directory", "安装包里缺少 AI 引擎文件。请从官网重新下载安装。"},
+        // The system's reason of a failed launch.
+        {"GoEngineException: 启动 AI 引擎失败：execve: Exec format error",
+         "AI 引擎与这台电脑的处理器不匹配，请换用适合本机的 KataGo。"},
+        {"GoEngineException: 启动 AI 引擎失败：execve: Permission denied",
+         "AI 引擎没有执行权限，请给 katago 加上执行权限（chmod +x）。"},
+        {"启动 AI 引擎失败：Operation not permitted", "AI 引擎没有执行权限，请给 katago 加上执行权限（chmod +x）。"},
+        {"GoEngineException: 启动 AI 引擎失败：execve: No such file or directory",
+         "安装包里缺少 AI 引擎文件。请从官网重新下载安装。"},
+        // The same words from the loader or from KataGo are theirs.
+        {"GoEngineException: AI 引擎进程已退出 (code 127)：/home/someone/quorvel/build/share/quorvel/katago_runtime/"
+         "katago: error while loading shared libraries: libzip.so.4: cannot open shared object file: No such file "
+         "or directory",
+         "error while loading shared libraries: libzip.so.4: cannot open shared object fil…"},
+        {"GoEngineException: AI 引擎进程已退出 (code 1)：Could not open log file: Permission denied",
+         "Could not open log file: Permission denied · AI 引擎进程已退出 (code 1)"},
+        {"GoEngineException: spawn failed: Bad CPU Type in executable", "spawn failed: Bad CPU Type in executable"},
+        // A path in quotes keeps its place.
+        {"GoEngineException: Cannot write file, path = '/home/someone/.local/share/Quorvel/quorvel_gtp.cfg' (Is a "
+         "directory)",
+         "Cannot write file, path = 'quorvel_gtp.cfg' (Is a directory)"},
         {"GoEngineException: AI 走子失败：超时", "AI 走子失败：超时"},
         {"判定失败：GoEngineException: 坏了", "判定失败：坏了"},  // only the first occurrence goes
         {eighty, eighty},
@@ -214,7 +251,8 @@ TEST(GameCommands, EnableRulesInEachPlace)
         {"no move: new game", fresh, C::newGame, P::card, "重新开始", true},
         {"playing: undo", playing, C::undo, P::rail, "悔棋", true},
         {"playing: review", playing, C::review, P::card, "复盘分析", true},
-        {"thinking: new game", thinking, C::newGame, P::rail, "重开", false},
+        {"thinking: new game", thinking, C::newGame, P::rail, "重开", true},
+        {"thinking: card new game", thinking, C::newGame, P::card, "重新开始", true},
         {"thinking: pass", thinking, C::pass, P::rail, "停一手", false},
         {"thinking: judge", thinking, C::judge, P::card, "判胜负", false},
         {"thinking: resign", thinking, C::resign, P::rail, "认输", false},

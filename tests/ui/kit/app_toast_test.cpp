@@ -1,5 +1,5 @@
-#include "app_globals.h"
 #include "support/run_task.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "ui/kit/app_toast.h"
 
@@ -62,7 +62,7 @@ protected:
     static constexpr AppToastTimings quick{5ms, 5ms};
     static constexpr AppToastTimings never{1h, 1h};  // an animation that stays under way
 
-    toolkit::RootNavigator navigator{&rootNavigatorKey};
+    toolkit::RootNavigator navigator{&toolkit::rootNavigatorKey};
 };
 
 }  // namespace
@@ -155,7 +155,7 @@ TEST_F(AppToastTest, WithoutANavigatorNothingIsShownAndTheShownToastStays)
     EXPECT_EQ(message(shown), "shown");
     letTimePass(50ms);
     EXPECT_EQ(toast(), shown);
-    navigator.setNavigatorKey(&rootNavigatorKey);
+    navigator.setNavigatorKey(&toolkit::rootNavigatorKey);
 }
 
 TEST_F(AppToastTest, LongMessagesWrapWithinTheMaximumWidth)

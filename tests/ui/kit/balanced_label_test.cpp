@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -52,3 +54,70 @@ TEST(BalancedLabel, TheSpareWidthBecomesAMargin)
 }
 
 }  // namespace
+
+// A name in 「」 never breaks across lines: at a width that used to split 「撤销 / 结束试下」
+// inside it, the text breaks before or after the name.
+TEST(BalancedLabel, NamesInCornerBracketsStayOnOneLine)
+{
+    const QString text = QStringLiteral("试下中：在棋盘上落子推演，用「撤销 / 结束试下」收工");
+    const QString kept = keepNamesWhole(text);
+    EXPECT_EQ(QString(kept).remove(QChar(0x2060)).replace(QChar(0x00A0), u' '), text);  // reads the same
+    EXPECT_EQ(keepNamesWhole(QStringLiteral("没有名字")), QStringLiteral("没有名字"));
+
+    QFont font = QApplication::font();
+    font.setPixelSize(13);
+    const auto breaksInsideTheName = [&](const QString &shown, int width) {
+        QTextLayout layout(shown, font);
+        layout.beginLayout();
+        QList<int> starts;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            starts << line.textStart();
+        }
+        layout.endLayout();
+        const int open = int(shown.indexOf(u'「'));
+        const int close = int(shown.indexOf(u'」'));
+        return std::any_of(starts.begin(), starts.end(), [&](int start) { return start > open && start <= close; });
+    };
+    int splitting = 0;
+    for (int width = 120; width <= 420; width += 2) {
+        splitting += breaksInsideTheName(text, width) ? 1 : 0;
+        EXPECT_FALSE(breaksInsideTheName(kept, width)) << width;
+    }
+    EXPECT_GT(splitting, 0);  // the plain text does split the name at some widths
+}
+
+// Paragraphs are balanced each on its own: a first paragraph that would leave "早。" alone on its
+// last line gets a fuller last line, however the second paragraph wraps.
+TEST(BalancedLabel, EachParagraphLosesItsShortTail)
+{
+    const QString first =
+        QStringLiteral("棋局还在进行中，目前 黑棋 略优（领先约 15.7 目、胜率 55%），但差距还在能追回的范围内，"
+                       "现在下结论为时尚早。");
+    const QString second = QStringLiteral("继续下完，或者等一方明显占优时再判。想随时了解形势，可以用「形势判断」。");
+    const QString text = first + QStringLiteral("\n\n") + second;
+    QFont font = QApplication::font();
+    font.setPixelSize(14);
+    const auto lastLineLength = [&](const QString &paragraph, int width) {
+        QTextLayout layout(paragraph, font);
+        layout.beginLayout();
+        int length = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            length = line.textLength();
+        }
+        layout.endLayout();
+        return length;
+    };
+    int tails = 0;
+    for (int width = 300; width <= 440; width += 2) {
+        if (lastLineLength(first, width) > 2)
+            continue;
+        ++tails;
+        const int balanced = BalancedLabel::balancedWidth(text, font, width);
+        EXPECT_GT(lastLineLength(first, balanced), 2) << width;
+        EXPECT_EQ(lines(first, font, balanced), lines(first, font, width)) << width;
+        EXPECT_EQ(lines(second, font, balanced), lines(second, font, width)) << width;
+    }
+    EXPECT_GT(tails, 0);
+}

@@ -2,12 +2,12 @@
 // engine program and the stand-in backend: a finished record is reviewed, the player seeks by the
 // chart, asks for the coach's comment (asked with the engine's facts of the move), compares a bad
 // move's actual and recommended play from the list, switches tabs and leaves review.
-#include "app_globals.h"
 #include "engine/engine_bootstrap.h"
 #include "engine_sandbox.h"
 #include "support/page_teardown.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/chat/chat_panel.h"
@@ -97,7 +97,7 @@ protected:
 
     EngineSandbox box;
     std::unique_ptr<testsupport::StandinBackend> backend;
-    toolkit::RootNavigator navigator{&rootNavigatorKey};
+    toolkit::RootNavigator navigator{&toolkit::rootNavigatorKey};
     GamePage *page = nullptr;
 };
 
@@ -221,4 +221,38 @@ TEST_F(ReviewPageTest, ReviewAFinishedRecord)
     const int listBottom = list->mapTo(page, QPoint(0, list->height() - 1)).y();
     EXPECT_GE(listBottom, drawerBox.bottom() - 16) << "the list stops short of the drawer's bottom";
     EXPECT_LE(listBottom, drawerBox.bottom());
+}
+
+// The shut portrait drawer shows a peek of the review: its header, move row and actions whole,
+// and in review trial the trial strip whole, none cut at the drawer's edge.
+TEST_F(ReviewPageTest, TheShutPortraitDrawerShowsTheReviewsRowsWhole)
+{
+    start();
+    reviewRecord();
+    navigator.resize(900, 1000);
+    page->layoutArea()->collapseAiPanel();
+    ASSERT_TRUE(waitUntil([&] { return page->size() == QSize(900, 1000); }, 5000));
+    testsupport::pumpEvents(std::chrono::milliseconds(100));
+    ASSERT_EQ(page->layoutArea()->arrangement(), layout::Arrangement::portrait);
+    ASSERT_EQ(page->layoutArea()->flags().drawerRatio, 0);
+    const auto whole = [&](const char *name) {
+        QWidget *w = find(name);
+        return w && w->isVisibleTo(page) && w->visibleRegion().boundingRect().size() == w->size();
+    };
+    for (const char *name : {"review_exit", "review_first", "review_next", "review_variation", "review_trial"})
+        EXPECT_TRUE(whole(name)) << name;
+
+    // Trying moves shuts the drawer; the strip that replaces the actions shows whole.
+    click("review_trial");
+    ASSERT_TRUE(waitUntil([&] { return c()->reviewTrialActive() && !c()->reviewBusy(); }));
+    testsupport::pumpEvents(std::chrono::milliseconds(100));
+    ASSERT_EQ(page->layoutArea()->flags().drawerRatio, 0);
+    EXPECT_TRUE(whole("review_trialText"));
+    EXPECT_TRUE(whole("review_exit"));
+
+    // Opened, the drawer shows the rows the peek left out.
+    page->layoutArea()->expandAiPanel();
+    testsupport::pumpEvents(std::chrono::milliseconds(100));
+    EXPECT_TRUE(shown("review_slider"));
+    EXPECT_TRUE(shown("review_tabs"));
 }

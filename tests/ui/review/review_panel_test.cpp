@@ -5,7 +5,6 @@
 #include "controller/controller_fixture.h"
 #include "services/llm/llm_service.h"
 #include "services/speech/tts_service.h"
-#include "support/qstring_printer.h"
 #include "support/sound_host.h"
 #include "support/standin_backend_client.h"
 #include "ui/chat/chat_widgets.h"

@@ -1,11 +1,12 @@
-#include "app_globals.h"
 #include "support/temp_home.h"
 #include "toolkit/binary_messenger.h"
 #include "toolkit/entry.h"
-#include "toolkit/licence_page.h"
+#include "toolkit/licence_list.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "ui/game/game_page.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QMainWindow>
@@ -40,13 +41,13 @@ TEST(AppFrame, EntryBuildsTheFrameOnTheRootNavigatorKey)
     testsupport::TempHome home;  // the game page reads and writes its data folder
     toolkit::HostContext wrongAbi{toolkit::kAbiVersion + 1, nullptr, nullptr};
     EXPECT_NE(quorvel_app_main(&wrongAbi), 0);
-    EXPECT_EQ(rootNavigatorKey.currentState(), nullptr);
+    EXPECT_EQ(toolkit::rootNavigatorKey.currentState(), nullptr);
 
     Host host;
     ASSERT_EQ(host.start(), 0);
     host.window.show();
 
-    toolkit::RootNavigator *navigator = rootNavigatorKey.currentState();
+    toolkit::RootNavigator *navigator = toolkit::rootNavigatorKey.currentState();
     ASSERT_NE(navigator, nullptr);
     EXPECT_EQ(navigator->parentWidget(), host.content);
     EXPECT_EQ(navigator->size(), host.content->size());
@@ -71,11 +72,35 @@ TEST(AppFrame, EntryBuildsTheFrameOnTheRootNavigatorKey)
     navigator->pop();
 }
 
+// The host's window exists before the look is installed, and the game page is built under it at
+// once: every widget takes the application's font and palette whatever was made first (a widget
+// with the old font drew the banner's "·" from another font, and its rows at other heights).
+TEST(AppFrame, TheHostsWindowAndThePageTakeTheApplicationsLook)
+{
+    testsupport::TempHome home;
+    Host host;
+    ASSERT_EQ(host.start(), 0);
+    const QStringList families = QApplication::font().families();
+    ASSERT_TRUE(families.contains("Noto Sans CJK SC"));
+    toolkit::RootNavigator *navigator = toolkit::rootNavigatorKey.currentState();
+    ASSERT_NE(navigator, nullptr);
+    QWidget *page = navigator->home();
+    EXPECT_EQ(page->parentWidget(), navigator);  // built where it is shown
+    for (const QWidget *widget :
+         {static_cast<const QWidget *>(&host.window), static_cast<const QWidget *>(host.content),
+          static_cast<const QWidget *>(navigator), static_cast<const QWidget *>(page),
+          static_cast<const QWidget *>(page->findChild<QWidget *>("statusBanner"))}) {
+        EXPECT_EQ(widget->font().families(), families) << widget->metaObject()->className();
+        EXPECT_EQ(widget->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window))
+            << widget->metaObject()->className();
+    }
+}
+
 TEST(AppFrame, LicencePageListsTheEngineFirst)
 {
     Host host;
     ASSERT_EQ(host.start(), 0);
-    toolkit::LicencePage page;
+    toolkit::LicenceList page;
     const QStringList packages = page.packages();
     ASSERT_GE(packages.size(), 5);
     EXPECT_EQ(packages.mid(0, 2), (QStringList{"KataGo", "KataGo 神经网络模型"}));

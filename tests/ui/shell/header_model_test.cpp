@@ -58,9 +58,8 @@ TEST(ModePicker, LabelsAndEnableRule)
     EXPECT_EQ(modeEntries(), (std::vector<Mode>{Mode::vsAI, Mode::freePlay, Mode::study}));
 
     EXPECT_TRUE(modePickerEnabled({}));
-    for (PickerState busy :
-         {PickerState{.reviewing = true}, PickerState{.analysing = true}, PickerState{.engineStartingNotice = true},
-          PickerState{.aiThinking = true}, PickerState{.hasError = true}})
+    for (PickerState busy : {PickerState{.reviewing = true}, PickerState{.analysing = true},
+                             PickerState{.engineStartingNotice = true}, PickerState{.hasError = true}})
         EXPECT_FALSE(modePickerEnabled(busy));
 }
 

@@ -8,11 +8,12 @@
 #include "services/update/appcast.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
-#include "toolkit/licence_page.h"
+#include "toolkit/licence_list.h"
 #include "toolkit/root_navigator.h"
 #include "ui/kit/ui_kit.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/shell/feed_updater.h"
+#include "ui/shell/licence_dialog.h"
 #include "ui/shell/support_contact_line.h"
 #include "ui/shell/whats_new_dialog.h"
 
@@ -59,7 +60,6 @@ TEST_F(Screen, AboutShowsVersionContactAndOpensTheLicences)
     // A backend that refuses at once: the built-in contact stays.
     private_file::write(runTask(AppPaths::file("config.json")), R"({"backend_url": "http://127.0.0.1:9"})");
     AppConfig::resetForTesting();
-    SupportContactService::instance().resetForTesting();
     showAboutQuorvel(navigator.home());
     testsupport::pumpEvents(std::chrono::milliseconds(50));
     auto *about = top<AboutDialog>();
@@ -71,13 +71,14 @@ TEST_F(Screen, AboutShowsVersionContactAndOpensTheLicences)
 
     QTest::mouseClick(about->findChild<QPushButton *>("aboutLicences"), Qt::LeftButton);
     testsupport::pumpEvents(std::chrono::milliseconds(50));
-    auto *licences = top<toolkit::LicencePage>();
+    auto *licences = top<LicenceDialog>();
     ASSERT_NE(licences, nullptr);
-    navigator.pop();
+    EXPECT_TRUE(licences->findChild<toolkit::LicenceList *>()->packages().contains("Qt"));
+    QTest::mouseClick(licences->findChild<QPushButton *>("licenceClose"), Qt::LeftButton);
+    EXPECT_EQ(top<AboutDialog>(), about);
     QTest::mouseClick(about->findChild<QPushButton *>("aboutClose"), Qt::LeftButton);
     EXPECT_EQ(navigator.routeCount(), 0);
     testsupport::pumpEvents(std::chrono::milliseconds(100));
-    AppConfig::resetForTesting();
 }
 
 TEST_F(Screen, ReleaseNotesShowOnceAfterAnUpdate)

@@ -1,26 +1,34 @@
 // Pictures of the header, its menus and the game-flow dialogs as a player sees them: the
 // application's frame in a real window (run under Xvfb with the xcb platform) with the bundled
-// stand-in engine. Usage: shell_tour OUTDIR (tools/screenshot.sh --shell OUTDIR). Runs in a scratch
-// HOME so that nothing of the user's is read or written.
+// stand-in engine, and the host's file dialog of "打开棋谱". Usage: shell_tour OUTDIR
+// (tools/screenshot.sh --shell OUTDIR). Runs in a scratch HOME so that nothing of the user's is
+// read or written.
 
-#include "app_globals.h"
 #include "services/account/auth_service.h"
 #include "services/config/app_config.h"
+#include "services/update/whats_new.h"
 #include "support/app_tour.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
 #include "toolkit/binary_messenger.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/game/game_page.h"
+#include "ui/shell/about_dialog.h"
 #include "ui/shell/header_bar.h"
+#include "ui/shell/whats_new_dialog.h"
+
+#include "file_channel.h"
+#include "qt_dialog_backend.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
@@ -75,7 +83,7 @@ int main(int argc, char **argv)
         return 1;
     QMainWindow &window = tour.window();
     window.move(0, 0);
-    toolkit::RootNavigator *navigator = rootNavigatorKey.currentState();
+    toolkit::RootNavigator *navigator = toolkit::rootNavigatorKey.currentState();
     GameController *c = page->controller();
     HeaderBar *header = page->headerBar();
     // The whole screen, so that popup menus are in the picture.
@@ -154,6 +162,45 @@ int main(int argc, char **argv)
     waitUntil([&] { return navigator->topRoute() && navigator->topRoute()->objectName() == "resultDialog"; });
     shot("12-result");
     pop();
+
+    // About, the licences it leads to, and the release notes.
+    showAboutQuorvel(page);
+    shot("12b-about");
+    if (auto *licences = navigator->topRoute()->findChild<QAbstractButton *>("aboutLicences"))
+        QTest::mouseClick(licences, Qt::LeftButton);
+    shot("12c-licences");
+    pop();
+    pop();
+    toolkit::
+        startDetached([](toolkit::RootNavigator *at)
+                          -> QCoro::
+                              Task<> { co_await at->push(new WhatsNewDialog(*WhatsNew::notesToShow(std::nullopt))); }(navigator),
+                      "tour");
+    shot("12d-release-notes");
+    pop();
+    // "打开棋谱": the host's file dialog over the window, a saved game in the documents.
+    runner::FileChannel::install(&messenger, std::make_shared<runner::QtDialogBackend>(&window));
+    QDir(home.home()).mkpath(QStringLiteral("Documents"));
+    QFile saved(home.home() + QStringLiteral("/Documents/对局_2026-03-07-21-05.sgf"));
+    if (saved.open(QIODevice::WriteOnly))
+        saved.write("(;GM[1]SZ[19];B[pd];W[dp])");
+    saved.close();
+    page->openGame();
+    QFileDialog *chooser = nullptr;
+    waitUntil([&] {
+        chooser = window.findChild<QFileDialog *>();
+        return chooser && chooser->isVisible();
+    });
+    if (chooser) {
+        if (auto *details = chooser->findChild<QAbstractButton *>(QStringLiteral("detailModeButton")))
+            details->click();  // the list with sizes and dates
+        settle(800);
+        const QRect frame = window.frameGeometry();
+        tour.save("15-open-file-dialog",
+                  QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()));
+        chooser->reject();
+        settle(200);
+    }
 
     // Signed in (against the stand-in backend): the avatar on the account button, and its menu.
     testsupport::StandinBackend backend;

@@ -1,14 +1,15 @@
 // The sound settings dialog and the auto-read question against the real services and a
 // recording host channel.
 
-#include "app_globals.h"
 #include "services/account/auth_service.h"
 #include "services/device/device_service.h"
 #include "services/speech/sound_service.h"
 #include "services/speech/tts_service.h"
+#include "support/button_names.h"
 #include "support/run_task.h"
 #include "support/sound_host.h"
 #include "support/temp_home.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/speech/sound_settings_dialog.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -68,7 +70,7 @@ protected:
 
     testsupport::TempHome home;
     testsupport::SoundHost host;
-    toolkit::RootNavigator navigator{&rootNavigatorKey};
+    toolkit::RootNavigator navigator{&toolkit::rootNavigatorKey};
     SoundService sound;
     TtsService tts{[](QString text, QString) -> QCoro::Task<QByteArray> { co_return text.toUtf8(); }};
 };
@@ -126,6 +128,7 @@ TEST_F(SoundSettingsTest, MusicAndStoneSoundsBeforeAndAfterTheSoundsAreReady)
 TEST_F(SoundSettingsTest, VoiceChoicesFollowTheSource)
 {
     SoundSettingsDialog *dialog = open();
+    EXPECT_EQ(testsupport::unnamedButtons(dialog), QStringList());
     auto *voices = find<QComboBox>(dialog, "voiceBox");
     auto *preview = find<QToolButton>(dialog, "voicePreview");
     ASSERT_EQ(voices->count(), 3);
@@ -181,7 +184,10 @@ TEST_F(SoundSettingsTest, TheAutoReadQuestionIsAskedOnceOnAFreshInstallation)
 
     QWidget *dialog = navigator.topRoute();
     EXPECT_EQ(dialog->objectName(), "askAutoSpeakDialog");
-    navigator.pop();  // what a click outside would do if it were allowed; the dialog answers none
+    // A click beside it does nothing; Escape answers as "不用了" does.
+    QTest::mouseClick(dialog->parentWidget()->parentWidget(), Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(navigator.topRoute(), dialog);
+    QTest::keyClick(dialog, Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return first.has_value() && second.has_value(); }));
     EXPECT_FALSE(*first);
     EXPECT_FALSE(*second);

@@ -1,9 +1,9 @@
 // Pictures of the sound and speech views as a player sees them: the game screen's "停止朗读" chip
 // while a reply is read aloud, the sound settings dialog (music on, the local voice chosen), the
-// auto-read question, and the microphone button in its states. Run under Xvfb with the xcb
-// platform (tools/screenshot.sh --speech OUTDIR); a scratch HOME, a recording sound channel.
+// auto-read question, and the microphone button beside the coach's question box in its states.
+// Run under Xvfb with the xcb platform (tools/screenshot.sh --speech OUTDIR); a scratch HOME, a
+// recording sound channel.
 
-#include "app_globals.h"
 #include "services/device/device_service.h"
 #include "services/speech/sound_service.h"
 #include "services/speech/tts_service.h"
@@ -11,8 +11,10 @@
 #include "support/run_task.h"
 #include "support/sound_host.h"
 #include "support/temp_home.h"
+#include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
+#include "ui/chat/chat_session.h"
 #include "ui/game/game_page.h"
 #include "ui/speech/sound_settings_dialog.h"
 #include "ui/speech/voice_input.h"
@@ -22,9 +24,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QScreen>
 
 #include <chrono>
@@ -76,13 +75,19 @@ int main(int argc, char **argv)
     waitFor([&] { return tts->speaking().value(); }, 3s);
     shot("1-reading-chip-1360x820");
     run(tts->stop());
+    // The backend's voice while nobody is signed in: its synthesis cannot succeed.
+    run(tts->setSource(VoiceSource::ai));
+    toolkit::startDetached(tts->speak(QStringLiteral("黑棋这一手很厚实。")), "tour");
+    shot("1b-cloud-voice-signed-out-1360x820");
+    run(tts->stop());
+    run(tts->setSource(VoiceSource::local));
 
     // The sound settings dialog, music on.
     waitFor([&] { return page->sound()->stonesReady(); }, 5s);
     run(page->sound()->startBgm());
     toolkit::startDetached(SoundSettingsDialog::show(page, page->sound(), tts), "tour");
     shot("2-sound-settings-local-voice");
-    if (auto *tracks = rootNavigatorKey.currentState()->topRoute()->findChild<QComboBox *>("trackBox")) {
+    if (auto *tracks = toolkit::rootNavigatorKey.currentState()->topRoute()->findChild<QComboBox *>("trackBox")) {
         tracks->showPopup();
         testsupport::pumpEvents(300ms);
         const QRect frame = tour.window().frameGeometry();  // the screen, so that the open list is in it
@@ -91,14 +96,14 @@ int main(int argc, char **argv)
         tracks->hidePopup();
     }
     run(tts->setSource(VoiceSource::ai));
-    rootNavigatorKey.currentState()->pop();
+    toolkit::rootNavigatorKey.currentState()->pop();
     toolkit::startDetached(SoundSettingsDialog::show(page, page->sound(), tts), "tour");
     shot("3-sound-settings-ai-voice");
-    rootNavigatorKey.currentState()->pop();
+    toolkit::rootNavigatorKey.currentState()->pop();
     tour.window().resize(1100, 560);
     toolkit::startDetached(SoundSettingsDialog::show(page, page->sound(), tts), "tour");
     shot("4-sound-settings-low-window");
-    rootNavigatorKey.currentState()->pop();
+    toolkit::rootNavigatorKey.currentState()->pop();
     tour.window().resize(1360, 820);
 
     // The auto-read question on a fresh installation.
@@ -108,29 +113,21 @@ int main(int argc, char **argv)
         co_await confirmBeforeAutoSpeak(view, service);
     };
     toolkit::startDetached(ask(page, tts), "tour");
-    waitFor([&] { return rootNavigatorKey.currentState()->routeCount() > 0; }, 5s);
+    waitFor([&] { return toolkit::rootNavigatorKey.currentState()->routeCount() > 0; }, 5s);
     shot("5-auto-read-question");
-    rootNavigatorKey.currentState()->pop();
+    toolkit::rootNavigatorKey.currentState()->pop();
 
-    // The microphone button beside a question box, in each of its looks.
-    QWidget strip;
-    strip.setStyleSheet(QStringLiteral("background: white;"));
-    auto *rows = new QVBoxLayout(&strip);
-    AsrStreamService asr;
-    bool busy = false;
-    VoiceInput input(&asr, VoiceInput::Hooks{});
-    for (const char *label : {"可用", "忙（AI 正在回答）"}) {
-        auto *row = new QHBoxLayout;
-        auto *box = new QLineEdit;
-        box->setPlaceholderText(QStringLiteral("打字或按住麦克风说话，问 AI 老师…"));
-        row->addWidget(box, 1);
-        const bool thisBusy = std::string_view(label) != "可用";
-        row->addWidget(new MicButton(&input, [thisBusy, &busy] { return thisBusy || busy; }));
-        row->addWidget(new QLabel(QString::fromUtf8(label)));
-        rows->addLayout(row);
-    }
-    strip.resize(420, 110);
-    strip.show();
-    shot("6-microphone-button", &strip);
+    // The microphone button where the player meets it: beside the coach's question box, ready,
+    // and greyed while the AI answers.
+    auto *question = page->findChild<QWidget *>(QStringLiteral("ChatInput"));
+    QWidget *inputRow = question ? question->parentWidget() : nullptr;
+    if (!inputRow)
+        return 1;
+    waitFor([&] { return inputRow->findChild<MicButton *>() != nullptr; }, 5s);
+    shot("6-microphone-button", inputRow);
+    ChatSession *chat = page->chatSession();
+    chat->mutate([&] { chat->sending = true; });
+    shot("6b-microphone-button-busy", inputRow);
+    chat->mutate([&] { chat->sending = false; });
     return 0;
 }

@@ -1,3 +1,0 @@
-#include "app_globals.h"
-
-toolkit::NavigatorKey rootNavigatorKey;

@@ -1,0 +1,173 @@
+#include "ui/kit/focus_ring.h"
+
+#include "ui/kit/theme.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTabBar>
+
+#include <algorithm>
+
+namespace focus_ring {
+
+namespace {
+
+constexpr int kGap = 2;    // between the control and the ring
+constexpr qreal kPen = 2;  // the ring's width
+
+// The ring: a widget beside its control, over it, that lets every click through.
+class Ring : public QWidget {
+public:
+    Ring()
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    void follow(QWidget *control)
+    {
+        if (control_)
+            control_->removeEventFilter(this);
+        control_ = control;
+        if (!control) {
+            hide();
+            return;
+        }
+        setParent(control->parentWidget());
+        control->installEventFilter(this);
+        place();
+    }
+    QWidget *control() const { return isVisible() ? control_.data() : nullptr; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == control_) {
+            switch (event->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::ZOrderChange:
+                place();
+                break;
+            case QEvent::ParentChange:
+                follow(control_);
+                break;
+            default:
+                break;
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!control_)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool onDark = control_->property("focusRingOnDark").toBool();
+        p.setPen(QPen(theme::color(onDark ? theme::Role::onAccent : theme::Role::accent), kPen));
+        p.setBrush(Qt::NoBrush);
+        const QRectF box = QRectF(rect()).adjusted(kPen / 2, kPen / 2, -kPen / 2, -kPen / 2);
+        const QVariant given = control_->property("focusRingRadius");
+        const qreal inner = given.isValid()
+                                ? given.toDouble()
+                                : std::min<qreal>(std::min(control_->width(), control_->height()) / 2.0, 12);
+        const qreal radius = inner + kGap + kPen / 2;
+        p.drawRoundedRect(box, radius, radius);
+    }
+
+private:
+    void place()
+    {
+        if (!control_ || !control_->isVisible() || !parentWidget()) {
+            hide();
+            return;
+        }
+        const int out = kGap + int(kPen);
+        setGeometry(control_->geometry().adjusted(-out, -out, out, out));
+        show();
+        raise();
+        update();
+    }
+
+    QPointer<QWidget> control_;
+};
+
+QPointer<Ring> ring;
+// Whether the focus is being moved by the keyboard: from a Tab until the next press of a mouse
+// button (Qt keeps its own mark of a keyboard focus change set after clicks).
+bool byKeyboard = false;
+
+// Tells the keyboard's moves of the focus from the mouse's.
+class InputWatch : public QObject {
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress) {
+            byKeyboard = false;
+            if (ring)
+                ring->follow(nullptr);
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+                byKeyboard = true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+bool takesRing(const QWidget *widget)
+{
+    return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QComboBox *>(widget)
+           || qobject_cast<const QTabBar *>(widget);
+}
+
+void onFocusChanged(QWidget *, QWidget *now)
+{
+    QWidget *control = byKeyboard && now && takesRing(now) && now->parentWidget() ? now : nullptr;
+    if (!control) {
+        if (ring)
+            ring->follow(nullptr);
+        return;
+    }
+    if (!ring)
+        ring = new Ring;  // owned by the parent of the control it follows; made again if that goes
+    ring->follow(control);
+}
+
+}  // namespace
+
+void install()
+{
+    static bool installed = false;
+    if (installed || !qApp)
+        return;
+    installed = true;
+    qApp->installEventFilter(new InputWatch);  // lives as long as the process
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, &onFocusChanged);
+}
+
+void markOnDark(QWidget *control)
+{
+    control->setProperty("focusRingOnDark", true);
+}
+
+void setRadius(QWidget *control, double radius)
+{
+    control->setProperty("focusRingRadius", radius);
+}
+
+QWidget *ringedControl()
+{
+    return ring ? ring->control() : nullptr;
+}
+
+}  // namespace focus_ring

@@ -1,0 +1,156 @@
+// Prints what one streamed answer costs the chat panel, as a token stream delivers it: one
+// character a piece, each piece its own "data:" line in its own network write. The figures are the
+// process's CPU time from the question to the end of the send (the loopback server, the client
+// and the panel; the panel's work is nearly all of it), the CPU time per piece, and the resident
+// memory after the answer and at its peak. A cost that grows with the answer is linear: 5,000
+// pieces cost about 2.5 times 2,000.
+#include "controller/game_controller.h"
+#include "run_task.h"
+#include "services/config/app_config.h"
+#include "services/config/app_paths.h"
+#include "services/llm/llm_service.h"
+#include "temp_home.h"
+#include "test_engine.h"
+#include "ui/chat/chat_panel.h"
+#include "ui/chat/chat_session.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+double cpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// VmRSS or VmHWM of this process, in MB.
+double memoryMb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Answers a request with an event stream of `pieces` one-character deltas, one network write per
+// piece, a write every event-loop turn (as fast as the panel lets the loop run).
+class TrickleStream : public QTcpServer {
+public:
+    explicit TrickleStream(int pieces) : pieces_(pieces)
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n") || socket->property("answered").toBool())
+                        return;
+                    socket->setProperty("answered", true);
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nConnection: close\r\n\r\n");
+                    auto *timer = new QTimer(socket);
+                    auto sent = std::make_shared<int>(0);
+                    connect(timer, &QTimer::timeout, socket, [this, socket, timer, sent] {
+                        if (*sent == pieces_) {
+                            timer->stop();
+                            socket->write("data: {\"done\":true}\n\n");
+                            socket->disconnectFromHost();
+                            return;
+                        }
+                        static const char16_t kText[] = u"黑棋稳健地守住了右下角，白棋可以考虑拆边。";
+                        const QChar piece(kText[*sent % (std::size(kText) - 1)]);
+                        socket->write(QByteArray("data: {\"delta\":\"") + QString(piece).toUtf8() + "\"}\n\n");
+                        ++*sent;
+                    });
+                    timer->start(0);
+                });
+            }
+        });
+    }
+
+private:
+    int pieces_;
+};
+
+void pointBackendAt(quint16 port)
+{
+    QFile config(testsupport::runTask(AppPaths::file("config.json")));
+    config.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    config.write(QJsonDocument(QJsonObject{{"backend_url", QString("http://127.0.0.1:%1").arg(port)}}).toJson());
+    config.close();
+    AppConfig::resetForTesting();
+    testsupport::runTask(AppConfig::load());
+}
+
+void answerOf(int pieces)
+{
+    testsupport::TempHome home;
+    TrickleStream server(pieces);
+    pointBackendAt(server.serverPort());
+
+    testsupport::TestEngineHub hub;
+    GameController controller(hub.factory());
+    hub.controller = &controller;
+    testsupport::runTask(controller.setMode(GameMode::freePlay));
+    LlmService llm;
+    ChatSession session;
+    {
+        ChatPanel panel(
+            &controller, &llm, &session, [](const QString &) {}, [](ToolResultFocus) {});
+        panel.resize(360, 640);
+        panel.show();
+        QSignalSpy ended(&panel, &ChatPanel::sendEnded);
+
+        const double cpuBefore = cpuMs();
+        QElapsedTimer wall;
+        wall.start();
+        panel.inputBox()->setPlainText(QStringLiteral("我现在形势怎么样"));
+        QTest::keyClick(panel.inputBox(), Qt::Key_Return);
+        while (ended.isEmpty() && wall.elapsed() < 600000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        const double cpu = cpuMs() - cpuBefore;
+        std::printf("%5d one-character pieces: UI CPU %8.0f ms (%.3f ms a piece), wall %6lld ms, "
+                    "RSS after %6.0f MB, peak %6.0f MB%s\n",
+                    pieces, cpu, cpu / pieces, qint64(wall.elapsed()), memoryMb("VmRSS:"), memoryMb("VmHWM:"),
+                    ended.isEmpty() ? " (did not end within 10 minutes)" : "");
+        std::fflush(stdout);
+    }
+    hub.controller = nullptr;
+    testsupport::waitForDetachedWork();
+    AppConfig::resetForTesting();
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes << QByteArray(argv[i]).toInt();
+    if (sizes.isEmpty())
+        sizes = {2000, 5000};
+    for (int pieces : sizes)
+        answerOf(pieces);
+    return 0;
+}

@@ -1,0 +1,77 @@
+// No #include climbs out of its folder. A quoted path is looked for beside the including file
+// first, so "../engine/engine_types.h" (or "services/../engine/go_engine.h") compiles in a layer
+// that may not see the header: the include roots keep the layers apart only while every path names
+// a header from a root ("engine/engine_types.h") or beside the file ("dialog_backend.h").
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The numbers (from 1) of the lines whose #include path has a ".." step.
+std::vector<int> climbingIncludes(const std::string &text)
+{
+    static const std::regex include(R"(^\s*#\s*include\s*[<"]([^">]*)[">])");
+    static const std::regex stepUp(R"((^|/)\.\.(/|$))");
+    std::vector<int> found;
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        std::smatch match;
+        if (std::regex_search(line, match, include) && std::regex_search(match[1].str(), stepUp))
+            found.push_back(number);
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST(IncludePaths, StepsUpAreFoundWhereverThePathHasThem)
+{
+    const struct {
+        const char *text;
+        std::vector<int> lines;
+    } cases[] = {
+        {"#include \"../../engine/engine_types.h\"\n", {1}},
+        {"#include \"../account/account_widgets.h\"\n", {1}},
+        {"#include \"services/../engine/go_engine.h\"\n", {1}},
+        {"  #  include <toolkit/../app/app_globals.h>\n", {1}},
+        {"#include \"ui/kit/..\"\n", {1}},
+        {"int a;\n#include \"engine/engine_types.h\"\n#include \"../x.h\"\n", {3}},
+        {"#include \"engine/engine_types.h\"\n#include <QString>\n#include \"dialog_backend.h\"\n", {}},
+        {"#include \"notes..h\"\n#include \"a/..b/c.h\"\n", {}},  // dots in a name are no step
+        {"// #include \"../x.h\"\nconst char *s = \"#include \\\"../x.h\\\"\";\n", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(climbingIncludes(c.text), c.lines) << c.text;
+}
+
+TEST(IncludePaths, NoSourceOfTheTreeStepsUp)
+{
+    const std::filesystem::path root = QUORVEL_SOURCE_DIR;
+    std::vector<std::string> found;
+    int read = 0;
+    for (const char *folder : {"app", "toolkit", "runner", "webview", "voice", "tests", "bench"}) {
+        for (const auto &entry : std::filesystem::recursive_directory_iterator(root / folder)) {
+            const std::filesystem::path &path = entry.path();
+            if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h"))
+                continue;
+            std::ifstream in(path);
+            std::stringstream text;
+            text << in.rdbuf();
+            ++read;
+            for (int line : climbingIncludes(text.str()))
+                found.push_back(path.lexically_relative(root).string() + ":" + std::to_string(line));
+        }
+    }
+    EXPECT_GT(read, 300);  // the tree is where the build says
+    std::string list;
+    for (const std::string &place : found)
+        list += "\n  " + place;
+    EXPECT_TRUE(found.empty()) << "#include paths with \"..\"; name the header from an include root:" << list;
+}
