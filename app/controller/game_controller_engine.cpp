@@ -432,6 +432,9 @@ QCoro::Task<> GameController::playOneAiMove(std::shared_ptr<GoGame> turnGame, to
     }
     if (inStep)
         belief_.gameHeld(int(state_.game->moves().size()), state_.game->positionEpoch());
+    // The turn's commands on the engine end with its lease: from here on another sequence may
+    // have the engine, and leaving the game must not stop it under that sequence.
+    aiTurnEngine_.reset();
     lease.release();
     if (inStep)
         co_await warmLiveReview();

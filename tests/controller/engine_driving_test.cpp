@@ -247,6 +247,43 @@ TEST_F(EngineDriving, LeavingTheGameWhileTheAiThinksStopsItsEngine)
     }
 }
 
+// The AI's turn has the engine only while it holds the lease: once its move is in and another
+// sequence has the engine, leaving the game stops nothing under that sequence.
+TEST_F(EngineDriving, LeavingTheGameAfterTheAiMovedStopsNoEngineUnderAnotherSequence)
+{
+    ASSERT_TRUE(play(3, 3));
+    hub.holdGenMove = true;
+    bool played = false;
+    auto move = [&]() -> QCoro::Task<> {
+        co_await c->humanPlay(Point{4, 4});
+        played = true;
+    };
+    toolkit::startDetached(move(), "test");
+    ASSERT_TRUE(waitFor([&] { return engine().holding(); }));
+    // Another sequence queues for the engine behind the AI's move.
+    QCoro::Task<toolkit::FifoLock::Guard> taking = GameControllerTestSeam::takeLease(*c);
+    hub.holdGenMove = false;
+    engine().releaseHeld();
+    toolkit::FifoLock::Guard other = testsupport::runTask(std::move(taking));
+    ASSERT_EQ(c->game()->moves().size(), 4u);  // the AI's move is in
+    ASSERT_TRUE(c->aiThinking());              // its turn goes on to the live review, after the other
+    testsupport::TestEngine &inUse = engine();
+
+    bool renewed = false;
+    auto fresh = [&]() -> QCoro::Task<> {
+        co_await c->newGame();
+        renewed = true;
+    };
+    toolkit::startDetached(fresh(), "test");
+    EXPECT_FALSE(inUse.stopped);
+    EXPECT_TRUE(c->engineReady());
+    other.release();
+    ASSERT_TRUE(waitFor([&] { return played && renewed && !c->aiThinking(); }));
+    EXPECT_EQ(&engine(), &inUse);
+    EXPECT_TRUE(c->game()->moves().empty());
+    checkEngineInStep();
+}
+
 // A turn still waiting for the engine's start when the game is left plays nothing into the game
 // that took its place.
 TEST_F(EngineDriving, ATurnWaitingForItsStartDropsItsAnswer)
