@@ -14,6 +14,8 @@ class Generation {
 public:
     class Token {
     public:
+        // A token taken of nothing yet: stale until one taken of a generation replaces it.
+        Token() = default;
         // Whether the generation moved on since the token was taken.
         bool stale() const { return !count_ || *count_ != value_; }
 

@@ -35,6 +35,19 @@ QCoro::Task<QVariant> showRoute(QWidget *context, AccountDialog *dialog, bool di
     co_return co_await navigator->push(dialog, options);
 }
 
+QCoro::Task<std::optional<QString>> submitFailure(std::optional<QString> problem,
+                                                  std::function<QCoro::Task<>()> request)
+{
+    if (problem)
+        co_return problem;
+    try {
+        co_await request();
+    } catch (const std::exception &error) {
+        co_return failureText(error);
+    }
+    co_return std::nullopt;
+}
+
 void discard(QWidget *part)
 {
     part->hide();

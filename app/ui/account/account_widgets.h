@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QScrollArea;
@@ -42,6 +43,12 @@ class AccountDialog;
 // it was dismissed or could not open: no navigator). `dismissible`: a click beside it closes it.
 // Escape closes every dialog, as its cancel does, unless the dialog cannot be cancelled now.
 QCoro::Task<QVariant> showRoute(QWidget *context, AccountDialog *dialog, bool dismissible, qreal cornerRadius = 16);
+
+// The end of a dialog's submit: the failure its form shows, or nothing when the submit went through.
+// A problem the form's own check found stands; without one, `request` runs, and an error it throws
+// becomes the failure's text.
+QCoro::Task<std::optional<QString>> submitFailure(std::optional<QString> problem,
+                                                  std::function<QCoro::Task<>()> request);
 
 // Takes a rebuilt part out of the dialog at once (no search finds it any more) and deletes it
 // once the event that rebuilt it is over.

@@ -1,7 +1,6 @@
 #include "ui/account/change_password_dialog.h"
 
 #include "services/account/auth_service.h"
-#include "services/backend/user_facing_error.h"
 #include "toolkit/tasks.h"
 #include "ui/account/account_rules.h"
 #include "ui/kit/app_toast.h"
@@ -92,25 +91,21 @@ QCoro::Task<> ChangePasswordDialog::submit()
     const QString oldPassword = old_ ? old_->text() : QString();
     const QString newPassword = new_->text();
     QPointer<ChangePasswordDialog> self(this);
-    std::optional<QString> failure =
+    const std::optional<QString> problem =
         account_rules::checkPasswordChange(hasPassword_, oldPassword, newPassword, repeat_->text());
+    std::optional<QString> old;
+    if (hasPassword_)
+        old = oldPassword;
+    const std::function<QCoro::Task<>()> change = [&] {
+        return AuthService::instance().changePassword(newPassword, old);
+    };
+    const std::optional<QString> failure = co_await account_ui::submitFailure(problem, change);
+    if (!self || !self->shown())
+        co_return;
     if (!failure) {
-        try {
-            // Named before the co_await: see "Temporaries in co_await expressions" in CONTRIBUTING.md.
-            std::optional<QString> old;
-            if (hasPassword_)
-                old = oldPassword;
-            co_await AuthService::instance().changePassword(newPassword, old);
-        } catch (const std::exception &error) {
-            failure = failureText(error);
-        }
-        if (!self || !self->shown())
-            co_return;
-        if (!failure) {
-            finish(true);
-            showAppToast(QStringLiteral("密码已更新"), AppToastKind::success);
-            co_return;
-        }
+        finish(true);
+        showAppToast(QStringLiteral("密码已更新"), AppToastKind::success);
+        co_return;
     }
     error_ = failure;
     busy_ = false;

@@ -362,25 +362,21 @@ QCoro::Task<> LoginDialog::submit()
     const account_rules::LoginForm form{mode_ == Mode::registering, tabs_->currentIndex() == 1,
                                         account_->text(),           code_->text(),
                                         password_->text(),          confirm_->text()};
-    std::optional<QString> failure = account_rules::checkLogin(form);
+    const std::optional<QString> problem = account_rules::checkLogin(form);
+    const QString account = form.account.trimmed();
+    const QString code = form.code.trimmed();
+    const std::function<QCoro::Task<>()> signIn = [&] {
+        AuthService &auth = AuthService::instance();
+        if (form.registering)
+            return auth.registerAccount(account, code, form.password);
+        if (form.codeTab)
+            return auth.loginByCode(account, code);
+        return auth.login(account, form.password);
+    };
+    const std::optional<QString> failure = co_await account_ui::submitFailure(problem, signIn);
     if (!failure) {
-        const QString account = form.account.trimmed();
-        const QString code = form.code.trimmed();
-        try {
-            AuthService &auth = AuthService::instance();
-            if (form.registering)
-                co_await auth.registerAccount(account, code, form.password);
-            else if (form.codeTab)
-                co_await auth.loginByCode(account, code);
-            else
-                co_await auth.login(account, form.password);
-        } catch (const std::exception &error) {
-            failure = failureText(error);
-        }
-        if (!failure) {
-            co_await finishSignIn(self, navigator, false);
-            co_return;
-        }
+        co_await finishSignIn(self, navigator, false);
+        co_return;
     }
     if (!self || !self->shown())
         co_return;

@@ -123,9 +123,27 @@ private:
     void onControllerChanged();
     void onSpeakingChanged();
 
-    // Sending and reading aloud.
-    QCoro::Task<> sendTask();
-    QCoro::Task<> sendSteps();
+    // What a send, a tool run or a reading uses after a wait, each checked before use: the panel
+    // may go while the work sleeps, and so may the session and the services.
+    struct Held {
+        QPointer<ChatPanel> panel;
+        QPointer<ChatSession> session;
+        QPointer<GameController> controller;
+        QPointer<LlmService> llm;
+        QPointer<TtsService> tts;
+        std::function<void(const QString &)> onReply;
+        std::function<void(ToolResultFocus)> onToolResult;
+    };
+    Held hold();
+
+    // Asking the coach the question in the box: askQuestion() posts it and streams the answer in;
+    // askQuestionAndSignalEnd() is that, then sendEnded() whatever became of it.
+    QCoro::Task<> askQuestionAndSignalEnd();
+    QCoro::Task<> askQuestion();
+    // One question on its way (chat_panel.cpp).
+    struct QuestionRun;
+
+    // Reading aloud.
     // Whether this answer is read aloud (the auto-read preference, asked once where it is due).
     QCoro::Task<bool> confirmAutoSpeak();
     QCoro::Task<> speak(QString text);

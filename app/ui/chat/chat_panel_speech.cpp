@@ -19,30 +19,28 @@ QCoro::Task<bool> ChatPanel::confirmAutoSpeak()
 
 QCoro::Task<> ChatPanel::speak(QString text)
 {
-    QPointer<ChatPanel> self(this);
-    QPointer<ChatSession> session = session_;
-    QPointer<TtsService> tts = tts_;
-    if (!session || !tts)
+    const Held held = hold();
+    if (!held.session || !held.tts)
         co_return;
-    const int token = session->claimSpeaking();
-    session->mutate([&] {
-        session->aiSpeaking = true;
-        session->speakingText = text;
+    const int token = held.session->claimSpeaking();
+    held.session->mutate([&] {
+        held.session->aiSpeaking = true;
+        held.session->speakingText = text;
     });
     pulseRun(true);
     try {
-        co_await tts->speak(text);
+        co_await held.tts->speak(text);
     } catch (...) {}
     // Only the latest reading owns the display: an older one that ends late changes nothing.
-    if (!session || !session->ownsSpeaking(token))
+    if (!held.session || !held.session->ownsSpeaking(token))
         co_return;
-    session->mutate([&] {
-        if (session->speakingText == text)
-            session->speakingText.reset();
-        session->aiSpeaking = false;
+    held.session->mutate([&] {
+        if (held.session->speakingText == text)
+            held.session->speakingText.reset();
+        held.session->aiSpeaking = false;
     });
-    if (self)
-        self->pulseRun(false);
+    if (held.panel)
+        held.panel->pulseRun(false);
 }
 
 QCoro::Task<> ChatPanel::speakAuto(QString text)

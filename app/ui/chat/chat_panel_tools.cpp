@@ -39,38 +39,37 @@ QString coordText(Point p, int size)
 QCoro::Task<bool> ChatPanel::runToolRequest(QString loadingText, QCoro::Task<> (GameController::*request)(),
                                             std::function<bool()> hasResult, QString nothingText)
 {
-    QPointer<ChatPanel> self(this);
-    QPointer<ChatSession> session = session_;
-    QPointer<GameController> controller = controller_;
-    session->mutate([&] {
-        session->toolBusy = true;
-        session->messages.append(std::make_shared<ToolLoadingMessage>(loadingText));
+    const Held held = hold();
+    held.session->mutate([&] {
+        held.session->toolBusy = true;
+        held.session->messages.append(std::make_shared<ToolLoadingMessage>(loadingText));
     });
     scrollToBottom();
 
-    const toolkit::Generation::Token generation = session->generation.take();
+    const toolkit::Generation::Token generation = held.session->generation.take();
     // Only an error that arises in this run is shown; an older one still on the controller is not.
-    const std::optional<QString> errorBefore = controller->errorMessage();
+    const std::optional<QString> errorBefore = held.controller->errorMessage();
     try {
-        co_await (controller->*request)();
+        co_await (held.controller->*request)();
     } catch (...) {}
-    if (!session)
+    if (!held.session)
         co_return false;
-    if (!controller || !controller->game() || generation.stale()) {
-        session->mutate([&] { session->toolBusy = false; });
+    if (!held.controller || !held.controller->game() || generation.stale()) {
+        held.session->mutate([&] { held.session->toolBusy = false; });
         co_return false;
     }
-    session->removeLoading();
+    held.session->removeLoading();
     if (!hasResult()) {
-        const bool newError = controller->errorMessage() && controller->errorMessage() != errorBefore;
-        session->mutate([&] {
-            session->messages.append(std::make_shared<TextMessage>(ChatRole::assistant,
-                                                                   newError ? fullError(*controller->errorMessage())
+        const bool newError = held.controller->errorMessage() && held.controller->errorMessage() != errorBefore;
+        held.session->mutate([&] {
+            held.session->messages.append(std::make_shared<TextMessage>(ChatRole::assistant,
+                                                                        newError
+                                                                            ? fullError(*held.controller->errorMessage())
                                                                             : nothingText));
-            session->toolBusy = false;
+            held.session->toolBusy = false;
         });
-        if (self)
-            self->scrollToBottom();
+        if (held.panel)
+            held.panel->scrollToBottom();
         co_return false;
     }
     co_return true;
@@ -186,36 +185,36 @@ void ChatPanel::showVariation(const SuggestMessage &card, const SuggestItem &ite
 
 QCoro::Task<> ChatPanel::suggestTask()
 {
-    QPointer<ChatPanel> self(this);
-    QPointer<ChatSession> session = session_;
-    QPointer<GameController> controller = controller_;
-    QPointer<LlmService> llm = llm_;
-    const auto onToolResult = onToolResult_;
-    if (!session || !controller || !controller->game())
+    const Held held = hold();
+    if (!held.session || !held.controller || !held.controller->game())
         co_return;
-    if (session->toolBusy || controller->aiThinking() || controller->isOver()
-        || (controller->mode() == GameMode::vsAI && controller->game()->toPlay() != controller->humanColor()))
+    if (held.session->toolBusy || held.controller->aiThinking() || held.controller->isOver()
+        || (held.controller->mode() == GameMode::vsAI
+            && held.controller->game()->toPlay() != held.controller->humanColor()))
         co_return;
-    if (pointsAtFreshResult(session->lastSuggestMoveAt))
+    if (pointsAtFreshResult(held.session->lastSuggestMoveAt))
         co_return;
     // Arguments of an awaited call are named locals (see streamIntoCard).
-    const QString loading = controller->isLocalProblem() ? QStringLiteral("正在推演这道题…死活要算得久一些，请稍候")
-                                                         : QStringLiteral("正在分析推荐着法…（首次稍慢）");
-    const std::function<bool()> hasResult = [controller] { return !controller->suggestions().empty(); };
+    const QString loading = held.controller->isLocalProblem()
+                                ? QStringLiteral("正在推演这道题…死活要算得久一些，请稍候")
+                                : QStringLiteral("正在分析推荐着法…（首次稍慢）");
+    const std::function<bool()> hasResult = [controller = held.controller] {
+        return !controller->suggestions().empty();
+    };
     const QString nothing = QStringLiteral("暂时没有可推荐的着法。");
     if (!co_await runToolRequest(loading, &GameController::requestSuggestions, hasResult, nothing))
         co_return;
-    const toolkit::Generation::Token generation = session->generation.take();
+    const toolkit::Generation::Token generation = held.session->generation.take();
 
-    const bool blackToMove = controller->game()->toPlay() == Stone::black;
-    const QStringList facts = controller->suggestionFacts();
+    const bool blackToMove = held.controller->game()->toPlay() == Stone::black;
+    const QStringList facts = held.controller->suggestionFacts();
     QList<SuggestItem> items;
     int visits = 0;
-    for (const MoveSuggestion &s : controller->suggestions()) {
+    for (const MoveSuggestion &s : held.controller->suggestions()) {
         SuggestItem item;
         item.point = s.point;
         item.rank = s.order;
-        item.coord = coordText(s.point, controller->size());
+        item.coord = coordText(s.point, held.controller->size());
         item.moverWinratePct = blackToMove ? 100 * s.winrate : 100 * (1 - s.winrate);
         item.scoreLead = s.scoreLead;
         item.pv = s.pv;
@@ -227,106 +226,102 @@ QCoro::Task<> ChatPanel::suggestTask()
                      [](const SuggestItem &a, const SuggestItem &b) { return a.rank < b.rank; });
 
     auto card = std::make_shared<SuggestMessage>();
-    card->id = session->nextToolId++;
-    card->madeAt = positionMark(*controller->game());
+    card->id = held.session->nextToolId++;
+    card->madeAt = positionMark(*held.controller->game());
     card->items = items;
     card->blackToMove = blackToMove;
     card->visits = visits;
-    session->lastSuggestMoveAt = card->madeAt;
-    session->mutate([&] {
-        session->messages.append(card);
-        session->toolBusy = false;
+    held.session->lastSuggestMoveAt = card->madeAt;
+    held.session->mutate([&] {
+        held.session->messages.append(card);
+        held.session->toolBusy = false;
     });
-    if (self && onToolResult)
-        onToolResult(ToolResultFocus::board);
-    session->lastSuggestSnapshot = suggestSnapshot(blackToMove, items);
-    if (self)
-        self->scrollToBottom();
+    if (held.panel && held.onToolResult)
+        held.onToolResult(ToolResultFocus::board);
+    held.session->lastSuggestSnapshot = suggestSnapshot(blackToMove, items);
+    if (held.panel)
+        held.panel->scrollToBottom();
 
-    if (!llm)
+    if (!held.llm)
         co_return;
     QList<llm_texts::IntroItem> introItems;
     for (const SuggestItem &item : items)
         introItems.append({item.coord, item.moverWinratePct, item.rank + 1});
     const QString introFacts = joinFacts(items);
     auto ask = [&](const LlmDelta &onDelta) {
-        return llm->explainSuggestionsIntro(introFacts, blackToMove, introItems, onDelta);
+        return held.llm->explainSuggestionsIntro(introFacts, blackToMove, introItems, onDelta);
     };
-    co_await streamIntoCard(self, session, generation, card, std::move(ask));
+    co_await streamIntoCard(held.panel, held.session, generation, card, std::move(ask));
 }
 
 QCoro::Task<> ChatPanel::evalTask()
 {
-    QPointer<ChatPanel> self(this);
-    QPointer<ChatSession> session = session_;
-    QPointer<GameController> controller = controller_;
-    QPointer<LlmService> llm = llm_;
-    const auto onToolResult = onToolResult_;
-    if (!session || !controller || !controller->game())
+    const Held held = hold();
+    if (!held.session || !held.controller || !held.controller->game())
         co_return;
-    if (session->toolBusy || controller->aiThinking())
+    if (held.session->toolBusy || held.controller->aiThinking())
         co_return;
-    if (pointsAtFreshResult(session->lastEvalMoveAt))
+    if (pointsAtFreshResult(held.session->lastEvalMoveAt))
         co_return;
     const QString loading = QStringLiteral("正在做形势判断…（首次稍慢）");
-    const std::function<bool()> hasResult = [controller] { return controller->positionEval().has_value(); };
+    const std::function<bool()> hasResult = [controller = held.controller] {
+        return controller->positionEval().has_value();
+    };
     const QString nothing = QStringLiteral("形势判断没拿到结果。");
     if (!co_await runToolRequest(loading, &GameController::requestAnalysis, hasResult, nothing))
         co_return;
-    const toolkit::Generation::Token generation = session->generation.take();
+    const toolkit::Generation::Token generation = held.session->generation.take();
 
-    const BoardEval eval = *controller->positionEval();
+    const BoardEval eval = *held.controller->positionEval();
     auto card = std::make_shared<EvalMessage>();
-    card->id = session->nextToolId++;
-    card->madeAt = positionMark(*controller->game());
+    card->id = held.session->nextToolId++;
+    card->madeAt = positionMark(*held.controller->game());
     card->blackWinrate = eval.blackWinrate;
     card->scoreLead = eval.blackLead;
     card->visits = eval.visits;
-    session->lastEvalMoveAt = card->madeAt;
-    session->mutate([&] {
-        session->messages.append(card);
-        session->toolBusy = false;
+    held.session->lastEvalMoveAt = card->madeAt;
+    held.session->mutate([&] {
+        held.session->messages.append(card);
+        held.session->toolBusy = false;
     });
-    if (self && onToolResult)
-        onToolResult(ToolResultFocus::text);
-    const std::optional<QString> facts = controller->evalFacts();
-    session->lastEvalSnapshot = evalSnapshot(eval.blackWinrate, eval.blackLead, facts);
-    if (self)
-        self->scrollToBottom();
+    if (held.panel && held.onToolResult)
+        held.onToolResult(ToolResultFocus::text);
+    const std::optional<QString> facts = held.controller->evalFacts();
+    held.session->lastEvalSnapshot = evalSnapshot(eval.blackWinrate, eval.blackLead, facts);
+    if (held.panel)
+        held.panel->scrollToBottom();
 
-    if (!llm)
+    if (!held.llm)
         co_return;
     const double blackWinratePct = 100 * eval.blackWinrate;
     auto ask = [&](const LlmDelta &onDelta) {
-        return llm->explainEval(facts, onDelta, eval.blackLead, blackWinratePct);
+        return held.llm->explainEval(facts, onDelta, eval.blackLead, blackWinratePct);
     };
-    co_await streamIntoCard(self, session, generation, card, std::move(ask));
+    co_await streamIntoCard(held.panel, held.session, generation, card, std::move(ask));
 }
 
 QCoro::Task<> ChatPanel::explainTask(std::shared_ptr<const SuggestMessage> card, SuggestItem item)
 {
-    QPointer<ChatPanel> self(this);
-    QPointer<ChatSession> session = session_;
-    QPointer<LlmService> llm = llm_;
-    if (!session || !llm || session->sending || session->toolBusy)
+    const Held held = hold();
+    if (!held.session || !held.llm || held.session->sending || held.session->toolBusy)
         co_return;
-    const int token = session->claimSending();
-    const toolkit::Generation::Token generation = session->generation.take();
-    session->mutate([&] {
-        session->sending = true;
-        session->messages.append(std::make_shared<ToolLoadingMessage>(QStringLiteral("讲解 ") + item.coord
-                                                                      + QStringLiteral(" …")));
+    const int token = held.session->claimSending();
+    const toolkit::Generation::Token generation = held.session->generation.take();
+    held.session->mutate([&] {
+        held.session->sending = true;
+        held.session->messages.append(std::make_shared<ToolLoadingMessage>(QStringLiteral("讲解 ") + item.coord
+                                                                           + QStringLiteral(" …")));
     });
     scrollToBottom();
 
     QString buffer;
     ChatMessagePtr bubble;
-    auto current = [&] { return session && !generation.stale(); };
+    auto current = [&] { return held.session && !generation.stale(); };
     auto place = [&](const QString &text) {
         const auto next = std::make_shared<TextMessage>(ChatRole::assistant, text);
-        if (!session->replace(bubble.get(), next)) {
-            session->removeLoading();
-            session->messages.append(next);
+        if (!held.session->replace(bubble.get(), next)) {
+            held.session->removeLoading();
+            held.session->messages.append(next);
         }
         bubble = next;
     };
@@ -340,42 +335,43 @@ QCoro::Task<> ChatPanel::explainTask(std::shared_ptr<const SuggestMessage> card,
         args.moverWinratePct = item.moverWinratePct;
         const LlmDelta onDelta = [&](const QString &piece) {
             buffer += piece;
-            if (self && current())
-                session->mutate([&] { place(buffer); });
+            if (held.panel && current())
+                held.session->mutate([&] { place(buffer); });
         };
-        const QString reply = co_await llm->explainSuggestion(args, onDelta);
+        const QString reply = co_await held.llm->explainSuggestion(args, onDelta);
         if (!current()) {
-            if (session && session->ownsSending(token))
-                session->mutate([&] { session->sending = false; });
+            if (held.session && held.session->ownsSending(token))
+                held.session->mutate([&] { held.session->sending = false; });
             co_return;
         }
-        session->mutate([&] {
-            session->removeLoading();
+        held.session->mutate([&] {
+            held.session->removeLoading();
             place(reply);
-            if (session->ownsSending(token))
-                session->sending = false;
+            if (held.session->ownsSending(token))
+                held.session->sending = false;
         });
-        if (self) {
-            self->scrollToBottom();
-            co_await self->speakAuto(reply);
+        if (held.panel) {
+            held.panel->scrollToBottom();
+            co_await held.panel->speakAuto(reply);
         }
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        if (!session)
+        if (!held.session)
             co_return;
         if (!current()) {
-            if (session->ownsSending(token))
-                session->mutate([&] { session->sending = false; });
+            if (held.session->ownsSending(token))
+                held.session->mutate([&] { held.session->sending = false; });
             co_return;
         }
-        const bool handled = self && self->handleAiError(error);
-        session->mutate([&] {
-            session->removeLoading();
+        const bool handled = held.panel && held.panel->handleAiError(error);
+        held.session->mutate([&] {
+            held.session->removeLoading();
             if (!handled)
-                session->messages.append(std::make_shared<TextMessage>(ChatRole::assistant, QStringLiteral("讲解失败：")
-                                                                                                + errorTextOf(error)));
-            if (session->ownsSending(token))
-                session->sending = false;
+                held.session->messages.append(std::make_shared<TextMessage>(ChatRole::assistant,
+                                                                            QStringLiteral("讲解失败：")
+                                                                                + errorTextOf(error)));
+            if (held.session->ownsSending(token))
+                held.session->sending = false;
         });
     }
 }

@@ -3,8 +3,9 @@
 
 #include "controller/game_controller.h"
 #include "toolkit/root_navigator.h"
-#include "ui/game/settings_cards.h"
+#include "ui/game/opponent_card.h"
 #include "ui/game/settings_views.h"
+#include "ui/game/stone_label_row.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_kit.h"
 

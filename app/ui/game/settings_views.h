@@ -1,6 +1,7 @@
 #pragma once
 // The settings dialog's building blocks: the card frame, the section label and the switch card.
-// (The opponent card and the stone-label selector are the left column's, in settings_cards.h.)
+// (The opponent card and the stone-label selector are the left column's, in opponent_card.h and
+// stone_label_row.h.)
 
 #include "ui/kit/icons.h"
 

@@ -225,8 +225,7 @@ void HeaderBar::refresh(bool focusMode)
         mode_->setEnabled(bool(actions_.chooseMode)
                           && header::modePickerEnabled({.reviewing = c_->reviewing(),
                                                         .analysing = c_->analysing(),
-                                                        .engineStartingNotice = c_->engineStartingNotice(),
-                                                        .hasError = c_->errorMessage().has_value()}));
+                                                        .engineStartingNotice = c_->engineStartingNotice()}));
     }
     focus_->setIcon(focusMode ? Icon::exitFullscreen : Icon::fullscreen);
     focus_->setToolTip(header::focusToggleTip(focusMode));

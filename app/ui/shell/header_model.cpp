@@ -55,8 +55,9 @@ std::vector<Mode> modeEntries()
 
 bool modePickerEnabled(const PickerState &s)
 {
-    // Open while the AI thinks: switching modes leaves a game whose engine fell silent.
-    return !s.reviewing && !s.analysing && !s.engineStartingNotice && !s.hasError;
+    // Open while the AI thinks (switching modes leaves a game whose engine fell silent) and while an
+    // engine error is shown: without an engine, free play and study are what the player has left.
+    return !s.reviewing && !s.analysing && !s.engineStartingNotice;
 }
 
 std::vector<MoreEntry> moreEntries(int width)

@@ -35,7 +35,6 @@ struct PickerState {
     bool reviewing = false;
     bool analysing = false;
     bool engineStartingNotice = false;
-    bool hasError = false;
 };
 bool modePickerEnabled(const PickerState &state);
 

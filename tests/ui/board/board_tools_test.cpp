@@ -16,8 +16,9 @@
 #include "ui/board/board_view.h"
 #include "ui/game/game_layout_area.h"
 #include "ui/game/game_page.h"
-#include "ui/game/settings_cards.h"
-#include "ui/game/setup_completion.h"
+#include "ui/game/opponent_card.h"
+#include "ui/game/setup_done_dialog.h"
+#include "ui/game/stone_label_row.h"
 #include "ui/game/study_panel.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,4 @@
-#include "ui/game/setup_completion.h"
+#include "ui/game/setup_done_dialog.h"
 
 #include "toolkit/root_navigator.h"
 #include "ui/board/stone_disc.h"

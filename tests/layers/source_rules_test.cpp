@@ -1,17 +1,40 @@
+// Rules over the tree's C++ sources that no compiler checks.
+//
 // No #include climbs out of its folder. A quoted path is looked for beside the including file
 // first, so "../engine/engine_types.h" (or "services/../engine/go_engine.h") compiles in a layer
 // that may not see the header: the include roots keep the layers apart only while every path names
 // a header from a root ("engine/engine_types.h") or beside the file ("dialog_backend.h").
+//
+// No two files share a name, so that a name in a log line, a compiler message or a stack trace
+// means one file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+const std::filesystem::path kRoot = QUORVEL_SOURCE_DIR;
+
+// Every .cpp and .h of the tree's source folders.
+std::vector<std::filesystem::path> treeSources()
+{
+    std::vector<std::filesystem::path> sources;
+    for (const char *folder : {"app", "toolkit", "runner", "webview", "voice", "tests", "bench"}) {
+        for (const auto &entry : std::filesystem::recursive_directory_iterator(kRoot / folder)) {
+            const std::filesystem::path &path = entry.path();
+            if (entry.is_regular_file() && (path.extension() == ".cpp" || path.extension() == ".h"))
+                sources.push_back(path);
+        }
+    }
+    EXPECT_GT(sources.size(), 300u);  // the tree is where the build says
+    return sources;
+}
 
 // The numbers (from 1) of the lines whose #include path has a ".." step.
 std::vector<int> climbingIncludes(const std::string &text)
@@ -53,25 +76,32 @@ TEST(IncludePaths, StepsUpAreFoundWhereverThePathHasThem)
 
 TEST(IncludePaths, NoSourceOfTheTreeStepsUp)
 {
-    const std::filesystem::path root = QUORVEL_SOURCE_DIR;
     std::vector<std::string> found;
-    int read = 0;
-    for (const char *folder : {"app", "toolkit", "runner", "webview", "voice", "tests", "bench"}) {
-        for (const auto &entry : std::filesystem::recursive_directory_iterator(root / folder)) {
-            const std::filesystem::path &path = entry.path();
-            if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h"))
-                continue;
-            std::ifstream in(path);
-            std::stringstream text;
-            text << in.rdbuf();
-            ++read;
-            for (int line : climbingIncludes(text.str()))
-                found.push_back(path.lexically_relative(root).string() + ":" + std::to_string(line));
-        }
+    for (const std::filesystem::path &path : treeSources()) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        for (int line : climbingIncludes(text.str()))
+            found.push_back(path.lexically_relative(kRoot).string() + ":" + std::to_string(line));
     }
-    EXPECT_GT(read, 300);  // the tree is where the build says
     std::string list;
     for (const std::string &place : found)
         list += "\n  " + place;
     EXPECT_TRUE(found.empty()) << "#include paths with \"..\"; name the header from an include root:" << list;
+}
+
+TEST(FileNames, NoTwoSourcesOfTheTreeShareAName)
+{
+    std::map<std::string, std::vector<std::string>> byName;
+    for (const std::filesystem::path &path : treeSources())
+        byName[path.filename().string()].push_back(path.lexically_relative(kRoot).string());
+    std::string list;
+    for (const auto &[name, paths] : byName) {
+        if (paths.size() < 2)
+            continue;
+        list += "\n  " + name + ":";
+        for (const std::string &path : paths)
+            list += " " + path;
+    }
+    EXPECT_TRUE(list.empty()) << "files that share a name; name each by what it holds:" << list;
 }
