@@ -154,12 +154,8 @@ QCoro::Task<> BackgroundAnalyzer::preempt()
     host_.interruptEngine(false);
 }
 
-QCoro::Task<> BackgroundAnalyzer::reset()
+void BackgroundAnalyzer::forget()
 {
-    QPointer<BackgroundAnalyzer> self(this);
-    co_await preempt();
-    if (!self)
-        co_return;
     state_.queue.clear();
     state_.facts.clear();
 }

@@ -73,8 +73,9 @@ public:
     void kick();
     // Interrupts the running job and waits until it has ended.
     QCoro::Task<> preempt();
-    // Interrupts, then forgets the queue and every fact.
-    QCoro::Task<> reset();
+    // Forgets the queue and every fact at once. A job still running finds its game gone when it
+    // ends (its owner checks) and stores nothing.
+    void forget();
     void beginForeground() { ++state_.foregroundJobs; }
     // The last foreground job lets the loop go on.
     void endForeground();

@@ -1,12 +1,20 @@
 #pragma once
 // GameController: the observable model behind the game screen. It holds the current game and every
 // piece of state the screen and the coach show, performs every operation of the game flow and is
-// the only client of the engine. Views read its fields and rebuild on changed(); the game's own
-// state, the review's and the engine belief are value groups (controller_state.h) that only the
-// controller writes: each reset of one is one assignment of a fresh value.
+// the only client of the engine. Views read it through the const accessors below and rebuild on
+// changed(); only the controller writes its state.
+//
+// The state is grouped by how long it lives (controller_state.h), and each group is reset in one
+// place by one assignment of a fresh value:
+//   positionChanged   what belongs to the position on the board (marks, evaluation, a count not
+//                     accepted, a pending move): every operation that changes the position
+//   replaceGame       the game with its position and its session (analyses, trial, the coach's
+//                     log, the background's facts, the AI's turn): every operation that replaces it
+//   startOver         the session of a game whose moves were emptied (a problem's restart, the
+//                     commit of a set-up), which keeps the coach's log of it
 //
 // One class over several .cpp files, one concern each:
-//   game_controller_model.cpp    construction, disposal, hooks, seams
+//   game_controller_model.cpp    construction, disposal, services, hooks, the resets above
 //   game_controller_flow.cpp     new game, modes, moves, undo, endings, SGF, labels, pins
 //   game_controller_engine.cpp   the shared engine start, synchronisation, the AI's turn
 //   game_controller_resume.cpp   saving and restoring the unfinished game
@@ -16,7 +24,7 @@
 // Pure helpers (result sentences, label lists, keys) are in game_texts.h.
 //
 // Every coroutine here re-checks after each wait that the controller still exists (QPointer) and
-// that the game it began on is still the current one (gameGeneration).
+// that the game it began on is still the current one (a token of gameGeneration_).
 
 #include "coach/move_facts_result.h"
 #include "controller/background_analyzer.h"
@@ -29,6 +37,7 @@
 #include "core/sgf.h"
 #include "engine/go_engine.h"
 #include "toolkit/fifo_lock.h"
+#include "toolkit/generation.h"
 #include "toolkit/observable.h"
 
 #include <QCoro/QCoroTask>
@@ -49,6 +58,7 @@
 #include <vector>
 
 class QTimer;
+struct GameControllerTestSeam;
 
 class GameController : public toolkit::ChangeNotifier {
     Q_OBJECT
@@ -56,6 +66,32 @@ class GameController : public toolkit::ChangeNotifier {
 public:
     // Builds (does not start) the one engine. The default builds the bundled KataGo engine.
     using EngineFactory = std::function<QCoro::Task<std::unique_ptr<GoEngine>>()>;
+
+    // What the controller reads and reports to. The defaults are the account (owner of the
+    // unfinished game, the listener's name) and the device telemetry; an empty one is skipped.
+    struct Services {
+        std::function<std::optional<qint64>()> currentUserId;
+        std::function<QString()> listenerName;
+        std::function<void(const QString &event, const QVariantMap &payload)> reportEvent;
+        std::function<void(const QString &kind, int visits, qint64 durationMs)> reportPerf;
+    };
+
+    // The game screen's hooks, each optional: a stone was placed (never for a pass); the game is
+    // about to be replaced (awaited, so that it is handed over as it was played); a new game has
+    // begun.
+    struct Hooks {
+        std::function<void()> onStonePlaced;
+        std::function<QCoro::Task<>()> beforeGameChange;
+        std::function<void()> afterNewGame;
+    };
+
+    // Computes the coach's facts of move n: the engine holds the position before move n when it
+    // is called and the position after it when it ends; `cancelled` answers whether to cut the
+    // work short. The default is moveFactsOnEngine; background analysis runs only while a source
+    // is set. (Arguments by reference: they live in the caller's frame for the whole call.)
+    using MoveFactsSource =
+        std::function<QCoro::Task<std::optional<MoveFactsResult>>(const std::vector<Move> &moves, int n,
+                                                                  const std::function<bool()> &cancelled)>;
 
     explicit GameController(EngineFactory engineFactory = {}, QObject *parent = nullptr);
     ~GameController() override;
@@ -65,176 +101,133 @@ public:
     void dispose();
     bool disposed() const { return disposed_; }
 
-    // ---------------------------------------------------------------------------------------
-    // Services the controller reads and reports to. The defaults are the account (owner of the
-    // unfinished game, the listener's name) and the device telemetry; tests replace them.
-    // ---------------------------------------------------------------------------------------
-    std::function<std::optional<qint64>()> currentUserId;
-    std::function<QString()> listenerName;
-    std::function<void(const QString &event, const QVariantMap &payload)> reportEvent;
-    std::function<void(const QString &kind, int visits, qint64 durationMs)> reportPerf;
+    void setServices(Services services) { services_ = std::move(services); }
+    const Services &services() const { return services_; }
+    void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+    const Hooks &hooks() const { return hooks_; }
+    void setMoveFactsSource(MoveFactsSource source) { moveFacts_ = std::move(source); }
+    // Background analysis runs only while enabled; the game screen enables it.
+    void setBackgroundEnabled(bool on) { background_.setEnabled(on); }
+    // After how long a start somebody waits for is announced as slow, and as a first start.
+    void setStartNoticeDelays(std::chrono::milliseconds starting, std::chrono::milliseconds firstRun);
 
-    // The grouped state, read-only outside the controller.
-    const GameState &gameState() const { return state_; }
-    const ReviewState &reviewState() const { return review_; }
-    const EngineBelief &engineBelief() const { return belief_; }
-    const VariationPlayer &variation() const { return variation_; }
-    const BackgroundAnalyzer &background() const { return background_; }
-
-private:
-    GameState state_;
-    ReviewState review_;
-    EngineBelief belief_;
-    VariationPlayer variation_;
-    // Every sequence that moves the position the engine holds runs under this lock, so two such
-    // sequences never interleave their commands. Not re-entrant.
-    toolkit::FifoLock engineLease_;
-    BackgroundAnalyzer background_{engineLease_};
-
-public:
     // ---------------------------------------------------------------------------------------
-    // Fields (the whole model, in declaration order). Views read them; only the controller
-    // writes them. The game's and the review's own state are read-only views of the groups
-    // above.
+    // The state, as the views read it
     // ---------------------------------------------------------------------------------------
-    int size = 19;
-    double komi = 7.5;
-    GameMode mode = GameMode::vsAI;
-    const Stone &humanColor = state_.humanColor;
-    HumanRank rank = defaultHumanRank();
+    int size() const { return size_; }
+    double komi() const { return komi_; }
+    GameMode mode() const { return mode_; }
+    Stone humanColor() const { return state_.humanColor; }
+    const HumanRank &rank() const { return rank_; }
     // What the last started engine said of its ranks; kept while a new one starts. When it is
     // unavailable the picker keeps `rank`, but the screen and the record do not claim it.
-    RankSupport rankSupport = RankSupport::unknown;
-    bool rankUnavailable() const { return rankSupport == RankSupport::unavailable; }
+    RankSupport rankSupport() const { return rankSupport_; }
+    bool rankUnavailable() const { return rankSupport_ == RankSupport::unavailable; }
     // The rank the AI plays, as the record and the cloud name it: none when the engine cannot
     // play ranks.
     std::optional<HumanRank> playedRank() const
     {
-        return rankUnavailable() ? std::nullopt : std::optional<HumanRank>(rank);
+        return rankUnavailable() ? std::nullopt : std::optional<HumanRank>(rank_);
     }
-    const std::shared_ptr<GoGame> &game = state_.game;
-    std::shared_ptr<GoEngine> engine;
-    bool aiThinking = false;
-    bool engineStartingNotice = false;
-    bool engineFirstRunNotice = false;
-    const std::optional<Stone> &resignedColor = state_.resignedColor;
-    bool aiPassedNotice = false;
-    std::optional<QString> errorMessage;
-    const std::optional<Point> &lastMove = state_.lastMove;
-    const int &capturedByWhite = state_.capturedByWhite;
-    const int &capturedByBlack = state_.capturedByBlack;
-    std::optional<QString> toastMessage;
+    std::shared_ptr<const GoGame> game() const { return state_.game; }
 
-    // Hooks: a stone was placed (never for a pass); the game is about to be replaced (awaited);
-    // a new game has begun.
-    std::function<void()> onStonePlaced;
+    bool aiThinking() const { return session_.aiThinking; }
+    bool engineStartingNotice() const { return engineStartingNotice_; }
+    bool engineFirstRunNotice() const { return engineFirstRunNotice_; }
+    bool engineRestarting() const { return engineRestarting_; }
+    bool aiPassedNotice() const { return aiPassedNotice_; }
+    // The screen has told of the AI's pass.
+    void clearAiPassedNotice() { aiPassedNotice_ = false; }
+    const std::optional<QString> &errorMessage() const { return errorMessage_; }
+    const std::optional<QString> &toastMessage() const { return toastMessage_; }
 
-    bool confirmMove = false;
-    const std::optional<Point> &pendingMove = state_.pendingMove;
-    const std::optional<BoardEval> &positionEval = state_.positionEval;
-    const std::optional<BoardEval> &judgeResult = state_.judgeResult;
-    const std::vector<MoveSuggestion> &suggestions = state_.suggestions;
-    bool suggesting = false;
-    const std::vector<PinnedSuggestion> &pinnedSuggestions = state_.pinnedSuggestions;
-    const std::optional<int> &pinnedKey = state_.pinnedKey;
+    const std::optional<Stone> &resignedColor() const { return state_.resignedColor; }
+    bool judgeAccepted() const { return state_.acceptedJudgement.has_value(); }
+    // The accepted judgement, else the count of the position on the board.
+    const std::optional<BoardEval> &judgeResult() const
+    {
+        return state_.acceptedJudgement ? state_.acceptedJudgement : state_.position.judgement;
+    }
+    const std::optional<Point> &lastMove() const { return state_.position.lastMove; }
+    int capturedByWhite() const { return state_.position.capturedByWhite; }
+    int capturedByBlack() const { return state_.position.capturedByBlack; }
+    bool confirmMove() const { return confirmMove_; }
+    const std::optional<Point> &pendingMove() const { return state_.position.pendingMove; }
+    const std::optional<BoardEval> &positionEval() const { return state_.position.positionEval; }
+    const std::vector<MoveSuggestion> &suggestions() const { return state_.position.suggestions; }
+    const std::vector<PinnedSuggestion> &pinnedSuggestions() const { return state_.position.pinnedSuggestions; }
+    const std::optional<int> &pinnedKey() const { return state_.position.pinnedKey; }
+    // What the board shows beyond its stones: the review board's position while reviewing, else
+    // the main game's.
+    const PositionState &shownPosition() const { return review_.reviewing ? review_.position : state_.position; }
+    bool suggesting() const { return suggesting_; }
+    bool positionBusy() const { return positionBusy_; }
+    bool showTerritory() const { return showTerritory_; }
 
-    // Variation shown on the board (the variation player's line).
-    const std::vector<Point> &variationMoves = variation_.line().moves;
-    const Stone &variationFirstColor = variation_.line().firstColor;
-    const QString &variationTitle = variation_.line().title;
-    const int &variationStep = variation_.line().step;
+    const std::optional<qint64> &cloudGameId() const { return state_.cloudGameId; }
+    bool cloudUploaded() const { return state_.cloudUploaded; }
+    const std::optional<QString> &recordKey() const { return state_.recordKey; }
+    bool isRecord() const { return state_.isRecord; }
+    const std::optional<Stone> &reviewFocus() const { return state_.reviewFocus; }
+    const std::optional<QString> &recordResult() const { return state_.recordResult; }
+    bool reviewOnly() const { return state_.reviewOnly; }
+    StoneLabelMode stoneLabelMode() const { return stoneLabelMode_; }
+    const std::vector<CoachEvent> &events() const { return session_.events; }
 
     // Trial play.
-    bool trialActive = false;
-    int trialStart = 0;
+    bool trialActive() const { return session_.trialActive; }
+    int trialStart() const { return session_.trialStart; }
 
-    // Review.
-    const bool &reviewing = review_.reviewing;
-    const int &reviewCursor = review_.cursor;
-    bool reviewBusy = false;
-    const std::vector<Move> &reviewMoves = review_.moves;
-    const std::shared_ptr<GoGame> &reviewGame = review_.board;
-    const std::map<int, std::vector<VariationCandidate>> &reviewCandidates = review_.candidates;
-    const bool &reviewTrialActive = review_.trialActive;
-    const int &reviewTrialStart = review_.trialStart;
-    const int &selectedCandidate = review_.selectedCandidate;
-    const std::optional<Point> &variationReplacedPoint = variation_.line().replacedPoint;
-    const bool &variationIsActual = variation_.line().isActual;
-    const int &variationOffset = variation_.line().offset;
-    std::optional<int> loadingRecommendedAt;
-
-    bool positionBusy = false;
-    bool showTerritory = true;
-    std::vector<MoveAnalysis> analyses;
-    bool analysing = false;
-    double analyseProgress = 0;
-    const bool &judgeAccepted = state_.judgeAccepted;
-    // The game each mode left when the other was chosen.
-    std::map<GameMode, GameState> modeSnapshots;
+    // Whole-game analysis.
+    const std::vector<MoveAnalysis> &analyses() const { return session_.analyses; }
+    bool analysing() const { return session_.analysing; }
+    double analyseProgress() const { return session_.analyseProgress; }
+    bool liveReviewBusy() const { return liveReviewBusy_; }
 
     // Set-up and study.
-    bool setupMode = false;
-    Stone setupBrush = Stone::black;
-    std::optional<GoBoard> setupBackupBoard;
-    std::optional<Point> setupBackupLastMove;
-    std::vector<GoBoard> setupUndo;
-    bool studyMode = false;
+    bool setupMode() const { return setup_.active; }
+    Stone setupBrush() const { return setup_.brush; }
+    bool studyMode() const { return studyMode_; }
+    bool restoring() const { return restoring_; }
 
-    std::function<QCoro::Task<>()> beforeGameChange;
-    std::function<void()> afterNewGame;
+    // Review.
+    bool reviewing() const { return review_.reviewing; }
+    int reviewCursor() const { return review_.cursor; }
+    bool reviewBusy() const { return reviewBusy_; }
+    const std::vector<Move> &reviewMoves() const { return review_.moves; }
+    std::shared_ptr<const GoGame> reviewGame() const { return review_.board; }
+    bool reviewTrialActive() const { return review_.trialActive; }
+    int reviewTrialStart() const { return review_.trialStart; }
+    int selectedCandidate() const { return review_.selectedCandidate; }
+    const std::optional<int> &loadingRecommendedAt() const { return loadingRecommendedAt_; }
 
-    const std::optional<qint64> &cloudGameId = state_.cloudGameId;
-    const bool &cloudUploaded = state_.cloudUploaded;
-    const std::optional<QString> &recordKey = state_.recordKey;
-    bool restoring = false;
-    const bool &isRecord = state_.isRecord;
-    const std::optional<Stone> &reviewFocus = state_.reviewFocus;
-    const std::optional<QString> &recordResult = state_.recordResult;
-    const bool &reviewOnly = state_.reviewOnly;
-    StoneLabelMode stoneLabelMode = StoneLabelMode::none;
-    std::optional<PositionAnalysis> deepAnalysisCache;
-    qint64 deepAnalysisKey = 0;
-    std::vector<CoachEvent> events;
+    // The variation shown on the board (the variation player's line).
+    const std::vector<Point> &variationMoves() const { return variation_.line().moves; }
+    Stone variationFirstColor() const { return variation_.line().firstColor; }
+    const QString &variationTitle() const { return variation_.line().title; }
+    int variationStep() const { return variation_.line().step; }
+    const std::optional<Point> &variationReplacedPoint() const { return variation_.line().replacedPoint; }
+    bool variationIsActual() const { return variation_.line().isActual; }
+    int variationOffset() const { return variation_.line().offset; }
 
-    // Background analysis (the analyzer's state). It runs only while enabled; the game screen
-    // enables it.
-    const std::vector<int> &bgQueue = background_.state().queue;
-    const bool &bgRunning = background_.state().running;
-    const bool &bgPreempting = background_.state().preempting;
-    const std::optional<CompletionSignal> &bgCompleter = background_.state().jobEnd;
-    const int &engineBusy = background_.state().foregroundJobs;
-    const std::map<QString, MoveFactsResult> &bgFacts = background_.state().facts;
-    const bool &bgEnabled = background_.state().enabled;
-    void setBackgroundEnabled(bool on) { background_.setEnabled(on); }
-    const std::map<int, QString> &reviewFactsCache = review_.factsCache;
+    // The grouped state as a whole.
+    const GameState &gameState() const { return state_; }
+    const GameSession &session() const { return session_; }
+    const SetupState &setupState() const { return setup_; }
+    const ReviewState &reviewState() const { return review_; }
+    const EngineBelief &engineBelief() const { return belief_; }
+    const VariationPlayer &variation() const { return variation_; }
 
-    // Live review and whole-game analysis.
-    std::vector<MoveAnalysis> liveAnalyses;
-    std::vector<Move> liveMoves;
-    std::map<QString, QString> worstFactsCache;
-    bool liveReviewBusy = false;
-    int analyseGeneration = 0;
-    std::optional<CompletionSignal> analyseCompleter;
-
-    // Engine start.
-    bool engineRestarting = false;
-    std::optional<SharedResult<bool>> engineStartFuture;
-    QTimer *engineStartingTimer = nullptr;
-    QTimer *engineFirstRunTimer = nullptr;
-
-    // Delays of the two engine start notices (ms).
-    int startingNoticeDelayMs = 700;
-    int firstRunNoticeDelayMs = 25000;
-
-    // Raised by every replacement of the game (new game, load, restore, mode switch, user switch,
-    // problem restart): work begun on an older generation drops its result.
-    int gameGeneration = 0;
+    // Number of engine builds so far (tests and diagnostics).
+    int engineBuilds() const { return engineBuilds_; }
 
     // ---------------------------------------------------------------------------------------
     // Game flow
     // ---------------------------------------------------------------------------------------
     bool isOver() const;
     bool isHumanTurn() const;
+    // Never for a game ended by a resignation or an accepted judgement, nor for a loaded record
+    // with its result: an ended game's moves stay under its result.
     bool canUndo() const;
 
     QCoro::Task<> newGame(std::optional<int> size = std::nullopt);
@@ -315,19 +308,8 @@ public:
     std::vector<MoveNumberMark> trialMoves() const;
 
     // ---------------------------------------------------------------------------------------
-    // Background analysis, whole-game analysis, live review
+    // Whole-game analysis, live review, background keys
     // ---------------------------------------------------------------------------------------
-
-    // Computes the coach's facts of move n: the engine holds the position before move n when it
-    // is called and the position after it when it ends; `cancelled` answers whether to cut the
-    // work short. The controller installs moveFactsOnEngine; background analysis runs only while
-    // a source is installed.
-    // (Arguments by reference: they live in the caller's frame for the whole call.)
-    using MoveFactsSource =
-        std::function<QCoro::Task<std::optional<MoveFactsResult>>(GameController &, const std::vector<Move> &moves,
-                                                                  int n, const std::function<bool()> &cancelled)>;
-    MoveFactsSource moveFacts;
-
     QCoro::Task<> analyzeGame();
     // Whether `analyses` belongs to the game as it is now (same moves); otherwise it counts as absent.
     bool analysesCoverGame() const;
@@ -373,10 +355,6 @@ public:
     QCoro::Task<> reviewShowVariation(int initialStep = 1);
     QCoro::Task<> reviewShowRecommendedBefore(int n);
     void reviewShowActualFrom(int n);
-    bool engineSupportsVariation() const { return true; }
-    // Bring the engine to the review line after n moves (takes the engine lease for it).
-    QCoro::Task<> syncEngineToMove(int n);
-    QCoro::Task<> syncEngineToCursor();
 
     // ---------------------------------------------------------------------------------------
     // Engine requests
@@ -421,12 +399,6 @@ public:
     std::optional<QString> variationBrief() const;
     // The game has set-up stones, 1 to 24 stones stand on the board, all within an 8 x 8 box.
     bool isLocalProblem() const;
-    // Facts of move n of `moves`. The caller holds the engine lease and the engine holds the
-    // position before move n; move n is played on the engine whatever the outcome (not for a
-    // pass). `cancelled` is asked between the analysis and the evaluation.
-    QCoro::Task<std::optional<MoveFactsResult>> moveFactsOnEngine(std::vector<Move> moves, int n,
-                                                                  std::function<bool()> cancelled = {});
-    QCoro::Task<std::optional<QString>> moveFactsText(std::vector<Move> moves, int n);
     // Facts of move n of the reviewed record, for the review panel's comment: cached per move,
     // taken from the background facts when the record is the game itself, else computed with the
     // engine brought to the position before the move. None outside review or for a pass.
@@ -438,11 +410,28 @@ public:
 
     // The player names of saved records: (black, white).
     std::pair<QString, QString> playerNames() const;
-    // Number of engine builds so far (tests and diagnostics).
-    int engineBuilds() const { return engineBuilds_; }
 
 private:
-    friend struct GameControllerTestAccess;
+    // Tests reach the background's queue, the variation's clock, the engine lease and the engine's
+    // status through it.
+    friend struct GameControllerTestSeam;
+
+    // Awaits `task`, begun with `flag` raised, and lowers the flag on every way out while the
+    // controller lives; a failure passes on after.
+    template <typename T>
+    QCoro::Task<T> lowerAfter(bool GameController::*flag, QCoro::Task<T> task);
+
+    // The resets (game_controller_model.cpp).
+    // The position on the main board changed: a fresh position's state with this last-move mark.
+    void positionChanged(std::optional<Point> lastMove);
+    // `next` in place of the current game: its own position, a fresh session, nothing learnt or
+    // under way for the game it replaces, and the engine no longer believed to hold it.
+    void replaceGame(GameState next);
+    // The game's moves were emptied (a problem's restart, the commit of a set-up): a fresh session
+    // but the coach's log, and nothing learnt or under way for the moves that went.
+    void startOver();
+    // What replaceGame and startOver share: the session's work ends and its results go.
+    void endSessionWork();
 
     // Game flow internals.
     // A new game of the given size (else the present one) with the human playing `human` (else
@@ -450,20 +439,14 @@ private:
     QCoro::Task<> beginGame(std::optional<int> size, std::optional<Stone> human);
     // In vsAI with the AI to move and nothing running: its turn is due.
     bool aiDue() const;
-    void recordMove(Stone color, Point point, int capturedCount);
+    // Whether the game's result is fixed: a resignation, an accepted judgement, a loaded result.
+    bool resultFixed() const;
+    void recordMove(Stone color, Point point);
     void logEvent(QString text);
-    void clearEvents();
-    void recomputeCaptured();
     // Leaves review and its variation; the review's own state starts afresh.
     void leaveReviewState();
-    // Puts `next` in place of the current game's state: the one way the game is replaced.
-    void replaceState(GameState next);
 
     // Engine driving internals.
-    // Runs a foreground engine job. A job that captures a value with a destructor is a named
-    // local passed with std::move (see "Temporaries in co_await expressions" in CONTRIBUTING.md).
-    template <typename F>
-    auto withEngine(F job) -> decltype(job());
     QCoro::Task<bool> ensureEngine(bool silent = false);
     QCoro::Task<bool> startEngine();
     void reportEngineReady(QElapsedTimer stopwatch);
@@ -476,7 +459,7 @@ private:
     QCoro::Task<> resyncAfterFailure();
     QCoro::Task<> aiTurn();
     // One attempt at the AI's move on `turnGame` (aiTurn retries once after an engine crash).
-    QCoro::Task<> playOneAiMove(std::shared_ptr<GoGame> turnGame, int generation);
+    QCoro::Task<> playOneAiMove(std::shared_ptr<GoGame> turnGame, toolkit::Generation::Token generation);
     static bool isEngineDead(const std::exception_ptr &failure);
     QCoro::Task<bool> restartEngineAfterCrash();
     // The game is left while the AI's turn waits on the engine (a new game, a mode switch): the
@@ -491,24 +474,15 @@ private:
     // Reads the stored game and puts it in place (restoreUnfinished guards against a second run).
     QCoro::Task<bool> loadUnfinishedGame();
 
-    // Seams of the analysis and background work (their own files hold the real behaviour).
-    void invalidateAnalysis();
+    // Background analysis: what the analyzer asks of the controller, and one job.
     void enqueueBackground(int moveNumber);
     void kickBackground();
     QCoro::Task<> preemptBackground();
-    QCoro::Task<> resetBackground();
+    BackgroundAnalyzer::Host backgroundHost();
+    QCoro::Task<> bgAnalyzeMove(int n);
     // Interrupts the background and takes the engine lease; none when the controller went away
     // meanwhile.
     QCoro::Task<std::optional<toolkit::FifoLock::Guard>> takeEngine();
-    QCoro::Task<> warmLiveReview();
-
-    // Set-up, trial.
-    void pushSetupUndo();
-    bool committingSetup_ = false;
-
-    // Background analysis: what the analyzer asks of the controller, and one job.
-    BackgroundAnalyzer::Host backgroundHost();
-    QCoro::Task<> bgAnalyzeMove(int n);
     // The engine, under the lease, now holds `held` of `heldGame` (at `epoch`): the counters
     // claim the main game only when that is still what it is.
     void markEngineHolds(const std::shared_ptr<GoGame> &heldGame, const std::vector<Move> &held, int epoch);
@@ -516,17 +490,22 @@ private:
     void engineMovesAway();
 
     // Whole-game analysis and live review.
+    QCoro::Task<> warmLiveReview();
     // The caller holds the engine lease.
     QCoro::Task<std::optional<std::vector<MoveAnalysis>>> updateLiveReviewOnEngine(std::chrono::milliseconds budget);
     QCoro::Task<std::optional<std::vector<MoveAnalysis>>> liveReviewUpdate(std::chrono::milliseconds budget);
     // One whole-game run after it has waited for the previous one; answers whether it stored.
-    QCoro::Task<bool> analyzeGameRun(int token);
+    QCoro::Task<bool> analyzeGameRun(toolkit::Generation::Token token);
+
+    // Set-up.
+    void pushSetupUndo();
     // The set-up board becomes the start of a new game (commitSetup refuses a second call).
     QCoro::Task<std::vector<Point>> placeSetupPosition(Stone side);
-    QString analysesSig_;
 
     // Review.
     const std::vector<Move> &reviewLine() const;
+    // The review board's position changed (its cursor, a trial move).
+    void reviewPositionChanged();
     // The caller holds the engine lease.
     QCoro::Task<> bringEngineToReviewMove(int n);
     void showCandidate(int i, bool autoPlay, int initialStep);
@@ -543,9 +522,18 @@ private:
     // Facts of review move n into `facts` (in the caller's frame), cached with `event` logged.
     QCoro::Task<> moveFactsJob(std::vector<Move> moves, int n, QString event, std::optional<QString> &facts);
 
-    // Requests. Where a request began: its result is kept only while the game is still there.
+    // Coach facts.
+    // Facts of move n of `moves`. The caller holds the engine lease and the engine holds the
+    // position before move n; move n is played on the engine whatever the outcome (not for a
+    // pass). `cancelled` is asked between the analysis and the evaluation.
+    QCoro::Task<std::optional<MoveFactsResult>> moveFactsOnEngine(std::vector<Move> moves, int n,
+                                                                  std::function<bool()> cancelled = {});
+    QCoro::Task<std::optional<QString>> moveFactsText(std::vector<Move> moves, int n);
+
+    // Requests and the coach's engine jobs. Where a request began: its result is kept only while
+    // the game is still there, at the same position.
     struct RequestOrigin {
-        int generation = 0;
+        toolkit::Generation::Token generation;
         std::shared_ptr<GoGame> game;
         qint64 key = 0;
     };
@@ -555,10 +543,11 @@ private:
     // The caller holds the engine lease.
     QCoro::Task<bool> catchEngineUp();
     QCoro::Task<std::optional<BoardEval>> evaluateHeldPosition();
-    // Around each request's job (in place of withEngine, whose by-value job and guard object
-    // the compiler in use mishandles in coroutines).
-    QCoro::Task<bool> beginForeground();
-    void endForeground();
+    // Every foreground engine job runs through here: the background is interrupted and held off
+    // while `job` runs, also when it fails (the failure then passes on). False when the controller
+    // went away. `job` lives in the caller's frame and checks after each of its own waits that the
+    // controller still exists.
+    QCoro::Task<bool> inForeground(const std::function<QCoro::Task<>()> &job);
     // A request whose failure the screen shows, after its own flag went up: the job in the
     // foreground, a failure into errorMessage after `failurePrefix`, then the flag down before the
     // background may go on.
@@ -570,34 +559,106 @@ private:
     QCoro::Task<> suggestionsJob(RequestOrigin origin);
     QCoro::Task<std::optional<PositionAnalysis>> quietDeepJob(RequestOrigin origin);
     QCoro::Task<std::optional<BoardEval>> quietEvaluateJob();
-    friend struct ControllerTwoAccess;
+    // A quiet sequence of the coach on the engine holding the whole game, in the foreground and
+    // under the lease; a failure of `work` is printed after `failurePrefix` and the engine given
+    // the game again. `work` lives in the caller's frame.
+    QCoro::Task<> onHeldGame(const char *failurePrefix, const std::function<QCoro::Task<>()> &work);
+    // The works: they may throw.
+    QCoro::Task<std::optional<QString>> worstMoveJob(int d, QString key);
+    QCoro::Task<std::optional<QString>> whatIfJob(Point asked, std::optional<Point> compare, std::vector<Point> prefix,
+                                                  Stone first, Stone askedColor, GoBoard board, QString title);
 
+    // What lives as long as the controller.
     EngineFactory engineFactory_;
+    Services services_;
+    Hooks hooks_;
+    MoveFactsSource moveFacts_;
+    int size_ = 19;
+    double komi_ = 7.5;
+    GameMode mode_ = GameMode::vsAI;
+    HumanRank rank_ = defaultHumanRank();
+    RankSupport rankSupport_ = RankSupport::unknown;
+    bool confirmMove_ = false;
+    bool showTerritory_ = true;
+    StoneLabelMode stoneLabelMode_ = StoneLabelMode::none;
+    bool studyMode_ = false;
+    // The game each mode left when the other was chosen.
+    std::map<GameMode, GameState> modeSnapshots_;
+
+    // The state groups.
+    GameState state_;
+    GameSession session_;
+    SetupState setup_;
+    ReviewState review_;
+    EngineBelief belief_;
+    VariationPlayer variation_;
+    // Every sequence that moves the position the engine holds runs under this lock, so two such
+    // sequences never interleave their commands. Not re-entrant.
+    toolkit::FifoLock engineLease_;
+    BackgroundAnalyzer background_{engineLease_};
+    // Raised by every replacement of the game and by a game starting over: work begun on an
+    // older generation drops its result.
+    toolkit::Generation gameGeneration_;
+    // Raised by every whole-game run and whenever the game's analyses end: a superseded run stops.
+    toolkit::Generation analysisRuns_;
+    std::optional<CompletionSignal> analyseCompleter_;
+
+    // The engine and its start.
+    std::shared_ptr<GoEngine> engine_;
+    std::optional<SharedResult<bool>> engineStartFuture_;
+    QTimer *engineStartingTimer_ = nullptr;
+    QTimer *engineFirstRunTimer_ = nullptr;
+    int startingNoticeDelayMs_ = 700;
+    int firstRunNoticeDelayMs_ = 25000;
+    bool engineStartingNotice_ = false;
+    bool engineFirstRunNotice_ = false;
+    bool engineRestarting_ = false;
     int engineBuilds_ = 0;
+    // The turn that set aiThinking: only it clears the flag.
     int aiTurnSerial_ = 0;
     // The engine the AI's turn has commands on (its position, its move), while it has.
     std::shared_ptr<GoEngine> aiTurnEngine_;
+
+    // What the screen is told once.
+    bool aiPassedNotice_ = false;
+    std::optional<QString> errorMessage_;
+    std::optional<QString> toastMessage_;
+
+    // The flags of the requests running, each raised by its own request.
+    bool suggesting_ = false;
+    bool positionBusy_ = false;
+    bool reviewBusy_ = false;
+    bool liveReviewBusy_ = false;
+    bool restoring_ = false;
+    bool committingSetup_ = false;
+    std::optional<int> loadingRecommendedAt_;
+
+    // The latest deep analysis and the board key of the position it was made for.
+    std::optional<PositionAnalysis> deepAnalysisCache_;
+    qint64 deepAnalysisKey_ = 0;
+    // Details of the game's worst moves, by move-prefix key (the keys spell the moves, so an
+    // entry never speaks of another sequence).
+    std::map<QString, QString> worstFactsCache_;
+
     bool disposed_ = false;
 };
 
-template <typename F>
-auto GameController::withEngine(F job) -> decltype(job())
+template <typename T>
+QCoro::Task<T> GameController::lowerAfter(bool GameController::*flag, QCoro::Task<T> task)
 {
-    // A foreground job holds background analysis off while it runs, also when it fails.
     QPointer<GameController> self(this);
-    co_await preemptBackground();
-    if (!self)
-        throw GoEngineException(QStringLiteral("对局已关闭"));
-    background_.beginForeground();
-    struct Release {
-        QPointer<GameController> self;
-        ~Release()
-        {
-            if (self)
-                self->background_.endForeground();
-        }
-    } release{self};
-    co_return co_await job();
+    std::optional<T> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        this->*flag = false;
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return std::move(*result);
 }
 
 // A record that no game here can hold; the message is for the user.

@@ -10,31 +10,33 @@
 
 bool GameController::analysesCoverGame() const
 {
-    return !analyses.empty() && analysesSig_ == analysismath::moveSig(game->moves());
+    return !session_.analyses.empty() && session_.analysesSig == analysismath::moveSig(state_.game->moves());
 }
 
 QCoro::Task<> GameController::analyzeGame()
 {
-    if (game->moves().empty())
+    if (state_.game->moves().empty())
         co_return;
     QPointer<GameController> self(this);
-    const int token = ++analyseGeneration;
-    if (analyseCompleter) {
-        const CompletionSignal previous = *analyseCompleter;
+    // A newer run, or the end of this game's session, makes this one stale.
+    analysisRuns_.advance();
+    const toolkit::Generation::Token token = analysisRuns_.take();
+    if (analyseCompleter_) {
+        const CompletionSignal previous = *analyseCompleter_;
         co_await previous;
         if (!self)
             co_return;
     }
-    if (analyseGeneration != token)
+    if (token.stale())
         co_return;
 
     // The run's end is signalled on every path, so a later run never waits forever.
     const CompletionSignal done;
-    analyseCompleter = done;
-    analysing = true;
-    analyseProgress = 0;
-    analyses.clear();
-    analysesSig_.clear();
+    analyseCompleter_ = done;
+    session_.analysing = true;
+    session_.analyseProgress = 0;
+    session_.analyses.clear();
+    session_.analysesSig.clear();
     notifyListeners();
 
     bool stored = false;
@@ -47,39 +49,39 @@ QCoro::Task<> GameController::analyzeGame()
     done.complete(true);
     if (!self)
         co_return;
-    const bool current = analyseGeneration == token;
+    const bool current = !token.stale();
     if (failure && current)
-        errorMessage = QStringLiteral("复盘分析失败：") + gametexts::failureText(failure);
+        errorMessage_ = QStringLiteral("复盘分析失败：") + gametexts::failureText(failure);
     if (!stored)
         belief_.gameUnknown();
     if (current) {
-        analysing = false;
+        session_.analysing = false;
         notifyListeners();
     }
 }
 
-QCoro::Task<bool> GameController::analyzeGameRun(int token)
+QCoro::Task<bool> GameController::analyzeGameRun(toolkit::Generation::Token token)
 {
     QPointer<GameController> self(this);
     const auto lease = co_await takeEngine();
     if (!self)
         co_return false;
     bool ready = engineReady();
-    if (!ready && analyseGeneration == token) {
+    if (!ready && !token.stale()) {
         ready = co_await ensureEngine();
         if (!self)
             co_return false;
     }
-    if (!ready || analyseGeneration != token)
+    if (!ready || token.stale())
         co_return false;
 
-    const std::shared_ptr<GoGame> runGame = game;
+    const std::shared_ptr<GoGame> runGame = state_.game;
     const std::vector<Move> moves = runGame->moves();
     const std::vector<PlacedStone> setup = runGame->setup();
     const int epoch = runGame->positionEpoch();
-    const std::shared_ptr<GoEngine> eng = engine;
+    const std::shared_ptr<GoEngine> eng = engine_;
     engineMovesAway();
-    co_await eng->newGame(size, komi);
+    co_await eng->newGame(size_, komi_);
     if (!self)
         co_return false;
     if (!setup.empty()) {
@@ -93,7 +95,7 @@ QCoro::Task<bool> GameController::analyzeGameRun(int token)
         co_return false;
     list.push_back(analysismath::startEntry(start));
     const int n = int(moves.size());
-    for (int i = 0; i < n && analyseGeneration == token; ++i) {
+    for (int i = 0; i < n && !token.stale(); ++i) {
         const Move &move = moves[std::size_t(i)];
         co_await eng->playMove(move.color, move.point);
         if (!self)
@@ -102,71 +104,42 @@ QCoro::Task<bool> GameController::analyzeGameRun(int token)
         if (!self)
             co_return false;
         list.push_back(analysismath::moveEntry(list.back(), i + 1, move, eval));
-        if (analyseGeneration == token) {
-            analyseProgress = double(i + 1) / n;
+        if (!token.stale()) {
+            session_.analyseProgress = double(i + 1) / n;
             notifyListeners();
         }
     }
-    if (analyseGeneration != token || game != runGame)
+    if (token.stale() || state_.game != runGame)
         co_return false;
-    analyses = std::move(list);
-    analysesSig_ = analysismath::moveSig(moves);
+    session_.analyses = std::move(list);
+    session_.analysesSig = analysismath::moveSig(moves);
     // The engine holds the analysed game, which is the main game unless it moved on meanwhile.
     markEngineHolds(runGame, moves, epoch);
-    if (!belief_.holdsGame(*game))
+    if (!belief_.holdsGame(*state_.game))
         co_await replayGameOnEngine();
     co_return true;
 }
 
-void GameController::invalidateAnalysis()
-{
-    ++analyseGeneration;
-    analyseProgress = 0;
-    analyses.clear();
-    analysesSig_.clear();
-    analysing = false;
-    belief_.gameUnknown();
-    // The live review compares moves only; a replacing game with the same opening but another
-    // size, komi or set-up would otherwise inherit entries that are not its own.
-    liveAnalyses.clear();
-    liveMoves.clear();
-    // A trial belongs to the game it was started on.
-    trialActive = false;
-    trialStart = 0;
-}
-
 int GameController::alignedPrefix() const
 {
-    return analysismath::alignedPrefix(liveMoves, game->moves(), int(liveAnalyses.size()));
+    return analysismath::alignedPrefix(session_.liveMoves, state_.game->moves(), int(session_.liveAnalyses.size()));
 }
 
 QCoro::Task<std::optional<std::vector<MoveAnalysis>>> GameController::ensureLiveReview(std::chrono::milliseconds budget,
                                                                                        bool fromAiTurn)
 {
-    const int n = int(game->moves().size());
+    const int n = int(state_.game->moves().size());
     if (n == 0)
         co_return std::vector<MoveAnalysis>{};
-    if (analysesCoverGame() && int(analyses.size()) == n + 1)
-        co_return analyses;
-    if (liveReviewBusy || (aiThinking && !fromAiTurn))
+    if (analysesCoverGame() && int(session_.analyses.size()) == n + 1)
+        co_return session_.analyses;
+    if (liveReviewBusy_ || (session_.aiThinking && !fromAiTurn))
         co_return std::nullopt;
     if (alignedPrefix() == n)
-        co_return liveAnalyses;
+        co_return session_.liveAnalyses;
 
-    QPointer<GameController> self(this);
-    liveReviewBusy = true;
-    std::optional<std::vector<MoveAnalysis>> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await liveReviewUpdate(budget);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        liveReviewBusy = false;
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return answer;
+    liveReviewBusy_ = true;
+    co_return co_await lowerAfter(&GameController::liveReviewBusy_, liveReviewUpdate(budget));
 }
 
 QCoro::Task<std::optional<std::vector<MoveAnalysis>>> GameController::liveReviewUpdate(std::chrono::milliseconds budget)
@@ -189,19 +162,20 @@ GameController::updateLiveReviewOnEngine(std::chrono::milliseconds budget)
             co_return std::nullopt;
         if (!self)
             co_return std::nullopt;
-        const std::shared_ptr<GoGame> liveGame = game;
+        const std::shared_ptr<GoGame> liveGame = state_.game;
+        const toolkit::Generation::Token generation = gameGeneration_.take();
         const std::vector<Move> moves = liveGame->moves();
         const int epoch = liveGame->positionEpoch();
         const int n = int(moves.size());
         const int p = alignedPrefix();
-        const std::shared_ptr<GoEngine> eng = engine;
+        const std::shared_ptr<GoEngine> eng = engine_;
         QElapsedTimer stopwatch;
         stopwatch.start();
 
         std::vector<MoveAnalysis> list;
         const bool onlyNewest = p > 0 && n - p == 1;
         if (p > 0) {
-            list.assign(liveAnalyses.begin(), liveAnalyses.begin() + p + 1);
+            list.assign(session_.liveAnalyses.begin(), session_.liveAnalyses.begin() + p + 1);
             if (!onlyNewest) {
                 engineMovesAway();
                 co_await eng->undo(n - p);
@@ -233,8 +207,11 @@ GameController::updateLiveReviewOnEngine(std::chrono::milliseconds budget)
             }
         }
         markEngineHolds(liveGame, moves, epoch);
-        liveAnalyses = list;
-        liveMoves.assign(moves.begin(), moves.begin() + std::ptrdiff_t(list.size() - 1));
+        // Entries of a game that was replaced meanwhile are not the session's.
+        if (!generation.stale()) {
+            session_.liveAnalyses = list;
+            session_.liveMoves.assign(moves.begin(), moves.begin() + std::ptrdiff_t(list.size() - 1));
+        }
         co_return list;
     } catch (...) {
         failure = std::current_exception();
@@ -248,6 +225,6 @@ GameController::updateLiveReviewOnEngine(std::chrono::milliseconds budget)
 
 QCoro::Task<> GameController::warmLiveReview()
 {
-    if (int(game->moves().size()) - alignedPrefix() < 3)
+    if (int(state_.game->moves().size()) - alignedPrefix() < 3)
         co_await ensureLiveReview(std::chrono::seconds(2), true);
 }

@@ -28,31 +28,31 @@ QString GameController::moveSig(const std::vector<Move> &moves)
 
 QString GameController::prefixKey(int n) const
 {
-    return analysismath::prefixKey(game->moves(), n);
+    return analysismath::prefixKey(state_.game->moves(), n);
 }
 
 BackgroundAnalyzer::Host GameController::backgroundHost()
 {
     BackgroundAnalyzer::Host host;
     host.idle = [this] {
-        return engineReady() && moveFacts && !review_.reviewing && !analysing && !aiThinking && !suggesting
-               && !positionBusy && !liveReviewBusy;
+        return engineReady() && moveFacts_ && !review_.reviewing && !session_.analysing && !session_.aiThinking
+               && !suggesting_ && !positionBusy_ && !liveReviewBusy_;
     };
-    host.lowPower = [this] { return askLowPower(engine); };
+    host.lowPower = [this] { return askLowPower(engine_); };
     host.wanted = [this](int n) {
-        const auto &moves = game->moves();
+        const auto &moves = state_.game->moves();
         return n >= 1 && std::size_t(n) <= moves.size() && moves[std::size_t(n) - 1].point
                && !background_.state().facts.contains(prefixKey(n));
     };
     host.analyze = [this](int n) { return bgAnalyzeMove(n); };
     host.recover = [this] { return replayGameOnEngine(); };
     host.interruptEngine = [this](bool cut) {
-        if (!engine)
+        if (!engine_)
             return;
         if (cut)
-            engine->cancelAnalysis();
+            engine_->cancelAnalysis();
         else
-            engine->resumeAnalysis();
+            engine_->resumeAnalysis();
     };
     return host;
 }
@@ -70,8 +70,8 @@ void GameController::kickBackground()
 QCoro::Task<> GameController::bgAnalyzeMove(int n)
 {
     QPointer<GameController> self(this);
-    const std::shared_ptr<GoGame> jobGame = game;
-    const int generation = gameGeneration;
+    const std::shared_ptr<GoGame> jobGame = state_.game;
+    const toolkit::Generation::Token generation = gameGeneration_.take();
     const int epoch = jobGame->positionEpoch();
     std::vector<Move> moves = jobGame->moves();
     const int m = int(moves.size());
@@ -85,7 +85,7 @@ QCoro::Task<> GameController::bgAnalyzeMove(int n)
         if (!self)
             co_return;
     }
-    const std::shared_ptr<GoEngine> eng = engine;
+    const std::shared_ptr<GoEngine> eng = engine_;
     const QString key = analysismath::prefixKey(moves, n);
     QElapsedTimer stopwatch;
     stopwatch.start();
@@ -96,7 +96,7 @@ QCoro::Task<> GameController::bgAnalyzeMove(int n)
     if (!self)
         co_return;
     const std::function<bool()> cancelled = [self] { return !self || self->background_.state().preempting; };
-    std::optional<MoveFactsResult> facts = co_await moveFacts(*this, moves, n, cancelled);
+    std::optional<MoveFactsResult> facts = co_await moveFacts_(moves, n, cancelled);
     if (!self)
         co_return;
     for (int i = n; i < m; ++i) {
@@ -106,15 +106,15 @@ QCoro::Task<> GameController::bgAnalyzeMove(int n)
     }
     markEngineHolds(jobGame, moves, epoch);
 
-    const bool current = gameGeneration == generation && game == jobGame;
-    if (facts && !bgPreempting) {
+    const bool current = !generation.stale() && state_.game == jobGame;
+    if (facts && !background_.state().preempting) {
         if (!current)
             co_return;
-        worstFactsCache[key] = QStringLiteral("【失误详情】\n") + facts->text;
+        worstFactsCache_[key] = QStringLiteral("【失误详情】\n") + facts->text;
         background_.storeFacts(key, std::move(*facts));
         qDebug().noquote() << QStringLiteral("后台算完第 %1 手，%2ms").arg(n).arg(stopwatch.elapsed());
         notifyListeners();
-    } else if (bgPreempting) {
+    } else if (background_.state().preempting) {
         if (current)
             background_.requeue(n);
         qDebug().noquote() << QStringLiteral("后台算第 %1 手被叫停（%2ms），稍后重算").arg(n).arg(stopwatch.elapsed());
@@ -126,8 +126,9 @@ void GameController::markEngineHolds(const std::shared_ptr<GoGame> &heldGame, co
     // The engine holds `held` on `heldGame`; it holds the main game's first moves only when that
     // game is still current, unchanged in its set-up and agrees on every one of them.
     // While a position is being set up the board is a scratch board that no move list gives.
-    const auto &moves = game->moves();
-    const bool agrees = !setupMode && game == heldGame && game->positionEpoch() == epoch && moves.size() >= held.size()
+    const auto &moves = state_.game->moves();
+    const bool agrees = !setup_.active && state_.game == heldGame && state_.game->positionEpoch() == epoch
+                        && moves.size() >= held.size()
                         && std::equal(held.begin(), held.end(), moves.begin(),
                                       [](const Move &a, const Move &b) { return analysismath::sameMove(a, b); });
     if (agrees)
@@ -158,9 +159,4 @@ QCoro::Task<std::optional<toolkit::FifoLock::Guard>> GameController::takeEngine(
     if (!self)
         co_return std::nullopt;
     co_return std::optional<toolkit::FifoLock::Guard>(std::move(lease));
-}
-
-QCoro::Task<> GameController::resetBackground()
-{
-    return background_.reset();
 }

@@ -14,15 +14,15 @@
 
 bool GameController::engineReady() const
 {
-    if (!engine)
+    if (!engine_)
         return false;
-    const EngineStatus status = engine->status();
+    const EngineStatus status = engine_->status();
     return status == EngineStatus::ready || status == EngineStatus::thinking;
 }
 
 QCoro::Task<> GameController::warmUpEngine()
 {
-    if (mode != GameMode::vsAI || engineReady() || engineStartingNotice)
+    if (mode_ != GameMode::vsAI || engineReady() || engineStartingNotice_)
         co_return;
     co_await ensureEngine(true);
 }
@@ -44,21 +44,21 @@ void GameController::startNoticeTimers()
         });
         timer->start(delayMs);
     };
-    arm(engineStartingTimer, startingNoticeDelayMs, &GameController::engineStartingNotice);
-    arm(engineFirstRunTimer, firstRunNoticeDelayMs, &GameController::engineFirstRunNotice);
+    arm(engineStartingTimer_, startingNoticeDelayMs_, &GameController::engineStartingNotice_);
+    arm(engineFirstRunTimer_, firstRunNoticeDelayMs_, &GameController::engineFirstRunNotice_);
 }
 
 void GameController::stopNoticeTimers()
 {
-    for (QTimer **timer : {&engineStartingTimer, &engineFirstRunTimer}) {
+    for (QTimer **timer : {&engineStartingTimer_, &engineFirstRunTimer_}) {
         if (*timer) {
             (*timer)->stop();
             (*timer)->deleteLater();
             *timer = nullptr;
         }
     }
-    engineStartingNotice = false;
-    engineFirstRunNotice = false;
+    engineStartingNotice_ = false;
+    engineFirstRunNotice_ = false;
 }
 
 QCoro::Task<bool> GameController::ensureEngine(bool silent)
@@ -67,21 +67,21 @@ QCoro::Task<bool> GameController::ensureEngine(bool silent)
         co_return true;
     if (disposed_)
         co_return false;
-    if (!silent && !engineStartingNotice)
+    if (!silent && !engineStartingNotice_)
         startNoticeTimers();
-    if (engineStartFuture) {
-        const SharedResult<bool> shared = *engineStartFuture;
+    if (engineStartFuture_) {
+        const SharedResult<bool> shared = *engineStartFuture_;
         co_return co_await shared;
     }
     // Held here, not read back from the field: a start that fails before its first wait has
     // already ended, and cleared the field, when startDetached returns.
     const SharedResult<bool> start;
-    engineStartFuture = start;
+    engineStartFuture_ = start;
     auto run = [](QPointer<GameController> self, SharedResult<bool> start) -> QCoro::Task<> {
         // startEngine never throws; its failures end in errorMessage.
         const bool ok = co_await self->startEngine();
-        if (self && self->engineStartFuture && *self->engineStartFuture == start)
-            self->engineStartFuture.reset();
+        if (self && self->engineStartFuture_ && *self->engineStartFuture_ == start)
+            self->engineStartFuture_.reset();
         start.complete(ok);
     };
     toolkit::startDetached(run(QPointer<GameController>(this), start), "引擎启动");
@@ -91,7 +91,7 @@ QCoro::Task<bool> GameController::ensureEngine(bool silent)
 QCoro::Task<bool> GameController::startEngine()
 {
     QPointer<GameController> self(this);
-    errorMessage.reset();
+    errorMessage_.reset();
     belief_.allUnknown();
     QElapsedTimer stopwatch;
     stopwatch.start();
@@ -100,10 +100,10 @@ QCoro::Task<bool> GameController::startEngine()
     bool restarting = false;
     // An engine that is no longer ready (one of its processes exited) is stopped before another
     // is built, so two engines never run at once.
-    if (auto old = std::exchange(engine, {})) {
+    if (auto old = std::exchange(engine_, {})) {
         // The screen tells of a restart, not of a first start.
-        if (old->status() == EngineStatus::error && !engineRestarting) {
-            restarting = engineRestarting = true;
+        if (old->status() == EngineStatus::error && !engineRestarting_) {
+            restarting = engineRestarting_ = true;
             notifyListeners();
         }
         try {
@@ -114,22 +114,22 @@ QCoro::Task<bool> GameController::startEngine()
     }
     const auto endRestart = [&] {
         if (restarting)
-            engineRestarting = false;
+            engineRestarting_ = false;
     };
     try {
         started = std::shared_ptr<GoEngine>(co_await engineFactory_());
         if (!self || disposed_)
             throw GoEngineException(QStringLiteral("对局已关闭"));
         ++engineBuilds_;
-        engine = started;
+        engine_ = started;
         co_await started->start();
         if (!self || disposed_)
             throw GoEngineException(QStringLiteral("对局已关闭"));
-        HumanRank chosen = rank;  // arguments are named: see game_resume_store.cpp
+        HumanRank chosen = rank_;  // arguments are named: see game_resume_store.cpp
         co_await started->setRank(std::move(chosen));
         if (!self || disposed_)
             throw GoEngineException(QStringLiteral("对局已关闭"));
-        rankSupport = started->rankSupport();
+        rankSupport_ = started->rankSupport();
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         // What was started is stopped again: a failed start leaves no process behind.
@@ -139,16 +139,16 @@ QCoro::Task<bool> GameController::startEngine()
         }
         if (!self)
             co_return false;
-        if (engine == started)
-            engine.reset();
+        if (engine_ == started)
+            engine_.reset();
         try {
             std::rethrow_exception(failure);
         } catch (const GoEngineException &error) {
-            errorMessage = error.toString();
+            errorMessage_ = error.toString();
         } catch (const std::exception &error) {
-            errorMessage = QString::fromUtf8(error.what());
+            errorMessage_ = QString::fromUtf8(error.what());
         } catch (...) {
-            errorMessage = QStringLiteral("未知错误");
+            errorMessage_ = QStringLiteral("未知错误");
         }
         endRestart();
         stopNoticeTimers();
@@ -165,15 +165,15 @@ QCoro::Task<bool> GameController::startEngine()
 void GameController::reportEngineReady(QElapsedTimer stopwatch)
 {
     QVariantMap payload{{QStringLiteral("startupMs"), stopwatch.elapsed()}};
-    if (auto *local = dynamic_cast<LocalKataGoEngine *>(engine.get())) {
+    if (auto *local = dynamic_cast<LocalKataGoEngine *>(engine_.get())) {
         if (auto info = local->backendInfo()) {
             payload.insert(QStringLiteral("backend"), info->backend);
             payload.insert(QStringLiteral("device"), info->device);
         }
     }
     try {
-        if (reportEvent)
-            reportEvent(QStringLiteral("engine_ready"), payload);
+        if (services_.reportEvent)
+            services_.reportEvent(QStringLiteral("engine_ready"), payload);
     } catch (...) {
         // Telemetry never disturbs play.
     }
@@ -182,8 +182,8 @@ void GameController::reportEngineReady(QElapsedTimer stopwatch)
 void GameController::sendPerf(const QString &kind, int visits, QElapsedTimer stopwatch)
 {
     try {
-        if (reportPerf)
-            reportPerf(kind, visits, stopwatch.elapsed());
+        if (services_.reportPerf)
+            services_.reportPerf(kind, visits, stopwatch.elapsed());
     } catch (...) {}
 }
 
@@ -198,7 +198,7 @@ QCoro::Task<bool> GameController::ensureEngineSynced()
         if (!self || !ok)
             co_return false;
     }
-    if (!belief_.holdsGame(*game)) {
+    if (!belief_.holdsGame(*state_.game)) {
         co_await resyncEngine();
         if (!self)
             co_return false;
@@ -221,8 +221,8 @@ QCoro::Task<> GameController::replayGameOnEngine()
         co_return;
     QPointer<GameController> self(this);
     // The game and the engine are held here: neither may change under the replay.
-    const auto e = engine;
-    const auto g = game;
+    const auto e = engine_;
+    const auto g = state_.game;
     const int epoch = g->positionEpoch();
     // Read together before the first wait: a set-up committed meanwhile changes both.
     const std::vector<PlacedStone> setup = g->setup();
@@ -245,7 +245,7 @@ QCoro::Task<> GameController::replayGameOnEngine()
     // Only a replay of the game that is still current, into the engine still in use, counts, and
     // only as far as the game still has the replayed moves (an undo and another move meanwhile
     // would keep the count but not the position).
-    if (e == engine)
+    if (e == engine_)
         markEngineHolds(g, moves, epoch);
 }
 
@@ -262,13 +262,13 @@ bool GameController::isEngineDead(const std::exception_ptr &failure)
 
 QCoro::Task<> GameController::aiTurn()
 {
-    if (mode != GameMode::vsAI || isOver() || aiThinking)
+    if (mode_ != GameMode::vsAI || isOver() || session_.aiThinking)
         co_return;
     QPointer<GameController> self(this);
-    const auto turnGame = game;
-    const int generation = gameGeneration;
+    const auto turnGame = state_.game;
+    const toolkit::Generation::Token generation = gameGeneration_.take();
     const int serial = ++aiTurnSerial_;
-    aiThinking = true;
+    session_.aiThinking = true;
     notifyListeners();
     co_await preemptBackground();
     if (!self)
@@ -287,30 +287,30 @@ QCoro::Task<> GameController::aiTurn()
             co_return;
         if (!failure)
             break;
-        if (generation != gameGeneration) {
+        if (generation.stale()) {
             // The game was left while the engine thought: its failure is how the wait ended.
             belief_.gameUnknown();
             break;
         }
         if (!restartTried && isEngineDead(failure)) {
             restartTried = true;
-            errorMessage.reset();
-            engineRestarting = true;
+            errorMessage_.reset();
+            engineRestarting_ = true;
             notifyListeners();
             const bool restarted = co_await restartEngineAfterCrash();
             if (!self)
                 co_return;
-            engineRestarting = false;
+            engineRestarting_ = false;
             notifyListeners();
             if (restarted)
                 continue;
-            errorMessage =
+            errorMessage_ =
                 QStringLiteral("AI 引擎意外退出，自动重启也没成功。请到「意见反馈」提交一次并附带诊断日志，我们来查。");
         } else if (isEngineDead(failure)) {
-            errorMessage =
+            errorMessage_ =
                 QStringLiteral("AI 引擎连续两次意外退出。请到「意见反馈」提交一次并附带诊断日志，我们来查。");
         } else {
-            errorMessage = QStringLiteral("AI 走子失败：") + gametexts::failureText(failure);
+            errorMessage_ = QStringLiteral("AI 走子失败：") + gametexts::failureText(failure);
         }
         belief_.gameUnknown();
         break;
@@ -318,10 +318,10 @@ QCoro::Task<> GameController::aiTurn()
 
     // Only the flag this turn set is cleared: a newer turn may own it by now.
     if (aiTurnSerial_ == serial)
-        aiThinking = false;
+        session_.aiThinking = false;
     notifyListeners();
-    if (game == turnGame && generation == gameGeneration && !isOver()) {
-        const int n = int(game->moves().size());
+    if (state_.game == turnGame && !generation.stale() && !isOver()) {
+        const int n = int(state_.game->moves().size());
         if (n >= 2)
             enqueueBackground(n - 1);
         if (n >= 1)
@@ -329,16 +329,16 @@ QCoro::Task<> GameController::aiTurn()
     }
     kickBackground();
     // The answer of a replaced game was dropped; the AI may be due in the game that replaced it.
-    if (generation != gameGeneration && aiDue())
+    if (generation.stale() && aiDue())
         co_await aiTurn();
 }
 
-QCoro::Task<> GameController::playOneAiMove(std::shared_ptr<GoGame> turnGame, int generation)
+QCoro::Task<> GameController::playOneAiMove(std::shared_ptr<GoGame> turnGame, toolkit::Generation::Token generation)
 {
     QPointer<GameController> self(this);
     const auto stillCurrent = [&] {
-        return self && mode == GameMode::vsAI && !isOver() && game == turnGame && generation == gameGeneration
-               && !setupMode;
+        return self && mode_ == GameMode::vsAI && !isOver() && state_.game == turnGame && !generation.stale()
+               && !setup_.active;
     };
     if (!engineReady()) {
         const bool ok = co_await ensureEngine();
@@ -364,21 +364,21 @@ QCoro::Task<> GameController::playOneAiMove(std::shared_ptr<GoGame> turnGame, in
         if (!self || !ok)
             co_return;
     }
-    const auto e = engine;
+    const auto e = engine_;
     // Leaving the game stops this engine while the turn has commands on it.
     aiTurnEngine_ = e;
     const auto done = qScopeGuard([this, self, e] {
         if (self && aiTurnEngine_ == e)
             aiTurnEngine_.reset();
     });
-    const int moveCount = int(game->moves().size());
-    if (!belief_.holdsGamePrefix(moveCount, game->positionEpoch())) {
+    const int moveCount = int(state_.game->moves().size());
+    if (!belief_.holdsGamePrefix(moveCount, state_.game->positionEpoch())) {
         co_await replayGameOnEngine();
         if (!self)
             co_return;
     } else {
-        const std::vector<Move> moves = game->moves();  // a copy: the game may change meanwhile
-        const int epoch = game->positionEpoch();
+        const std::vector<Move> moves = state_.game->moves();  // a copy: the game may change meanwhile
+        const int epoch = state_.game->positionEpoch();
         const int from = belief_.syncedMoves();
         engineMovesAway();  // out of step until every missing move is in
         for (int i = from; i < moveCount; ++i) {
@@ -388,13 +388,13 @@ QCoro::Task<> GameController::playOneAiMove(std::shared_ptr<GoGame> turnGame, in
         }
         markEngineHolds(turnGame, moves, epoch);
     }
-    if (!stillCurrent() || belief_.syncedMoves() != int(game->moves().size())) {
+    if (!stillCurrent() || belief_.syncedMoves() != int(state_.game->moves().size())) {
         if (self)
             belief_.gameUnknown();
         co_return;
     }
 
-    const Stone color = game->toPlay();
+    const Stone color = state_.game->toPlay();
     QElapsedTimer stopwatch;
     stopwatch.start();
     belief_.allUnknown();  // the engine plays its own move into its position
@@ -403,7 +403,7 @@ QCoro::Task<> GameController::playOneAiMove(std::shared_ptr<GoGame> turnGame, in
         co_return;
     sendPerf(QStringLiteral("move"), visitsMove, stopwatch);
 
-    if (!stillCurrent() || e != engine) {
+    if (!stillCurrent() || e != engine_) {
         belief_.gameUnknown();  // the answer belongs to a game that is gone
         co_return;
     }
@@ -413,28 +413,28 @@ QCoro::Task<> GameController::playOneAiMove(std::shared_ptr<GoGame> turnGame, in
         inStep = false;  // the engine was told nothing of a resignation; replay if play goes on
         persistResume();
     } else if (!answer.point) {
-        game->pass(color);
-        state_.lastMove.reset();
-        if (!state_.judgeAccepted)
-            state_.judgeResult.reset();
-        if (game->consecutivePasses() < 2)
-            aiPassedNotice = true;
+        state_.game->pass(color);
+        positionChanged(std::nullopt);
+        if (state_.game->consecutivePasses() < 2)
+            aiPassedNotice_ = true;
         persistResume();
     } else {
-        const MoveResult result = game->playMove(answer.point->x, answer.point->y, color);
+        const MoveResult result = state_.game->playMove(answer.point->x, answer.point->y, color);
         if (result.ok) {
-            recordMove(color, *answer.point, int(result.captured.size()));
+            recordMove(color, *answer.point);
         } else {
             inStep = false;
-            errorMessage = QStringLiteral("AI 走子失败：")
-                           + QStringLiteral("AI 给出了不合规的一手 %1（%2）")
-                                 .arg(QString::fromStdString(coordLabel(*answer.point, game->size())),
-                                      QString::fromStdString(result.message.value_or(std::string())));
+            errorMessage_ = QStringLiteral("AI 走子失败：")
+                            + QStringLiteral("AI 给出了不合规的一手 %1（%2）")
+                                  .arg(QString::fromStdString(coordLabel(*answer.point, state_.game->size())),
+                                       QString::fromStdString(result.message.value_or(std::string())));
         }
     }
-    if (inStep) {
-        belief_.gameHeld(int(game->moves().size()), game->positionEpoch());
-    }
+    if (inStep)
+        belief_.gameHeld(int(state_.game->moves().size()), state_.game->positionEpoch());
+    // The turn's commands on the engine end with its lease: from here on another sequence may
+    // have the engine, and leaving the game must not stop it under that sequence.
+    aiTurnEngine_.reset();
     lease.release();
     if (inStep)
         co_await warmLiveReview();
@@ -442,14 +442,14 @@ QCoro::Task<> GameController::playOneAiMove(std::shared_ptr<GoGame> turnGame, in
 
 void GameController::leaveAiTurn()
 {
-    if (!aiThinking)
+    if (!session_.aiThinking)
         return;
-    aiThinking = false;
+    session_.aiThinking = false;
     const std::shared_ptr<GoEngine> waitedOn = std::exchange(aiTurnEngine_, {});
-    if (!waitedOn || waitedOn != engine)
+    if (!waitedOn || waitedOn != engine_)
         return;
     // A silent engine would hold the next game's commands behind the answer it never gives.
-    engine.reset();
+    engine_.reset();
     belief_.allUnknown();
     auto restart = [](QPointer<GameController> self, std::shared_ptr<GoEngine> old) -> QCoro::Task<> {
         try {
@@ -466,7 +466,7 @@ void GameController::leaveAiTurn()
 QCoro::Task<bool> GameController::restartEngineAfterCrash()
 {
     QPointer<GameController> self(this);
-    if (auto old = std::exchange(engine, {})) {
+    if (auto old = std::exchange(engine_, {})) {
         try {
             co_await old->stop();
         } catch (...) {}
@@ -487,5 +487,7 @@ QCoro::Task<bool> GameController::restartEngineAfterCrash()
         qDebug().noquote() << QStringLiteral("崩溃重启后重放失败：") + QString::fromUtf8(error.what());
         co_return false;
     }
-    co_return self &&engineReady();
+    if (!self)
+        co_return false;
+    co_return engineReady();
 }

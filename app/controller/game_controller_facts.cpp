@@ -36,8 +36,8 @@ std::optional<Stone> GameController::focusColor() const
 {
     if (state_.isRecord)
         return state_.reviewFocus;
-    if (mode == GameMode::vsAI)
-        return humanColor;
+    if (mode_ == GameMode::vsAI)
+        return state_.humanColor;
     return std::nullopt;
 }
 
@@ -51,12 +51,13 @@ std::optional<QString> GameController::evalFacts() const
 {
     const std::optional<PositionAnalysis> deep = deepAnalysis();
     const std::optional<std::vector<double>> &ownership =
-        deep && deep->eval.ownership
-            ? deep->eval.ownership
-            : (state_.positionEval ? state_.positionEval->ownership : std::optional<std::vector<double>>());
+        deep && deep->eval.ownership ? deep->eval.ownership
+                                     : (state_.position.positionEval ? state_.position.positionEval->ownership
+                                                                     : std::optional<std::vector<double>>());
     if (!ownership)
         return std::nullopt;
-    return FactSheets::evalFacts(*ownership, game->board(), size, deep, game->toPlay(), int(game->moves().size()) + 1);
+    return FactSheets::evalFacts(*ownership, state_.game->board(), size_, deep, state_.game->toPlay(),
+                                 int(state_.game->moves().size()) + 1);
 }
 
 QStringList GameController::suggestionFacts() const
@@ -64,23 +65,24 @@ QStringList GameController::suggestionFacts() const
     const std::optional<PositionAnalysis> deep = deepAnalysis();
     if (!deep)
         return {};
-    return candidateFacts(*deep, game->board(), size, game->toPlay(), int(game->moves().size()) + 1);
+    return candidateFacts(*deep, state_.game->board(), size_, state_.game->toPlay(),
+                          int(state_.game->moves().size()) + 1);
 }
 
 std::optional<MoveFactsResult> GameController::liveFactsAt(int n) const
 {
-    const std::vector<Move> &moves = game->moves();
+    const std::vector<Move> &moves = state_.game->moves();
     if (n < 1 || n > int(moves.size()))
         return std::nullopt;
-    const auto it = bgFacts.find(analysismath::prefixKey(moves, n));
-    if (it == bgFacts.end())
+    const auto it = background_.state().facts.find(analysismath::prefixKey(moves, n));
+    if (it == background_.state().facts.end())
         return std::nullopt;
     return it->second;
 }
 
 QString GameController::recentMoveFacts() const
 {
-    const int m = int(game->moves().size());
+    const int m = int(state_.game->moves().size());
     QString text;
     for (int n = std::max(1, m - 1); n <= m; ++n) {
         const std::optional<MoveFactsResult> facts = liveFactsAt(n);
@@ -96,7 +98,7 @@ QString GameController::recentMoveFacts() const
 std::map<int, std::vector<double>> GameController::ownershipTimeline() const
 {
     std::map<int, std::vector<double>> timeline;
-    const int m = int(game->moves().size());
+    const int m = int(state_.game->moves().size());
     for (int i = 1; i <= m; ++i) {
         if (const auto facts = liveFactsAt(i); facts && facts->ownershipAfter) {
             timeline[i] = *facts->ownershipAfter;
@@ -112,25 +114,25 @@ std::map<int, std::vector<double>> GameController::ownershipTimeline() const
 
 QString GameController::timelineFacts() const
 {
-    return GameTimeline::build(game->setup(), game->moves(), ownershipTimeline(), size);
+    return GameTimeline::build(state_.game->setup(), state_.game->moves(), ownershipTimeline(), size_);
 }
 
 QString GameController::liveReviewFacts(const std::vector<MoveAnalysis> &analyses) const
 {
-    return FactSheets::reviewFacts(analyses, int(game->moves().size()), focusColor(), size);
+    return FactSheets::reviewFacts(analyses, int(state_.game->moves().size()), focusColor(), size_);
 }
 
 QCoro::Task<std::optional<MoveFactsResult>> GameController::moveFactsOnEngine(std::vector<Move> moves, int n,
                                                                               std::function<bool()> cancelled)
 {
-    if (n < 1 || n > int(moves.size()) || !engine)
+    if (n < 1 || n > int(moves.size()) || !engine_)
         co_return std::nullopt;
     const Move move = moves[std::size_t(n - 1)];
     if (!move.point)
         co_return std::nullopt;
     QPointer<GameController> self(this);
-    const auto e = engine;
-    const int boardSize = size;
+    const auto e = engine_;
+    const int boardSize = size_;
     const std::optional<PositionAnalysis> analysis = co_await e->analyzeDeep(2, move.color, false);
     co_await e->playMove(move.color, move.point);
     if (!self || !analysis || (cancelled && cancelled()))
@@ -140,7 +142,7 @@ QCoro::Task<std::optional<MoveFactsResult>> GameController::moveFactsOnEngine(st
         co_return std::nullopt;
 
     GoBoard board(boardSize);
-    for (const PlacedStone &stone : game->setup())
+    for (const PlacedStone &stone : state_.game->setup())
         board.setStone(stone.point.x, stone.point.y, stone.stone);
     for (int i = 0; i < n - 1; ++i)
         if (const Move &m = moves[std::size_t(i)]; m.point)
@@ -184,72 +186,85 @@ QCoro::Task<std::optional<QString>> GameController::moveFactsText(std::vector<Mo
 QCoro::Task<std::optional<QString>> GameController::worstMoveFacts(std::vector<MoveAnalysis> analyses)
 {
     const std::optional<std::size_t> worst = FactSheets::worstMoveIndex(analyses, focusColor());
-    if (!worst || aiThinking)
+    if (!worst || session_.aiThinking)
         co_return std::nullopt;
     const int d = analyses[*worst].moveNumber;
-    if (d < 1 || d > int(game->moves().size()))
+    if (d < 1 || d > int(state_.game->moves().size()))
         co_return std::nullopt;
-    const QString key = analysismath::prefixKey(game->moves(), d);
-    if (const auto it = worstFactsCache.find(key); it != worstFactsCache.end())
+    const QString key = analysismath::prefixKey(state_.game->moves(), d);
+    if (const auto it = worstFactsCache_.find(key); it != worstFactsCache_.end())
         co_return it->second;
 
-    auto job = [this, d, key]() -> QCoro::Task<std::optional<QString>> {
+    std::optional<QString> text;
+    const std::function<QCoro::Task<>()> work = [this, d, key, &text]() -> QCoro::Task<> {
+        text = co_await worstMoveJob(d, key);
+    };
+    co_await onHeldGame("失误详情分析失败：", work);
+    co_return text;
+}
+
+QCoro::Task<> GameController::onHeldGame(const char *failurePrefix, const std::function<QCoro::Task<>()> &work)
+{
+    const std::function<QCoro::Task<>()> job = [this, failurePrefix, &work]() -> QCoro::Task<> {
         QPointer<GameController> self(this);
         if (!co_await ensureEngineSynced() || !self)
-            co_return std::nullopt;
+            co_return;
         auto lease = co_await engineLease_.acquire();
         if (!self || !engineReady())
-            co_return std::nullopt;
-        const auto g = game;
-        const std::vector<Move> moves = g->moves();
-        if (d > int(moves.size()) || analysismath::prefixKey(moves, d) != key)
-            co_return std::nullopt;
-        std::optional<QString> facts;
+            co_return;
         bool failed = false;
         try {
-            if (!belief_.holdsGameAt(int(moves.size()), g->positionEpoch()))
-                co_await replayGameOnEngine();
-            const auto e = engine;  // the engine outlives a controller destroyed meanwhile
-            engineMovesAway();      // the engine leaves the game's position until the replay
-            co_await e->undo(int(moves.size()) - d + 1);
-            if (self)
-                facts = co_await moveFactsText(moves, d);
-            if (self)
-                co_await replayGameOnEngine();
+            co_await work();
         } catch (const std::exception &error) {
-            qDebug().noquote() << QStringLiteral("失误详情分析失败：") + errorText(error);
+            qDebug().noquote() << QString::fromUtf8(failurePrefix) + errorText(error);
             failed = true;
         }
-        if (failed) {
-            if (self)
-                co_await resyncAfterFailure();
-            co_return std::nullopt;
-        }
-        if (!self || !facts)
-            co_return std::nullopt;
-        const QString text = QStringLiteral("【失误详情】\n") + *facts;
-        worstFactsCache[key] = text;
-        co_return text;
+        if (failed && self)
+            co_await resyncAfterFailure();
     };
-    co_return co_await withEngine(std::move(job));
+    co_await inForeground(job);
+}
+
+QCoro::Task<std::optional<QString>> GameController::worstMoveJob(int d, QString key)
+{
+    QPointer<GameController> self(this);
+    const auto g = state_.game;
+    const std::vector<Move> moves = g->moves();
+    if (d > int(moves.size()) || analysismath::prefixKey(moves, d) != key)
+        co_return std::nullopt;
+    if (!belief_.holdsGameAt(int(moves.size()), g->positionEpoch()))
+        co_await replayGameOnEngine();
+    const auto e = engine_;  // the engine outlives a controller destroyed meanwhile
+    engineMovesAway();       // the engine leaves the game's position until the replay
+    co_await e->undo(int(moves.size()) - d + 1);
+    std::optional<QString> facts;
+    if (self)
+        facts = co_await moveFactsText(moves, d);
+    if (self)
+        co_await replayGameOnEngine();
+    if (!self || !facts)
+        co_return std::nullopt;
+    const QString text = QStringLiteral("【失误详情】\n") + *facts;
+    worstFactsCache_[key] = text;
+    co_return text;
 }
 
 QCoro::Task<std::optional<QString>> GameController::whatIfFacts(Point asked, std::optional<Point> compare,
                                                                 std::vector<Point> prefix, std::optional<Stone> color,
                                                                 QString title)
 {
-    if (aiThinking || liveReviewBusy)
+    if (session_.aiThinking || liveReviewBusy_)
         co_return std::nullopt;
-    const int boardSize = size;
+    const int boardSize = size_;
     // The prefix alternates towards the asked move: with a colour given, the asked move continues
     // the alternation; without one, the prefix starts with the side to move.
-    Stone first = game->toPlay();
+    Stone first = state_.game->toPlay();
     if (color) {
         first = *color;
         for (std::size_t i = 0; i < prefix.size(); ++i)
             first = opponent(first);
     }
-    GoBoard board = game->board();
+    GoBoard board = state_.game->board();
     Stone next = first;
     for (const Point &p : prefix) {
         if (!board.play(p.x, p.y, next).ok)
@@ -265,105 +280,98 @@ QCoro::Task<std::optional<QString>> GameController::whatIfFacts(Point asked, std
     if (compare == asked)
         compare.reset();
 
-    auto job = [this, asked, compare, prefix, first, askedColor, board, x, title,
-                boardSize]() -> QCoro::Task<std::optional<QString>> {
-        QPointer<GameController> self(this);
-        if (!co_await ensureEngineSynced() || !self)
-            co_return std::nullopt;
-        auto lease = co_await engineLease_.acquire();
-        if (!self || !engineReady())
-            co_return std::nullopt;
-        std::optional<QString> text;
-        bool failed = false;
-        try {
-            const auto g = game;
-            if (!belief_.holdsGame(*g))
-                co_await replayGameOnEngine();
-            const std::vector<Move> held = g->moves();
-            const int epoch = g->positionEpoch();
-            const auto e = engine;
-            engineMovesAway();  // trial moves on the engine until they are taken back
-            Stone c = first;
-            for (const Point &p : prefix) {
-                co_await e->playMove(c, p);
-                c = opponent(c);
-            }
-            co_await e->playMove(askedColor, asked);
-            const std::optional<BoardEval> askedEval = co_await e->evaluate(true, std::nullopt);
-            co_await e->undo(1);
-            std::optional<BoardEval> comparedEval;
-            if (compare) {
-                co_await e->playMove(askedColor, *compare);
-                comparedEval = co_await e->evaluate(true, std::nullopt);
-                co_await e->undo(1);
-            }
-            if (!prefix.empty())
-                co_await e->undo(int(prefix.size()));
-            if (!self)
-                co_return std::nullopt;
-            if (e == engine)
-                markEngineHolds(g, held, epoch);
-            if (askedEval) {
-                FactSheets::WhatIf w;
-                w.asked = x;
-                w.title = title;
-                w.color = askedColor;
-                w.askedEval = *askedEval;
-                if (compare && comparedEval) {
-                    w.compared = BoardBrief::gtpCoord(compare->x, compare->y, boardSize);
-                    w.comparedEval = comparedEval;
-                }
-                w.board = board;
-                w.size = boardSize;
-                text = FactSheets::whatIfText(w);
-                logEvent(QStringLiteral("问了「") + x + QStringLiteral(" 怎么样」，引擎试算了"));
-            }
-        } catch (const std::exception &error) {
-            qDebug().noquote() << QStringLiteral("试算失败：") + errorText(error);
-            failed = true;
-        }
-        if (failed) {
-            if (self)
-                co_await resyncAfterFailure();
-            co_return std::nullopt;
-        }
-        co_return text;
+    std::optional<QString> text;
+    const std::function<QCoro::Task<>()> work = [this, asked, compare, prefix, first, askedColor, board, title,
+                                                 &text]() -> QCoro::Task<> {
+        text = co_await whatIfJob(asked, compare, prefix, first, askedColor, board, title);
     };
-    co_return co_await withEngine(std::move(job));
+    co_await onHeldGame("试算失败：", work);
+    co_return text;
+}
+
+QCoro::Task<std::optional<QString>> GameController::whatIfJob(Point asked, std::optional<Point> compare,
+                                                              std::vector<Point> prefix, Stone first, Stone askedColor,
+                                                              GoBoard board, QString title)
+{
+    QPointer<GameController> self(this);
+    const int boardSize = size_;
+    const QString x = BoardBrief::gtpCoord(asked.x, asked.y, boardSize);
+    const auto g = state_.game;
+    if (!belief_.holdsGame(*g))
+        co_await replayGameOnEngine();
+    const std::vector<Move> held = g->moves();
+    const int epoch = g->positionEpoch();
+    const auto e = engine_;
+    engineMovesAway();  // trial moves on the engine until they are taken back
+    Stone c = first;
+    for (const Point &p : prefix) {
+        co_await e->playMove(c, p);
+        c = opponent(c);
+    }
+    co_await e->playMove(askedColor, asked);
+    const std::optional<BoardEval> askedEval = co_await e->evaluate(true, std::nullopt);
+    co_await e->undo(1);
+    std::optional<BoardEval> comparedEval;
+    if (compare) {
+        co_await e->playMove(askedColor, *compare);
+        comparedEval = co_await e->evaluate(true, std::nullopt);
+        co_await e->undo(1);
+    }
+    if (!prefix.empty())
+        co_await e->undo(int(prefix.size()));
+    if (!self)
+        co_return std::nullopt;
+    if (e == engine_)
+        markEngineHolds(g, held, epoch);
+    if (!askedEval)
+        co_return std::nullopt;
+    FactSheets::WhatIf w;
+    w.asked = x;
+    w.title = title;
+    w.color = askedColor;
+    w.askedEval = *askedEval;
+    if (compare && comparedEval) {
+        w.compared = BoardBrief::gtpCoord(compare->x, compare->y, boardSize);
+        w.comparedEval = comparedEval;
+    }
+    w.board = board;
+    w.size = boardSize;
+    logEvent(QStringLiteral("问了「") + x + QStringLiteral(" 怎么样」，引擎试算了"));
+    co_return FactSheets::whatIfText(w);
 }
 
 QString GameController::situationBrief() const
 {
     FactSheets::Situation s;
-    s.hasSetup = game->hasSetup();
-    s.blackStones = FactSheets::countStones(game->board(), Stone::black);
-    s.whiteStones = FactSheets::countStones(game->board(), Stone::white);
-    s.moveCount = int(game->moves().size());
-    s.toPlay = game->toPlay();
-    s.vsAI = mode == GameMode::vsAI;
-    s.rankLabel = rank.label;
-    s.humanColor = humanColor;
+    s.hasSetup = state_.game->hasSetup();
+    s.blackStones = FactSheets::countStones(state_.game->board(), Stone::black);
+    s.whiteStones = FactSheets::countStones(state_.game->board(), Stone::white);
+    s.moveCount = int(state_.game->moves().size());
+    s.toPlay = state_.game->toPlay();
+    s.vsAI = mode_ == GameMode::vsAI;
+    s.rankLabel = rank_.label;
+    s.humanColor = state_.humanColor;
     s.isOver = isOver();
     s.resignedColor = state_.resignedColor;
-    s.endedByPasses = game->consecutivePasses() >= 2;
+    s.endedByPasses = state_.game->consecutivePasses() >= 2;
     if (s.isOver && !s.resignedColor && !s.endedByPasses)
         s.resultText = resultText();
-    s.trialActive = trialActive;
-    s.trialStart = trialStart;
-    if (trialActive) {
-        s.moves = game->moves();
-        s.analyses = liveAnalyses;
+    s.trialActive = session_.trialActive;
+    s.trialStart = session_.trialStart;
+    if (session_.trialActive) {
+        s.moves = state_.game->moves();
+        s.analyses = session_.liveAnalyses;
     }
-    s.size = size;
+    s.size = size_;
     return FactSheets::situationBrief(s);
 }
 
 QString GameController::eventsBrief() const
 {
-    if (events.empty())
+    if (session_.events.empty())
         return {};
     QString text = QStringLiteral("【最近做过的事（按时间先后）】\n");
-    for (const CoachEvent &event : events)
+    for (const CoachEvent &event : session_.events)
         text += QStringLiteral("  第 ") + QString::number(event.moveAt) + QStringLiteral(" 手时：") + event.text
                 + QLatin1Char('\n');
     return text;
@@ -371,18 +379,18 @@ QString GameController::eventsBrief() const
 
 std::optional<QString> GameController::variationBrief() const
 {
-    return FactSheets::variationBrief({variationMoves, variationFirstColor, variationTitle, variationStep,
-                                       variationOffset, size});
+    return FactSheets::variationBrief({variation_.line().moves, variation_.line().firstColor, variation_.line().title,
+                                       variation_.line().step, variation_.line().offset, size_});
 }
 
 bool GameController::isLocalProblem() const
 {
-    return FactSheets::isLocalProblem(game->hasSetup(), game->board());
+    return FactSheets::isLocalProblem(state_.game->hasSetup(), state_.game->board());
 }
 
 QCoro::Task<std::optional<QString>> GameController::reviewMoveFacts(int n)
 {
-    if (!review_.reviewing || reviewBusy || review_.trialActive || n < 1 || n > int(review_.moves.size()))
+    if (!review_.reviewing || reviewBusy_ || review_.trialActive || n < 1 || n > int(review_.moves.size()))
         co_return std::nullopt;
     if (const auto it = review_.factsCache.find(n); it != review_.factsCache.end())
         co_return it->second;
@@ -393,7 +401,7 @@ QCoro::Task<std::optional<QString>> GameController::reviewMoveFacts(int n)
     if (const std::optional<MoveFactsResult> live = liveFactsAt(n);
         live
         && analysismath::moveSig(std::span<const Move>(moves).first(std::size_t(n)))
-               == analysismath::moveSig(std::span<const Move>(game->moves()).first(std::size_t(n)))) {
+               == analysismath::moveSig(std::span<const Move>(state_.game->moves()).first(std::size_t(n)))) {
         review_.factsCache[n] = live->text;
         logEvent(event);
         co_return live->text;

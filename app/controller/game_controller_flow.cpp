@@ -15,36 +15,23 @@
 
 bool GameController::isOver() const
 {
-    return game->consecutivePasses() >= 2 || state_.resignedColor.has_value() || state_.judgeAccepted
+    return state_.game->consecutivePasses() >= 2 || state_.resignedColor.has_value() || judgeAccepted()
            || (state_.isRecord && state_.recordResult.has_value());
 }
 
 bool GameController::isHumanTurn() const
 {
-    return mode == GameMode::freePlay || game->toPlay() == humanColor;
+    return mode_ == GameMode::freePlay || state_.game->toPlay() == state_.humanColor;
+}
+
+bool GameController::resultFixed() const
+{
+    return state_.resignedColor.has_value() || judgeAccepted() || (state_.isRecord && state_.recordResult.has_value());
 }
 
 bool GameController::canUndo() const
 {
-    return game->canUndo() && !aiThinking && !(state_.isRecord && state_.recordResult.has_value());
-}
-
-void GameController::replaceState(GameState next)
-{
-    // A set-up under way edits the board of the game being replaced: a game that arrives meanwhile
-    // (a new game, a loaded record or the other mode's game that was still waiting) cancels it first,
-    // so the old game gets its own board back (it may be kept for the other mode) and the set-up's
-    // backup never lands on the new one.
-    if (setupMode)
-        cancelSetup();
-    leaveAiTurn();
-    state_ = std::move(next);
-    size = game->size();
-    komi = game->komi();
-    ++gameGeneration;
-    // The engine holds none of the new game until it is replayed there: counts kept from the old
-    // game would pass for it as soon as its move count and epoch happen to match.
-    belief_.gameUnknown();
+    return state_.game->canUndo() && !session_.aiThinking && !resultFixed();
 }
 
 QCoro::Task<> GameController::newGame(std::optional<int> newSize)
@@ -56,50 +43,47 @@ QCoro::Task<> GameController::beginGame(std::optional<int> newSize, std::optiona
 {
     QPointer<GameController> self(this);
     // The game about to be replaced is handed over (saved, uploaded) as it was played.
-    if (beforeGameChange) {
-        co_await beforeGameChange();
+    if (hooks_.beforeGameChange) {
+        co_await hooks_.beforeGameChange();
         if (!self)
             co_return;
     }
     if (newSize)
-        size = *newSize;
-    invalidateAnalysis();
-    clearEvents();
-    ++gameGeneration;  // an AI answer still under way belongs to the old game
-    co_await resetBackground();
+        size_ = *newSize;
+    // An AI answer still under way belongs to the old game; its background job is let finish.
+    gameGeneration_.advance();
+    co_await preemptBackground();
     if (!self)
         co_return;
-    komi = 7.5;
-    replaceState(GameState::fresh(size, komi, human.value_or(humanColor)));
-    aiThinking = false;
+    replaceGame(GameState::fresh(size_, 7.5, human.value_or(state_.humanColor)));
     persistResume();
-    if (afterNewGame)
-        afterNewGame();
+    if (hooks_.afterNewGame)
+        hooks_.afterNewGame();
     notifyListeners();
 
-    if (mode != GameMode::vsAI)
+    if (mode_ != GameMode::vsAI)
         co_return;
-    const int generation = gameGeneration;
+    const toolkit::Generation::Token generation = gameGeneration_.take();
     if (engineReady()) {
         auto lease = co_await engineLease_.acquire();
         if (!self)
             co_return;
-        if (generation == gameGeneration && engineReady()) {
+        if (!generation.stale() && engineReady()) {
             belief_.gameUnknown();  // out of step until the engine confirms
             belief_.reviewUnknown();
-            auto e = engine;
-            const auto fresh = game;
+            auto e = engine_;
+            const auto fresh = state_.game;
             const int epoch = fresh->positionEpoch();  // a set-up begun meanwhile changes it
             co_await e->newGame(fresh->size(), fresh->komi());
             if (!self)
                 co_return;
-            if (e == engine)
+            if (e == engine_)
                 markEngineHolds(fresh, {}, epoch);
         }
     } else {
         belief_.gameUnknown();
     }
-    if (generation == gameGeneration && aiDue())
+    if (!generation.stale() && aiDue())
         co_await aiTurn();
 }
 
@@ -115,7 +99,7 @@ void GameController::setCloudRecord(const GoGame *game, std::optional<qint64> id
     if (!game)
         return;
     GameState *holder = state_.game.get() == game ? &state_ : nullptr;
-    for (auto &entry : modeSnapshots)
+    for (auto &entry : modeSnapshots_)
         if (!holder && entry.second.game.get() == game)
             holder = &entry.second;
     if (!holder)
@@ -126,15 +110,16 @@ void GameController::setCloudRecord(const GoGame *game, std::optional<qint64> id
 
 bool GameController::aiDue() const
 {
-    return mode == GameMode::vsAI && !isOver() && !aiThinking && !setupMode && game->toPlay() != humanColor;
+    return mode_ == GameMode::vsAI && !isOver() && !session_.aiThinking && !setup_.active
+           && state_.game->toPlay() != state_.humanColor;
 }
 
 QCoro::Task<> GameController::setMode(GameMode next)
 {
     QPointer<GameController> self(this);
-    const bool wasStudy = studyMode;
-    studyMode = false;
-    if (!(next != mode || wasStudy) || setupMode)
+    const bool wasStudy = studyMode_;
+    studyMode_ = false;
+    if (!(next != mode_ || wasStudy) || setup_.active)
         co_return;
     if (review_.reviewing) {
         co_await exitReview();
@@ -152,24 +137,23 @@ QCoro::Task<> GameController::setMode(GameMode next)
         }
     }
     // A set-up begun while this waited is cancelled before the game is put aside.
-    if (setupMode)
+    if (setup_.active)
         cancelSetup();
     if (!wasStudy)
-        modeSnapshots[mode] = state_;
-    if (auto it = modeSnapshots.find(next); it != modeSnapshots.end())
-        replaceState(it->second);
+        modeSnapshots_[mode_] = state_;
+    if (auto it = modeSnapshots_.find(next); it != modeSnapshots_.end())
+        replaceGame(it->second);
     else
-        replaceState(GameState::fresh(size, komi));
-    mode = next;
-    invalidateAnalysis();
+        replaceGame(GameState::fresh(size_, komi_));
+    mode_ = next;
     notifyListeners();
 
-    if (mode == GameMode::vsAI) {
-        const int generation = gameGeneration;
+    if (mode_ == GameMode::vsAI) {
+        const toolkit::Generation::Token generation = gameGeneration_.take();
         co_await resyncEngine();
         if (!self)
             co_return;
-        if (generation == gameGeneration && aiDue())
+        if (!generation.stale() && aiDue())
             co_await aiTurn();
         if (!self)
             co_return;
@@ -179,7 +163,7 @@ QCoro::Task<> GameController::setMode(GameMode next)
 
 QCoro::Task<> GameController::setHumanColor(Stone color)
 {
-    if (color == humanColor || color == Stone::empty)
+    if (color == state_.humanColor || color == Stone::empty)
         co_return;
     // The colour belongs to the new game: the abandoned one is handed over with its own.
     co_await beginGame(std::nullopt, color);
@@ -188,15 +172,15 @@ QCoro::Task<> GameController::setHumanColor(Stone color)
 QCoro::Task<> GameController::setRank(HumanRank next)
 {
     QPointer<GameController> self(this);
-    rank = next;
+    rank_ = next;
     if (engineReady()) {
-        auto e = engine;
-        HumanRank chosen = rank;
+        auto e = engine_;
+        HumanRank chosen = rank_;
         co_await e->setRank(std::move(chosen));
         if (!self)
             co_return;
-        if (e == engine)
-            rankSupport = e->rankSupport();
+        if (e == engine_)
+            rankSupport_ = e->rankSupport();
     }
     notifyListeners();
 }
@@ -204,29 +188,29 @@ QCoro::Task<> GameController::setRank(HumanRank next)
 QCoro::Task<bool> GameController::humanPlay(Point point)
 {
     QPointer<GameController> self(this);
-    if (isOver() || aiThinking)
+    if (isOver() || session_.aiThinking)
         co_return false;
-    if (positionBusy) {
-        toastMessage = QStringLiteral("AI 正在分析局面，稍等几秒再落子");
+    if (positionBusy_) {
+        toastMessage_ = QStringLiteral("AI 正在分析局面，稍等几秒再落子");
         notifyListeners();
         co_return false;
     }
-    if (mode == GameMode::vsAI && game->toPlay() != humanColor) {
+    if (mode_ == GameMode::vsAI && state_.game->toPlay() != state_.humanColor) {
         // The AI is due but idle (its last attempt failed): ask it again.
         if (aiDue())
             co_await aiTurn();
         co_return false;
     }
-    const Stone color = game->toPlay();
-    const MoveResult result = game->playMove(point.x, point.y);
+    const Stone color = state_.game->toPlay();
+    const MoveResult result = state_.game->playMove(point.x, point.y);
     if (!result.ok) {
-        toastMessage = QString::fromStdString(result.message.value_or(std::string()));
+        toastMessage_ = QString::fromStdString(result.message.value_or(std::string()));
         notifyListeners();
         co_return false;
     }
-    recordMove(color, point, int(result.captured.size()));
+    recordMove(color, point);
     notifyListeners();
-    if (mode == GameMode::vsAI && !isOver()) {
+    if (mode_ == GameMode::vsAI && !isOver()) {
         co_await aiTurn();
         if (!self)
             co_return true;
@@ -234,58 +218,51 @@ QCoro::Task<bool> GameController::humanPlay(Point point)
     co_return true;
 }
 
-void GameController::recordMove(Stone color, Point point, int capturedCount)
+void GameController::recordMove(Stone color, Point point)
 {
-    state_.lastMove = point;
-    (color == Stone::black ? state_.capturedByBlack : state_.capturedByWhite) += capturedCount;
-    state_.positionEval.reset();
-    state_.suggestions.clear();
-    if (!state_.judgeAccepted)
-        state_.judgeResult.reset();  // a count that was not accepted belongs to the position before
-    if (mode == GameMode::freePlay && engineReady())
-        enqueueBackground(int(game->moves().size()));
-    state_.pinnedSuggestions.clear();
-    state_.pinnedKey.reset();
-    if (onStonePlaced)
-        onStonePlaced();
+    positionChanged(point);
+    if (mode_ == GameMode::freePlay && engineReady())
+        enqueueBackground(int(state_.game->moves().size()));
+    if (hooks_.onStonePlaced)
+        hooks_.onStonePlaced();
     persistResume();
 }
 
 QCoro::Task<> GameController::tapPoint(Point point)
 {
-    if (!confirmMove) {
-        toastMessage.reset();
+    if (!confirmMove_) {
+        toastMessage_.reset();
         co_await humanPlay(point);
         co_return;
     }
-    if (isOver() || aiThinking)
+    if (isOver() || session_.aiThinking)
         co_return;
-    if (mode == GameMode::vsAI && game->toPlay() != humanColor) {
+    if (mode_ == GameMode::vsAI && state_.game->toPlay() != state_.humanColor) {
         if (aiDue())
             co_await aiTurn();
         co_return;
     }
-    if (state_.pendingMove && *state_.pendingMove == point) {
+    if (state_.position.pendingMove && *state_.position.pendingMove == point) {
         co_await commitPending();
         co_return;
     }
-    state_.pendingMove = point;
-    toastMessage.reset();
+    state_.position.pendingMove = point;
+    toastMessage_.reset();
     notifyListeners();
 }
 
 QCoro::Task<> GameController::commitPending()
 {
-    if (!state_.pendingMove)
+    if (!state_.position.pendingMove)
         co_return;
-    const Point point = *std::exchange(state_.pendingMove, std::nullopt);
+    const Point point = *std::exchange(state_.position.pendingMove, std::nullopt);
     co_await humanPlay(point);
 }
 
 void GameController::setConfirmMove(bool on)
 {
-    confirmMove = on;
-    state_.pendingMove.reset();
+    confirmMove_ = on;
+    state_.position.pendingMove.reset();
     notifyListeners();
 }
 
@@ -294,54 +271,44 @@ QCoro::Task<> GameController::pass()
     QPointer<GameController> self(this);
     if (isOver())
         co_return;
-    if (mode == GameMode::vsAI && !isHumanTurn()) {
+    if (mode_ == GameMode::vsAI && !isHumanTurn()) {
         if (aiDue())
             co_await aiTurn();
         co_return;
     }
-    game->pass();
-    state_.lastMove.reset();
-    if (!state_.judgeAccepted)
-        state_.judgeResult.reset();
-    state_.positionEval.reset();
-    state_.suggestions.clear();
+    state_.game->pass();
+    positionChanged(std::nullopt);
     persistResume();
     notifyListeners();
-    if (!isOver() && mode == GameMode::vsAI)
+    if (!isOver() && mode_ == GameMode::vsAI)
         co_await aiTurn();
 }
 
 QCoro::Task<> GameController::undo()
 {
     QPointer<GameController> self(this);
-    if (!game->canUndo() || aiThinking)
+    if (!canUndo())
         co_return;
-    const auto undoGame = game;
+    const auto undoGame = state_.game;
     co_await preemptBackground();
     // A set-up begun meanwhile owns the board now: taking back would overwrite its stones.
-    if (!self || game != undoGame || aiThinking || !game->canUndo() || setupMode)
+    if (!self || state_.game != undoGame || !canUndo() || setup_.active)
         co_return;
-    game->undo();
-    if (mode == GameMode::vsAI && game->canUndo())
-        game->undo();
+    state_.game->undo();
+    if (mode_ == GameMode::vsAI && state_.game->canUndo())
+        state_.game->undo();
     // An out-of-date count would let a later move of the same length pass for the engine's position.
     belief_.gameUnknown();
-    state_.lastMove.reset();
-    state_.positionEval.reset();
-    state_.suggestions.clear();
-    // A final count belongs to the position it was made for.
-    if (!state_.judgeAccepted)
-        state_.judgeResult.reset();
-    recomputeCaptured();
+    positionChanged(std::nullopt);
     persistResume();
     notifyListeners();
-    if (mode == GameMode::vsAI && engineReady()) {
+    if (mode_ == GameMode::vsAI && engineReady()) {
         co_await resyncEngine();
         if (!self)
             co_return;
     }
     // With only the AI's opening move to take back, the AI is to move again: it plays anew.
-    if (game == undoGame && aiDue())
+    if (state_.game == undoGame && aiDue())
         co_await aiTurn();
 }
 
@@ -349,46 +316,45 @@ void GameController::resign()
 {
     if (isOver())
         return;
-    state_.resignedColor = mode == GameMode::vsAI ? humanColor : game->toPlay();
-    state_.pendingMove.reset();
-    state_.positionEval.reset();
+    state_.resignedColor = mode_ == GameMode::vsAI ? state_.humanColor : state_.game->toPlay();
+    state_.position.pendingMove.reset();
+    state_.position.positionEval.reset();
     notifyListeners();
     persistResume();
 }
 
 void GameController::acceptJudge()
 {
-    if (!state_.judgeResult || state_.judgeAccepted)
+    if (!state_.position.judgement || judgeAccepted())
         return;
-    state_.judgeAccepted = true;
+    state_.acceptedJudgement = std::exchange(state_.position.judgement, std::nullopt);
     notifyListeners();
     persistResume();
 }
 
 void GameController::dismissJudge()
 {
-    if (state_.judgeAccepted)
+    if (judgeAccepted())
         return;
-    state_.judgeResult.reset();
-    state_.positionEval.reset();
-    showTerritory = false;
+    state_.position.judgement.reset();
+    state_.position.positionEval.reset();
+    showTerritory_ = false;
     notifyListeners();
 }
 
 QString GameController::resultText() const
 {
     // A loaded record's own result is the game's result.
-    if (isRecord && recordResult)
-        return *gametexts::prettyResult(recordResult);
-    std::optional<double> lead;
-    if (state_.judgeResult)
-        lead = state_.judgeResult->blackLead;
-    return gametexts::resultSentence(state_.resignedColor, lead, score());
+    if (state_.isRecord && state_.recordResult)
+        return *gametexts::prettyResult(state_.recordResult);
+    const std::optional<BoardEval> &judged = judgeResult();
+    return gametexts::resultSentence(state_.resignedColor,
+                                     judged ? std::optional<double>(judged->blackLead) : std::nullopt, score());
 }
 
 ScoreResult GameController::score() const
 {
-    return game->score();
+    return state_.game->score();
 }
 
 QString GameController::exportSgf() const
@@ -397,20 +363,20 @@ QString GameController::exportSgf() const
     std::optional<std::string> result;
     if (isOver()) {
         // A finished loaded record keeps its own result.
-        if (isRecord && recordResult) {
-            result = recordResult->toStdString();
+        if (state_.isRecord && state_.recordResult) {
+            result = state_.recordResult->toStdString();
         } else {
-            std::optional<double> lead;
-            if (judgeResult)
-                lead = judgeResult->blackLead;
-            result = gametexts::sgfResult(resignedColor, lead, score()).toStdString();
+            const std::optional<BoardEval> &judged = judgeResult();
+            result = gametexts::sgfResult(state_.resignedColor,
+                                          judged ? std::optional<double>(judged->blackLead) : std::nullopt, score())
+                         .toStdString();
         }
     }
     const QDate today = QDate::currentDate();
     const std::chrono::year_month_day date{std::chrono::year(today.year()), std::chrono::month(unsigned(today.month())),
                                            std::chrono::day(unsigned(today.day()))};
-    return QString::fromStdString(toSgf(black.toStdString(), game->history(), game->setup(), size, white.toStdString(),
-                                        komi, result, date));
+    return QString::fromStdString(toSgf(black.toStdString(), state_.game->history(), state_.game->setup(), size_,
+                                        white.toStdString(), komi_, result, date));
 }
 
 QCoro::Task<> GameController::importSgf(QString text, std::optional<Stone> focus, bool onlyReview)
@@ -431,48 +397,41 @@ QCoro::Task<> GameController::importRecord(SgfGame record, std::optional<Stone> 
     if (auto reason = gametexts::unplayableRecordReason(record))
         throw SgfImportError(reason->toStdString());
 
-    if (beforeGameChange) {
-        co_await beforeGameChange();
+    if (hooks_.beforeGameChange) {
+        co_await hooks_.beforeGameChange();
         if (!self)
             co_return;
     }
-    if (setupMode)
+    if (setup_.active)
         cancelSetup();
     leaveReviewState();
-    invalidateAnalysis();
-    clearEvents();
-    ++gameGeneration;
-    co_await resetBackground();
+    // Work under way for the old game drops its answer; its background job is let finish.
+    gameGeneration_.advance();
+    co_await preemptBackground();
     if (!self)
         co_return;
     GameState next =
         GameState::played(std::make_shared<GoGame>(gametexts::replayRecord(record, record.size, record.komi)),
-                          humanColor);
+                          state_.humanColor);
     next.isRecord = true;
     next.reviewOnly = onlyReview;
     next.reviewFocus = focus;
     if (record.result)
         next.recordResult = QString::fromStdString(*record.result);
-    replaceState(std::move(next));
-    aiThinking = false;
+    replaceGame(std::move(next));
     logEvent(QStringLiteral("载入了一份棋谱（%1 手）").arg(record.moves.size()));
     notifyListeners();
-    if (mode != GameMode::vsAI)
+    if (mode_ != GameMode::vsAI)
         co_return;
-    const int generation = gameGeneration;
+    const toolkit::Generation::Token generation = gameGeneration_.take();
     if (engineReady()) {
         co_await resyncEngine();
         if (!self)
             co_return;
     }
     // A record opened to play on, with the AI to move: the AI plays. One opened for review waits.
-    if (!state_.reviewOnly && generation == gameGeneration && aiDue())
+    if (!state_.reviewOnly && !generation.stale() && aiDue())
         co_await aiTurn();
-}
-
-void GameController::recomputeCaptured()
-{
-    std::tie(state_.capturedByBlack, state_.capturedByWhite) = gametexts::capturedCounts(game->moves());
 }
 
 void GameController::leaveReviewState()
@@ -483,36 +442,29 @@ void GameController::leaveReviewState()
 
 void GameController::logEvent(QString text)
 {
+    std::vector<CoachEvent> &events = session_.events;
     if (events.size() >= 15)
-        events.erase(events.begin(), events.begin() + (events.size() - 14));
-    events.push_back({int(game->moves().size()), std::move(text)});
-}
-
-void GameController::clearEvents()
-{
-    events.clear();
+        events.erase(events.begin(), events.begin() + std::ptrdiff_t(events.size() - 14));
+    events.push_back({int(state_.game->moves().size()), std::move(text)});
 }
 
 QCoro::Task<> GameController::discardForUserSwitch()
 {
     QPointer<GameController> self(this);
-    invalidateAnalysis();
     leaveReviewState();
     // The next user sees nothing of the last one's games.
-    modeSnapshots.clear();
-    clearEvents();
-    replaceState(GameState::fresh(size, komi, humanColor));
-    aiThinking = false;
+    modeSnapshots_.clear();
+    replaceGame(GameState::fresh(size_, komi_, state_.humanColor));
     notifyListeners();
-    if (mode == GameMode::vsAI && engineReady())
+    if (mode_ == GameMode::vsAI && engineReady())
         co_await resyncEngine();
 }
 
 QCoro::Task<> GameController::setStoneLabelMode(StoneLabelMode next)
 {
-    if (next == stoneLabelMode)
+    if (next == stoneLabelMode_)
         co_return;
-    stoneLabelMode = next;
+    stoneLabelMode_ = next;
     notifyListeners();
     try {
         QString name = QStringLiteral("stone_labels");
@@ -531,7 +483,7 @@ QCoro::Task<> GameController::loadStoneLabelMode()
         const std::optional<QString> text = co_await preference_file::read(std::move(name));
         if (!self || !text)
             co_return;
-        stoneLabelMode = gametexts::stoneLabelModeFromText(*text);
+        stoneLabelMode_ = gametexts::stoneLabelModeFromText(*text);
         notifyListeners();
     } catch (...) {
         // An unreadable preference leaves the labels off.
@@ -540,58 +492,58 @@ QCoro::Task<> GameController::loadStoneLabelMode()
 
 std::vector<LabelMark> GameController::stoneLabels(const std::unordered_set<Point> &exclude) const
 {
-    if (stoneLabelMode == StoneLabelMode::none)
+    if (stoneLabelMode_ == StoneLabelMode::none)
         return {};
     if (review_.reviewing && !review_.board)
         return {};
-    const GoBoard &board = review_.reviewing ? review_.board->board() : game->board();
-    if (stoneLabelMode == StoneLabelMode::coordinate)
+    const GoBoard &board = review_.reviewing ? review_.board->board() : state_.game->board();
+    if (stoneLabelMode_ == StoneLabelMode::coordinate)
         return gametexts::coordinateLabels(board, exclude);
     if (review_.reviewing) {
         const std::size_t count = std::size_t(std::max(0, review_.trialActive ? review_.trialStart : review_.cursor));
         return gametexts::moveNumberLabels(board, review_.moves, count, exclude);
     }
-    const auto &moves = game->moves();
-    const std::size_t count = trialActive ? std::size_t(std::max(0, trialStart)) : moves.size();
+    const auto &moves = state_.game->moves();
+    const std::size_t count = session_.trialActive ? std::size_t(std::max(0, session_.trialStart)) : moves.size();
     return gametexts::moveNumberLabels(board, moves, count, exclude);
 }
 
 void GameController::toggleTerritory()
 {
-    showTerritory = !showTerritory;
+    showTerritory_ = !showTerritory_;
     notifyListeners();
 }
 
 void GameController::pinSuggestions(int key, std::vector<PinnedSuggestion> marks)
 {
-    if (state_.pinnedKey && *state_.pinnedKey == key) {
-        state_.pinnedSuggestions.clear();
-        state_.pinnedKey.reset();
+    if (state_.position.pinnedKey && *state_.position.pinnedKey == key) {
+        state_.position.pinnedSuggestions.clear();
+        state_.position.pinnedKey.reset();
     } else {
-        state_.pinnedSuggestions = std::move(marks);
-        state_.pinnedKey = key;
+        state_.position.pinnedSuggestions = std::move(marks);
+        state_.position.pinnedKey = key;
     }
     notifyListeners();
 }
 
 void GameController::clearPinnedSuggestions()
 {
-    if (!state_.pinnedKey)
+    if (!state_.position.pinnedKey)
         return;
-    state_.pinnedSuggestions.clear();
-    state_.pinnedKey.reset();
+    state_.position.pinnedSuggestions.clear();
+    state_.position.pinnedKey.reset();
     notifyListeners();
 }
 
 void GameController::restoreSuggestions(const std::vector<SuggestionItem> &items)
 {
-    state_.suggestions.clear();
+    state_.position.suggestions.clear();
     for (const SuggestionItem &item : items) {
         MoveSuggestion s;
         s.point = item.point;
         s.order = item.order;
         s.pv = item.pv;
-        state_.suggestions.push_back(std::move(s));
+        state_.position.suggestions.push_back(std::move(s));
     }
     notifyListeners();
 }

@@ -34,30 +34,30 @@ QString toString(StoneLabelMode mode)
 }
 
 GameController::GameController(EngineFactory engineFactory, QObject *parent)
-    : toolkit::ChangeNotifier(parent), currentUserId([] { return AuthService::instance().userId(); }), listenerName([] {
-          const AuthService &auth = AuthService::instance();
-          return llm_texts::listenerName(auth.nickname(), auth.birthday(), QDate::currentDate());
-      }),
-      reportEvent([](const QString &event, const QVariantMap &payload) {
-          toolkit::startDetached(DeviceService::instance().reportEvent(event, QJsonObject::fromVariantMap(payload)),
-                                 "DeviceService.reportEvent");
-      }),
-      reportPerf([](const QString &kind, int visits, qint64 durationMs) {
-          toolkit::startDetached(DeviceService::instance().reportPerf(kind, visits, durationMs),
-                                 "DeviceService.reportPerf");
-      }),
-      engineFactory_(std::move(engineFactory))
+    : toolkit::ChangeNotifier(parent), engineFactory_(std::move(engineFactory))
 {
     if (!engineFactory_)
         engineFactory_ = []() -> QCoro::Task<std::unique_ptr<GoEngine>> { co_return co_await createBundledEngine(); };
-    state_ = GameState::fresh(size, komi);
+    services_.currentUserId = [] { return AuthService::instance().userId(); };
+    services_.listenerName = [] {
+        const AuthService &auth = AuthService::instance();
+        return llm_texts::listenerName(auth.nickname(), auth.birthday(), QDate::currentDate());
+    };
+    services_.reportEvent = [](const QString &event, const QVariantMap &payload) {
+        toolkit::startDetached(DeviceService::instance().reportEvent(event, QJsonObject::fromVariantMap(payload)),
+                               "DeviceService.reportEvent");
+    };
+    services_.reportPerf = [](const QString &kind, int visits, qint64 durationMs) {
+        toolkit::startDetached(DeviceService::instance().reportPerf(kind, visits, durationMs),
+                               "DeviceService.reportPerf");
+    };
+    // The background builds the coach's facts of each move; it runs only while it is enabled.
+    moveFacts_ = [this](const std::vector<Move> &moves, int n, const std::function<bool()> &cancelled) {
+        return moveFactsOnEngine(moves, n, cancelled);
+    };
+    state_ = GameState::fresh(size_, komi_);
     connect(&variation_, &VariationPlayer::advanced, this, [this] { notifyListeners(); });
     background_.setHost(backgroundHost());
-    // The background builds the coach's facts of each move; it runs only while it is enabled.
-    moveFacts = [](GameController &controller, const std::vector<Move> &moves, int n,
-                   const std::function<bool()> &cancelled) {
-        return controller.moveFactsOnEngine(moves, n, cancelled);
-    };
 }
 
 GameController::~GameController()
@@ -71,27 +71,78 @@ void GameController::dispose()
         return;
     disposed_ = true;
     variation_.stop();
-    for (QTimer **timer : {&engineStartingTimer, &engineFirstRunTimer}) {
-        if (*timer) {
-            (*timer)->stop();
-            (*timer)->deleteLater();
-            *timer = nullptr;
-        }
-    }
-    if (engine) {
+    stopNoticeTimers();
+    if (engine_) {
         // The stop runs on after the controller is gone; it keeps its own reference to the engine.
         auto stopping = [](std::shared_ptr<GoEngine> e) -> QCoro::Task<> { co_await e->stop(); };
-        toolkit::startDetached(stopping(std::exchange(engine, {})), "引擎停止");
+        toolkit::startDetached(stopping(std::exchange(engine_, {})), "引擎停止");
     }
+}
+
+void GameController::setStartNoticeDelays(std::chrono::milliseconds starting, std::chrono::milliseconds firstRun)
+{
+    startingNoticeDelayMs_ = int(starting.count());
+    firstRunNoticeDelayMs_ = int(firstRun.count());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The resets
+// ---------------------------------------------------------------------------------------------
+
+void GameController::positionChanged(std::optional<Point> lastMove)
+{
+    state_.position = PositionState::of(*state_.game, lastMove);
+}
+
+void GameController::replaceGame(GameState next)
+{
+    // A set-up under way edits the board of the game being replaced: a game that arrives meanwhile
+    // (a new game, a loaded record or the other mode's game that was still waiting) cancels it first,
+    // so the old game gets its own board back (it may be kept for the other mode) and the set-up's
+    // backup never lands on the new one.
+    if (setup_.active)
+        cancelSetup();
+    // An AI turn still waiting on the engine was for the game it replaces.
+    leaveAiTurn();
+    // A line shown over the board was drawn for the game it replaces.
+    variation_.stop();
+    state_ = std::move(next);
+    size_ = state_.game->size();
+    komi_ = state_.game->komi();
+    session_ = GameSession{};
+    endSessionWork();
+}
+
+void GameController::startOver()
+{
+    // The coach is still told what happened on this board before (a problem tried, then restarted).
+    GameSession next;
+    next.events = std::move(session_.events);
+    session_ = std::move(next);
+    endSessionWork();
+}
+
+void GameController::endSessionWork()
+{
+    // Work begun for the game as it was drops its answer: an AI turn, a request, a background job,
+    // a whole-game run.
+    gameGeneration_.advance();
+    analysisRuns_.advance();
+    // The facts are keyed by the moves alone: another game (or another set-up) with the same
+    // opening would find entries that are not its own.
+    background_.forget();
+    // The engine holds none of the new game until it is replayed there: counts kept from the old
+    // game would pass for it as soon as its move count and epoch happen to match.
+    belief_.gameUnknown();
 }
 
 std::pair<QString, QString> GameController::playerNames() const
 {
-    if (mode == GameMode::freePlay)
+    if (mode_ == GameMode::freePlay)
         return {QStringLiteral("黑方"), QStringLiteral("白方")};
-    const QString human = listenerName ? listenerName() : QStringLiteral("棋友");
+    const QString human = services_.listenerName ? services_.listenerName() : QStringLiteral("棋友");
     const std::optional<HumanRank> played = playedRank();
     const QString ai =
         played ? QStringLiteral("栖岚围棋 AI（") + played->label + QStringLiteral("）") : QStringLiteral("栖岚围棋 AI");
-    return humanColor == Stone::black ? std::pair{human, ai} : std::pair{ai, human};
+    return state_.humanColor == Stone::black ? std::pair{human, ai} : std::pair{ai, human};
 }

@@ -42,24 +42,24 @@ int reachedVisits(const std::vector<MoveSuggestion> &suggestions)
 
 qint64 GameController::boardKey() const
 {
-    return analysismath::boardKey(game->board(), game->toPlay(), size);
+    return analysismath::boardKey(state_.game->board(), state_.game->toPlay(), size_);
 }
 
 std::optional<PositionAnalysis> GameController::deepAnalysis() const
 {
-    if (deepAnalysisCache && deepAnalysisKey == boardKey())
-        return deepAnalysisCache;
+    if (deepAnalysisCache_ && deepAnalysisKey_ == boardKey())
+        return deepAnalysisCache_;
     return std::nullopt;
 }
 
 bool GameController::stillAt(const RequestOrigin &origin) const
 {
-    return gameGeneration == origin.generation && game == origin.game && boardKey() == origin.key;
+    return !origin.generation.stale() && state_.game == origin.game && boardKey() == origin.key;
 }
 
 GameController::RequestOrigin GameController::requestOrigin() const
 {
-    return RequestOrigin{gameGeneration, game, boardKey()};
+    return RequestOrigin{gameGeneration_.take(), state_.game, boardKey()};
 }
 
 void GameController::rememberDeep(const PositionAnalysis &analysis, const RequestOrigin &origin)
@@ -67,14 +67,14 @@ void GameController::rememberDeep(const PositionAnalysis &analysis, const Reques
     // A result for a position the game has left is not kept.
     if (!stillAt(origin))
         return;
-    deepAnalysisCache = analysis;
-    deepAnalysisKey = origin.key;
+    deepAnalysisCache_ = analysis;
+    deepAnalysisKey_ = origin.key;
 }
 
 QCoro::Task<bool> GameController::catchEngineUp()
 {
     // A board being set up is no game position: nothing to give the engine until it is committed.
-    if (setupMode)
+    if (setup_.active)
         co_return false;
     QPointer<GameController> self(this);
     if (!engineReady()) {
@@ -85,15 +85,15 @@ QCoro::Task<bool> GameController::catchEngineUp()
     // The game may change while the replay waits for the engine: replay until the engine holds the
     // game as it is (a few rounds at most), else give up.
     for (int round = 0; round < 3; ++round) {
-        if (setupMode || !engineReady())
+        if (setup_.active || !engineReady())
             co_return false;
-        const int n = int(game->moves().size());
-        if (belief_.holdsGameAt(n, game->positionEpoch()))
+        const int n = int(state_.game->moves().size());
+        if (belief_.holdsGameAt(n, state_.game->positionEpoch()))
             co_return true;
-        if (belief_.holdsGamePrefix(n, game->positionEpoch())) {
+        if (belief_.holdsGamePrefix(n, state_.game->positionEpoch())) {
             // Merely behind: send the missing moves only.
-            const std::shared_ptr<GoGame> g = game;
-            const std::shared_ptr<GoEngine> eng = engine;
+            const std::shared_ptr<GoGame> g = state_.game;
+            const std::shared_ptr<GoEngine> eng = engine_;
             const std::vector<Move> moves = g->moves();
             const int epoch = g->positionEpoch();
             const int from = belief_.syncedMoves();
@@ -103,7 +103,7 @@ QCoro::Task<bool> GameController::catchEngineUp()
                 if (!self)
                     co_return false;
             }
-            if (eng == engine)
+            if (eng == engine_)
                 markEngineHolds(g, moves, epoch);
             continue;
         }
@@ -114,77 +114,71 @@ QCoro::Task<bool> GameController::catchEngineUp()
     co_return false;
 }
 
-QCoro::Task<bool> GameController::beginForeground()
+QCoro::Task<bool> GameController::inForeground(const std::function<QCoro::Task<>()> &job)
 {
-    // A foreground job interrupts background analysis first and holds it off while it runs.
+    // A foreground job interrupts the background first and holds it off while it runs.
     QPointer<GameController> self(this);
     co_await preemptBackground();
     if (!self)
         co_return false;
     background_.beginForeground();
-    co_return true;
-}
-
-void GameController::endForeground()
-{
+    std::exception_ptr failure;
+    try {
+        co_await job();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
     background_.endForeground();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return true;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Judgement and final count
 // ---------------------------------------------------------------------------------------------
 
-QCoro::Task<> GameController::runShownRequest(QCoro::Task<> (GameController::*job)(RequestOrigin),
+QCoro::Task<> GameController::runShownRequest(QCoro::Task<> (GameController::*request)(RequestOrigin),
                                               bool GameController::*busy, const char *failurePrefix)
 {
     QPointer<GameController> self(this);
     const RequestOrigin origin = requestOrigin();
-    if (!co_await beginForeground())
-        co_return;
+    const std::function<QCoro::Task<>()> job = [this, request, origin] { return (this->*request)(origin); };
     std::exception_ptr failure;
     try {
-        co_await (this->*job)(origin);
+        co_await inForeground(job);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
     if (failure)
-        errorMessage = QString::fromUtf8(failurePrefix) + gametexts::failureText(failure);
+        errorMessage_ = QString::fromUtf8(failurePrefix) + gametexts::failureText(failure);
     this->*busy = false;
-    // The request's own flag is down before the background may go on.
-    endForeground();
+    // The background, held off by this request's own flag until now, may go on.
+    kickBackground();
     notifyListeners();
 }
 
 QCoro::Task<> GameController::requestJudge()
 {
-    if (isOver() || positionBusy)
+    if (isOver() || positionBusy_)
         co_return;
-    positionBusy = true;
+    positionBusy_ = true;
     notifyListeners();
-    co_await runShownRequest(&GameController::judgeJob, &GameController::positionBusy, "判定失败：");
+    co_await runShownRequest(&GameController::judgeJob, &GameController::positionBusy_, "判定失败：");
 }
 
 QCoro::Task<> GameController::ensureFinalScore()
 {
-    if (state_.resignedColor || state_.judgeResult || game->consecutivePasses() < 2)
+    if (state_.resignedColor || judgeResult() || state_.game->consecutivePasses() < 2)
         co_return;
     const RequestOrigin origin = requestOrigin();
-    QPointer<GameController> self(this);
-    if (!co_await beginForeground())
-        co_return;
-    std::exception_ptr failure;
-    try {
-        co_await finalScoreJob(origin);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        endForeground();
+    const std::function<QCoro::Task<>()> job = [this, origin] { return finalScoreJob(origin); };
     // A failure of the final count passes on to the caller.
-    if (failure)
-        std::rethrow_exception(failure);
+    co_await inForeground(job);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -193,29 +187,29 @@ QCoro::Task<> GameController::ensureFinalScore()
 
 QCoro::Task<> GameController::requestAnalysis()
 {
-    if (positionBusy)
+    if (positionBusy_)
         co_return;
-    positionBusy = true;
-    state_.positionEval.reset();
-    state_.suggestions.clear();
-    state_.pinnedSuggestions.clear();
-    state_.pinnedKey.reset();
+    positionBusy_ = true;
+    state_.position.positionEval.reset();
+    state_.position.suggestions.clear();
+    state_.position.pinnedSuggestions.clear();
+    state_.position.pinnedKey.reset();
     notifyListeners();
-    co_await runShownRequest(&GameController::analysisJob, &GameController::positionBusy, "形势判断失败：");
+    co_await runShownRequest(&GameController::analysisJob, &GameController::positionBusy_, "形势判断失败：");
 }
 
 QCoro::Task<> GameController::requestSuggestions()
 {
-    if (suggesting || isOver() || (mode != GameMode::freePlay && game->toPlay() != humanColor))
+    if (suggesting_ || isOver() || (mode_ != GameMode::freePlay && state_.game->toPlay() != state_.humanColor))
         co_return;
-    suggesting = true;
-    state_.suggestions.clear();
-    state_.positionEval.reset();
-    showTerritory = false;
-    state_.pinnedSuggestions.clear();
-    state_.pinnedKey.reset();
+    suggesting_ = true;
+    state_.position.suggestions.clear();
+    state_.position.positionEval.reset();
+    showTerritory_ = false;
+    state_.position.pinnedSuggestions.clear();
+    state_.position.pinnedKey.reset();
     notifyListeners();
-    co_await runShownRequest(&GameController::suggestionsJob, &GameController::suggesting, "支招失败：");
+    co_await runShownRequest(&GameController::suggestionsJob, &GameController::suggesting_, "支招失败：");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -226,22 +220,16 @@ QCoro::Task<std::optional<PositionAnalysis>> GameController::quietDeepAnalyze()
 {
     if (auto cached = deepAnalysis())
         co_return cached;
-    QPointer<GameController> self(this);
     std::optional<PositionAnalysis> answer;
     const RequestOrigin origin = requestOrigin();
-    if (!co_await beginForeground())
-        co_return std::nullopt;
-    std::exception_ptr failure;
-    try {
+    const std::function<QCoro::Task<>()> job = [this, origin, &answer]() -> QCoro::Task<> {
         answer = co_await quietDeepJob(origin);
+    };
+    try {
+        co_await inForeground(job);
     } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return std::nullopt;
-    endForeground();
-    if (failure) {
-        qDebug().noquote() << QStringLiteral("quietDeepAnalyze 失败：") + gametexts::failureText(failure);
+        qDebug().noquote() << QStringLiteral("quietDeepAnalyze 失败：")
+                                  + gametexts::failureText(std::current_exception());
         co_return std::nullopt;
     }
     co_return answer;
@@ -249,23 +237,16 @@ QCoro::Task<std::optional<PositionAnalysis>> GameController::quietDeepAnalyze()
 
 QCoro::Task<std::optional<BoardEval>> GameController::quietEvaluate()
 {
-    if (state_.positionEval && state_.positionEval->ownership)
-        co_return state_.positionEval;
-    QPointer<GameController> self(this);
+    if (state_.position.positionEval && state_.position.positionEval->ownership)
+        co_return state_.position.positionEval;
     std::optional<BoardEval> answer;
-    if (!co_await beginForeground())
-        co_return std::nullopt;
-    std::exception_ptr failure;
-    try {
+    const std::function<QCoro::Task<>()> job = [this, &answer]() -> QCoro::Task<> {
         answer = co_await quietEvaluateJob();
+    };
+    try {
+        co_await inForeground(job);
     } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return std::nullopt;
-    endForeground();
-    if (failure) {
-        qDebug().noquote() << QStringLiteral("quietEvaluate 失败：") + gametexts::failureText(failure);
+        qDebug().noquote() << QStringLiteral("quietEvaluate 失败：") + gametexts::failureText(std::current_exception());
         co_return std::nullopt;
     }
     co_return answer;
@@ -273,22 +254,22 @@ QCoro::Task<std::optional<BoardEval>> GameController::quietEvaluate()
 
 QCoro::Task<std::optional<BoardEval>> GameController::evaluateHeldPosition()
 {
-    if (state_.positionEval && state_.positionEval->ownership)
-        co_return state_.positionEval;
+    if (state_.position.positionEval && state_.position.positionEval->ownership)
+        co_return state_.position.positionEval;
     QPointer<GameController> self(this);
     if (!co_await catchEngineUp() || !self)
         co_return std::nullopt;
     QElapsedTimer stopwatch;
     stopwatch.start();
-    const std::shared_ptr<GoEngine> eng = engine;
-    auto eval = co_await eng->evaluate(true, game->toPlay());
+    const std::shared_ptr<GoEngine> eng = engine_;
+    auto eval = co_await eng->evaluate(true, state_.game->toPlay());
     if (!self)
         co_return std::nullopt;
     sendPerf(QStringLiteral("brief"), reachedVisits(eval), stopwatch);
     co_return eval;
 }
 
-// The jobs: each runs between beginForeground and endForeground and takes the engine lease.
+// The jobs: each runs in the foreground (inForeground) and takes the engine lease.
 
 QCoro::Task<> GameController::judgeJob(RequestOrigin origin)
 {
@@ -298,15 +279,15 @@ QCoro::Task<> GameController::judgeJob(RequestOrigin origin)
         co_return;
     QElapsedTimer stopwatch;
     stopwatch.start();
-    const std::shared_ptr<GoEngine> eng = engine;
-    const auto eval = co_await eng->evaluate(true, game->toPlay());
+    const std::shared_ptr<GoEngine> eng = engine_;
+    const auto eval = co_await eng->evaluate(true, state_.game->toPlay());
     if (!self)
         co_return;
     sendPerf(QStringLiteral("judge"), reachedVisits(eval), stopwatch);
     if (eval && stillAt(origin)) {
-        state_.judgeResult = eval;
-        state_.positionEval = eval;
-        showTerritory = true;
+        state_.position.judgement = eval;
+        state_.position.positionEval = eval;
+        showTerritory_ = true;
     }
 }
 
@@ -316,20 +297,23 @@ QCoro::Task<> GameController::finalScoreJob(RequestOrigin origin)
     auto lease = co_await engineLease_.acquire();
     if (!self)
         co_return;
-    if (co_await catchEngineUp() && self) {
-        const std::shared_ptr<GoEngine> eng = engine;
-        std::optional<BoardEval> result = co_await eng->evaluate(true, game->toPlay());
+    const bool caughtUp = co_await catchEngineUp();
+    if (!self)
+        co_return;
+    if (caughtUp) {
+        const std::shared_ptr<GoEngine> eng = engine_;
+        std::optional<BoardEval> result = co_await eng->evaluate(true, state_.game->toPlay());
         if (!self)
             co_return;
         const std::optional<double> lead = co_await eng->finalScore();
         if (!self)
             co_return;
         if (result && lead) {
-            result->blackLead = analysismath::finalLead(*lead, *game);
+            result->blackLead = analysismath::finalLead(*lead, *state_.game);
             result->visits = 0;
         }
-        if (stillAt(origin) && !state_.judgeResult)
-            state_.judgeResult = result;
+        if (stillAt(origin) && !judgeResult())
+            state_.position.judgement = result;
     }
     notifyListeners();
 }
@@ -340,8 +324,8 @@ QCoro::Task<> GameController::analysisJob(RequestOrigin origin)
     auto lease = co_await engineLease_.acquire();
     if (!self || !co_await catchEngineUp() || !self)
         co_return;
-    const std::shared_ptr<GoEngine> eng = engine;
-    const Stone toMove = game->toPlay();
+    const std::shared_ptr<GoEngine> eng = engine_;
+    const Stone toMove = state_.game->toPlay();
     QElapsedTimer stopwatch;
     stopwatch.start();
     std::optional<BoardEval> eval;
@@ -359,8 +343,8 @@ QCoro::Task<> GameController::analysisJob(RequestOrigin origin)
     sendPerf(QStringLiteral("analysis"), reachedVisits(eval), stopwatch);
     if (!eval || !stillAt(origin))
         co_return;
-    state_.positionEval = eval;
-    showTerritory = true;
+    state_.position.positionEval = eval;
+    showTerritory_ = true;
     logEvent(QStringLiteral("点了形势判断：黑胜率 %1%，").arg(std::lround(eval->blackWinrate * 100))
              + (eval->blackLead >= 0 ? QStringLiteral("黑") : QStringLiteral("白")) + QStringLiteral("领先约 ")
              + QString::number(std::abs(eval->blackLead), 'f', 1) + QStringLiteral(" 目"));
@@ -372,8 +356,8 @@ QCoro::Task<> GameController::suggestionsJob(RequestOrigin origin)
     auto lease = co_await engineLease_.acquire();
     if (!self || !co_await catchEngineUp() || !self)
         co_return;
-    const std::shared_ptr<GoEngine> eng = engine;
-    const Stone toMove = game->toPlay();
+    const std::shared_ptr<GoEngine> eng = engine_;
+    const Stone toMove = state_.game->toPlay();
     const bool local = isLocalProblem();
     QElapsedTimer stopwatch;
     stopwatch.start();
@@ -393,11 +377,11 @@ QCoro::Task<> GameController::suggestionsJob(RequestOrigin origin)
     sendPerf(local ? QStringLiteral("suggest_deep") : QStringLiteral("suggest"), reached, stopwatch);
     if (!stillAt(origin))
         co_return;
-    state_.suggestions = std::move(found);
-    if (!state_.suggestions.empty()) {
+    state_.position.suggestions = std::move(found);
+    if (!state_.position.suggestions.empty()) {
         QStringList named;
-        for (const MoveSuggestion &s : state_.suggestions)
-            named.append(rankMark(s.order) + QLatin1Char(' ') + QString::fromStdString(coordLabel(s.point, size)));
+        for (const MoveSuggestion &s : state_.position.suggestions)
+            named.append(rankMark(s.order) + QLatin1Char(' ') + QString::fromStdString(coordLabel(s.point, size_)));
         logEvent(QStringLiteral("点了 AI 支招，推荐 ") + named.join(QLatin1Char(' ')));
     }
 }
@@ -414,8 +398,8 @@ QCoro::Task<std::optional<PositionAnalysis>> GameController::quietDeepJob(Reques
         co_return std::nullopt;
     QElapsedTimer stopwatch;
     stopwatch.start();
-    const std::shared_ptr<GoEngine> eng = engine;
-    auto deep = co_await eng->analyzeDeep(3, game->toPlay());
+    const std::shared_ptr<GoEngine> eng = engine_;
+    auto deep = co_await eng->analyzeDeep(3, state_.game->toPlay());
     if (!self)
         co_return std::nullopt;
     sendPerf(QStringLiteral("brief"), deep ? deep->eval.visits : 0, stopwatch);

@@ -9,20 +9,20 @@
 void GameController::persistResume()
 {
     GameResumeStore &store = GameResumeStore::instance();
-    const std::optional<qint64> owner = currentUserId ? currentUserId() : std::nullopt;
-    if (state_.isRecord || !GameResumeStore::worthSaving(*game, isOver())) {
+    const std::optional<qint64> owner = services_.currentUserId ? services_.currentUserId() : std::nullopt;
+    if (state_.isRecord || !GameResumeStore::worthSaving(*state_.game, isOver())) {
         toolkit::startDetached(store.clear(owner), "GameResumeStore.clear");
         return;
     }
     const auto [black, white] = playerNames();
     ResumableGame record;
-    record.sgf = QString::fromStdString(toSgf(black.toStdString(), game->history(), game->setup(), size,
-                                              white.toStdString(), komi));
-    record.boardSize = size;
-    record.komi = komi;
-    record.mode = mode == GameMode::vsAI ? QStringLiteral("vsAI") : QStringLiteral("freePlay");
-    record.rankProfile = rank.profile;
-    record.humanColor = humanColor == Stone::black ? QStringLiteral("black") : QStringLiteral("white");
+    record.sgf = QString::fromStdString(toSgf(black.toStdString(), state_.game->history(), state_.game->setup(), size_,
+                                              white.toStdString(), komi_));
+    record.boardSize = size_;
+    record.komi = komi_;
+    record.mode = mode_ == GameMode::vsAI ? QStringLiteral("vsAI") : QStringLiteral("freePlay");
+    record.rankProfile = rank_.profile;
+    record.humanColor = state_.humanColor == Stone::black ? QStringLiteral("black") : QStringLiteral("white");
     record.cloudGameId = state_.cloudGameId;
     record.recordKey = state_.recordKey;
     record.ownerId = owner;
@@ -32,26 +32,17 @@ void GameController::persistResume()
 
 QCoro::Task<bool> GameController::restoreUnfinished()
 {
-    if (restoring)
+    if (restoring_)
         co_return false;
-    QPointer<GameController> self(this);
-    restoring = true;
-    struct Done {
-        QPointer<GameController> self;
-        ~Done()
-        {
-            if (self)
-                self->restoring = false;
-        }
-    } done{self};
-    co_return co_await loadUnfinishedGame();
+    restoring_ = true;
+    co_return co_await lowerAfter(&GameController::restoring_, loadUnfinishedGame());
 }
 
 QCoro::Task<bool> GameController::loadUnfinishedGame()
 {
     QPointer<GameController> self(this);
     GameResumeStore &store = GameResumeStore::instance();
-    const auto record = co_await store.load(currentUserId ? currentUserId() : std::nullopt);
+    const auto record = co_await store.load(services_.currentUserId ? services_.currentUserId() : std::nullopt);
     if (!self || !record)
         co_return false;
     const SgfGame parsed = parseSgf(record->sgf.toStdString());
@@ -63,33 +54,31 @@ QCoro::Task<bool> GameController::loadUnfinishedGame()
     }
     // A restored game is plain play: set-up, study, trials and review end first, and nothing of the
     // game it replaces stays.
-    if (setupMode)
+    if (setup_.active)
         cancelSetup();
-    studyMode = false;
+    studyMode_ = false;
     leaveReviewState();
-    invalidateAnalysis();
-    clearEvents();
 
-    size = boardSize;
-    komi = normalizeKomi(record->komi);
-    mode = record->mode == QStringLiteral("freePlay") || record->mode == QStringLiteral("twoPlayer")
-               ? GameMode::freePlay
-               : GameMode::vsAI;
-    const HumanRank previousRank = rank;
-    rank = humanRankByProfile(record->rankProfile).value_or(defaultHumanRank());
-    GameState next = GameState::played(std::make_shared<GoGame>(gametexts::replayRecord(parsed, size, komi)),
+    size_ = boardSize;
+    komi_ = normalizeKomi(record->komi);
+    mode_ = record->mode == QStringLiteral("freePlay") || record->mode == QStringLiteral("twoPlayer")
+                ? GameMode::freePlay
+                : GameMode::vsAI;
+    const HumanRank previousRank = rank_;
+    rank_ = humanRankByProfile(record->rankProfile).value_or(defaultHumanRank());
+    GameState next = GameState::played(std::make_shared<GoGame>(gametexts::replayRecord(parsed, size_, komi_)),
                                        record->humanColor == QStringLiteral("white") ? Stone::white : Stone::black);
     next.cloudGameId = record->cloudGameId;
     next.cloudUploaded = record->cloudGameId.has_value();
     next.recordKey = record->recordKey;
-    replaceState(std::move(next));
+    replaceGame(std::move(next));
     notifyListeners();
 
-    if (mode == GameMode::vsAI) {
-        const int generation = gameGeneration;
-        if (engineReady() && rank != previousRank) {
-            auto e = engine;
-            HumanRank chosen = rank;
+    if (mode_ == GameMode::vsAI) {
+        const toolkit::Generation::Token generation = gameGeneration_.take();
+        if (engineReady() && rank_ != previousRank) {
+            auto e = engine_;
+            HumanRank chosen = rank_;
             co_await e->setRank(std::move(chosen));
             if (!self)
                 co_return true;
@@ -99,7 +88,7 @@ QCoro::Task<bool> GameController::loadUnfinishedGame()
             if (!self)
                 co_return true;
         }
-        if (generation == gameGeneration && aiDue())
+        if (!generation.stale() && aiDue())
             co_await aiTurn();
     }
     co_return true;

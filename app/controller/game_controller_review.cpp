@@ -53,7 +53,7 @@ std::optional<QString> GameController::reviewResultText() const
 bool GameController::canReviewTrialUndo() const
 {
     return review_.trialActive && review_.board && int(review_.board->moves().size()) > review_.trialStart
-           && !reviewBusy;
+           && !reviewBusy_;
 }
 
 std::vector<MoveNumberMark> GameController::reviewTrialMoves() const
@@ -102,7 +102,7 @@ std::vector<NumberedStone> GameController::variationStones() const
 
 QCoro::Task<> GameController::enterReview()
 {
-    if (game->moves().empty() || review_.reviewing)
+    if (state_.game->moves().empty() || review_.reviewing)
         co_return;
     QPointer<GameController> self(this);
     if (!analysesCoverGame()) {
@@ -110,10 +110,10 @@ QCoro::Task<> GameController::enterReview()
         if (!self || !analysesCoverGame() || review_.reviewing)
             co_return;
     }
-    const std::vector<Move> &moves = game->moves();
-    auto board = std::make_shared<GoGame>(size, komi);
-    if (game->hasSetup()) {
-        for (const PlacedStone &s : game->setup())
+    const std::vector<Move> &moves = state_.game->moves();
+    auto board = std::make_shared<GoGame>(size_, komi_);
+    if (state_.game->hasSetup()) {
+        for (const PlacedStone &s : state_.game->setup())
             board->setupStone(s.point.x, s.point.y, s.stone);
         board->commitSetup(moves.empty() ? Stone::black : moves.front().color);
     }
@@ -124,19 +124,20 @@ QCoro::Task<> GameController::enterReview()
     review_.cursor = int(moves.size());
     review_.moves = moves;
     review_.board = std::move(board);
-    const bool engineHoldsGame = engineReady() && belief_.holdsGame(*game);
+    reviewPositionChanged();
+    const bool engineHoldsGame = engineReady() && belief_.holdsGame(*state_.game);
     if (engineHoldsGame)
         belief_.reviewHeld(review_.cursor);
     else
         belief_.reviewUnknown();
-    state_.suggestions.clear();
+    state_.position.suggestions.clear();
     notifyListeners();
 }
 
 QCoro::Task<> GameController::exitReview()
 {
     // Refused while a review request runs: it still uses the review board.
-    if (!review_.reviewing || reviewBusy)
+    if (!review_.reviewing || reviewBusy_)
         co_return;
     QPointer<GameController> self(this);
     variation_.stop();
@@ -148,12 +149,12 @@ QCoro::Task<> GameController::exitReview()
         co_await newGame();
         if (!self)
             co_return;
-        if (studyMode)
+        if (studyMode_)
             enterSetup();
         co_return;
     }
     notifyListeners();
-    if (mode == GameMode::vsAI && engineReady()) {
+    if (mode_ == GameMode::vsAI && engineReady()) {
         co_await resyncEngine();
         if (!self)
             co_return;
@@ -166,7 +167,7 @@ QCoro::Task<> GameController::exitReview()
 void GameController::reviewSeek(int n)
 {
     // Refused during review trial and while a review request uses the cursor.
-    if (!review_.reviewing || review_.trialActive || reviewBusy || !review_.board)
+    if (!review_.reviewing || review_.trialActive || reviewBusy_ || !review_.board)
         return;
     const int target = std::clamp(n, 0, reviewTotal());
     while (review_.cursor > target && review_.board->undo())
@@ -176,13 +177,14 @@ void GameController::reviewSeek(int n)
         ++review_.cursor;
     }
     review_.cursor = target;
+    reviewPositionChanged();
     variation_.stop();
     notifyListeners();
 }
 
 void GameController::reviewStep(int delta)
 {
-    if (!review_.reviewing || review_.trialActive || reviewBusy || !review_.board)
+    if (!review_.reviewing || review_.trialActive || reviewBusy_ || !review_.board)
         return;
     const int target = std::clamp(review_.cursor + delta, 0, reviewTotal());
     if (target != review_.cursor)
@@ -200,18 +202,10 @@ const std::vector<Move> &GameController::reviewLine() const
     return review_.trialActive && review_.board ? review_.board->moves() : review_.moves;
 }
 
-QCoro::Task<> GameController::syncEngineToMove(int n)
+void GameController::reviewPositionChanged()
 {
-    QPointer<GameController> self(this);
-    const auto lease = co_await takeEngine();
-    if (!self)
-        co_return;
-    co_await bringEngineToReviewMove(n);
-}
-
-QCoro::Task<> GameController::syncEngineToCursor()
-{
-    return syncEngineToMove(review_.cursor);
+    const std::vector<Move> &moves = review_.board->moves();
+    review_.position = PositionState::of(*review_.board, moves.empty() ? std::nullopt : moves.back().point);
 }
 
 QCoro::Task<> GameController::bringEngineToReviewMove(int n)
@@ -224,19 +218,19 @@ QCoro::Task<> GameController::bringEngineToReviewMove(int n)
     }
     const std::vector<Move> line = reviewLine();
     // The review line's own set-up stones, read with the line.
-    const std::vector<PlacedStone> setup = review_.board ? review_.board->setup() : game->setup();
+    const std::vector<PlacedStone> setup = review_.board ? review_.board->setup() : state_.game->setup();
     n = std::clamp(n, 0, int(line.size()));
     const int p = belief_.reviewPos();
     if (n == p)
         co_return;
-    const std::shared_ptr<GoEngine> eng = engine;
+    const std::shared_ptr<GoEngine> eng = engine_;
     engineMovesAway();
     if (p >= 0 && n < p) {
         co_await eng->undo(p - n);
     } else {
         int from = p;
         if (p < 0) {
-            co_await eng->newGame(size, komi);
+            co_await eng->newGame(size_, komi_);
             if (!self)
                 co_return;
             if (!setup.empty()) {
@@ -270,13 +264,13 @@ void GameController::showCandidate(int i, bool autoPlay, int initialStep)
     review_.selectedCandidate = i;
     startVariation(c.pv, c.first,
                    QStringLiteral("复盘第 %1 手后 AI 的第 %2 个候选 ").arg(review_.cursor).arg(i + 1)
-                       + displayCoord(c.point, size) + QStringLiteral(" 的后续变化"),
+                       + displayCoord(c.point, size_) + QStringLiteral(" 的后续变化"),
                    autoPlay, initialStep);
 }
 
 QCoro::Task<> GameController::reviewShowVariation(int initialStep)
 {
-    if (!review_.reviewing || reviewBusy || review_.trialActive)
+    if (!review_.reviewing || reviewBusy_ || review_.trialActive)
         co_return;
     if (variationCandidates().empty()) {
         QPointer<GameController> self(this);
@@ -307,9 +301,9 @@ QCoro::Task<> GameController::candidatesJob(std::shared_ptr<GoGame> board, int c
     co_await bringEngineToReviewMove(cursor);
     if (!self)
         co_return;
-    if (!engine)
+    if (!engine_)
         throw GoEngineException(QStringLiteral("引擎未启动"));
-    const std::shared_ptr<GoEngine> eng = engine;
+    const std::shared_ptr<GoEngine> eng = engine_;
     const Stone toMove = board->toPlay();
     const auto found = co_await eng->suggestMoves(3, toMove, false);
     if (!self)
@@ -325,7 +319,7 @@ QCoro::Task<> GameController::candidatesJob(std::shared_ptr<GoGame> board, int c
     else
         qDebug().noquote() << QStringLiteral("看变化：引擎返回 %1 个候选但都没有 PV，supportsVariation=%2")
                                   .arg(found.size())
-                                  .arg(engine ? QStringLiteral("true") : QStringLiteral("false"));
+                                  .arg(engine_ ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 void GameController::selectVariationCandidate(int i)
@@ -333,18 +327,18 @@ void GameController::selectVariationCandidate(int i)
     const auto candidates = variationCandidates();
     if (i < 0 || i >= int(candidates.size()))
         return;
-    showCandidate(i, false, variationStep);
+    showCandidate(i, false, variation_.line().step);
 }
 
 QCoro::Task<> GameController::reviewShowRecommendedBefore(int n)
 {
-    if (!review_.reviewing || reviewBusy || review_.trialActive)
+    if (!review_.reviewing || reviewBusy_ || review_.trialActive)
         co_return;
     QPointer<GameController> self(this);
     const int b = std::clamp(n - 1, 0, reviewTotal());
-    const int step = showingVariation() && review_.cursor == b ? variationStep : 1;
+    const int step = showingVariation() && review_.cursor == b ? variation_.line().step : 1;
     reviewSeek(b);
-    loadingRecommendedAt = n;
+    loadingRecommendedAt_ = n;
     notifyListeners();
     std::exception_ptr failure;
     try {
@@ -354,7 +348,7 @@ QCoro::Task<> GameController::reviewShowRecommendedBefore(int n)
     }
     if (!self)
         co_return;
-    loadingRecommendedAt.reset();
+    loadingRecommendedAt_.reset();
     notifyListeners();
     if (failure)
         std::rethrow_exception(failure);
@@ -367,10 +361,10 @@ QCoro::Task<> GameController::reviewShowRecommendedBefore(int n)
 
 void GameController::reviewShowActualFrom(int n)
 {
-    if (!review_.reviewing || reviewBusy || review_.trialActive)
+    if (!review_.reviewing || reviewBusy_ || review_.trialActive)
         return;
     const int b = std::clamp(n - 1, 0, reviewTotal());
-    const int step = showingVariation() && review_.cursor == b ? variationStep : 1;
+    const int step = showingVariation() && review_.cursor == b ? variation_.line().step : 1;
     reviewSeek(b);
     std::vector<Point> points;
     for (int i = n; i >= 1 && i <= reviewTotal() && points.size() < VariationPlayer::maxStones; ++i) {
@@ -394,7 +388,7 @@ void GameController::reviewShowActualFrom(int n)
 QCoro::Task<> GameController::runReviewJob(const std::function<QCoro::Task<>()> &job)
 {
     QPointer<GameController> self(this);
-    reviewBusy = true;
+    reviewBusy_ = true;
     notifyListeners();
     std::exception_ptr failure;
     try {
@@ -407,7 +401,7 @@ QCoro::Task<> GameController::runReviewJob(const std::function<QCoro::Task<>()> 
     }
     if (!self)
         co_return;
-    reviewBusy = false;
+    reviewBusy_ = false;
     notifyListeners();
     if (failure)
         std::rethrow_exception(failure);
@@ -415,7 +409,7 @@ QCoro::Task<> GameController::runReviewJob(const std::function<QCoro::Task<>()> 
 
 QCoro::Task<> GameController::reviewStartTrial()
 {
-    if (!review_.reviewing || reviewBusy || review_.trialActive)
+    if (!review_.reviewing || reviewBusy_ || review_.trialActive)
         co_return;
     variation_.stop();
     const std::function<QCoro::Task<>()> job = [this] { return startTrialJob(); };
@@ -434,14 +428,15 @@ QCoro::Task<> GameController::startTrialJob()
 
 QCoro::Task<> GameController::reviewTrialPlay(Point point)
 {
-    if (!review_.trialActive || reviewBusy || !review_.board || review_.board->consecutivePasses() >= 2)
+    if (!review_.trialActive || reviewBusy_ || !review_.board || review_.board->consecutivePasses() >= 2)
         co_return;
     const std::shared_ptr<GoGame> board = review_.board;
     const Stone colour = board->toPlay();
     if (!board->playMove(point.x, point.y, colour).ok)
         co_return;
-    if (onStonePlaced)
-        onStonePlaced();
+    reviewPositionChanged();
+    if (hooks_.onStonePlaced)
+        hooks_.onStonePlaced();
     // The engine leaves the main game for the trial's line.
     belief_.gameUnknown();
     const std::function<QCoro::Task<>()> job = [this, board, colour, point] {
@@ -458,9 +453,9 @@ QCoro::Task<> GameController::trialReplyJob(std::shared_ptr<GoGame> board, Stone
     co_await bringEngineToReviewMove(int(board->moves().size()) - 1);
     if (!self)
         co_return;
-    if (!engine)
+    if (!engine_)
         throw GoEngineException(QStringLiteral("引擎未启动"));
-    const std::shared_ptr<GoEngine> eng = engine;
+    const std::shared_ptr<GoEngine> eng = engine_;
     const int held = belief_.reviewPos();
     belief_.reviewUnknown();
     co_await eng->playMove(colour, point);
@@ -481,13 +476,15 @@ QCoro::Task<> GameController::trialReplyJob(std::shared_ptr<GoGame> board, Stone
         belief_.reviewUnknown();
     } else if (answer.point) {
         if (board->playMove(answer.point->x, answer.point->y, reply).ok) {
-            if (onStonePlaced)
-                onStonePlaced();
+            reviewPositionChanged();
+            if (hooks_.onStonePlaced)
+                hooks_.onStonePlaced();
         } else {
             belief_.reviewUnknown();
         }
     } else if (!answer.resign) {
         board->pass(reply);
+        reviewPositionChanged();
     }
 }
 
@@ -501,6 +498,7 @@ QCoro::Task<> GameController::reviewTrialUndo()
         ++count;
     if (int(board->moves().size()) > review_.trialStart && board->undo())
         ++count;
+    reviewPositionChanged();
     const std::function<QCoro::Task<>()> job = [this, count] { return trialUndoJob(count); };
     co_await runReviewJob(job);
 }
@@ -509,12 +507,12 @@ QCoro::Task<> GameController::trialUndoJob(int count)
 {
     QPointer<GameController> self(this);
     const int held = belief_.reviewPos();
-    if (held < count || !engine) {
+    if (held < count || !engine_) {
         // The engine was not on the trial's line: it is given the line again at the next step.
         belief_.reviewUnknown();
         co_return;
     }
-    const std::shared_ptr<GoEngine> eng = engine;
+    const std::shared_ptr<GoEngine> eng = engine_;
     belief_.reviewUnknown();
     co_await eng->undo(count);
     if (!self)
@@ -526,12 +524,14 @@ QCoro::Task<> GameController::trialUndoJob(int count)
 QCoro::Task<> GameController::reviewExitTrial()
 {
     // Refused while the engine answers a trial move.
-    if (!review_.trialActive || reviewBusy)
+    if (!review_.trialActive || reviewBusy_)
         co_return;
     if (review_.board)
         while (int(review_.board->moves().size()) > review_.cursor && review_.board->canUndo()
                && review_.board->undo()) {}
     review_.trialActive = false;
+    if (review_.board)
+        reviewPositionChanged();
     belief_.reviewUnknown();
     notifyListeners();
 }

@@ -24,133 +24,114 @@ QString displayCoord(Point p, int size)
 
 void GameController::enterSetup()
 {
-    if (setupMode)
+    if (setup_.active)
         return;
-    setupMode = true;
-    setupBrush = Stone::black;
-    setupBackupBoard = game->board().clone();
-    game->clearBoardForSetup();
-    setupBackupLastMove = state_.lastMove;
-    state_.lastMove.reset();
-    setupUndo.clear();
-    state_.suggestions.clear();
-    state_.pinnedSuggestions.clear();
-    state_.pinnedKey.reset();
-    state_.positionEval.reset();
-    showTerritory = false;
+    // Set-up always starts from an empty board; the game's moves stay.
+    setup_ = SetupState{};
+    setup_.active = true;
+    setup_.backupBoard = state_.game->board().clone();
+    setup_.backupLastMove = state_.position.lastMove;
+    state_.game->clearBoardForSetup();
+    positionChanged(std::nullopt);
+    showTerritory_ = false;
     notifyListeners();
 }
 
 void GameController::setSetupBrush(Stone colour)
 {
-    if (!setupMode || colour == setupBrush)
+    if (!setup_.active || colour == setup_.brush)
         return;
-    setupBrush = colour;
+    setup_.brush = colour;
     notifyListeners();
 }
 
 void GameController::setupStoneAt(int x, int y)
 {
+    GoGame &game = *state_.game;
     // A point off the board is no edit at all (a stray tap on the frame).
-    if (!setupMode || x < 0 || y < 0 || x >= game->size() || y >= game->size())
+    if (!setup_.active || x < 0 || y < 0 || x >= game.size() || y >= game.size())
         return;
-    const Stone current = game->board().stoneAt(x, y);
-    const Stone target = current == setupBrush ? Stone::empty : setupBrush;
+    const Stone current = game.board().stoneAt(x, y);
+    const Stone target = current == setup_.brush ? Stone::empty : setup_.brush;
     if (current == target)
         return;
     pushSetupUndo();
-    game->setupStone(x, y, target);
-    if (target != Stone::empty && onStonePlaced)
-        onStonePlaced();
+    game.setupStone(x, y, target);
+    if (target != Stone::empty && hooks_.onStonePlaced)
+        hooks_.onStonePlaced();
     notifyListeners();
 }
 
 void GameController::pushSetupUndo()
 {
-    if (setupUndo.size() >= setupUndoLimit)
-        setupUndo.erase(setupUndo.begin(), setupUndo.end() - (setupUndoLimit - 1));
-    setupUndo.push_back(game->board().clone());
+    std::vector<GoBoard> &undo = setup_.undo;
+    if (undo.size() >= setupUndoLimit)
+        undo.erase(undo.begin(), undo.end() - (setupUndoLimit - 1));
+    undo.push_back(state_.game->board().clone());
 }
 
 bool GameController::canUndoSetup() const
 {
-    return setupMode && !setupUndo.empty();
+    return setup_.active && !setup_.undo.empty();
 }
 
 void GameController::undoSetup()
 {
     if (!canUndoSetup())
         return;
-    GoBoard previous = std::move(setupUndo.back());
-    setupUndo.pop_back();
-    game->board().copyFrom(previous);
-    game->bumpPositionEpoch();
+    GoBoard previous = std::move(setup_.undo.back());
+    setup_.undo.pop_back();
+    state_.game->board().copyFrom(previous);
+    state_.game->bumpPositionEpoch();
     notifyListeners();
 }
 
 void GameController::clearSetupBoard()
 {
-    if (!setupMode || game->board().stoneCount() == 0)
+    if (!setup_.active || state_.game->board().stoneCount() == 0)
         return;
     pushSetupUndo();
-    game->clearBoardForSetup();
+    state_.game->clearBoardForSetup();
     notifyListeners();
 }
 
 void GameController::cancelSetup()
 {
-    if (!setupMode)
+    if (!setup_.active)
         return;
-    if (setupBackupBoard) {
-        game->board().copyFrom(*setupBackupBoard);
-        game->bumpPositionEpoch();
+    const SetupState ended = std::exchange(setup_, SetupState{});
+    if (ended.backupBoard) {
+        state_.game->board().copyFrom(*ended.backupBoard);
+        state_.game->bumpPositionEpoch();
     }
-    setupBackupBoard.reset();
-    setupUndo.clear();
-    state_.lastMove = std::exchange(setupBackupLastMove, std::nullopt);
-    setupMode = false;
+    positionChanged(ended.backupLastMove);
     notifyListeners();
 }
 
 QCoro::Task<std::vector<Point>> GameController::commitSetup(Stone side)
 {
     // A second press while the first commit still waits (upload hook, engine) does nothing.
-    if (!setupMode || committingSetup_)
+    if (!setup_.active || committingSetup_)
         co_return std::vector<Point>{};
     committingSetup_ = true;
-    QPointer<GameController> self(this);
-    std::vector<Point> removed;
-    std::exception_ptr failure;
-    try {
-        removed = co_await placeSetupPosition(side);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        committingSetup_ = false;
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return removed;
+    co_return co_await lowerAfter(&GameController::committingSetup_, placeSetupPosition(side));
 }
 
 QCoro::Task<std::vector<Point>> GameController::placeSetupPosition(Stone side)
 {
     QPointer<GameController> self(this);
-    if (!game->moves().empty() && beforeGameChange) {
-        co_await beforeGameChange();
-        if (!self || !setupMode)
+    if (!state_.game->moves().empty() && hooks_.beforeGameChange) {
+        co_await hooks_.beforeGameChange();
+        if (!self || !setup_.active)
             co_return std::vector<Point>{};
     }
-    std::vector<Point> removed = game->commitSetup(side);
-    setupBackupBoard.reset();
-    setupBackupLastMove.reset();
-    setupUndo.clear();
-    setupMode = false;
-    // The set-up position begins a game of its own.
-    replaceState(GameState::played(game, side));
-    invalidateAnalysis();
+    std::vector<Point> removed = state_.game->commitSetup(side);
+    setup_ = SetupState{};
+    // The set-up position begins a game of its own on the same board: the coach's log goes on.
+    state_ = GameState::played(state_.game, side);
+    startOver();
     notifyListeners();
-    if (mode == GameMode::vsAI && engineReady()) {
+    if (mode_ == GameMode::vsAI && engineReady()) {
         co_await resyncEngine();
         if (!self)
             co_return removed;
@@ -161,9 +142,9 @@ QCoro::Task<std::vector<Point>> GameController::placeSetupPosition(Stone side)
 
 std::optional<std::vector<MoveNumberMark>> GameController::setupMoveNumbers() const
 {
-    if (!game->hasSetup())
+    if (!state_.game->hasSetup())
         return std::nullopt;
-    const auto &moves = game->moves();
+    const auto &moves = state_.game->moves();
     std::vector<MoveNumberMark> marks;
     for (std::size_t i = 0; i < moves.size(); ++i) {
         if (!moves[i].point)
@@ -184,50 +165,46 @@ std::optional<std::vector<MoveNumberMark>> GameController::setupMoveNumbers() co
 
 QCoro::Task<> GameController::enterStudy()
 {
-    if (studyMode && setupMode)
+    if (studyMode_ && setup_.active)
         co_return;
     QPointer<GameController> self(this);
-    if (mode != GameMode::freePlay) {
+    if (mode_ != GameMode::freePlay) {
         co_await setMode(GameMode::freePlay);
         if (!self)
             co_return;
     }
-    studyMode = true;
+    studyMode_ = true;
     enterSetup();
 }
 
 void GameController::studyNextProblem()
 {
-    if (studyMode)
+    if (studyMode_)
         enterSetup();
 }
 
 void GameController::restartProblem()
 {
-    if (!game->hasSetup())
+    if (!state_.game->hasSetup())
         return;
-    game->resetToSetup();
-    state_.lastMove.reset();
+    state_.game->resetToSetup();
+    // The problem's result, if it had one, went with its moves.
     state_.resignedColor.reset();
-    state_.judgeResult.reset();
-    state_.pendingMove.reset();
-    state_.judgeAccepted = false;
-    aiThinking = false;
-    recomputeCaptured();
-    ++gameGeneration;
-    invalidateAnalysis();
+    state_.acceptedJudgement.reset();
+    positionChanged(std::nullopt);
+    startOver();
     persistResume();
     notifyListeners();
 }
 
 QCoro::Task<> GameController::startTrial(Point point)
 {
-    if (trialActive || aiThinking)
+    if (session_.trialActive || session_.aiThinking)
         co_return;
     stopVariation();
-    trialStart = int(game->moves().size());
-    trialActive = true;
-    logEvent(QStringLiteral("开始试下，第一手 ") + displayCoord(point, size));
+    session_.trialStart = int(state_.game->moves().size());
+    session_.trialActive = true;
+    logEvent(QStringLiteral("开始试下，第一手 ") + displayCoord(point, size_));
     notifyListeners();
     co_await humanPlay(point);
 }
@@ -235,18 +212,20 @@ QCoro::Task<> GameController::startTrial(Point point)
 std::vector<MoveNumberMark> GameController::trialMoves() const
 {
     std::vector<MoveNumberMark> marks;
-    if (!trialActive)
+    if (!session_.trialActive)
         return marks;
-    const auto &moves = game->moves();
-    for (std::size_t i = std::size_t(std::max(trialStart, 0)); i + 1 < moves.size(); ++i)
+    const auto &moves = state_.game->moves();
+    const int start = session_.trialStart;
+    for (std::size_t i = std::size_t(std::max(start, 0)); i + 1 < moves.size(); ++i)
         if (moves[i].point)
-            marks.push_back({*moves[i].point, int(i) - trialStart + 1});
+            marks.push_back({*moves[i].point, int(i) - start + 1});
     return marks;
 }
 
 bool GameController::canTrialUndo() const
 {
-    return trialActive && int(game->moves().size()) > trialStart && !aiThinking && !setupMode;
+    return session_.trialActive && int(state_.game->moves().size()) > session_.trialStart && !session_.aiThinking
+           && !setup_.active;
 }
 
 QCoro::Task<> GameController::trialUndo()
@@ -258,28 +237,24 @@ QCoro::Task<> GameController::trialUndo()
     const auto lease = co_await takeEngine();
     if (!self || !canTrialUndo())
         co_return;
-    const bool engineInStep = engineReady() && belief_.holdsGame(*game);
+    GoGame &game = *state_.game;
+    const bool engineInStep = engineReady() && belief_.holdsGame(game);
     int count = 0;
-    if (game->undo())
+    if (game.undo())
         ++count;
-    if (mode == GameMode::vsAI) {
-        while (int(game->moves().size()) > trialStart && game->toPlay() != humanColor && game->undo())
+    if (mode_ == GameMode::vsAI) {
+        while (int(game.moves().size()) > session_.trialStart && game.toPlay() != state_.humanColor && game.undo())
             ++count;
     }
     belief_.gameUnknown();
-    const auto &moves = game->moves();
-    state_.lastMove = moves.empty() ? std::nullopt : moves.back().point;
-    state_.positionEval.reset();
-    state_.pendingMove.reset();
-    state_.suggestions.clear();
-    recomputeCaptured();
+    positionChanged(game.moves().empty() ? std::nullopt : game.moves().back().point);
     notifyListeners();
-    if (mode != GameMode::vsAI || !engineInStep || count == 0)
+    if (mode_ != GameMode::vsAI || !engineInStep || count == 0)
         co_return;
-    const std::shared_ptr<GoGame> undoGame = game;
-    const std::vector<Move> held = game->moves();
-    const int epoch = game->positionEpoch();
-    const std::shared_ptr<GoEngine> eng = engine;
+    const std::shared_ptr<GoGame> undoGame = state_.game;
+    const std::vector<Move> held = game.moves();
+    const int epoch = game.positionEpoch();
+    const std::shared_ptr<GoEngine> eng = engine_;
     engineMovesAway();
     co_await eng->undo(count);
     if (!self)
@@ -290,29 +265,26 @@ QCoro::Task<> GameController::trialUndo()
 QCoro::Task<> GameController::exitTrial()
 {
     // Refused while the AI answers a trial move: its answer would land after the take-back.
-    if (!trialActive || aiThinking)
+    if (!session_.trialActive || session_.aiThinking)
         co_return;
     QPointer<GameController> self(this);
+    GoGame &game = *state_.game;
     QStringList described;
-    const auto &moves = game->moves();
-    for (std::size_t i = std::size_t(std::max(trialStart, 0)); i < moves.size(); ++i)
+    const auto &moves = game.moves();
+    for (std::size_t i = std::size_t(std::max(session_.trialStart, 0)); i < moves.size(); ++i)
         if (moves[i].point)
-            described.append(colourChar(moves[i].color) + QLatin1Char(' ') + displayCoord(*moves[i].point, size));
+            described.append(colourChar(moves[i].color) + QLatin1Char(' ') + displayCoord(*moves[i].point, size_));
     const QString description = described.join(QStringLiteral("、"));
     bool undone = false;
-    while (int(game->moves().size()) > trialStart && game->canUndo() && game->undo())
+    while (int(game.moves().size()) > session_.trialStart && game.canUndo() && game.undo())
         undone = true;
     if (undone)
         belief_.gameUnknown();
-    trialActive = false;
+    session_.trialActive = false;
     logEvent(QStringLiteral("退出试下，撤回了试的 ") + (description.isEmpty() ? QStringLiteral("着法") : description));
-    state_.lastMove.reset();
-    state_.positionEval.reset();
-    state_.pendingMove.reset();
-    state_.suggestions.clear();
-    recomputeCaptured();
+    positionChanged(std::nullopt);
     notifyListeners();
-    if (mode == GameMode::vsAI && engineReady()) {
+    if (mode_ == GameMode::vsAI && engineReady()) {
         co_await resyncEngine();
         if (!self)
             co_return;

@@ -24,37 +24,37 @@ QString colorWord(Stone color)
     return color == Stone::black ? QStringLiteral("黑棋") : QStringLiteral("白棋");
 }
 
+Stone winner(std::optional<Stone> resignedColor, std::optional<double> judgedBlackLead, const ScoreResult &area)
+{
+    if (resignedColor)
+        return opponent(*resignedColor);
+    if (judgedBlackLead)
+        return *judgedBlackLead >= 0 ? Stone::black : Stone::white;
+    return area.black - (area.white + area.komi) > 0 ? Stone::black : Stone::white;
+}
+
 QString resultSentence(std::optional<Stone> resignedColor, std::optional<double> judgedBlackLead,
                        const ScoreResult &area)
 {
+    const Stone won = winner(resignedColor, judgedBlackLead, area);
     if (resignedColor)
-        return colorWord(*resignedColor) + QStringLiteral(" 认输，") + colorWord(opponent(*resignedColor))
-               + QStringLiteral(" 胜");
-    if (!judgedBlackLead) {
-        // An exact tie of the area count goes to White.
-        const double d = area.black - (area.white + area.komi);
-        if (d > 0)
-            return QStringLiteral("黑棋胜 ") + oneDecimal(d) + QStringLiteral(" 目");
-        return QStringLiteral("白棋胜 ") + oneDecimal(std::fabs(d)) + QStringLiteral(" 目");
-    }
-    // A judged lead of exactly 0 goes to Black.
-    const double lead = *judgedBlackLead;
-    if (lead >= 0)
-        return QStringLiteral("黑棋胜 ") + oneDecimal(lead) + QStringLiteral(" 目（AI 判定）");
-    return QStringLiteral("白棋胜 ") + oneDecimal(std::fabs(lead)) + QStringLiteral(" 目（AI 判定）");
+        return colorWord(*resignedColor) + QStringLiteral(" 认输，") + colorWord(won) + QStringLiteral(" 胜");
+    const double margin = judgedBlackLead ? *judgedBlackLead : area.black - (area.white + area.komi);
+    return colorWord(won) + QStringLiteral("胜 ") + oneDecimal(std::fabs(margin)) + QStringLiteral(" 目")
+           + (judgedBlackLead ? QStringLiteral("（AI 判定）") : QString());
 }
 
 QString sgfResult(std::optional<Stone> resignedColor, std::optional<double> judgedBlackLead, const ScoreResult &area)
 {
+    const Stone won = winner(resignedColor, judgedBlackLead, area);
+    const QString side = won == Stone::black ? QStringLiteral("B+") : QStringLiteral("W+");
     if (resignedColor)
-        return *resignedColor == Stone::black ? QStringLiteral("W+R") : QStringLiteral("B+R");
+        return side + QLatin1Char('R');
     const double blackMargin = judgedBlackLead ? *judgedBlackLead : area.black - (area.white + area.komi);
     QString points = oneDecimal(std::fabs(blackMargin));
     if (points.endsWith(QStringLiteral(".0")))
         points.chop(2);
-    if (points == QStringLiteral("0"))
-        return points;
-    return (blackMargin > 0 ? QStringLiteral("B+") : QStringLiteral("W+")) + points;
+    return side + points;
 }
 
 std::optional<QString> prettyResult(const std::optional<QString> &result)

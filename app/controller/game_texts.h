@@ -21,12 +21,18 @@ QString failureText(const std::exception_ptr &failure);
 // "黑棋" or "白棋".
 QString colorWord(Stone color);
 
+// The winner of an ended game, the one rule that the sentence, the record's result and the cloud's
+// win or loss follow: after a resignation the other colour; else the judgement's Black lead, where
+// 0 is Black's; else the area count less komi, where a level count is White's (the sentences of
+// the result keep those two ties as they read).
+Stone winner(std::optional<Stone> resignedColor, std::optional<double> judgedBlackLead, const ScoreResult &area);
+
 // The result sentence: a resignation, else the judgement's Black lead, else the area count.
 QString resultSentence(std::optional<Stone> resignedColor, std::optional<double> judgedBlackLead,
                        const ScoreResult &area);
 
 // The same result in SGF's own form, which other Go programs read: "B+R", "W+R", "B+3.5", "W+12",
-// "0" for a draw (a margin that rounds to 0.0).
+// and "B+0" or "W+0" for a margin that rounds to 0, naming the winner the sentence names.
 QString sgfResult(std::optional<Stone> resignedColor, std::optional<double> judgedBlackLead, const ScoreResult &area);
 
 // The readable form of a record's result property ("B+R" -> "黑棋中盘胜"); other texts unchanged.

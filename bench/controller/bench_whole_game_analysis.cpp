@@ -24,23 +24,21 @@ int main(int argc, char **argv)
 
     // A legal 250-move game: random points, refusals skipped.
     std::mt19937 rng(250);
-    while (controller.game->moves().size() < 250) {
+    while (controller.game()->moves().size() < 250) {
         const Point p{int(rng() % 19), int(rng() % 19)};
         runTask(controller.humanPlay(p));
     }
-    const int moves = int(controller.game->moves().size());
+    const int moves = int(controller.game()->moves().size());
 
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     double best = 1e18, total = 0;
     for (int i = 0; i < runs; ++i) {
-        controller.analyses.clear();
-        ++controller.analyseGeneration;  // a fresh run each time
         QElapsedTimer clock;
         clock.start();
         runTask(controller.analyzeGame());
         const double us = double(clock.nsecsElapsed()) / 1000.0;
-        if (int(controller.analyses.size()) != moves + 1) {
-            std::fprintf(stderr, "analysis incomplete: %zu entries\n", controller.analyses.size());
+        if (int(controller.analyses().size()) != moves + 1) {
+            std::fprintf(stderr, "analysis incomplete: %zu entries\n", controller.analyses().size());
             return 1;
         }
         best = std::min(best, us);

@@ -1,6 +1,6 @@
 // Whole-game analysis and the live review against the test engine.
 #include "controller_fixture.h"
-#include "controller_two_access.h"
+#include "game_controller_test_seam.h"
 
 using testsupport::runTask;
 
@@ -24,21 +24,21 @@ TEST_F(AnalysisTest, WholeGameAnalysisEvaluatesEveryPositionAndLeavesTheEngineOn
 {
     freePlayWithEngine();
     run(c->analyzeGame());
-    EXPECT_TRUE(c->analyses.empty());  // no moves: nothing
+    EXPECT_TRUE(c->analyses().empty());  // no moves: nothing
     playSome(5);
     ASSERT_TRUE(play(3, 2));  // 6th move
     run(c->pass());
     run(c->analyzeGame());
-    ASSERT_EQ(c->analyses.size(), 8u);
+    ASSERT_EQ(c->analyses().size(), 8u);
     EXPECT_TRUE(c->analysesCoverGame());
-    EXPECT_FALSE(c->analysing);
-    EXPECT_DOUBLE_EQ(c->analyseProgress, 1.0);
-    for (std::size_t i = 0; i < c->analyses.size(); ++i)
-        EXPECT_EQ(c->analyses[i].moveNumber, int(i));
+    EXPECT_FALSE(c->analysing());
+    EXPECT_DOUBLE_EQ(c->analyseProgress(), 1.0);
+    for (std::size_t i = 0; i < c->analyses().size(); ++i)
+        EXPECT_EQ(c->analyses()[i].moveNumber, int(i));
     // The test engine's lead is the area count less komi; the start position gives -7.5.
-    EXPECT_DOUBLE_EQ(c->analyses[0].blackLead, -7.5);
-    EXPECT_EQ(c->analyses[7].point, std::nullopt);
-    EXPECT_EQ(c->analyses[7].color, Stone::black);
+    EXPECT_DOUBLE_EQ(c->analyses()[0].blackLead, -7.5);
+    EXPECT_EQ(c->analyses()[7].point, std::nullopt);
+    EXPECT_EQ(c->analyses()[7].color, Stone::black);
     checkEngineInStep();
     EXPECT_EQ(c->engineBelief().syncedMoves(), 7);
 
@@ -58,10 +58,10 @@ TEST_F(AnalysisTest, AGameWithSetupStonesIsAnalysedFromItsSetup)
     ASSERT_TRUE(play(9, 9));
     hub.log.clear();
     run(c->analyzeGame());
-    ASSERT_EQ(c->analyses.size(), 2u);
+    ASSERT_EQ(c->analyses().size(), 2u);
     EXPECT_EQ(hub.log.indexOf(QStringLiteral("setposition 2")), 1);
     // Two black set-up stones: the start position's count includes them.
-    EXPECT_DOUBLE_EQ(c->analyses[0].blackLead, 361 - 7.5);
+    EXPECT_DOUBLE_EQ(c->analyses()[0].blackLead, 361 - 7.5);
     checkEngineInStep();
 }
 
@@ -70,13 +70,13 @@ TEST_F(AnalysisTest, ANewGameDuringARunStopsItAndNothingIsStored)
     freePlayWithEngine();
     playSome(12);
     auto runTaskHandle = c->analyzeGame();
-    ASSERT_TRUE(waitFor([&] { return c->analyseProgress > 0.2; }));
+    ASSERT_TRUE(waitFor([&] { return c->analyseProgress() > 0.2; }));
     run(c->newGame());
-    EXPECT_FALSE(c->analysing);  // cleared by the invalidation at once
+    EXPECT_FALSE(c->analysing());  // cleared by the invalidation at once
     run(std::move(runTaskHandle));
-    EXPECT_TRUE(c->analyses.empty());
-    EXPECT_FALSE(c->analysing);
-    EXPECT_FALSE(c->errorMessage);
+    EXPECT_TRUE(c->analyses().empty());
+    EXPECT_FALSE(c->analysing());
+    EXPECT_FALSE(c->errorMessage());
 }
 
 TEST_F(AnalysisTest, ASecondRunSupersedesTheFirst)
@@ -93,8 +93,8 @@ TEST_F(AnalysisTest, ASecondRunSupersedesTheFirst)
     run(std::move(second));
     EXPECT_TRUE(firstEnded);
     run(std::move(first));
-    ASSERT_EQ(c->analyses.size(), 7u);
-    EXPECT_FALSE(c->analysing);
+    ASSERT_EQ(c->analyses().size(), 7u);
+    EXPECT_FALSE(c->analysing());
     // The first run stopped at its first move: one start evaluation each, 6 moves once.
     EXPECT_EQ(count(QStringLiteral("evaluate")), 2 + 6);
     checkEngineInStep();
@@ -111,7 +111,7 @@ TEST_F(AnalysisTest, LiveReviewReusesWhatItCoversAndRecomputesTheRest)
     auto first = runTask(c->ensureLiveReview());
     ASSERT_TRUE(first);
     EXPECT_EQ(first->size(), 5u);
-    EXPECT_EQ(c->liveMoves.size(), 4u);
+    EXPECT_EQ(c->session().liveMoves.size(), 4u);
     checkEngineInStep();
 
     // Only the newest move uncovered: no undo, no replay, one evaluation.
@@ -147,7 +147,7 @@ TEST_F(AnalysisTest, ASpentBudgetStillLeavesTheWholeGameInTheEngine)
     auto list = runTask(c->ensureLiveReview(std::chrono::milliseconds(0)));
     ASSERT_TRUE(list);
     EXPECT_EQ(list->size(), 1u);  // the start entry only
-    EXPECT_TRUE(c->liveMoves.empty());
+    EXPECT_TRUE(c->session().liveMoves.empty());
     checkEngineInStep();
     EXPECT_EQ(engine().position().moves().size(), 6u);
     EXPECT_EQ(c->engineBelief().syncedMoves(), 6);
@@ -155,20 +155,24 @@ TEST_F(AnalysisTest, ASpentBudgetStillLeavesTheWholeGameInTheEngine)
 
 TEST_F(AnalysisTest, LiveReviewAnswersNothingWhileTheAiThinksUnlessTheTurnAsks)
 {
-    freePlayWithEngine();
-    playSome(3);
-    c->aiThinking = true;
+    run(c->warmUpEngine());
+    ASSERT_TRUE(play(3, 3));
+    hub.holdGenMove = true;
+    auto move = c->humanPlay(Point{4, 4});
+    ASSERT_TRUE(waitFor([&] { return engine().holding(); }));
+    ASSERT_TRUE(c->aiThinking());
     EXPECT_FALSE(runTask(c->ensureLiveReview()).has_value());
-    auto fromTurn = runTask(c->ensureLiveReview(std::chrono::seconds(4), true));
-    c->aiThinking = false;
-    ASSERT_TRUE(fromTurn);
-    EXPECT_EQ(fromTurn->size(), 4u);
+    // The turn's own top-up ran before it asked for the move: it covers the human's move.
+    EXPECT_EQ(c->session().liveAnalyses.size(), 4u);
+    hub.holdGenMove = false;
+    engine().releaseHeld();
+    EXPECT_TRUE(testsupport::runTask(std::move(move)));
 
     // The whole-game analysis answers when it covers the game exactly.
     run(c->analyzeGame());
     hub.log.clear();
     auto covered = runTask(c->ensureLiveReview());
     ASSERT_TRUE(covered);
-    EXPECT_EQ(covered->size(), 4u);
+    EXPECT_EQ(covered->size(), 5u);
     EXPECT_TRUE(hub.log.isEmpty());
 }

@@ -1,5 +1,5 @@
 // The background analyzer alone, with a stand-in owner: the order of jobs, what holds the loop
-// off, interruption, failures and the reset.
+// off, interruption, failures and forgetting.
 #include "controller/background_analyzer.h"
 #include "support/run_task.h"
 
@@ -173,18 +173,19 @@ TEST_F(BackgroundAnalyzerTest, AFailedJobIsRecoveredAndNotRetriedAFailedRecovery
     EXPECT_FALSE(lease.isHeld());
 }
 
-TEST_F(BackgroundAnalyzerTest, AResetInterruptsThenForgetsTheQueueAndTheFacts)
+TEST_F(BackgroundAnalyzerTest, ForgettingEmptiesTheQueueAndTheFactsAtOnce)
 {
     analyzer.enqueue(1);
     ASSERT_TRUE(waitFor([&] { return analyzer.state().facts.size() == 1 && idleNow(); }));
     hold = true;
     queueThenRun({2, 3});
     ASSERT_TRUE(waitFor([&] { return gate.has_value(); }));
-    bool reset = false;
-    auto resetting = markWhenDone(analyzer.reset(), reset);
-    hold = false;
-    open();
-    ASSERT_TRUE(waitFor([&] { return reset && idleNow(); }));
+    analyzer.forget();
     EXPECT_TRUE(analyzer.state().queue.empty());
     EXPECT_TRUE(analyzer.state().facts.empty());
+    // The job under way is its owner's to drop; move 2 was forgotten before its turn.
+    hold = false;
+    open();
+    ASSERT_TRUE(waitFor([&] { return idleNow(); }));
+    EXPECT_EQ(asked, (std::vector<int>{1, 3}));
 }

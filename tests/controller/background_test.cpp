@@ -1,7 +1,8 @@
 // Background analysis against the test engine: the queue, the order of jobs, interruption by a
 // foreground request, failures.
 #include "controller_fixture.h"
-#include "controller_two_access.h"
+#include "fake_move_facts.h"
+#include "game_controller_test_seam.h"
 
 using testsupport::runTask;
 
@@ -10,7 +11,7 @@ protected:
     void SetUp() override
     {
         ControllerTest::SetUp();
-        c->moveFacts = facts.source();
+        c->setMoveFactsSource(facts.source(hub));
     }
     // Free play with a ready engine and background analysis on.
     void freePlayWithEngine()
@@ -20,64 +21,87 @@ protected:
         ASSERT_TRUE(c->engineReady());
         c->setBackgroundEnabled(true);
     }
-    bool idle() { return !c->bgRunning && !c->bgCompleter; }
+    const BackgroundAnalyzer::State &bg() const { return GameControllerTestSeam::background(*c); }
+    bool idle() const { return !bg().running && !bg().jobEnd; }
+    // The loop held off (as by a foreground request) so that the queue can be read, and let go.
+    void holdOff() { GameControllerTestSeam::beginForeground(*c); }
+    void letGo() { GameControllerTestSeam::endForeground(*c); }
     FakeMoveFacts facts;
 };
 
 TEST_F(BackgroundTest, QueueKeepsOneEntryPerMoveNewestLastAndRefusesWhatCannotBeAnalysed)
 {
     freePlayWithEngine();
-    c->liveReviewBusy = true;  // holds the loop off so that the queue can be read
     ASSERT_TRUE(play(3, 3));
     ASSERT_TRUE(play(15, 15));
+    ASSERT_TRUE(waitFor([&] { return facts.completed == 2 && idle(); }));  // moves 1 and 2 have facts
+    holdOff();
     run(c->pass());
     ASSERT_TRUE(play(4, 4));
-    EXPECT_EQ(c->bgQueue, (std::vector<int>{1, 2, 4}));
-    run(ControllerTwoAccess::background(*c).reset());
-    ControllerTwoAccess::background(*c).storeFacts(c->prefixKey(2), MoveFactsResult{});
-    for (int n : {0, -1, 5, 3, 2})  // none, none, beyond the moves, a pass, facts already there
-        ControllerTwoAccess::enqueue(*c, n);
-    EXPECT_TRUE(c->bgQueue.empty());
-    ControllerTwoAccess::enqueue(*c, 1);
-    ControllerTwoAccess::enqueue(*c, 4);
-    ControllerTwoAccess::enqueue(*c, 1);
-    EXPECT_EQ(c->bgQueue, (std::vector<int>{4, 1}));
+    EXPECT_EQ(bg().queue, (std::vector<int>{4}));
+    for (int n : {0, -1, 5, 3, 2, 4})  // none, none, beyond the moves, a pass, facts already there, waiting
+        GameControllerTestSeam::enqueue(*c, n);
+    EXPECT_EQ(bg().queue, (std::vector<int>{4}));
+    ASSERT_TRUE(play(5, 5));
+    GameControllerTestSeam::enqueue(*c, 4);
+    EXPECT_EQ(bg().queue, (std::vector<int>{5, 4}));  // asked again: last, served first
     c->setBackgroundEnabled(false);
-    run(ControllerTwoAccess::background(*c).reset());
-    ControllerTwoAccess::enqueue(*c, 4);
-    EXPECT_TRUE(c->bgQueue.empty());
+    ASSERT_TRUE(play(6, 6));
+    GameControllerTestSeam::enqueue(*c, 6);
+    EXPECT_EQ(bg().queue, (std::vector<int>{5, 4}));  // nothing is queued while it is off
+    letGo();
 }
 
-TEST_F(BackgroundTest, NoJobStartsWhileAnotherActivityHoldsTheEngine)
+TEST_F(BackgroundTest, NoJobStartsWhileAnotherActivityUsesTheEngine)
 {
     freePlayWithEngine();
-    EXPECT_TRUE(ControllerTwoAccess::canRun(*c));
-    bool GameController::*flags[] = {&GameController::analysing, &GameController::aiThinking,
-                                     &GameController::suggesting, &GameController::positionBusy,
-                                     &GameController::liveReviewBusy};
-    for (auto flag : flags) {
-        (*c).*flag = true;
-        EXPECT_FALSE(ControllerTwoAccess::canRun(*c));
-        (*c).*flag = false;
+    ASSERT_TRUE(play(3, 3));
+    ASSERT_TRUE(play(15, 15));
+    ASSERT_TRUE(waitFor([&] { return facts.completed == 2 && idle(); }));
+    EXPECT_TRUE(GameControllerTestSeam::backgroundMayRun(*c));
+    // Each activity is held at the engine (the test holds it) and then let finish.
+    struct Activity {
+        const char *name;
+        std::function<void()> before;
+        std::function<QCoro::Task<>()> start;
+    };
+    const auto nothing = [] {};
+    const Activity activities[] = {
+        {"the whole-game analysis", nothing, [this] { return c->analyzeGame(); }},
+        {"a judgement", nothing, [this] { return c->requestJudge(); }},
+        {"a position analysis", nothing, [this] { return c->requestAnalysis(); }},
+        {"suggestions", nothing, [this] { return c->requestSuggestions(); }},
+        {"the live review", [this] { ASSERT_TRUE(play(4, 4)); },
+         [this]() -> QCoro::Task<> { co_await c->ensureLiveReview(); }},
+        {"the AI's turn", [this] { run(c->setMode(GameMode::vsAI)); },
+         [this]() -> QCoro::Task<> {
+             co_await c->humanPlay(Point{5, 5});
+         }},
+    };
+    for (const Activity &a : activities) {
+        SCOPED_TRACE(a.name);
+        a.before();
+        ASSERT_TRUE(waitFor([&] { return idle() && !GameControllerTestSeam::leaseHeld(*c); }));
+        auto held = runTask(GameControllerTestSeam::takeLease(*c));
+        auto running = a.start();
+        ASSERT_TRUE(waitFor([&] { return GameControllerTestSeam::leaseWaiting(*c) > 0; }));
+        EXPECT_FALSE(GameControllerTestSeam::backgroundMayRun(*c));
+        held.release();
+        run(std::move(running));
+        ASSERT_TRUE(waitFor([&] { return idle() && !GameControllerTestSeam::leaseHeld(*c); }));
+        EXPECT_TRUE(GameControllerTestSeam::backgroundMayRun(*c));
     }
-    BackgroundAnalyzer &background = ControllerTwoAccess::background(*c);
-    background.beginForeground();
-    EXPECT_FALSE(ControllerTwoAccess::canRun(*c));
-    background.endForeground();
-    EXPECT_EQ(c->engineBusy, 0);
-    EXPECT_TRUE(ControllerTwoAccess::canRun(*c));
 
     // Review holds it off until it is left.
-    ASSERT_TRUE(play(3, 3));
-    ASSERT_TRUE(waitFor([&] { return facts.completed == 1 && idle(); }));
     run(c->enterReview());
-    ASSERT_TRUE(c->reviewing);
-    EXPECT_FALSE(ControllerTwoAccess::canRun(*c));
+    ASSERT_TRUE(c->reviewing());
+    EXPECT_FALSE(GameControllerTestSeam::backgroundMayRun(*c));
     run(c->exitReview());
-    EXPECT_TRUE(ControllerTwoAccess::canRun(*c));
+    ASSERT_TRUE(waitFor([&] { return idle() && !GameControllerTestSeam::leaseHeld(*c); }));
+    EXPECT_TRUE(GameControllerTestSeam::backgroundMayRun(*c));
 
-    c->moveFacts = nullptr;
-    EXPECT_FALSE(ControllerTwoAccess::canRun(*c));
+    c->setMoveFactsSource({});
+    EXPECT_FALSE(GameControllerTestSeam::backgroundMayRun(*c));
 }
 
 TEST_F(BackgroundTest, AfterTheAiMovesBothMovesAreAnalysedNewestFirst)
@@ -87,9 +111,9 @@ TEST_F(BackgroundTest, AfterTheAiMovesBothMovesAreAnalysedNewestFirst)
     ASSERT_TRUE(play(3, 3));
     ASSERT_TRUE(waitFor([&] { return facts.completed == 2 && idle(); }));
     EXPECT_EQ(facts.asked, (std::vector<int>{2, 1}));
-    EXPECT_TRUE(c->bgFacts.contains(c->prefixKey(1)));
-    EXPECT_TRUE(c->bgFacts.contains(c->prefixKey(2)));
-    EXPECT_TRUE(c->worstFactsCache[c->prefixKey(2)].startsWith(QStringLiteral("【失误详情】\n第 2 手")));
+    EXPECT_TRUE(bg().facts.contains(c->prefixKey(1)));
+    EXPECT_TRUE(bg().facts.contains(c->prefixKey(2)));
+    EXPECT_EQ(c->liveFactsAt(2)->text, QStringLiteral("第 2 手"));
     checkEngineInStep();
     EXPECT_EQ(engine().position().moves().size(), 2u);
 }
@@ -107,16 +131,16 @@ TEST_F(BackgroundTest, AForegroundRequestInterruptsTheJobWhichRunsAgainAfterward
 
     const int cancelsBefore = engine().cancelled;
     auto judge = c->requestJudge();
-    ASSERT_TRUE(waitFor([&] { return c->bgPreempting; }));
-    EXPECT_FALSE(ControllerTwoAccess::canRun(*c));  // no job starts while one is interrupted
+    ASSERT_TRUE(waitFor([&] { return bg().preempting; }));
+    EXPECT_FALSE(GameControllerTestSeam::backgroundMayRun(*c));  // no job starts while one is interrupted
     EXPECT_EQ(engine().cancelled, cancelsBefore + 1);
     facts.hold = false;
     facts.open();
     run(std::move(judge));
     // The judgement was made on the whole game.
-    ASSERT_TRUE(c->judgeResult.has_value());
-    EXPECT_FALSE(c->bgPreempting);
-    ASSERT_TRUE(waitFor([&] { return c->bgFacts.size() == 2 && idle(); }));
+    ASSERT_TRUE(c->judgeResult().has_value());
+    EXPECT_FALSE(bg().preempting);
+    ASSERT_TRUE(waitFor([&] { return bg().facts.size() == 2 && idle(); }));
     // Move 2 was interrupted, put back and analysed again after the request.
     EXPECT_EQ(facts.asked, (std::vector<int>{2, 2, 1}));
     checkEngineInStep();
@@ -126,16 +150,15 @@ TEST_F(BackgroundTest, AForegroundRequestInterruptsTheJobWhichRunsAgainAfterward
 TEST_F(BackgroundTest, AFailingJobLeavesTheWholeGameInTheEngineAndTheLoopGoesOn)
 {
     freePlayWithEngine();
-    c->liveReviewBusy = true;
+    holdOff();
     ASSERT_TRUE(play(3, 3));
     ASSERT_TRUE(play(15, 15));
     facts.fail = true;
-    c->liveReviewBusy = false;
-    ControllerTwoAccess::kick(*c);
+    letGo();
     ASSERT_TRUE(waitFor([&] { return facts.asked.size() == 2 && idle(); }));
     EXPECT_EQ(facts.asked, (std::vector<int>{2, 1}));
-    EXPECT_TRUE(c->bgFacts.empty());
-    EXPECT_TRUE(c->bgQueue.empty());  // a failed number is not retried
+    EXPECT_TRUE(bg().facts.empty());
+    EXPECT_TRUE(bg().queue.empty());  // a failed number is not retried
     checkEngineInStep();
     EXPECT_EQ(c->engineBelief().syncedMoves(), 2);
 }
@@ -143,17 +166,16 @@ TEST_F(BackgroundTest, AFailingJobLeavesTheWholeGameInTheEngineAndTheLoopGoesOn)
 TEST_F(BackgroundTest, NumbersThatNoLongerFitTheGameAreSkipped)
 {
     freePlayWithEngine();
-    c->liveReviewBusy = true;
+    holdOff();
     ASSERT_TRUE(play(3, 3));
     ASSERT_TRUE(play(15, 15));
     ASSERT_TRUE(play(4, 4));
     run(c->undo());  // move 3 is gone
     run(c->undo());  // and move 2 ...
     run(c->pass());  // ... is now a pass
-    EXPECT_EQ(c->bgQueue, (std::vector<int>{1, 2, 3}));
-    c->liveReviewBusy = false;
-    ControllerTwoAccess::kick(*c);
-    ASSERT_TRUE(waitFor([&] { return idle() && c->bgQueue.empty(); }));
+    EXPECT_EQ(bg().queue, (std::vector<int>{1, 2, 3}));
+    letGo();
+    ASSERT_TRUE(waitFor([&] { return idle() && bg().queue.empty(); }));
     EXPECT_EQ(facts.asked, (std::vector<int>{1}));
     checkEngineInStep();
 }
@@ -161,17 +183,16 @@ TEST_F(BackgroundTest, NumbersThatNoLongerFitTheGameAreSkipped)
 TEST_F(BackgroundTest, AMoveTakenBackWhileItsJobWaitsForTheEngineIsSkipped)
 {
     freePlayWithEngine();
-    c->liveReviewBusy = true;
+    holdOff();
     ASSERT_TRUE(play(3, 3));
     ASSERT_TRUE(play(15, 15));
-    c->liveReviewBusy = false;
-    auto held = runTask(ControllerTwoAccess::takeLease(*c));
-    ControllerTwoAccess::kick(*c);
-    ASSERT_TRUE(waitFor([&] { return ControllerTwoAccess::leaseWaiting(*c) == 1; }));  // the job for move 2
+    auto held = runTask(GameControllerTestSeam::takeLease(*c));
+    letGo();
+    ASSERT_TRUE(waitFor([&] { return GameControllerTestSeam::leaseWaiting(*c) == 1; }));  // the job for move 2
     run(c->undo());  // free play takes back without the engine
     run(c->undo());
     held.release();
-    ASSERT_TRUE(waitFor([&] { return idle() && c->bgQueue.empty(); }));
+    ASSERT_TRUE(waitFor([&] { return idle() && bg().queue.empty(); }));
     EXPECT_TRUE(facts.asked.empty());
     checkEngineInStep();
 }
@@ -186,7 +207,7 @@ TEST_F(BackgroundTest, ADifferentMoveAtTheSameNumberIsAnalysedAgain)
     ASSERT_TRUE(play(4, 4));
     ASSERT_TRUE(waitFor([&] { return facts.completed == 2 && idle(); }));
     EXPECT_NE(c->prefixKey(1), firstKey);
-    EXPECT_EQ(c->bgFacts.size(), 2u);  // the old entry stays, under its own key
+    EXPECT_EQ(bg().facts.size(), 2u);  // the old entry stays, under its own key
     checkEngineInStep();
 }
 
@@ -215,11 +236,12 @@ TEST_F(BackgroundTest, ANewGameDropsTheQueueAndTheFacts)
     freePlayWithEngine();
     ASSERT_TRUE(play(3, 3));
     ASSERT_TRUE(waitFor([&] { return facts.completed == 1 && idle(); }));
-    c->liveReviewBusy = true;
+    holdOff();
     ASSERT_TRUE(play(4, 4));
-    EXPECT_FALSE(c->bgQueue.empty());
+    EXPECT_FALSE(bg().queue.empty());
     run(c->newGame());
-    EXPECT_TRUE(c->bgQueue.empty());
-    EXPECT_TRUE(c->bgFacts.empty());
-    EXPECT_FALSE(c->worstFactsCache.empty());  // keyed by the moves, never emptied
+    EXPECT_TRUE(bg().queue.empty());
+    EXPECT_TRUE(bg().facts.empty());
+    EXPECT_FALSE(c->liveFactsAt(1));
+    letGo();
 }

@@ -3,7 +3,7 @@
 // Every test ends with the engine holding exactly the position the controller believes it holds.
 
 #include "controller_fixture.h"
-#include "controller_two_access.h"
+#include "game_controller_test_seam.h"
 
 #include "controller/analysis_math.h"
 #include "controller/board_context.h"
@@ -32,7 +32,7 @@ protected:
     std::vector<MoveAnalysis> analysesWithLoss(int lossAt, double winrateLoss, double scoreLoss) const
     {
         std::vector<MoveAnalysis> analyses{{0, std::nullopt, std::nullopt, 0.5, 0, 0, 0}};
-        const std::vector<Move> &moves = c->game->moves();
+        const std::vector<Move> &moves = c->game()->moves();
         for (int n = 1; n <= int(moves.size()); ++n) {
             const Move &m = moves[std::size_t(n - 1)];
             const bool loses = n == lossAt;
@@ -76,7 +76,6 @@ TEST_F(FactSheetsTest, WorstMoveIsAnalysedOnceAndTheEngineIsPutBack)
     const int calls = int(hub.log.size());
     EXPECT_EQ(runText(c->worstMoveFacts(analyses)), text);
     EXPECT_EQ(hub.log.size(), calls);
-    EXPECT_EQ(c->worstFactsCache.count(analysismath::prefixKey(c->game->moves(), 3)), 1u);
 }
 
 TEST_F(FactSheetsTest, WorstMoveNeedsALossOfWinRateAndPoints)
@@ -87,9 +86,9 @@ TEST_F(FactSheetsTest, WorstMoveNeedsALossOfWinRateAndPoints)
     // In a game against the AI only the human's moves count: here the AI plays Black.
     run(c->setMode(GameMode::vsAI));
     run(c->setHumanColor(Stone::white));
-    ASSERT_TRUE(waitFor([&] { return c->game->moves().size() == 1 && c->isHumanTurn(); }));
+    ASSERT_TRUE(waitFor([&] { return c->game()->moves().size() == 1 && c->isHumanTurn(); }));
     ASSERT_TRUE(play(Q16.x, Q16.y));
-    ASSERT_TRUE(waitFor([&] { return c->game->moves().size() == 3 && c->isHumanTurn(); }));
+    ASSERT_TRUE(waitFor([&] { return c->game()->moves().size() == 3 && c->isHumanTurn(); }));
     hub.log.clear();
     EXPECT_FALSE(runText(c->worstMoveFacts(analysesWithLoss(3, 0.2, 5))));
     EXPECT_FALSE(hub.log.contains(QStringLiteral("analyze 2")));
@@ -145,7 +144,7 @@ TEST_F(FactSheetsTest, WhatIfInAVariationAlternatesTowardsTheAskedColour)
 
 TEST_F(FactSheetsTest, BriefsReadTheControllersState)
 {
-    c->mode = GameMode::vsAI;
+    run(c->setMode(GameMode::vsAI));
     EXPECT_EQ(c->situationBrief(),
               QStringLiteral("【你现在在哪】和 AI 陪练对局（业余3段），听讲的人执黑，第 0 手已下完，轮黑。\n"));
     EXPECT_EQ(c->eventsBrief(), QString());
@@ -161,9 +160,13 @@ TEST_F(FactSheetsTest, BriefsReadTheControllersState)
 
     c->resign();
     EXPECT_TRUE(c->situationBrief().endsWith(QStringLiteral("对局已结束：黑认输。\n")));
-    c->events = {{0, QStringLiteral("认输了")}, {0, QStringLiteral("要了提示")}};
-    EXPECT_EQ(c->eventsBrief(),
-              QStringLiteral("【最近做过的事（按时间先后）】\n  第 0 手时：认输了\n  第 0 手时：要了提示\n"));
+    c->startVariation({D4}, Stone::black, QStringLiteral("甲"), false);
+    c->startVariation({Q16}, Stone::white, QStringLiteral("乙"), false);
+    const QString events = c->eventsBrief();
+    EXPECT_TRUE(events.startsWith(QStringLiteral("【最近做过的事（按时间先后）】\n  第 0 手时：点了形势判断：黑胜率 ")))
+        << events.toStdString();
+    EXPECT_TRUE(events.endsWith(QStringLiteral("  第 0 手时：在棋盘上看了甲\n  第 0 手时：在棋盘上看了乙\n")))
+        << events.toStdString();
 
     c->startVariation({D4, Q16, C3}, Stone::black, QString(), false, 1);
     ASSERT_TRUE(c->variationBrief());
@@ -172,16 +175,27 @@ TEST_F(FactSheetsTest, BriefsReadTheControllersState)
 
 TEST_F(FactSheetsTest, BackgroundFactsFeedTheRecentMovesAndTheTimeline)
 {
-    playAll({D4, Q16, C3, Q4, D16});
-    const std::vector<Move> &moves = c->game->moves();
-    EXPECT_EQ(c->recentMoveFacts(), QString());
-    for (int n : {1, 2, 3, 5}) {
+    // The background's facts of every move but the fourth, each with its own map after the move.
+    c->setMoveFactsSource([this](const std::vector<Move> &moves, int n,
+                                 const std::function<bool()> &) -> QCoro::Task<std::optional<MoveFactsResult>> {
+        const Move move = moves[std::size_t(n) - 1];
+        co_await hub.engines.back()->playMove(move.color, move.point);
+        if (n == 4)
+            co_return std::nullopt;
         std::vector<double> after(361, 0.0);
         after[std::size_t(n)] = 1.0;
-        ControllerTwoAccess::background(*c).storeFacts(analysismath::prefixKey(moves, n),
-                                                       MoveFactsResult{QStringLiteral("facts %1\n").arg(n),
-                                                                       std::vector<double>(361, 0.0), after});
-    }
+        co_return MoveFactsResult{QStringLiteral("facts %1\n").arg(n), std::vector<double>(361, 0.0), after};
+    });
+    EXPECT_EQ(c->recentMoveFacts(), QString());
+    run(c->setMode(GameMode::vsAI));  // the engine starts
+    run(c->setMode(GameMode::freePlay));
+    c->setBackgroundEnabled(true);
+    playAll({D4, Q16, C3, Q4, D16});
+    const auto done = [&] {
+        const BackgroundAnalyzer::State &bg = GameControllerTestSeam::background(*c);
+        return bg.queue.empty() && !bg.running && !bg.jobEnd;
+    };
+    ASSERT_TRUE(waitFor(done));
     EXPECT_FALSE(c->liveFactsAt(0));
     EXPECT_FALSE(c->liveFactsAt(6));
     EXPECT_EQ(c->liveFactsAt(2)->text, QStringLiteral("facts 2\n"));

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
 
 class ControllerTest : public ::testing::Test {
 protected:
@@ -34,6 +35,22 @@ protected:
 
     // The controller's claim about the engine, checked now.
     void checkEngineInStep() { hub.checkBelief(QStringLiteral("after the step")); }
+
+    // Installs one of the screen's hooks, or replaces one of the services, keeping the others.
+    template <typename F>
+    void setHook(F GameController::Hooks::*hook, std::type_identity_t<F> f)
+    {
+        GameController::Hooks hooks = c->hooks();
+        hooks.*hook = std::move(f);
+        c->setHooks(std::move(hooks));
+    }
+    template <typename F>
+    void setService(F GameController::Services::*service, std::type_identity_t<F> f)
+    {
+        GameController::Services services = c->services();
+        services.*service = std::move(f);
+        c->setServices(std::move(services));
+    }
 
     void run(QCoro::Task<> task) { testsupport::runTask(std::move(task)); }
     bool play(int x, int y) { return testsupport::runTask(c->humanPlay(Point{x, y})); }

@@ -2,6 +2,7 @@
 // start notices, crashes with one restart, stale answers, illegal answers and failures.
 
 #include "controller_fixture.h"
+#include "game_controller_test_seam.h"
 
 #include "toolkit/tasks.h"
 
@@ -21,21 +22,19 @@ TEST_F(EngineDriving, ConcurrentRequestsShareOneStart)
     };
     toolkit::startDetached(warm(), "test");
     toolkit::startDetached(move(), "test");
-    ASSERT_TRUE(waitFor([&] { return c->aiThinking; }));
+    ASSERT_TRUE(waitFor([&] { return c->aiThinking(); }));
     EXPECT_EQ(hub.engines.size(), 1u);
     hub.releaseStart();
     ASSERT_TRUE(waitFor([&] { return warmed && played; }));
     EXPECT_EQ(hub.engines.size(), 1u);
     EXPECT_EQ(c->engineBuilds(), 1);
-    EXPECT_EQ(c->game->moves().size(), 2u);
-    EXPECT_FALSE(c->engineStartFuture);
+    EXPECT_EQ(c->game()->moves().size(), 2u);
     EXPECT_EQ(engine().rank.profile, QStringLiteral("rank_3d"));
 }
 
 TEST_F(EngineDriving, NoticesOnlyForAStartSomebodyWaitsFor)
 {
-    c->startingNoticeDelayMs = 1;
-    c->firstRunNoticeDelayMs = 2;
+    c->setStartNoticeDelays(std::chrono::milliseconds(1), std::chrono::milliseconds(2));
     hub.holdStart = true;
     bool warmed = false;
     auto warm = [&]() -> QCoro::Task<> {
@@ -44,36 +43,35 @@ TEST_F(EngineDriving, NoticesOnlyForAStartSomebodyWaitsFor)
     };
     toolkit::startDetached(warm(), "test");
     testsupport::pumpEvents(std::chrono::milliseconds(30));
-    EXPECT_FALSE(c->engineStartingNotice);  // the silent warm-up shows nothing
+    EXPECT_FALSE(c->engineStartingNotice());  // the silent warm-up shows nothing
     bool played = false;
     auto move = [&]() -> QCoro::Task<> {
         co_await c->humanPlay(Point{3, 3});
         played = true;
     };
     toolkit::startDetached(move(), "test");
-    ASSERT_TRUE(waitFor([&] { return c->engineStartingNotice && c->engineFirstRunNotice; }));
+    ASSERT_TRUE(waitFor([&] { return c->engineStartingNotice() && c->engineFirstRunNotice(); }));
     hub.releaseStart();
     ASSERT_TRUE(waitFor([&] { return warmed && played; }));
-    EXPECT_FALSE(c->engineStartingNotice);
-    EXPECT_FALSE(c->engineFirstRunNotice);
+    EXPECT_FALSE(c->engineStartingNotice());
+    EXPECT_FALSE(c->engineFirstRunNotice());
 }
 
 TEST_F(EngineDriving, AFailedStartIsTriedAgainByTheNextRequest)
 {
     hub.failStarts = 1;
     EXPECT_TRUE(play(3, 3));  // the human move is played, the AI's turn cannot start
-    EXPECT_EQ(c->game->moves().size(), 1u);
-    EXPECT_FALSE(c->aiThinking);
-    ASSERT_TRUE(c->errorMessage);
-    EXPECT_TRUE(c->errorMessage->contains(QStringLiteral("找不到 AI 引擎")));
-    EXPECT_FALSE(c->engine);
-    EXPECT_FALSE(c->engineStartFuture);
+    EXPECT_EQ(c->game()->moves().size(), 1u);
+    EXPECT_FALSE(c->aiThinking());
+    ASSERT_TRUE(c->errorMessage());
+    EXPECT_TRUE(c->errorMessage()->contains(QStringLiteral("找不到 AI 引擎")));
+    EXPECT_FALSE(c->engineReady());
     EXPECT_TRUE(hub.engines.front()->stopped);  // what was started is stopped
     // The AI is due but idle: the next tap on the board asks it again.
     EXPECT_FALSE(play(4, 4));
-    EXPECT_EQ(c->game->moves().size(), 2u);
+    EXPECT_EQ(c->game()->moves().size(), 2u);
     EXPECT_EQ(hub.engines.size(), 2u);
-    EXPECT_FALSE(c->errorMessage);
+    EXPECT_FALSE(c->errorMessage());
     EXPECT_TRUE(play(4, 4));
 }
 
@@ -117,17 +115,17 @@ TEST_F(EngineDriving, AStartThatFailsAtOnceIsShownAndTriedAgain)
         makeController();
         hub.failStarts = 1;
         run(k.ask());
-        EXPECT_EQ(c->errorMessage, k.shown);
-        EXPECT_FALSE(c->engine);
-        EXPECT_FALSE(c->engineStartFuture);
-        EXPECT_FALSE(c->aiThinking);
-        EXPECT_FALSE(c->engineStartingNotice);
+        EXPECT_EQ(c->errorMessage(), k.shown);
+        EXPECT_FALSE(GameControllerTestSeam::engineStatus(*c));
+        EXPECT_FALSE(GameControllerTestSeam::startUnderWay(*c));
+        EXPECT_FALSE(c->aiThinking());
+        EXPECT_FALSE(c->engineStartingNotice());
         EXPECT_EQ(hub.failStarts, 0);
         // The next request starts the engine.
         run(c->setMode(GameMode::vsAI));
         run(c->warmUpEngine());
         EXPECT_TRUE(c->engineReady());
-        EXPECT_FALSE(c->errorMessage);
+        EXPECT_FALSE(c->errorMessage());
     }
 }
 
@@ -139,10 +137,10 @@ TEST_F(EngineDriving, CrashOnGenmoveRestartsReplaysAndRetries)
     ASSERT_TRUE(play(5, 5));
     EXPECT_EQ(hub.engines.size(), 2u);
     EXPECT_TRUE(hub.engines.front()->stopped);
-    EXPECT_EQ(c->game->moves().size(), 6u);
-    EXPECT_FALSE(c->errorMessage);
-    EXPECT_FALSE(c->engineRestarting);
-    EXPECT_FALSE(c->aiThinking);
+    EXPECT_EQ(c->game()->moves().size(), 6u);
+    EXPECT_FALSE(c->errorMessage());
+    EXPECT_FALSE(c->engineRestarting());
+    EXPECT_FALSE(c->aiThinking());
     // The new engine was given the whole game before the retried genmove.
     EXPECT_EQ(engine().position().moves().size(), 6u);
     checkEngineInStep();
@@ -154,14 +152,14 @@ TEST_F(EngineDriving, TwoCrashesInOneTurnEndIt)
     hub.genMoveScript.push_back({EngineMove{}, true});
     hub.genMoveScript.push_back({EngineMove{}, true});
     ASSERT_TRUE(play(4, 4));
-    EXPECT_EQ(c->game->moves().size(), 3u);
-    EXPECT_EQ(c->errorMessage,
+    EXPECT_EQ(c->game()->moves().size(), 3u);
+    EXPECT_EQ(c->errorMessage(),
               QStringLiteral("AI 引擎连续两次意外退出。请到「意见反馈」提交一次并附带诊断日志，我们来查。"));
-    EXPECT_FALSE(c->aiThinking);
+    EXPECT_FALSE(c->aiThinking());
     EXPECT_EQ(c->engineBelief().syncedMoves(), -1);
     // The next tap asks the AI again, with a new engine.
     EXPECT_FALSE(play(9, 9));
-    EXPECT_EQ(c->game->moves().size(), 4u);
+    EXPECT_EQ(c->game()->moves().size(), 4u);
     EXPECT_EQ(hub.engines.size(), 3u);
 }
 
@@ -171,17 +169,17 @@ TEST_F(EngineDriving, ARestartThatCannotStartSaysSo)
     hub.genMoveScript.push_back({EngineMove{}, true});
     hub.failStarts = 1;
     ASSERT_TRUE(play(4, 4));
-    EXPECT_EQ(c->errorMessage,
+    EXPECT_EQ(c->errorMessage(),
               QStringLiteral("AI 引擎意外退出，自动重启也没成功。请到「意见反馈」提交一次并附带诊断日志，我们来查。"));
-    EXPECT_FALSE(c->engine);
-    EXPECT_FALSE(c->aiThinking);
+    EXPECT_FALSE(c->engineReady());
+    EXPECT_FALSE(c->aiThinking());
 }
 
 TEST_F(EngineDriving, OtherFailuresAreShownWithTheirText)
 {
     hub.genMoveScript.push_back({EngineMove{}, false, true});
     ASSERT_TRUE(play(3, 3));
-    EXPECT_EQ(c->errorMessage, QStringLiteral("AI 走子失败：GoEngineException: 搜索失败"));
+    EXPECT_EQ(c->errorMessage(), QStringLiteral("AI 走子失败：GoEngineException: 搜索失败"));
     EXPECT_EQ(hub.engines.size(), 1u);
     EXPECT_EQ(c->engineBelief().syncedMoves(), -1);
 }
@@ -191,14 +189,14 @@ TEST_F(EngineDriving, AnIllegalAiMoveIsNotRecordedAndForcesAReplay)
     ASSERT_TRUE(play(3, 3));
     hub.genMoveScript.push_back({EngineMove{Point{3, 3}, false}});  // occupied
     ASSERT_TRUE(play(4, 4));
-    EXPECT_EQ(c->game->moves().size(), 3u);
-    ASSERT_TRUE(c->errorMessage);
-    EXPECT_TRUE(c->errorMessage->startsWith(QStringLiteral("AI 走子失败：")));
+    EXPECT_EQ(c->game()->moves().size(), 3u);
+    ASSERT_TRUE(c->errorMessage());
+    EXPECT_TRUE(c->errorMessage()->startsWith(QStringLiteral("AI 走子失败：")));
     EXPECT_EQ(c->engineBelief().syncedMoves(), -1);
     hub.log.clear();
     EXPECT_FALSE(play(10, 10));  // the AI is asked again, after a full replay
     EXPECT_TRUE(hub.log.contains(QStringLiteral("newgame 19 7.5")));
-    EXPECT_EQ(c->game->moves().size(), 4u);
+    EXPECT_EQ(c->game()->moves().size(), 4u);
     checkEngineInStep();
 }
 
@@ -239,14 +237,51 @@ TEST_F(EngineDriving, LeavingTheGameWhileTheAiThinksStopsItsEngine)
 
         run(k.leave());  // never released: the silent engine's answer is not waited for
         EXPECT_TRUE(silent.stopped);
-        EXPECT_FALSE(c->aiThinking);
-        ASSERT_TRUE(waitFor([&] { return played && c->engineReady() && !c->aiThinking; }));
-        EXPECT_FALSE(c->errorMessage);
-        EXPECT_FALSE(c->engineRestarting);
+        EXPECT_FALSE(c->aiThinking());
+        ASSERT_TRUE(waitFor([&] { return played && c->engineReady() && !c->aiThinking(); }));
+        EXPECT_FALSE(c->errorMessage());
+        EXPECT_FALSE(c->engineRestarting());
         EXPECT_NE(&engine(), &silent);
-        EXPECT_EQ(c->game->moves().size(), k.moves);
+        EXPECT_EQ(c->game()->moves().size(), k.moves);
         checkEngineInStep();
     }
+}
+
+// The AI's turn has the engine only while it holds the lease: once its move is in and another
+// sequence has the engine, leaving the game stops nothing under that sequence.
+TEST_F(EngineDriving, LeavingTheGameAfterTheAiMovedStopsNoEngineUnderAnotherSequence)
+{
+    ASSERT_TRUE(play(3, 3));
+    hub.holdGenMove = true;
+    bool played = false;
+    auto move = [&]() -> QCoro::Task<> {
+        co_await c->humanPlay(Point{4, 4});
+        played = true;
+    };
+    toolkit::startDetached(move(), "test");
+    ASSERT_TRUE(waitFor([&] { return engine().holding(); }));
+    // Another sequence queues for the engine behind the AI's move.
+    QCoro::Task<toolkit::FifoLock::Guard> taking = GameControllerTestSeam::takeLease(*c);
+    hub.holdGenMove = false;
+    engine().releaseHeld();
+    toolkit::FifoLock::Guard other = testsupport::runTask(std::move(taking));
+    ASSERT_EQ(c->game()->moves().size(), 4u);  // the AI's move is in
+    ASSERT_TRUE(c->aiThinking());              // its turn goes on to the live review, after the other
+    testsupport::TestEngine &inUse = engine();
+
+    bool renewed = false;
+    auto fresh = [&]() -> QCoro::Task<> {
+        co_await c->newGame();
+        renewed = true;
+    };
+    toolkit::startDetached(fresh(), "test");
+    EXPECT_FALSE(inUse.stopped);
+    EXPECT_TRUE(c->engineReady());
+    other.release();
+    ASSERT_TRUE(waitFor([&] { return played && renewed && !c->aiThinking(); }));
+    EXPECT_EQ(&engine(), &inUse);
+    EXPECT_TRUE(c->game()->moves().empty());
+    checkEngineInStep();
 }
 
 // A turn still waiting for the engine's start when the game is left plays nothing into the game
@@ -260,33 +295,34 @@ TEST_F(EngineDriving, ATurnWaitingForItsStartDropsItsAnswer)
         played = true;
     };
     toolkit::startDetached(move(), "test");
-    ASSERT_TRUE(waitFor([&] { return c->aiThinking && hub.engines.size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return c->aiThinking() && hub.engines.size() == 1; }));
     auto fresh = [&]() -> QCoro::Task<> {
         co_await c->newGame();
         renewed = true;
     };
     toolkit::startDetached(fresh(), "test");
-    EXPECT_TRUE(c->game->moves().empty());  // the new game is in place at once
-    EXPECT_FALSE(c->aiThinking);
+    EXPECT_TRUE(c->game()->moves().empty());  // the new game is in place at once
+    EXPECT_FALSE(c->aiThinking());
     hub.holdStart = false;
     hub.releaseStart();
     ASSERT_TRUE(waitFor([&] { return played && renewed; }));
-    EXPECT_TRUE(c->game->moves().empty());  // the old game's answer was dropped
-    EXPECT_FALSE(c->aiThinking);
+    EXPECT_TRUE(c->game()->moves().empty());  // the old game's answer was dropped
+    EXPECT_FALSE(c->aiThinking());
     EXPECT_EQ(hub.engines.size(), 1u);
     EXPECT_TRUE(play(2, 2));
-    EXPECT_EQ(c->game->moves().size(), 2u);
+    EXPECT_EQ(c->game()->moves().size(), 2u);
     checkEngineInStep();
 }
 
 TEST_F(EngineDriving, PerformanceAndReadyReports)
 {
     QStringList reports;
-    c->reportPerf = [&](const QString &kind, int visits, qint64) { reports << kind + QString::number(visits); };
-    c->reportEvent = [&](const QString &event, const QVariantMap &payload) {
+    setService(&GameController::Services::reportPerf,
+               [&](const QString &kind, int visits, qint64) { reports << kind + QString::number(visits); });
+    setService(&GameController::Services::reportEvent, [&](const QString &event, const QVariantMap &payload) {
         reports << event;
         EXPECT_TRUE(payload.contains(QStringLiteral("startupMs")));
-    };
+    });
     ASSERT_TRUE(play(3, 3));
     EXPECT_EQ(reports, QStringList({"engine_ready", "move40"}));
     // Searches report the visits they reached, not the target they were given.
@@ -309,20 +345,20 @@ TEST_F(EngineDriving, AnEngineThatDiedBetweenTurnsIsARestart)
     };
     toolkit::startDetached(move(), "test");
     ASSERT_TRUE(waitFor([&] { return hub.engines.size() == 2u; }));
-    EXPECT_TRUE(c->engineRestarting);
+    EXPECT_TRUE(c->engineRestarting());
     hub.releaseStart();
-    ASSERT_TRUE(waitFor([&] { return played && !c->aiThinking; }));
-    EXPECT_FALSE(c->engineRestarting);
-    EXPECT_EQ(c->game->moves().size(), 4u);
+    ASSERT_TRUE(waitFor([&] { return played && !c->aiThinking(); }));
+    EXPECT_FALSE(c->engineRestarting());
+    EXPECT_EQ(c->game()->moves().size(), 4u);
     checkEngineInStep();
 
     // A first start is no restart.
-    c->engine.reset();
+    makeController();
     hub.holdStart = true;
     auto warm = [&]() -> QCoro::Task<> { co_await c->warmUpEngine(); };
     toolkit::startDetached(warm(), "test");
     ASSERT_TRUE(waitFor([&] { return hub.engines.size() == 3u; }));
-    EXPECT_FALSE(c->engineRestarting);
+    EXPECT_FALSE(c->engineRestarting());
     hub.releaseStart();
     ASSERT_TRUE(waitFor([&] { return c->engineReady(); }));
     // The warm-up goes on a little after the engine is ready: it ends before the controller goes.
@@ -340,17 +376,17 @@ TEST_F(EngineDriving, RanksTheEngineCannotPlayStayOutOfTheRecord)
     for (const Case &k : {Case{RankSupport::available, true}, Case{RankSupport::unknown, true},
                           Case{RankSupport::unavailable, false}}) {
         SCOPED_TRACE(int(k.support));
+        makeController();  // an engine of its own
         hub.rankSupport = k.support;
         run(c->newGame(9));
         ASSERT_TRUE(play(3, 3));
-        EXPECT_EQ(c->rankSupport, k.support);
+        EXPECT_EQ(c->rankSupport(), k.support);
         EXPECT_EQ(c->rankUnavailable(), !k.named);
-        EXPECT_EQ(c->rank.profile, QStringLiteral("rank_3d"));
+        EXPECT_EQ(c->rank().profile, QStringLiteral("rank_3d"));
         EXPECT_EQ(c->playedRank().has_value(), k.named);  // what the cloud record carries
         const QString sgf = c->exportSgf();
         EXPECT_EQ(sgf.contains(QStringLiteral("栖岚围棋 AI（业余3段）")), k.named) << qPrintable(sgf);
         EXPECT_TRUE(sgf.contains(QStringLiteral("PW[栖岚围棋 AI")));
-        c->engine.reset();  // the next case starts an engine of its own
     }
 }
 
@@ -360,5 +396,5 @@ TEST_F(EngineDriving, RankGoesToAReadyEngine)
     const HumanRank strongest = humanRanks().back();
     run(c->setRank(strongest));
     EXPECT_EQ(engine().rank, strongest);
-    EXPECT_EQ(c->rank, strongest);
+    EXPECT_EQ(c->rank(), strongest);
 }

@@ -6,19 +6,19 @@ using ControllerModel = ControllerTest;
 
 TEST_F(ControllerModel, NewControllerHoldsTheDefaultGameAndStartsNothing)
 {
-    EXPECT_EQ(c->rank.label, QStringLiteral("业余3段"));
-    EXPECT_EQ(c->rank.profile, QStringLiteral("rank_3d"));
-    EXPECT_EQ(c->mode, GameMode::vsAI);
-    EXPECT_EQ(c->humanColor, Stone::black);
-    EXPECT_EQ(c->size, 19);
-    EXPECT_EQ(c->komi, 7.5);
-    EXPECT_EQ(c->game->size(), 19);
-    EXPECT_EQ(c->game->komi(), 7.5);
-    EXPECT_TRUE(c->showTerritory);
-    EXPECT_EQ(c->stoneLabelMode, StoneLabelMode::none);
+    EXPECT_EQ(c->rank().label, QStringLiteral("业余3段"));
+    EXPECT_EQ(c->rank().profile, QStringLiteral("rank_3d"));
+    EXPECT_EQ(c->mode(), GameMode::vsAI);
+    EXPECT_EQ(c->humanColor(), Stone::black);
+    EXPECT_EQ(c->size(), 19);
+    EXPECT_EQ(c->komi(), 7.5);
+    EXPECT_EQ(c->game()->size(), 19);
+    EXPECT_EQ(c->game()->komi(), 7.5);
+    EXPECT_TRUE(c->showTerritory());
+    EXPECT_EQ(c->stoneLabelMode(), StoneLabelMode::none);
     EXPECT_EQ(c->engineBelief().syncedMoves(), -1);
     EXPECT_EQ(c->engineBelief().reviewPos(), -1);
-    EXPECT_FALSE(c->engine);
+    EXPECT_FALSE(c->engineReady());
     EXPECT_FALSE(c->engineReady());
     EXPECT_FALSE(c->isOver());
     EXPECT_TRUE(c->isHumanTurn());
@@ -43,7 +43,7 @@ TEST_F(ControllerModel, DisposalStopsTheEngineAndLetsItGo)
     auto *e = hub.current();
     c->dispose();
     EXPECT_TRUE(e->stopped);
-    EXPECT_FALSE(c->engine);
+    EXPECT_FALSE(c->engineReady());
     hub.engines.clear();
     testsupport::pumpEvents(std::chrono::milliseconds(20));
     EXPECT_EQ(hub.liveEngines, 0);

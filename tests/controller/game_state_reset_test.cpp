@@ -4,6 +4,7 @@
 // another user's game, a game handed over with the colour of the next one).
 
 #include "controller_fixture.h"
+#include "game_controller_test_seam.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,40 +33,48 @@ void storeUnfinished(const testsupport::TempHome &home, const QByteArray &json)
 class GameStateReset : public ControllerTest {
 protected:
     // A game with as much of its own state as the screen can give it: a loaded review-only record
-    // with its result and focus, a cloud id, pinned marks, and review under way with a line shown.
+    // with its result and focus, a cloud id, pinned marks, a trial begun on it, its whole-game
+    // analysis, events in the coach's log, and review under way with a line shown.
     void leaveMuchBehind()
     {
         run(c->warmUpEngine());
         run(c->importSgf(reviewOnlyRecord, Stone::white, true));
-        c->setCloudRecord(c->game.get(), 11, true);
+        c->setCloudRecord(c->game().get(), 11, true);
         c->pinSuggestions(3, {{1, P(2, 2)}});
+        run(c->startTrial(P(10, 10)));  // refused on the ended record, the trial stays on
         run(c->enterReview());
         c->reviewShowActualFrom(3);
-        ASSERT_TRUE(c->isRecord && c->reviewOnly && c->recordResult && c->reviewFocus && c->pinnedKey);
-        ASSERT_TRUE(c->reviewing);
-        ASSERT_EQ(c->reviewCursor, 2);
+        ASSERT_TRUE(c->isRecord() && c->reviewOnly() && c->recordResult() && c->reviewFocus() && c->pinnedKey());
+        ASSERT_TRUE(c->trialActive() && !c->analyses().empty() && !c->events().empty());
+        ASSERT_TRUE(c->reviewing());
+        ASSERT_EQ(c->reviewCursor(), 2);
         ASSERT_TRUE(c->showingVariation() && c->variationPlaying());
     }
 
-    // The game's state equals `expected` (the game object by identity); review and the variation
-    // player are empty.
-    void expectState(GameState expected)
+    // The game's state equals `expected` (the game object by identity), its session is `session`;
+    // review, the variation player and the background hold nothing of the game before.
+    void expectState(GameState expected, const GameSession &session)
     {
-        expected.game = c->game;
+        expected.game = c->gameState().game;
         EXPECT_TRUE(c->gameState() == expected);
+        EXPECT_TRUE(c->session() == session);
         EXPECT_TRUE(c->reviewState() == ReviewState{});
         EXPECT_TRUE(c->variation().line() == VariationLine{});
         EXPECT_FALSE(c->variationPlaying());
+        EXPECT_TRUE(GameControllerTestSeam::background(*c).queue.empty());
+        EXPECT_TRUE(GameControllerTestSeam::background(*c).facts.empty());
         // Field by field, for a readable failure of the fields that exist today.
         const GameState &s = c->gameState();
         EXPECT_EQ(s.humanColor, expected.humanColor);
-        EXPECT_EQ(s.lastMove, expected.lastMove);
+        EXPECT_EQ(s.position.lastMove, expected.position.lastMove);
         EXPECT_EQ(s.isRecord, expected.isRecord);
         EXPECT_EQ(s.reviewOnly, expected.reviewOnly);
         EXPECT_EQ(s.recordResult, expected.recordResult);
         EXPECT_EQ(s.reviewFocus, expected.reviewFocus);
         EXPECT_EQ(s.cloudGameId, expected.cloudGameId);
-        EXPECT_EQ(s.pinnedKey, expected.pinnedKey);
+        EXPECT_EQ(s.position.pinnedKey, expected.position.pinnedKey);
+        EXPECT_EQ(c->events(), session.events);
+        EXPECT_FALSE(c->trialActive());
         EXPECT_FALSE(c->isOver());
     }
 };
@@ -77,6 +86,10 @@ TEST_F(GameStateReset, EveryPathThatReplacesTheGameLeavesNothingOfTheOldOne)
         std::function<void()> path;
         // The state the path must give (game object aside), from a freshly built value.
         std::function<GameState()> expected;
+        // What the coach's log holds afterwards: only what the path itself logged.
+        std::vector<CoachEvent> events;
+        // What the new game's own AI turn covered in the live review: its opening move.
+        bool aiOpened = false;
     };
     const Case cases[] = {
         {"new game",
@@ -84,16 +97,34 @@ TEST_F(GameStateReset, EveryPathThatReplacesTheGameLeavesNothingOfTheOldOne)
              run(c->exitReview());
              run(c->newGame(9));
          },
-         [] { return GameState::fresh(9, 7.5); }},
-        {"leaving review of a review-only record", [this] { run(c->exitReview()); },
-         [] { return GameState::fresh(19, 7.5); }},
-        {"opening another record", [this] { run(c->importSgf(QStringLiteral("(;SZ[9]KM[5.5])"))); },
+         [] { return GameState::fresh(9, 7.5); },
+         {}},
+        {"taking the other colour",
+         [this] {
+             run(c->exitReview());
+             run(c->setHumanColor(Stone::white));
+         },
+         [this] {
+             // The AI has opened.
+             GameState s = GameState::fresh(19, 7.5, Stone::white);
+             s.position = PositionState::of(*c->game(), c->game()->moves().at(0).point);
+             return s;
+         },
+         {},
+         true},
+        {"leaving review of a review-only record",
+         [this] { run(c->exitReview()); },
+         [] { return GameState::fresh(19, 7.5); },
+         {}},
+        {"opening another record",
+         [this] { run(c->importSgf(QStringLiteral("(;SZ[9]KM[5.5])"))); },
          [] {
              GameState s = GameState::fresh(9, 5.5);
              s.isRecord = true;
              return s;
-         }},
-        {"user switch", [this] { run(c->discardForUserSwitch()); }, [] { return GameState::fresh(19, 6.5); }},
+         },
+         {{0, QStringLiteral("载入了一份棋谱（0 手）")}}},
+        {"user switch", [this] { run(c->discardForUserSwitch()); }, [] { return GameState::fresh(19, 6.5); }, {}},
         {"restoring the unfinished game",
          [this] {
              storeUnfinished(home, R"j({"sgf":"(;SZ[9];B[cc])","boardSize":9,"mode":"freePlay"})j");
@@ -101,20 +132,55 @@ TEST_F(GameStateReset, EveryPathThatReplacesTheGameLeavesNothingOfTheOldOne)
          },
          [] {
              GameState s = GameState::fresh(9, 7.5);
-             s.lastMove = P(2, 2);
+             s.position.lastMove = P(2, 2);
              return s;
-         }},
-        {"switching to a mode not played yet", [this] { run(c->setMode(GameMode::freePlay)); },
-         [] { return GameState::fresh(19, 6.5); }},
+         },
+         {}},
+        {"switching to a mode not played yet",
+         [this] { run(c->setMode(GameMode::freePlay)); },
+         [] { return GameState::fresh(19, 6.5); },
+         {}},
+        {"switching back to the mode played before",
+         [this] {
+             run(c->setMode(GameMode::freePlay));  // leaves the review-only record for a new game
+             ASSERT_TRUE(play(4, 4));
+             c->startVariation({P(5, 5)}, Stone::white, QStringLiteral("一条变化"));
+             run(c->setMode(GameMode::vsAI));
+         },
+         [] { return GameState::fresh(19, 7.5); },
+         {}},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
         makeController();
         leaveMuchBehind();
         k.path();
-        expectState(k.expected());
+        GameSession session;
+        session.events = k.events;
+        if (k.aiOpened) {
+            session.liveAnalyses = c->session().liveAnalyses;
+            session.liveMoves = c->game()->moves();
+        }
+        expectState(k.expected(), session);
         checkEngineInStep();
     }
+}
+
+// The coach's log tells the language model what happened in the game on the board: after a switch
+// of mode it holds nothing of the game that was put aside.
+TEST_F(GameStateReset, TheCoachsLogHoldsNothingOfTheGamePutAside)
+{
+    run(c->warmUpEngine());
+    ASSERT_TRUE(play(3, 3));
+    c->startVariation({P(4, 4), P(5, 5)}, Stone::black, QStringLiteral("一条变化"));
+    ASSERT_FALSE(c->events().empty());
+    run(c->setMode(GameMode::freePlay));
+    EXPECT_TRUE(c->events().empty());
+    ASSERT_TRUE(play(9, 9));
+    c->startVariation({P(4, 4)}, Stone::white, QStringLiteral("另一条"));
+    run(c->setMode(GameMode::vsAI));
+    EXPECT_TRUE(c->events().empty());
+    EXPECT_EQ(c->eventsBrief(), QString());
 }
 
 // An upload's answer comes after the player may have switched modes: its id belongs to the game
@@ -123,27 +189,27 @@ TEST_F(GameStateReset, ACloudRecordLandsOnItsOwnGameWhereverTheModesPutIt)
 {
     run(c->warmUpEngine());
     ASSERT_TRUE(play(3, 3));
-    const std::shared_ptr<GoGame> played = c->game;
+    const std::shared_ptr<const GoGame> played = c->game();
     run(c->setMode(GameMode::freePlay));
     c->setCloudRecord(played.get(), 7, true);
-    EXPECT_FALSE(c->cloudGameId);
-    EXPECT_FALSE(c->cloudUploaded);
+    EXPECT_FALSE(c->cloudGameId());
+    EXPECT_FALSE(c->cloudUploaded());
     run(c->setMode(GameMode::vsAI));
-    EXPECT_EQ(c->cloudGameId, 7);
-    EXPECT_TRUE(c->cloudUploaded);
+    EXPECT_EQ(c->cloudGameId(), 7);
+    EXPECT_TRUE(c->cloudUploaded());
 
     const GoGame gone(19, 7.5);
     c->setCloudRecord(&gone, 9, false);
     c->setCloudRecord(nullptr, 9, false);
-    EXPECT_EQ(c->cloudGameId, 7);
-    EXPECT_TRUE(c->cloudUploaded);
+    EXPECT_EQ(c->cloudGameId(), 7);
+    EXPECT_TRUE(c->cloudUploaded());
 }
 
 TEST_F(GameStateReset, AModeKeepsItsWholeGameWhileTheOtherIsPlayed)
 {
     run(c->warmUpEngine());
     ASSERT_TRUE(play(3, 3));
-    c->setCloudRecord(c->game.get(), 5, true);
+    c->setCloudRecord(c->game().get(), 5, true);
     c->pinSuggestions(2, {{1, P(9, 9)}});
     const GameState before = c->gameState();
     run(c->setMode(GameMode::freePlay));
@@ -179,17 +245,17 @@ TEST_F(GameStateReset, AnotherUsersGameSurvivesLeavingReview)
         makeController();
         run(c->warmUpEngine());
         run(c->importSgf(reviewOnlyRecord, Stone::white, true));
-        ASSERT_TRUE(c->reviewOnly);
+        ASSERT_TRUE(c->reviewOnly());
         k.nextUsersGame();
-        const std::vector<Move> played = c->game->moves();
+        const std::vector<Move> played = c->game()->moves();
         ASSERT_EQ(played.size(), 4u);
         run(c->enterReview());
-        ASSERT_TRUE(c->reviewing);
+        ASSERT_TRUE(c->reviewing());
         run(c->exitReview());
-        EXPECT_FALSE(c->reviewing);
-        EXPECT_EQ(c->game->moves(), played);
-        EXPECT_FALSE(c->isRecord);
-        EXPECT_FALSE(c->recordResult);
+        EXPECT_FALSE(c->reviewing());
+        EXPECT_EQ(c->game()->moves(), played);
+        EXPECT_FALSE(c->isRecord());
+        EXPECT_FALSE(c->recordResult());
         EXPECT_FALSE(c->isOver());
     }
 }
@@ -198,25 +264,25 @@ TEST_F(GameStateReset, AnotherUsersGameSurvivesLeavingReview)
 // as they were, and only the new game has the human on the other side.
 TEST_F(GameStateReset, TakingTheOtherColourHandsTheOldGameOverAsPlayed)
 {
-    c->listenerName = [] { return QStringLiteral("小明"); };
+    setService(&GameController::Services::listenerName, [] { return QStringLiteral("小明"); });
     run(c->warmUpEngine());
     ASSERT_TRUE(play(3, 3));
     ASSERT_TRUE(play(5, 5));
     QString handedOver;
     std::optional<Stone> colourThen;
-    c->beforeGameChange = [&]() -> QCoro::Task<> {
+    setHook(&GameController::Hooks::beforeGameChange, [&]() -> QCoro::Task<> {
         handedOver = c->exportSgf();
-        colourThen = c->humanColor;
+        colourThen = c->humanColor();
         co_return;
-    };
+    });
     run(c->setHumanColor(Stone::white));
     EXPECT_EQ(colourThen, Stone::black);
     EXPECT_TRUE(handedOver.contains(QStringLiteral("PB[小明]"))) << handedOver.toStdString();
     EXPECT_TRUE(handedOver.contains(QStringLiteral("PW[栖岚围棋 AI（业余3段）]"))) << handedOver.toStdString();
     EXPECT_TRUE(handedOver.contains(QStringLiteral(";B[dd]"))) << handedOver.toStdString();
     // The new game: the human is White, and the AI has opened as Black.
-    EXPECT_EQ(c->humanColor, Stone::white);
-    ASSERT_EQ(c->game->moves().size(), 1u);
-    EXPECT_EQ(c->game->moves()[0].color, Stone::black);
+    EXPECT_EQ(c->humanColor(), Stone::white);
+    ASSERT_EQ(c->game()->moves().size(), 1u);
+    EXPECT_EQ(c->game()->moves()[0].color, Stone::black);
     checkEngineInStep();
 }

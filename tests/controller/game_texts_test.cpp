@@ -48,21 +48,24 @@ TEST(GameTexts, SgfResults)
         {Stone::white, -5.0, {}, QStringLiteral("B+R")},  // a resignation beats a judgement
         {std::nullopt, std::nullopt, {185, 176, 7.5}, QStringLiteral("B+1.5")},
         {std::nullopt, std::nullopt, {170, 191, 7.5}, QStringLiteral("W+28.5")},
-        {std::nullopt, std::nullopt, {180, 174, 6}, QStringLiteral("0")},
+        // An exact 0 goes where the screen's sentence gives it: a level count to White, a judged
+        // lead of 0 (or one that rounds to 0) to the side the sentence names.
+        {std::nullopt, std::nullopt, {180, 174, 6}, QStringLiteral("W+0")},
         {std::nullopt, std::nullopt, {175, 180, 7}, QStringLiteral("W+12")},
         {std::nullopt, 3.5, {100, 200, 7.5}, QStringLiteral("B+3.5")},  // a judgement beats the count
         {std::nullopt, -2.25, {}, QStringLiteral("W+2.3")},
-        {std::nullopt, 0.04, {}, QStringLiteral("0")},
+        {std::nullopt, 0.0, {100, 200, 7.5}, QStringLiteral("B+0")},
+        {std::nullopt, 0.04, {}, QStringLiteral("B+0")},
+        {std::nullopt, -0.04, {}, QStringLiteral("W+0")},
     };
     for (const ResultCase &c : cases) {
         SCOPED_TRACE(c.expected.toStdString());
         const QString re = sgfResult(c.resigned, c.lead, c.area);
         EXPECT_EQ(re, c.expected);
-        // What is written reads back as the sentence the screen shows for it.
-        if (re != QStringLiteral("0")) {
-            EXPECT_TRUE(prettyResult(re)->startsWith(c.expected.startsWith(u'B') ? QStringLiteral("黑棋")
-                                                                                 : QStringLiteral("白棋")));
-        }
+        // What is written reads back naming the winner of the sentence the screen shows for it.
+        const QString sentence = resultSentence(c.resigned, c.lead, c.area);
+        const QString winner = sentence.contains(QStringLiteral("认输")) ? sentence.right(4).left(2) : sentence.left(2);
+        EXPECT_TRUE(prettyResult(re)->startsWith(winner)) << re.toStdString() << " " << sentence.toStdString();
     }
 }
 

@@ -3,7 +3,8 @@
 // controller's board must be the one its record gives; at the end every operation must have
 // finished: none waits forever.
 #include "controller_fixture.h"
-#include "controller_two_access.h"
+#include "fake_move_facts.h"
+#include "game_controller_test_seam.h"
 
 #include <random>
 
@@ -48,12 +49,12 @@ protected:
 
     void checkReviewLine()
     {
-        if (!c->reviewing || c->engineBelief().reviewPos() < 0 || !c->reviewGame || hub.engines.empty()
+        if (!c->reviewing() || c->engineBelief().reviewPos() < 0 || !c->reviewGame() || hub.engines.empty()
             || !c->engineReady())
             return;
-        const auto &line = c->reviewTrialActive ? c->reviewGame->moves() : c->reviewMoves;
+        const auto &line = c->reviewTrialActive() ? c->reviewGame()->moves() : c->reviewMoves();
         const auto &held = engine().position().moves();
-        if (c->reviewBusy)
+        if (c->reviewBusy())
             return;  // a trial move is under way
         ASSERT_LE(c->engineBelief().reviewPos(), int(line.size())) << "step " << step_;
         ASSERT_EQ(int(held.size()), c->engineBelief().reviewPos()) << "step " << step_;
@@ -90,14 +91,14 @@ protected:
     }
     QString state() const
     {
-        return QStringLiteral("\ncontroller: ") + describe(*c->game) + QStringLiteral("\nengine: ")
+        return QStringLiteral("\ncontroller: ") + describe(*c->game()) + QStringLiteral("\nengine: ")
                + (hub.engines.empty() ? QString() : describe(hub.current()->position()))
                + QStringLiteral("\nsynced %1 epoch %2/%3 setupMode %4 reviewing %5")
                      .arg(c->engineBelief().syncedMoves())
                      .arg(c->engineBelief().syncedEpoch())
-                     .arg(c->game->positionEpoch())
-                     .arg(c->setupMode)
-                     .arg(c->reviewing);
+                     .arg(c->game()->positionEpoch())
+                     .arg(c->setupMode())
+                     .arg(c->reviewing());
     }
     // The recent operations, shown when a check fails.
     QString recent() const { return trail_.mid(std::max<qsizetype>(0, trail_.size() - 25)).join(' '); }
@@ -110,9 +111,9 @@ protected:
 TEST_F(RandomOperationsTest, EngineAndBeliefAgreeAfterEveryStep)
 {
     FakeMoveFacts facts;
-    c->moveFacts = facts.source();
+    c->setMoveFactsSource(facts.source(hub));
     c->setBackgroundEnabled(true);
-    ControllerTwoAccess::holdVariationClock(*c);
+    GameControllerTestSeam::holdVariationClock(*c);
     run(c->newGame(9));
     run(c->warmUpEngine());
 
@@ -127,7 +128,7 @@ TEST_F(RandomOperationsTest, EngineAndBeliefAgreeAfterEveryStep)
     for (step_ = 0; step_ < 3000; ++step_) {
         int op = pick(30);
         // While a position is being set up the screen offers only the set-up bar.
-        if (c->setupMode && op != 25 && op != 26)
+        if (c->setupMode() && op != 25 && op != 26)
             op = pick(2) ? 25 : 26;
         switch (op) {
         case 0:
@@ -196,19 +197,19 @@ TEST_F(RandomOperationsTest, EngineAndBeliefAgreeAfterEveryStep)
             break;
         case 24:
             if (pick(3) == 0)
-                start(c->setMode(c->mode == GameMode::vsAI ? GameMode::freePlay : GameMode::vsAI), "setMode");
+                start(c->setMode(c->mode() == GameMode::vsAI ? GameMode::freePlay : GameMode::vsAI), "setMode");
             break;
         case 25:
             trail_ << QStringLiteral("setup");
-            if (!c->setupMode && pick(3) == 0)
+            if (!c->setupMode() && pick(3) == 0)
                 c->enterSetup();
-            else if (c->setupMode)
+            else if (c->setupMode())
                 c->setupStoneAt(pick(10), pick(10));
             break;
         case 26:
             // Black moves first: the test engine, like a real one, takes the side to move of a
             // set-up position from the next move, so its belief check would differ until then.
-            if (c->setupMode)
+            if (c->setupMode())
                 start(pick(3) == 0 ? [](GameController *c) -> QCoro::Task<> { c->cancelSetup(); co_return; }(c.get())
                                    : c->commitSetup(Stone::black).then([](auto) {}),
                       "commitSetup");
@@ -219,7 +220,7 @@ TEST_F(RandomOperationsTest, EngineAndBeliefAgreeAfterEveryStep)
         case 28:
             trail_ << QStringLiteral("variation");
             c->startVariation({point(), point(), point()}, Stone::black, QStringLiteral("t"));
-            ControllerTwoAccess::tick(*c);
+            GameControllerTestSeam::tick(*c);
             break;
         case 29:
             start(c->quietEvaluate().then([](auto) {}), "quietEvaluate");
@@ -234,8 +235,8 @@ TEST_F(RandomOperationsTest, EngineAndBeliefAgreeAfterEveryStep)
             << "\nengine: " << hub.log.mid(std::max<qsizetype>(0, hub.log.size() - 40)).join(" | ").toStdString()
             << state().toStdString();
         // The controller's own board is the one its record gives.
-        if (!c->setupMode) {
-            ASSERT_TRUE(replayed(*c->game).board() == c->game->board())
+        if (!c->setupMode()) {
+            ASSERT_TRUE(replayed(*c->game()).board() == c->game()->board())
                 << "step " << step_ << ": the board differs from its record\nafter " << recent().toStdString()
                 << state().toStdString();
         }
@@ -253,13 +254,13 @@ TEST_F(RandomOperationsTest, EngineAndBeliefAgreeAfterEveryStep)
     drain();
     EXPECT_TRUE(failures_->isEmpty()) << failures_->join('\n').toStdString();
     // Left alone, the controller ends idle: no busy flag stays set.
-    ASSERT_TRUE(waitFor([&] { return !c->bgRunning; }));
-    EXPECT_FALSE(c->aiThinking);
-    EXPECT_FALSE(c->positionBusy);
-    EXPECT_FALSE(c->suggesting);
-    EXPECT_FALSE(c->reviewBusy);
-    EXPECT_FALSE(c->liveReviewBusy);
-    EXPECT_FALSE(c->analysing);
-    EXPECT_EQ(c->engineBusy, 0);
-    EXPECT_FALSE(ControllerTwoAccess::leaseHeld(*c));
+    ASSERT_TRUE(waitFor([&] { return !GameControllerTestSeam::background(*c).running; }));
+    EXPECT_FALSE(c->aiThinking());
+    EXPECT_FALSE(c->positionBusy());
+    EXPECT_FALSE(c->suggesting());
+    EXPECT_FALSE(c->reviewBusy());
+    EXPECT_FALSE(c->liveReviewBusy());
+    EXPECT_FALSE(c->analysing());
+    EXPECT_EQ(GameControllerTestSeam::background(*c).foregroundJobs, 0);
+    EXPECT_FALSE(GameControllerTestSeam::leaseHeld(*c));
 }

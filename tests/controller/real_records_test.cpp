@@ -57,19 +57,19 @@ TEST_F(RealRecords, EveryRecordImportsAndRoundTrips)
         const SgfGame record = parseSgf(text);
         run(c->importSgf(QString::fromStdString(text)));
         const auto expected = acceptedMoves(record);
-        ASSERT_EQ(movesOf(*c->game), expected);
+        ASSERT_EQ(movesOf(*c->game()), expected);
         if (expected.size() != record.moves.size())
             ++withRefusedMoves;
-        EXPECT_EQ(c->isOver(), record.result.has_value() || c->game->consecutivePasses() >= 2);
+        EXPECT_EQ(c->isOver(), record.result.has_value() || c->game()->consecutivePasses() >= 2);
 
-        const auto game = c->game;
+        const auto game = c->game();
         run(c->importSgf(c->exportSgf()));
-        ASSERT_EQ(movesOf(*c->game), movesOf(*game));
-        EXPECT_EQ(c->game->setup(), game->setup());
-        EXPECT_EQ(c->game->board(), game->board());
-        EXPECT_EQ(c->komi, game->komi());
+        ASSERT_EQ(movesOf(*c->game()), movesOf(*game));
+        EXPECT_EQ(c->game()->setup(), game->setup());
+        EXPECT_EQ(c->game()->board(), game->board());
+        EXPECT_EQ(c->komi(), game->komi());
         if (record.result) {
-            EXPECT_EQ(c->recordResult, QString::fromStdString(*record.result));  // the record's own result
+            EXPECT_EQ(c->recordResult(), QString::fromStdString(*record.result));  // the record's own result
         }
     }
     std::cout << files.size() << " records, " << withRefusedMoves << " with moves the board refuses\n";

@@ -1,6 +1,8 @@
 // Engine requests: judgement, final count, position analysis, suggestions and the quiet analyses.
 #include "controller_fixture.h"
-#include "controller_two_access.h"
+#include "game_controller_test_seam.h"
+
+#include "toolkit/tasks.h"
 
 #include <cmath>
 
@@ -22,15 +24,15 @@ TEST_F(RequestsTest, AJudgementRunsOnceAtATimeAndNotOnAFinishedGame)
     freePlayWithEngine();
     ASSERT_TRUE(play(3, 3));
     auto first = c->requestJudge();
-    EXPECT_TRUE(c->positionBusy);
+    EXPECT_TRUE(c->positionBusy());
     run(c->requestJudge());  // refused while the first runs
     run(std::move(first));
     EXPECT_EQ(count(QStringLiteral("evaluate")), 1);
-    ASSERT_TRUE(c->judgeResult);
-    EXPECT_TRUE(c->judgeResult->ownership.has_value());
-    EXPECT_EQ(c->positionEval->blackLead, c->judgeResult->blackLead);
-    EXPECT_TRUE(c->showTerritory);
-    EXPECT_FALSE(c->positionBusy);
+    ASSERT_TRUE(c->judgeResult());
+    EXPECT_TRUE(c->judgeResult()->ownership.has_value());
+    EXPECT_EQ(c->positionEval()->blackLead, c->judgeResult()->blackLead);
+    EXPECT_TRUE(c->showTerritory());
+    EXPECT_FALSE(c->positionBusy());
     checkEngineInStep();
 
     c->resign();
@@ -38,7 +40,7 @@ TEST_F(RequestsTest, AJudgementRunsOnceAtATimeAndNotOnAFinishedGame)
     c->dismissJudge();
     run(c->requestJudge());
     EXPECT_TRUE(hub.log.isEmpty());
-    EXPECT_FALSE(c->judgeResult);
+    EXPECT_FALSE(c->judgeResult());
 }
 
 TEST_F(RequestsTest, FinalScoreOnlyAfterTwoPassesWithoutJudgement)
@@ -47,16 +49,38 @@ TEST_F(RequestsTest, FinalScoreOnlyAfterTwoPassesWithoutJudgement)
     ASSERT_TRUE(play(3, 3));
     run(c->pass());
     run(c->ensureFinalScore());  // one pass only
-    EXPECT_FALSE(c->judgeResult);
+    EXPECT_FALSE(c->judgeResult());
     run(c->pass());
     run(c->ensureFinalScore());
-    ASSERT_TRUE(c->judgeResult);
-    EXPECT_EQ(c->judgeResult->visits, 0);
-    EXPECT_DOUBLE_EQ(c->judgeResult->blackLead, 361 - 7.5);
-    EXPECT_TRUE(c->judgeResult->ownership.has_value());
+    ASSERT_TRUE(c->judgeResult());
+    EXPECT_EQ(c->judgeResult()->visits, 0);
+    EXPECT_DOUBLE_EQ(c->judgeResult()->blackLead, 361 - 7.5);
+    EXPECT_TRUE(c->judgeResult()->ownership.has_value());
     hub.log.clear();
     run(c->ensureFinalScore());  // a judgement exists
     EXPECT_TRUE(hub.log.isEmpty());
+}
+
+// The screen closes while the final count waits for the engine to start: the count ends without
+// touching the controller that went.
+TEST_F(RequestsTest, AFinalCountWaitingForTheEngineEndsQuietlyWhenTheControllerGoes)
+{
+    run(c->setMode(GameMode::freePlay));
+    run(c->pass());
+    run(c->pass());
+    ASSERT_TRUE(c->isOver());
+    hub.holdStart = true;
+    bool ended = false;
+    auto count = [&ended](GameController *controller) -> QCoro::Task<> {
+        co_await controller->ensureFinalScore();
+        ended = true;
+    };
+    toolkit::startDetached(count(c.get()), "final count");
+    ASSERT_TRUE(waitFor([&] { return hub.engines.size() == 1; }));  // its start is held
+    hub.controller = nullptr;
+    c.reset();
+    hub.releaseStart();
+    ASSERT_TRUE(waitFor([&] { return ended; }));
 }
 
 TEST_F(RequestsTest, AFinalScoreNoBoardCanHoldIsCountedByArea)
@@ -87,8 +111,8 @@ TEST_F(RequestsTest, AFinalScoreNoBoardCanHoldIsCountedByArea)
         run(c->pass());
         run(c->pass());
         run(c->ensureFinalScore());
-        ASSERT_TRUE(c->judgeResult);
-        EXPECT_DOUBLE_EQ(c->judgeResult->blackLead, row.shown);
+        ASSERT_TRUE(c->judgeResult());
+        EXPECT_DOUBLE_EQ(c->judgeResult()->blackLead, row.shown);
     }
 }
 
@@ -98,11 +122,11 @@ TEST_F(RequestsTest, PositionAnalysisShowsTheEvaluationAndLogsIt)
     ASSERT_TRUE(play(3, 3));
     c->pinSuggestions(7, {PinnedSuggestion{0, Point{4, 4}}});
     run(c->requestAnalysis());
-    ASSERT_TRUE(c->positionEval);
-    EXPECT_TRUE(c->showTerritory);
-    EXPECT_TRUE(c->pinnedSuggestions.empty());
-    EXPECT_FALSE(c->pinnedKey);
-    EXPECT_EQ(c->events.back().text, QStringLiteral("点了形势判断：黑胜率 50%，黑领先约 0.0 目"));
+    ASSERT_TRUE(c->positionEval());
+    EXPECT_TRUE(c->showTerritory());
+    EXPECT_TRUE(c->pinnedSuggestions().empty());
+    EXPECT_FALSE(c->pinnedKey());
+    EXPECT_EQ(c->events().back().text, QStringLiteral("点了形势判断：黑胜率 50%，黑领先约 0.0 目"));
     // Its deep analysis is kept for the coach.
     ASSERT_TRUE(c->deepAnalysis());
     hub.log.clear();
@@ -117,10 +141,10 @@ TEST_F(RequestsTest, AFailedRequestReportsItsFailureAndClearsItsFlag)
     auto request = c->requestAnalysis();
     engine().die(3);  // while the request waits for the engine
     run(std::move(request));
-    ASSERT_TRUE(c->errorMessage);
-    EXPECT_TRUE(c->errorMessage->startsWith(QStringLiteral("形势判断失败：")));
-    EXPECT_FALSE(c->positionBusy);
-    EXPECT_EQ(c->engineBusy, 0);
+    ASSERT_TRUE(c->errorMessage());
+    EXPECT_TRUE(c->errorMessage()->startsWith(QStringLiteral("形势判断失败：")));
+    EXPECT_FALSE(c->positionBusy());
+    EXPECT_EQ(GameControllerTestSeam::background(*c).foregroundJobs, 0);
 }
 
 TEST_F(RequestsTest, SuggestionsOnlyOnTheHumansTurnAndWithoutTheEvaluation)
@@ -132,20 +156,21 @@ TEST_F(RequestsTest, SuggestionsOnlyOnTheHumansTurnAndWithoutTheEvaluation)
     ASSERT_TRUE(waitFor([&] { return engine().holding(); }));  // White to move: the AI's turn
     hub.log.clear();
     run(c->requestSuggestions());
-    EXPECT_FALSE(c->suggesting);
+    EXPECT_FALSE(c->suggesting());
     EXPECT_TRUE(hub.log.filter(QStringLiteral("analyze")).isEmpty());
     hub.holdGenMove = false;
     engine().releaseHeld();
     ASSERT_TRUE(runTask(std::move(move)));
-    ASSERT_TRUE(waitFor([&] { return !c->aiThinking && c->isHumanTurn(); }));
+    ASSERT_TRUE(waitFor([&] { return !c->aiThinking() && c->isHumanTurn(); }));
 
-    c->showTerritory = true;
+    if (!c->showTerritory())
+        c->toggleTerritory();
     run(c->requestSuggestions());
-    ASSERT_EQ(c->suggestions.size(), 1u);
-    EXPECT_FALSE(c->positionEval);
-    EXPECT_FALSE(c->showTerritory);
-    EXPECT_EQ(c->events.back().text, QStringLiteral("点了 AI 支招，推荐 ① ")
-                                         + QString::fromStdString(coordLabel(c->suggestions[0].point, 19)));
+    ASSERT_EQ(c->suggestions().size(), 1u);
+    EXPECT_FALSE(c->positionEval());
+    EXPECT_FALSE(c->showTerritory());
+    EXPECT_EQ(c->events().back().text, QStringLiteral("点了 AI 支招，推荐 ① ")
+                                           + QString::fromStdString(coordLabel(c->suggestions()[0].point, 19)));
     checkEngineInStep();
 }
 
@@ -164,12 +189,12 @@ TEST_F(RequestsTest, QuietDeepAnalysisIsCachedPerPosition)
     run(c->pass());
     EXPECT_FALSE(c->deepAnalysis());
     // Nothing on the screen changed.
-    EXPECT_FALSE(c->positionEval);
-    EXPECT_TRUE(c->suggestions.empty());
+    EXPECT_FALSE(c->positionEval());
+    EXPECT_TRUE(c->suggestions().empty());
     const auto eval = runTask(c->quietEvaluate());
     ASSERT_TRUE(eval);
     EXPECT_TRUE(eval->ownership.has_value());
-    EXPECT_FALSE(c->positionEval);
+    EXPECT_FALSE(c->positionEval());
 }
 
 TEST_F(RequestsTest, AResultForAPositionTheGameHasLeftIsNotKept)
@@ -177,12 +202,12 @@ TEST_F(RequestsTest, AResultForAPositionTheGameHasLeftIsNotKept)
     freePlayWithEngine();
     ASSERT_TRUE(play(3, 3));
     auto request = c->requestSuggestions();
-    ASSERT_TRUE(c->suggesting);
+    ASSERT_TRUE(c->suggesting());
     ASSERT_TRUE(play(15, 15));  // the user moves on while the engine thinks
     run(std::move(request));
-    EXPECT_TRUE(c->suggestions.empty());
-    EXPECT_FALSE(c->deepAnalysisCache);
-    EXPECT_FALSE(c->suggesting);
+    EXPECT_TRUE(c->suggestions().empty());
+    EXPECT_FALSE(c->deepAnalysis());
+    EXPECT_FALSE(c->suggesting());
 }
 
 TEST_F(RequestsTest, LocalProblems)

@@ -125,15 +125,15 @@ TEST_F(ResumeStore, SignedOutGameGoesToTheSharedSlotAndComesBack)
     EXPECT_FALSE(json->contains("cloudGameId"));
     EXPECT_EQ(json->value("boardSize").toInt(), 9);
     EXPECT_EQ(json->value("mode").toString(), "vsAI");
-    const auto moves = c->game->moves();
+    const auto moves = c->game()->moves();
 
     makeController();  // a restart
     EXPECT_TRUE(testsupport::runTask(c->restoreUnfinished()));
-    EXPECT_EQ(c->size, 9);
-    EXPECT_EQ(c->game->moves(), moves);
-    EXPECT_EQ(c->lastMove, moves.back().point);
-    EXPECT_EQ(c->recordKey, key);
-    EXPECT_FALSE(c->restoring);
+    EXPECT_EQ(c->size(), 9);
+    EXPECT_EQ(c->game()->moves(), moves);
+    EXPECT_EQ(c->lastMove(), moves.back().point);
+    EXPECT_EQ(c->recordKey(), key);
+    EXPECT_FALSE(c->restoring());
     EXPECT_TRUE(play(8, 8));
     checkEngineInStep();
 }
@@ -147,10 +147,10 @@ TEST_F(ResumeStore, FreePlayWithWhiteHumanAndRankComeBack)
     ASSERT_TRUE(play(2, 2));
     makeController();
     EXPECT_TRUE(testsupport::runTask(c->restoreUnfinished()));
-    EXPECT_EQ(c->mode, GameMode::freePlay);
-    EXPECT_EQ(c->game->moves().size(), 3u);
-    EXPECT_EQ(c->game->toPlay(), Stone::white);
-    EXPECT_TRUE(hub.engines.empty() || !c->aiThinking);
+    EXPECT_EQ(c->mode(), GameMode::freePlay);
+    EXPECT_EQ(c->game()->moves().size(), 3u);
+    EXPECT_EQ(c->game()->toPlay(), Stone::white);
+    EXPECT_TRUE(hub.engines.empty() || !c->aiThinking());
 }
 
 TEST_F(ResumeStore, VsAiWithTheAiToMoveMovesAfterTheRestore)
@@ -163,9 +163,9 @@ TEST_F(ResumeStore, VsAiWithTheAiToMoveMovesAfterTheRestore)
     testsupport::runTask(GameResumeStore::instance().save(g));
     makeController();
     EXPECT_TRUE(testsupport::runTask(c->restoreUnfinished()));
-    EXPECT_EQ(c->humanColor, Stone::white);
-    EXPECT_EQ(c->rank, humanRanks().front());
-    EXPECT_EQ(c->game->moves().size(), 3u);  // the AI moved
+    EXPECT_EQ(c->humanColor(), Stone::white);
+    EXPECT_EQ(c->rank(), humanRanks().front());
+    EXPECT_EQ(c->game()->moves().size(), 3u);  // the AI moved
     EXPECT_EQ(engine().rank, humanRanks().front());
     checkEngineInStep();
 }
@@ -177,9 +177,9 @@ TEST_F(ResumeStore, PerUserFilesAndTheSharedSlot)
     ASSERT_TRUE(QFile::exists(dataFile(home, "resume_game.json")));
     // User 42 signs in with no file of their own: the shared game is theirs; the next move moves it.
     std::optional<qint64> user = 42;
-    c->currentUserId = [&] { return user; };
+    setService(&GameController::Services::currentUserId, [&] { return user; });
     makeController();
-    c->currentUserId = [&] { return user; };
+    setService(&GameController::Services::currentUserId, [&] { return user; });
     EXPECT_TRUE(testsupport::runTask(c->restoreUnfinished()));
     ASSERT_TRUE(play(4, 4));
     const auto own = readJson(dataFile(home, "resume_game_42.json"));
@@ -191,10 +191,10 @@ TEST_F(ResumeStore, PerUserFilesAndTheSharedSlot)
     QFile::remove(dataFile(home, "resume_game_42.json"));
     writeFile(dataFile(home, "resume_game.json"), R"j({"sgf":"(;B[aa])","ownerId":7})j");
     makeController();
-    c->currentUserId = [&] { return user; };
+    setService(&GameController::Services::currentUserId, [&] { return user; });
     EXPECT_FALSE(testsupport::runTask(c->restoreUnfinished()));
     EXPECT_TRUE(QFile::exists(dataFile(home, "resume_game.json")));
-    EXPECT_TRUE(c->game->moves().empty());
+    EXPECT_TRUE(c->game()->moves().empty());
 }
 
 TEST_F(ResumeStore, FinishedAndEmptyGamesClearTheSlot)
@@ -204,7 +204,7 @@ TEST_F(ResumeStore, FinishedAndEmptyGamesClearTheSlot)
         {"accepted judgement",
          [this] {
              run(c->requestJudge());
-             ASSERT_TRUE(c->judgeResult);
+             ASSERT_TRUE(c->judgeResult());
              c->acceptJudge();
          }},
         {"new game", [this] { run(c->newGame()); }},
@@ -240,10 +240,10 @@ TEST_F(ResumeStore, RecordsThatRestoreNothingAreRemovedAfterReading)
         const bool restored = testsupport::runTask(c->restoreUnfinished());
         if (std::string(json).find("twoPlayer") != std::string::npos) {
             EXPECT_TRUE(restored);
-            EXPECT_EQ(c->mode, GameMode::freePlay);
-            EXPECT_EQ(c->komi, 7.5);
-            EXPECT_EQ(c->rank, defaultHumanRank());
-            EXPECT_EQ(c->size, 19);
+            EXPECT_EQ(c->mode(), GameMode::freePlay);
+            EXPECT_EQ(c->komi(), 7.5);
+            EXPECT_EQ(c->rank(), defaultHumanRank());
+            EXPECT_EQ(c->size(), 19);
             continue;
         }
         EXPECT_FALSE(restored);
@@ -256,24 +256,28 @@ TEST_F(ResumeStore, RestoreEndsSetUpAndStudyAndASecondRestoreGetsFalse)
     ResumableGame g;
     g.sgf = "(;SZ[19];B[dd];W[pp])";
     g.humanColor = "white";  // Black, the AI, is to move: the restore waits for the engine
+    // A problem with a trial on it, and the next problem being set up.
+    run(c->enterStudy());
+    c->setupStoneAt(3, 3);
+    testsupport::runTask(c->commitSetup(Stone::black));
+    ASSERT_TRUE(play(10, 10));
+    run(c->startTrial(Point{12, 12}));
+    c->studyNextProblem();
+    ASSERT_TRUE(c->setupMode() && c->studyMode() && c->trialActive());
     testsupport::runTask(GameResumeStore::instance().save(g));
-    c->setupMode = true;
-    c->setupBackupBoard = c->game->board();
-    c->studyMode = true;
-    c->trialActive = true;
     hub.holdStart = true;
     bool first = false;
     auto restore = [&]() -> QCoro::Task<> { first = co_await c->restoreUnfinished(); };
     toolkit::startDetached(restore(), "test");
-    ASSERT_TRUE(c->restoring);
+    ASSERT_TRUE(c->restoring());
     EXPECT_FALSE(testsupport::runTask(c->restoreUnfinished()));  // one restore at a time
     hub.releaseStart();
-    ASSERT_TRUE(waitFor([&] { return !c->restoring; }));
+    ASSERT_TRUE(waitFor([&] { return !c->restoring(); }));
     EXPECT_TRUE(first);
-    EXPECT_FALSE(c->setupMode);
-    EXPECT_FALSE(c->studyMode);
-    EXPECT_FALSE(c->trialActive);
-    EXPECT_EQ(c->game->moves().size(), 3u);
+    EXPECT_FALSE(c->setupMode());
+    EXPECT_FALSE(c->studyMode());
+    EXPECT_FALSE(c->trialActive());
+    EXPECT_EQ(c->game()->moves().size(), 3u);
 }
 
 // Run by KilledWhileSaving in a child process: saves without end until killed.

@@ -1,6 +1,7 @@
 // Set-up, study and trial play against the test engine.
 #include "controller_fixture.h"
-#include "controller_two_access.h"
+#include "fake_move_facts.h"
+#include "game_controller_test_seam.h"
 
 #include "toolkit/completer.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 QString lastEvent(const GameController &c)
 {
-    return c.events.empty() ? QString() : c.events.back().text;
+    return c.events().empty() ? QString() : c.events().back().text;
 }
 
 }  // namespace
@@ -24,7 +25,7 @@ TEST_F(SetupTest, BrushPlacesReplacesAndErases)
 {
     freePlay();
     int sounds = 0;
-    c->onStonePlaced = [&] { ++sounds; };
+    setHook(&GameController::Hooks::onStonePlaced, [&] { ++sounds; });
     c->enterSetup();
     c->setupStoneAt(3, 3);
     c->setSetupBrush(Stone::white);
@@ -48,15 +49,15 @@ TEST_F(SetupTest, BrushPlacesReplacesAndErases)
     };
     for (const Row &r : rows) {
         c->setSetupBrush(r.brush);
-        const auto undoDepth = c->setupUndo.size();
-        const int epoch = c->game->positionEpoch();
+        const auto undoDepth = c->setupState().undo.size();
+        const int epoch = c->game()->positionEpoch();
         const int before = notifications;
         const int soundsBefore = sounds;
         c->setupStoneAt(r.x, r.y);
-        EXPECT_EQ(c->game->board().stoneAt(r.x, r.y), r.after) << r.what;
-        EXPECT_EQ(c->setupUndo.size(), undoDepth + (r.edit ? 1 : 0)) << r.what;
+        EXPECT_EQ(c->game()->board().stoneAt(r.x, r.y), r.after) << r.what;
+        EXPECT_EQ(c->setupState().undo.size(), undoDepth + (r.edit ? 1 : 0)) << r.what;
         EXPECT_EQ(notifications > before, r.edit) << r.what;
-        EXPECT_EQ(c->game->positionEpoch() != epoch, r.edit) << r.what;
+        EXPECT_EQ(c->game()->positionEpoch() != epoch, r.edit) << r.what;
         EXPECT_EQ(sounds - soundsBefore, r.edit && r.after != Stone::empty ? 1 : 0) << r.what;
     }
 }
@@ -67,7 +68,7 @@ TEST_F(SetupTest, UndoKeepsTheLatestSixtyEditsAndClearingAnEmptyBoardAddsNone)
     c->enterSetup();
     for (int i = 0; i < 61; ++i)
         c->setupStoneAt(i % 19, i / 19);
-    EXPECT_EQ(c->setupUndo.size(), 60u);
+    EXPECT_EQ(c->setupState().undo.size(), 60u);
     int undone = 0;
     while (c->canUndoSetup()) {
         c->undoSetup();
@@ -75,18 +76,18 @@ TEST_F(SetupTest, UndoKeepsTheLatestSixtyEditsAndClearingAnEmptyBoardAddsNone)
     }
     EXPECT_EQ(undone, 60);
     // The first edit can no longer be taken back.
-    EXPECT_EQ(c->game->board().stoneCount(), 1);
-    EXPECT_EQ(c->game->board().stoneAt(0, 0), Stone::black);
+    EXPECT_EQ(c->game()->board().stoneCount(), 1);
+    EXPECT_EQ(c->game()->board().stoneAt(0, 0), Stone::black);
 
     c->setupStoneAt(0, 0);  // erase: the board is empty again
-    const auto depth = c->setupUndo.size();
+    const auto depth = c->setupState().undo.size();
     c->clearSetupBoard();
-    EXPECT_EQ(c->setupUndo.size(), depth);
+    EXPECT_EQ(c->setupState().undo.size(), depth);
     c->setupStoneAt(9, 9);
     c->clearSetupBoard();
-    EXPECT_EQ(c->game->board().stoneCount(), 0);
+    EXPECT_EQ(c->game()->board().stoneCount(), 0);
     c->undoSetup();
-    EXPECT_EQ(c->game->board().stoneAt(9, 9), Stone::black);
+    EXPECT_EQ(c->game()->board().stoneAt(9, 9), Stone::black);
 }
 
 TEST_F(SetupTest, CommitRemovesGroupsWithoutLibertiesOfBothColours)
@@ -101,10 +102,10 @@ TEST_F(SetupTest, CommitRemovesGroupsWithoutLibertiesOfBothColours)
     c->setupStoneAt(0, 0);
     const auto removed = runTask(c->commitSetup(Stone::black));
     EXPECT_EQ(removed, (std::vector<Point>{Point{0, 0}}));
-    EXPECT_FALSE(c->setupMode);
-    EXPECT_TRUE(c->game->hasSetup());
-    EXPECT_EQ(c->game->board().stoneAt(0, 0), Stone::empty);
-    EXPECT_EQ(c->game->board().stoneCount(), 2);
+    EXPECT_FALSE(c->setupMode());
+    EXPECT_TRUE(c->game()->hasSetup());
+    EXPECT_EQ(c->game()->board().stoneAt(0, 0), Stone::empty);
+    EXPECT_EQ(c->game()->board().stoneCount(), 2);
     EXPECT_TRUE(c->setupMoveNumbers().has_value());
     EXPECT_TRUE(runTask(c->commitSetup(Stone::black)).empty());  // outside set-up: nothing
 }
@@ -115,10 +116,10 @@ TEST_F(SetupTest, PressingDoneTwiceCommitsOnce)
     ASSERT_TRUE(play(3, 3));
     toolkit::Completer<bool> upload;
     int hookCalls = 0;
-    c->beforeGameChange = [&]() -> QCoro::Task<> {
+    setHook(&GameController::Hooks::beforeGameChange, [&]() -> QCoro::Task<> {
         ++hookCalls;
         co_await upload;
-    };
+    });
     c->enterSetup();
     c->setupStoneAt(9, 9);
     std::optional<std::vector<Point>> first;
@@ -132,9 +133,9 @@ TEST_F(SetupTest, PressingDoneTwiceCommitsOnce)
     upload.complete(true);
     run(std::move(firstCommit));
     ASSERT_TRUE(first.has_value());
-    EXPECT_EQ(c->game->toPlay(), Stone::white);
-    EXPECT_EQ(c->game->board().stoneAt(9, 9), Stone::black);
-    EXPECT_TRUE(c->game->moves().empty());
+    EXPECT_EQ(c->game()->toPlay(), Stone::white);
+    EXPECT_EQ(c->game()->board().stoneAt(9, 9), Stone::black);
+    EXPECT_TRUE(c->game()->moves().empty());
 }
 
 TEST_F(SetupTest, ANewGameThatArrivesDuringASetUpEndsIt)
@@ -142,23 +143,23 @@ TEST_F(SetupTest, ANewGameThatArrivesDuringASetUpEndsIt)
     // The new game waits (its upload hook) while the player starts setting up the old board.
     run(c->warmUpEngine());
     ASSERT_TRUE(play(3, 3));
-    ASSERT_EQ(c->game->moves().size(), 2u);
+    ASSERT_EQ(c->game()->moves().size(), 2u);
     toolkit::Completer<bool> upload;
-    c->beforeGameChange = [&]() -> QCoro::Task<> { co_await upload; };
+    setHook(&GameController::Hooks::beforeGameChange, [&]() -> QCoro::Task<> { co_await upload; });
     auto newGame = c->newGame();
     c->enterSetup();
     c->setupStoneAt(9, 9);
     upload.complete(true);
     run(std::move(newGame));
-    EXPECT_FALSE(c->setupMode);
+    EXPECT_FALSE(c->setupMode());
     EXPECT_FALSE(c->canUndoSetup());
-    EXPECT_EQ(c->game->board().stoneCount(), 0);
+    EXPECT_EQ(c->game()->board().stoneCount(), 0);
     // Cancelling now does nothing: the old game's board never lands on the new one.
     c->cancelSetup();
-    EXPECT_EQ(c->game->board().stoneCount(), 0);
-    c->beforeGameChange = nullptr;
+    EXPECT_EQ(c->game()->board().stoneCount(), 0);
+    setHook(&GameController::Hooks::beforeGameChange, nullptr);
     ASSERT_TRUE(play(4, 4));
-    EXPECT_EQ(c->game->board().stoneCount(), 2);
+    EXPECT_EQ(c->game()->board().stoneCount(), 2);
     checkEngineInStep();
 }
 
@@ -167,7 +168,7 @@ TEST_F(SetupTest, ATakeBackThatWaitedLeavesASetUpBegunMeanwhileAlone)
     // A background job holds the engine, so a take-back first waits for it to stop; the player
     // starts setting up in that time.
     FakeMoveFacts facts;
-    c->moveFacts = facts.source();
+    c->setMoveFactsSource(facts.source(hub));
     run(c->warmUpEngine());
     freePlay();
     c->setBackgroundEnabled(true);
@@ -177,12 +178,15 @@ TEST_F(SetupTest, ATakeBackThatWaitedLeavesASetUpBegunMeanwhileAlone)
         facts.hold = false;
         facts.open();
         run(std::move(takeBack));
-        EXPECT_TRUE(c->setupMode);
-        EXPECT_EQ(c->game->board().stoneCount(), 1);
+        EXPECT_TRUE(c->setupMode());
+        EXPECT_EQ(c->game()->board().stoneCount(), 1);
         c->cancelSetup();
-        EXPECT_EQ(c->game->moves().size(), moves);
-        EXPECT_EQ(c->game->board().stoneCount(), int(moves));
-        ASSERT_TRUE(waitFor([&] { return !c->bgRunning && !c->bgCompleter; }));
+        EXPECT_EQ(c->game()->moves().size(), moves);
+        EXPECT_EQ(c->game()->board().stoneCount(), int(moves));
+        ASSERT_TRUE(waitFor([&] {
+            const BackgroundAnalyzer::State &bg = GameControllerTestSeam::background(*c);
+            return !bg.running && !bg.jobEnd;
+        }));
     };
     facts.hold = true;
     ASSERT_TRUE(play(3, 3));
@@ -202,16 +206,16 @@ TEST_F(SetupTest, CancelRestoresTheBoardAndLastMove)
     ASSERT_TRUE(play(3, 3));
     ASSERT_TRUE(play(15, 15));
     c->enterSetup();
-    EXPECT_EQ(c->game->board().stoneCount(), 0);
-    EXPECT_FALSE(c->lastMove);
+    EXPECT_EQ(c->game()->board().stoneCount(), 0);
+    EXPECT_FALSE(c->lastMove());
     c->setupStoneAt(9, 9);
     c->cancelSetup();
-    EXPECT_FALSE(c->setupMode);
-    EXPECT_EQ(c->game->board().stoneAt(9, 9), Stone::empty);
-    EXPECT_EQ(c->game->board().stoneAt(15, 15), Stone::white);
-    EXPECT_EQ(c->lastMove, (Point{15, 15}));
+    EXPECT_FALSE(c->setupMode());
+    EXPECT_EQ(c->game()->board().stoneAt(9, 9), Stone::empty);
+    EXPECT_EQ(c->game()->board().stoneAt(15, 15), Stone::white);
+    EXPECT_EQ(c->lastMove(), (Point{15, 15}));
     EXPECT_TRUE(play(4, 4));
-    EXPECT_EQ(c->game->moves().size(), 3u);
+    EXPECT_EQ(c->game()->moves().size(), 3u);
 }
 
 TEST_F(SetupTest, CommitWithWhiteInVsAiMakesTheHumanWhiteAndTheAiWaits)
@@ -222,8 +226,8 @@ TEST_F(SetupTest, CommitWithWhiteInVsAiMakesTheHumanWhiteAndTheAiWaits)
     c->enterSetup();
     c->setupStoneAt(3, 3);
     runTask(c->commitSetup(Stone::white));
-    EXPECT_EQ(c->humanColor, Stone::white);
-    EXPECT_EQ(c->game->toPlay(), Stone::white);
+    EXPECT_EQ(c->humanColor(), Stone::white);
+    EXPECT_EQ(c->game()->toPlay(), Stone::white);
     EXPECT_FALSE(hub.log.join(' ').contains(QStringLiteral("genmove")));
     EXPECT_TRUE(hub.log.contains(QStringLiteral("setposition 1")));
     EXPECT_TRUE(play(15, 15));  // the human's move, then the AI answers as Black
@@ -233,9 +237,9 @@ TEST_F(SetupTest, CommitWithWhiteInVsAiMakesTheHumanWhiteAndTheAiWaits)
 TEST_F(SetupTest, RestartProblemShowsTheSetupWithNoCaptures)
 {
     run(c->enterStudy());
-    EXPECT_TRUE(c->studyMode);
-    EXPECT_TRUE(c->setupMode);
-    EXPECT_EQ(c->mode, GameMode::freePlay);
+    EXPECT_TRUE(c->studyMode());
+    EXPECT_TRUE(c->setupMode());
+    EXPECT_EQ(c->mode(), GameMode::freePlay);
     c->setSetupBrush(Stone::white);
     c->setupStoneAt(1, 0);
     runTask(c->commitSetup(Stone::black));
@@ -245,19 +249,19 @@ TEST_F(SetupTest, RestartProblemShowsTheSetupWithNoCaptures)
     ASSERT_TRUE(play(2, 0));
     ASSERT_TRUE(play(10, 11));
     ASSERT_TRUE(play(1, 1));
-    EXPECT_EQ(c->capturedByBlack, 1);
+    EXPECT_EQ(c->capturedByBlack(), 1);
     c->restartProblem();
-    EXPECT_EQ(c->game->board().stoneAt(1, 0), Stone::white);
-    EXPECT_EQ(c->game->board().stoneCount(), 1);
-    EXPECT_EQ(c->capturedByBlack, 0);
-    EXPECT_EQ(c->capturedByWhite, 0);
-    EXPECT_TRUE(c->game->moves().empty());
+    EXPECT_EQ(c->game()->board().stoneAt(1, 0), Stone::white);
+    EXPECT_EQ(c->game()->board().stoneCount(), 1);
+    EXPECT_EQ(c->capturedByBlack(), 0);
+    EXPECT_EQ(c->capturedByWhite(), 0);
+    EXPECT_TRUE(c->game()->moves().empty());
 
     c->studyNextProblem();
-    EXPECT_TRUE(c->setupMode);
-    EXPECT_EQ(c->game->board().stoneCount(), 0);
+    EXPECT_TRUE(c->setupMode());
+    EXPECT_EQ(c->game()->board().stoneCount(), 0);
     c->cancelSetup();
-    EXPECT_EQ(c->game->board().stoneAt(1, 0), Stone::white);
+    EXPECT_EQ(c->game()->board().stoneAt(1, 0), Stone::white);
 }
 
 TEST_F(SetupTest, TrialMovesAreNumberedFromTheTrialsStart)
@@ -266,16 +270,16 @@ TEST_F(SetupTest, TrialMovesAreNumberedFromTheTrialsStart)
     for (int i = 0; i < 10; ++i)
         ASSERT_TRUE(play(i, i % 2 == 0 ? 18 : 17));
     run(c->startTrial(Point{3, 15}));  // D4
-    EXPECT_TRUE(c->trialActive);
+    EXPECT_TRUE(c->trialActive());
     EXPECT_EQ(lastEvent(*c), QStringLiteral("开始试下，第一手 D4"));
-    EXPECT_EQ(c->trialStart, 10);
+    EXPECT_EQ(c->trialStart(), 10);
     ASSERT_TRUE(play(15, 3));  // Q16
     run(c->pass());
     ASSERT_TRUE(play(2, 16));  // C3
     EXPECT_EQ(c->trialMoves(), (std::vector<MoveNumberMark>{{Point{3, 15}, 1}, {Point{15, 3}, 2}}));
     run(c->exitTrial());
-    EXPECT_FALSE(c->trialActive);
-    EXPECT_EQ(c->game->moves().size(), 10u);
+    EXPECT_FALSE(c->trialActive());
+    EXPECT_EQ(c->game()->moves().size(), 10u);
     EXPECT_EQ(lastEvent(*c), QStringLiteral("退出试下，撤回了试的 黑 D4、白 Q16、白 C3"));
     EXPECT_TRUE(c->trialMoves().empty());
 }
@@ -285,32 +289,32 @@ TEST_F(SetupTest, LeavingATrialOfPassesNamesNoMove)
     freePlay();
     ASSERT_TRUE(play(3, 3));
     run(c->startTrial(Point{3, 3}));  // occupied: refused, trial stays on with no move
-    EXPECT_TRUE(c->trialActive);
-    EXPECT_EQ(c->toastMessage, QStringLiteral("该点已有子"));
+    EXPECT_TRUE(c->trialActive());
+    EXPECT_EQ(c->toastMessage(), QStringLiteral("该点已有子"));
     run(c->pass());
     run(c->exitTrial());
     EXPECT_EQ(lastEvent(*c), QStringLiteral("退出试下，撤回了试的 着法"));
-    EXPECT_EQ(c->game->moves().size(), 1u);
+    EXPECT_EQ(c->game()->moves().size(), 1u);
 }
 
 TEST_F(SetupTest, TrialUndoInVsAiTakesBackPairsOnTheEngineToo)
 {
     ASSERT_TRUE(play(3, 3));  // the AI answers
-    ASSERT_EQ(c->game->moves().size(), 2u);
+    ASSERT_EQ(c->game()->moves().size(), 2u);
     run(c->startTrial(Point{15, 15}));
     ASSERT_TRUE(play(15, 3));
-    ASSERT_EQ(c->game->moves().size(), 6u);
+    ASSERT_EQ(c->game()->moves().size(), 6u);
     hub.log.clear();
     run(c->trialUndo());
-    EXPECT_EQ(c->game->moves().size(), 4u);
+    EXPECT_EQ(c->game()->moves().size(), 4u);
     EXPECT_TRUE(hub.log.contains(QStringLiteral("undo 2")));
     run(c->trialUndo());
-    EXPECT_EQ(c->game->moves().size(), 2u);
+    EXPECT_EQ(c->game()->moves().size(), 2u);
     EXPECT_FALSE(c->canTrialUndo());
     EXPECT_EQ(hub.log.count(QStringLiteral("undo 2")), 2);
     checkEngineInStep();
     run(c->exitTrial());
-    EXPECT_FALSE(c->trialActive);
+    EXPECT_FALSE(c->trialActive());
 }
 
 TEST_F(SetupTest, ExitTrialIsRefusedWhileTheAiAnswers)
@@ -321,13 +325,13 @@ TEST_F(SetupTest, ExitTrialIsRefusedWhileTheAiAnswers)
     auto move = c->humanPlay(Point{15, 3});
     ASSERT_TRUE(waitFor([&] { return engine().holding(); }));
     run(c->exitTrial());
-    EXPECT_TRUE(c->trialActive);
+    EXPECT_TRUE(c->trialActive());
     hub.holdGenMove = false;
     engine().releaseHeld();
     EXPECT_TRUE(runTask(std::move(move)));
     run(c->exitTrial());
-    EXPECT_FALSE(c->trialActive);
-    EXPECT_EQ(c->game->moves().size(), 2u);
+    EXPECT_FALSE(c->trialActive());
+    EXPECT_EQ(c->game()->moves().size(), 2u);
     checkEngineInStep();
 }
 
@@ -335,9 +339,9 @@ TEST_F(SetupTest, ANewGameEndsTheTrial)
 {
     freePlay();
     run(c->startTrial(Point{3, 3}));
-    ASSERT_TRUE(c->trialActive);
+    ASSERT_TRUE(c->trialActive());
     run(c->newGame());
-    EXPECT_FALSE(c->trialActive);
-    EXPECT_EQ(c->trialStart, 0);
+    EXPECT_FALSE(c->trialActive());
+    EXPECT_EQ(c->trialStart(), 0);
     EXPECT_TRUE(c->trialMoves().empty());
 }

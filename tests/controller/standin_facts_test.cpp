@@ -6,6 +6,7 @@
 #include "engine/engine_bootstrap.h"
 #include "engine/local_katago_engine.h"
 #include "engine_sandbox.h"
+#include "game_controller_test_seam.h"
 #include "run_task.h"
 #include "ui/chat/chat_session.h"
 #include "ui/chat/question_brief.h"
@@ -27,7 +28,7 @@ TEST(StandinFacts, MistakeDetailsAndWhatIfOnANineteenBoard)
 
     std::vector<MoveAnalysis> analyses{{0, std::nullopt, std::nullopt, 0.5, 0, 0, 0}};
     for (int n = 1; n <= 20; ++n) {
-        const Move &m = c.game->moves()[std::size_t(n - 1)];
+        const Move &m = c.game()->moves()[std::size_t(n - 1)];
         analyses.push_back({n, m.color, m.point, 0.5, 0, n == 9 ? 0.15 : 0.0, n == 9 ? 6.0 : 0.0});
     }
     const std::optional<QString> worst = testsupport::runTask(c.worstMoveFacts(analyses), std::chrono::seconds(120));
@@ -48,7 +49,7 @@ TEST(StandinFacts, MistakeDetailsAndWhatIfOnANineteenBoard)
 
     // The engine still plays on from the game's position.
     ASSERT_TRUE(testsupport::runTask(c.humanPlay(Point{10, 9}), std::chrono::seconds(60)));
-    EXPECT_FALSE(c.errorMessage);
+    EXPECT_FALSE(c.errorMessage());
     c.dispose();
     EXPECT_TRUE(testsupport::waitForDetachedWork());  // the engine's stop
 }
@@ -133,7 +134,8 @@ TEST(StandinFacts, AControllerDestroyedDuringABackgroundJobLeavesNothingBehind)
     for (const Point p : {Point{3, 3}, Point{15, 15}, Point{15, 3}, Point{3, 15}})
         ASSERT_TRUE(testsupport::runTask(c->humanPlay(p), std::chrono::seconds(60)));
     // A job is under way: the engine is away from the game, searching an earlier position.
-    ASSERT_TRUE(testsupport::waitFor([&] { return c->bgCompleter.has_value(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(testsupport::waitFor([&] { return GameControllerTestSeam::background(*c).jobEnd.has_value(); },
+                                     std::chrono::seconds(30)));
     c.reset();
     // What the job waited for ends into nothing; the engine processes end with it.
     EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }, std::chrono::seconds(30)));

@@ -4,6 +4,7 @@
 #include "controller/game_controller.h"
 #include "engine/engine_bootstrap.h"
 #include "engine_sandbox.h"
+#include "game_controller_test_seam.h"
 #include "run_task.h"
 
 #include <gtest/gtest.h>
@@ -48,20 +49,20 @@ TEST(StandinGame, NineByNineGamePlayedToItsEnd)
         int turns = 0;
         while (!c.isOver() && turns < 150) {
             ++turns;
-            ASSERT_FALSE(c.errorMessage) << c.errorMessage->toStdString();
-            const auto point = humanChoice(*c.game);
+            ASSERT_FALSE(c.errorMessage()) << c.errorMessage()->toStdString();
+            const auto point = humanChoice(*c.game());
             if (point)
                 ASSERT_TRUE(testsupport::runTask(c.humanPlay(*point), std::chrono::seconds(60)));
             else
                 testsupport::runTask(c.pass(), std::chrono::seconds(60));
             // The engine holds what the controller believes after each exchange.
-            ASSERT_EQ(c.engineBelief().syncedMoves(), int(c.game->moves().size()));
+            ASSERT_EQ(c.engineBelief().syncedMoves(), int(c.game()->moves().size()));
         }
         if (!c.isOver())
             c.resign();
         EXPECT_TRUE(c.isOver());
-        EXPECT_FALSE(c.errorMessage);
-        EXPECT_GT(c.game->moves().size(), 20u);
+        EXPECT_FALSE(c.errorMessage());
+        EXPECT_GT(c.game()->moves().size(), 20u);
         EXPECT_GE(liveEngineChildren(), 1);
         c.dispose();
         const bool gone = [&] {
@@ -103,24 +104,24 @@ TEST(StandinGame, LeavingAGameWhoseEngineFellSilent)
         testsupport::runTask(c.newGame(9));
         auto move = [](GameController &c) -> QCoro::Task<> { co_await c.humanPlay(Point{2, 2}); };
         toolkit::startDetached(move(c), "test");
-        ASSERT_TRUE(testsupport::
-                        waitFor([&] { return c.aiThinking && c.engine && c.engine->status() == EngineStatus::thinking; },
-                                std::chrono::seconds(30)));
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return c.aiThinking() && GameControllerTestSeam::engineStatus(c) == EngineStatus::thinking; },
+            std::chrono::seconds(30)));
         box.unsetEnv("QUORVEL_FAKE_KATAGO_HANG_ON");
 
         // Well within the two minutes the engine has for its move.
         testsupport::runTask(k.leave(c), std::chrono::seconds(20));
-        EXPECT_FALSE(c.aiThinking);
-        EXPECT_FALSE(c.errorMessage) << c.errorMessage->toStdString();
-        EXPECT_FALSE(c.engineRestarting);
-        ASSERT_TRUE(testsupport::waitFor([&] { return c.engineReady() && !c.aiThinking; }, std::chrono::seconds(30)));
+        EXPECT_FALSE(c.aiThinking());
+        EXPECT_FALSE(c.errorMessage()) << c.errorMessage()->toStdString();
+        EXPECT_FALSE(c.engineRestarting());
+        ASSERT_TRUE(testsupport::waitFor([&] { return c.engineReady() && !c.aiThinking(); }, std::chrono::seconds(30)));
         EXPECT_EQ(liveEngineChildren(), 2);  // the new engine's two processes, the silent ones gone
 
         // The new engine plays.
-        const int before = int(c.game->moves().size());
+        const int before = int(c.game()->moves().size());
         ASSERT_TRUE(testsupport::runTask(c.humanPlay(Point{4, 4}), std::chrono::seconds(60)));
-        EXPECT_EQ(int(c.game->moves().size()), before + 2);
-        EXPECT_FALSE(c.errorMessage);
+        EXPECT_EQ(int(c.game()->moves().size()), before + 2);
+        EXPECT_FALSE(c.errorMessage());
         c.dispose();
         EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }, std::chrono::seconds(15)));
         EXPECT_TRUE(testsupport::waitForDetachedWork());

@@ -76,7 +76,7 @@ QCoro::Task<> TestEngine::start()
     if (hub_.failStarts > 0 && hub_.failStartsAtOnce) {
         --hub_.failStarts;
         status_ = EngineStatus::error;
-        throw GoEngineException(QStringLiteral("找不到 AI 引擎"));
+        throw GoEngineException(hub_.startFailure);
     }
     status_ = EngineStatus::starting;
     if (hub_.holdStart) {
@@ -89,7 +89,7 @@ QCoro::Task<> TestEngine::start()
     if (hub_.failStarts > 0) {
         --hub_.failStarts;
         status_ = EngineStatus::error;
-        throw GoEngineException(QStringLiteral("找不到 AI 引擎"));
+        throw GoEngineException(hub_.startFailure);
     }
     status_ = EngineStatus::ready;
 }
@@ -240,6 +240,14 @@ QCoro::Task<std::optional<BoardEval>> TestEngine::evaluate(bool withOwnership, s
     beginCall(QStringLiteral("evaluate"));
     co_await nextTurn(hub_);
     throwIfDead();
+    std::optional<BoardEval> positional;
+    if (hub_.evaluationOf)
+        positional = hub_.evaluationOf(*game_);
+    if (positional) {
+        if (!withOwnership)
+            positional->ownership.reset();
+        co_return positional;
+    }
     if (hub_.evaluation) {
         BoardEval scripted = *hub_.evaluation;
         if (!withOwnership)
@@ -361,7 +369,7 @@ void TestEngineHub::checkBelief(const QString &when)
     if (!controller || controller->disposed() || engines.empty())
         return;
     const GameController &c = *controller;
-    const GoGame &g = *c.game;
+    const GoGame &g = *c.game();
     if (!c.engineReady() || !c.engineBelief().holdsGame(g))
         return;
     // The controller's engine is the newest one built.

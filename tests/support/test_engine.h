@@ -89,8 +89,9 @@ public:
     std::deque<Answer> genMoveScript;
     // Hold each genMove reply until TestEngine::releaseHeld.
     bool holdGenMove = false;
-    // Starts that fail ("no engine here"); counted down per start.
+    // Starts that fail; counted down per start. The failure's message.
     int failStarts = 0;
+    QString startFailure = QStringLiteral("找不到 AI 引擎");
     // Those starts fail before their first wait, as a missing file does.
     bool failStartsAtOnce = false;
     // Hold each start until releaseStart() is called.
@@ -103,6 +104,9 @@ public:
     // What every evaluation answers (its ownership only when asked for); none: the score of the
     // engine's position.
     std::optional<BoardEval> evaluation;
+    // What the evaluation of the engine's position answers, before `evaluation` (a review's
+    // win rates and leads move by move).
+    std::function<std::optional<BoardEval>(const GoGame &position)> evaluationOf;
     // The answer of every final count (none: the position's area count less komi).
     std::optional<double> finalScoreAnswer;
     // Refuse a play whose colour is not the side to move.

@@ -16,58 +16,58 @@ BoardPainter::List<T> shared(std::vector<T> items)
 
 BoardPainter::Input boardPainterInput(const GameController &c, BoardPainter::List<double> &ownershipCache)
 {
-    const GoGame &game = *c.game;
-    const bool variation = !c.variationMoves.empty();
+    const GoGame &game = *c.game();
+    const bool variation = !c.variationMoves().empty();
     BoardPainter::Input in;
-    in.board = c.reviewing && c.reviewGame ? &c.reviewGame->board() : &game.board();
-    if (c.reviewing)
-        in.lastMove = c.reviewTrialActive ? c.reviewTrialLastMove() : c.reviewLastMove();
-    else
-        in.lastMove = c.lastMove;
-    in.pendingPoint = c.reviewing ? std::nullopt : c.pendingMove;
+    in.board = c.reviewing() && c.reviewGame() ? &c.reviewGame()->board() : &game.board();
+    // The marks of the position on the board: while reviewing, the review board's own (its last
+    // move, review trial included), never those of the main game's position.
+    const PositionState &shown = c.shownPosition();
+    in.lastMove = shown.lastMove;
+    in.pendingPoint = shown.pendingMove;
     in.pendingColor = game.toPlay();
-    if (!c.reviewing && c.showTerritory && c.positionEval && c.positionEval->ownership) {
-        const auto &values = *c.positionEval->ownership;
+    if (!c.reviewing() && c.showTerritory() && shown.positionEval && shown.positionEval->ownership) {
+        const auto &values = *shown.positionEval->ownership;
         if (!ownershipCache || *ownershipCache != values)
             ownershipCache = std::make_shared<const std::vector<double>>(values);
         in.ownership = ownershipCache;
     }
-    if (!variation && !c.suggestions.empty()) {
+    if (!variation && !shown.suggestions.empty()) {
         std::vector<BoardPainter::Suggestion> marks;
-        for (const MoveSuggestion &s : c.suggestions)
+        for (const MoveSuggestion &s : shown.suggestions)
             marks.push_back({s.order, s.point});
         in.suggestions = shared(std::move(marks));
     }
-    if (!variation && !c.pinnedSuggestions.empty())
-        in.pinned = shared(c.pinnedSuggestions);
+    if (!variation && !shown.pinnedSuggestions.empty())
+        in.pinned = shared(shown.pinnedSuggestions);
 
     std::unordered_set<Point> numbered;  // points that already carry a number or a mark
     if (variation) {
         auto stones = c.variationStones();
         for (NumberedStone &s : stones) {
-            s.step += c.variationOffset;  // the printed numbers continue the game's numbering
+            s.step += c.variationOffset();  // the printed numbers continue the game's numbering
             numbered.insert(s.point);
         }
         in.variation = shared(std::move(stones));
-        in.replacedPoint = c.variationReplacedPoint;
+        in.replacedPoint = c.variationReplacedPoint();
     }
 
     std::optional<std::vector<MoveNumberMark>> numbers;
-    if (c.reviewing) {
-        if (c.reviewTrialActive)
+    if (c.reviewing()) {
+        if (c.reviewTrialActive())
             numbers = c.reviewTrialMoves();
-    } else if (c.trialActive) {
+    } else if (c.trialActive()) {
         numbers = c.trialMoves();
     } else {
         numbers = c.setupMoveNumbers();
     }
-    for (const MoveNumberMark &m : c.reviewing ? c.reviewTrialMoves() : c.trialMoves())
+    for (const MoveNumberMark &m : c.reviewing() ? c.reviewTrialMoves() : c.trialMoves())
         numbered.insert(m.point);
     if (numbers)
         in.moveNumbers = shared(std::move(*numbers));
 
-    if (c.stoneLabelMode != StoneLabelMode::none) {
-        if (c.reviewing)
+    if (c.stoneLabelMode() != StoneLabelMode::none) {
+        if (c.reviewing())
             if (const auto last = c.reviewTrialLastMove())
                 numbered.insert(*last);
         if (in.lastMove)
@@ -79,20 +79,20 @@ BoardPainter::Input boardPainterInput(const GameController &c, BoardPainter::Lis
 
 void dispatchBoardTap(GameController &c, QPointF position, QSizeF canvas)
 {
-    const auto point = BoardPainter::pointAt(position, canvas, c.size);
-    if (c.setupMode) {
+    const auto point = BoardPainter::pointAt(position, canvas, c.size());
+    if (c.setupMode()) {
         if (point)
             c.setupStoneAt(point->x, point->y);
         return;
     }
-    if (!c.variationMoves.empty()) {
+    if (!c.variationMoves().empty()) {
         c.stopVariation();  // wherever the tap lands, also off the grid
         return;
     }
     if (!point)
         return;
-    if (!c.reviewing)
+    if (!c.reviewing())
         toolkit::startDetached(c.tapPoint(*point), "落子");
-    else if (c.reviewTrialActive)
+    else if (c.reviewTrialActive())
         toolkit::startDetached(c.reviewTrialPlay(*point), "试下落子");
 }

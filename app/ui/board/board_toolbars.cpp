@@ -36,7 +36,7 @@ BarButton::Painter iconPainter(Icon icon, QColor color)
 
 StateBarFlags stateBarFlags(const GameController &c)
 {
-    return {c.setupMode, c.reviewTrialActive, c.trialActive, !c.variationMoves.empty()};
+    return {c.setupMode(), c.reviewTrialActive(), c.trialActive(), !c.variationMoves().empty()};
 }
 
 StateBar stateBarFor(const StateBarFlags &f)
@@ -255,9 +255,9 @@ SetupToolbar::SetupToolbar(GameController *c, std::function<void()> finishSetup,
 
 void SetupToolbar::refresh(const GameController &c)
 {
-    black_->selected = c.setupBrush == Stone::black;
-    white_->selected = c.setupBrush == Stone::white;
-    eraser_->selected = c.setupBrush == Stone::empty;
+    black_->selected = c.setupBrush() == Stone::black;
+    white_->selected = c.setupBrush() == Stone::white;
+    eraser_->selected = c.setupBrush() == Stone::empty;
     undo_->setEnabled(c.canUndoSetup());
     for (BarButton *b : {black_, white_, eraser_})
         b->update();
@@ -316,8 +316,8 @@ VariationToolbar::VariationToolbar(GameController *c, QWidget *parent) : Capsule
 void VariationToolbar::refresh(const GameController &c)
 {
     const auto candidates = c.variationCandidates();
-    const auto look = variationBarLook(c.variationStep, int(c.variationMoves.size()), c.variationPlaying(),
-                                       int(candidates.size()), c.selectedCandidate);
+    const auto look = variationBarLook(c.variationStep(), int(c.variationMoves().size()), c.variationPlaying(),
+                                       int(candidates.size()), c.selectedCandidate());
     first_->setEnabled(look.backEnabled);
     prev_->setEnabled(look.backEnabled);
     next_->setEnabled(look.forwardEnabled);
@@ -328,7 +328,7 @@ void VariationToolbar::refresh(const GameController &c)
     candidates_->setVisible(look.showCandidates);
     if (look.showCandidates) {
         const QSignalBlocker quiet(candidates_);
-        const auto labels = candidateLabels(candidates, c.size);
+        const auto labels = candidateLabels(candidates, c.size());
         QStringList items;
         for (const QString &label : labels)
             items << label;

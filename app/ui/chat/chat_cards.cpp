@@ -122,9 +122,9 @@ QWidget *ChatPanel::buildEvalCard(const std::shared_ptr<const EvalMessage> &card
     }
 
     const bool current = isCurrent(card->madeAt) && session_->lastEvalMoveAt == card->madeAt;
-    QPushButton *map = textButton(!current                     ? QStringLiteral("形势图已过期")
-                                  : controller_->showTerritory ? QStringLiteral("隐藏形势图")
-                                                               : QStringLiteral("显示形势图"),
+    QPushButton *map = textButton(!current                       ? QStringLiteral("形势图已过期")
+                                  : controller_->showTerritory() ? QStringLiteral("隐藏形势图")
+                                                                 : QStringLiteral("显示形势图"),
                                   frame, false);
     map->setObjectName(QStringLiteral("TerritoryButton"));
     map->setEnabled(current);
@@ -159,7 +159,7 @@ QWidget *ChatPanel::buildSuggestCard(const std::shared_ptr<const SuggestMessage>
     QPushButton *mark = nullptr;
     if (current) {
         mark = textButton(QStringLiteral("标到棋盘"), frame, true);
-        mark->setEnabled(controller_->suggestions.empty());
+        mark->setEnabled(controller_->suggestions().empty());
         connect(mark, &QPushButton::clicked, mark, [controller, card] {
             if (!controller)
                 return;
@@ -169,8 +169,9 @@ QWidget *ChatPanel::buildSuggestCard(const std::shared_ptr<const SuggestMessage>
             controller->restoreSuggestions(items);
         });
     } else {
-        mark = textButton(controller_->pinnedKey == card->id ? QStringLiteral("取消回看") : QStringLiteral("回看位置"),
-                          frame, true);
+        mark =
+            textButton(controller_->pinnedKey() == card->id ? QStringLiteral("取消回看") : QStringLiteral("回看位置"),
+                       frame, true);
         connect(mark, &QPushButton::clicked, mark, [controller, card] {
             if (!controller)
                 return;

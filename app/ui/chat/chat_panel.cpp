@@ -153,8 +153,8 @@ ChatPanel::ChatPanel(GameController *controller, LlmService *llm, ChatSession *s
         });
         input_->setPlainText(session_->input);
     }
-    if (controller_ && controller_->game)
-        lastMoveCount_ = int(controller_->game->moves().size());
+    if (controller_ && controller_->game())
+        lastMoveCount_ = int(controller_->game()->moves().size());
     refresh();
     if (session_ && !session_->messages.isEmpty())
         scrollToBottom();
@@ -385,8 +385,8 @@ QString ChatPanel::rowKey(const ChatMessagePtr &message) const
                      .arg(fresh)
                      .arg(canPlayFrom(card->madeAt))
                      .arg(session_->sending || session_->toolBusy)
-                     .arg(controller_ && controller_->suggestions.empty())
-                     .arg(controller_ && controller_->pinnedKey == card->id)
+                     .arg(controller_ && controller_->suggestions().empty())
+                     .arg(controller_ && controller_->pinnedKey() == card->id)
                      .arg(card->intro && session_->speakingText == card->intro);
     }
     if (const auto *card = dynamic_cast<const EvalMessage *>(message.get())) {
@@ -394,7 +394,7 @@ QString ChatPanel::rowKey(const ChatMessagePtr &message) const
         return id
                + QStringLiteral(":%1%2%3")
                      .arg(mapCurrent)
-                     .arg(controller_ && controller_->showTerritory)
+                     .arg(controller_ && controller_->showTerritory())
                      .arg(card->reading && session_->speakingText == card->reading);
     }
     return id;
@@ -560,9 +560,9 @@ void ChatPanel::scrollToBottom()
 
 void ChatPanel::onControllerChanged()
 {
-    if (!controller_ || !session_ || !controller_->game)
+    if (!controller_ || !session_ || !controller_->game())
         return;
-    const int n = int(controller_->game->moves().size());
+    const int n = int(controller_->game()->moves().size());
     if (lastMoveCount_ && *lastMoveCount_ != n && session_->aiSpeaking) {
         // A move played or taken back while the coach reads aloud silences it.
         if (tts_)
@@ -612,13 +612,13 @@ struct ChatPanel::QuestionRun {
     std::shared_ptr<TextMessage> questionBubble;
     int sendToken = 0;
     int speakToken = 0;  // while the answer is read aloud as it comes
-    int generation = 0;
+    toolkit::Generation::Token generation;
     std::shared_ptr<SpeechQueue> queue;  // reads the answer aloud as it comes; null when not
     qsizetype spokenUpTo = 0;
     ChatMessagePtr replyBubble;
     qint64 lastScroll = 0;
 
-    bool current() const { return held.session && held.session->generation == generation; }
+    bool current() const { return held.session && !generation.stale(); }
     void postQuestion();
     void releaseFlags();
     void showAnswerSoFar(const QString &text);
@@ -797,7 +797,7 @@ bool ChatPanel::QuestionRun::showFailure(const std::exception_ptr &error, LiveRe
         queue->done();
     if (!session)
         return false;
-    if (session->generation != generation) {
+    if (generation.stale()) {
         releaseFlags();
         return false;
     }
@@ -868,7 +868,7 @@ QCoro::Task<> ChatPanel::askQuestion()
         co_return;
     }
     run.queue = autoSpeak && run.held.tts ? run.held.tts->startQueue() : nullptr;
-    run.generation = run.held.session->generation;
+    run.generation = run.held.session->generation.take();
     LiveReply live([&run](const QString &text) { run.showAnswerSoFar(text); });
 
     bool signInWanted = false;

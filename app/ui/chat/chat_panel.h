@@ -8,6 +8,7 @@
 // that need the panel (scrolling, dialogs) check that the panel still exists. Late work is
 // dropped by the session's generation; busy flags are cleared only by their latest owner.
 
+#include "toolkit/generation.h"
 #include "ui/chat/chat_messages.h"
 
 #include <QCoro/QCoroTask>
@@ -171,8 +172,8 @@ private:
     // reads the whole reply aloud; a failure marks the card. A reset of the chat in between
     // (another generation) leaves the card alone.
     template <typename Card, typename Ask>
-    static QCoro::Task<> streamIntoCard(QPointer<ChatPanel> self, QPointer<ChatSession> session, int generation,
-                                        std::shared_ptr<Card> card, Ask ask);
+    static QCoro::Task<> streamIntoCard(QPointer<ChatPanel> self, QPointer<ChatSession> session,
+                                        toolkit::Generation::Token generation, std::shared_ptr<Card> card, Ask ask);
     void withSpeechStopped(const std::function<void()> &action);
     void showVariation(const SuggestMessage &card, const SuggestItem &item);
 

@@ -46,25 +46,25 @@ QCoro::Task<bool> ChatPanel::runToolRequest(QString loadingText, QCoro::Task<> (
     });
     scrollToBottom();
 
-    const int generation = held.session->generation;
+    const toolkit::Generation::Token generation = held.session->generation.take();
     // Only an error that arises in this run is shown; an older one still on the controller is not.
-    const std::optional<QString> errorBefore = held.controller->errorMessage;
+    const std::optional<QString> errorBefore = held.controller->errorMessage();
     try {
         co_await (held.controller->*request)();
     } catch (...) {}
     if (!held.session)
         co_return false;
-    if (!held.controller || !held.controller->game || held.session->generation != generation) {
+    if (!held.controller || !held.controller->game() || generation.stale()) {
         held.session->mutate([&] { held.session->toolBusy = false; });
         co_return false;
     }
     held.session->removeLoading();
     if (!hasResult()) {
-        const bool newError = held.controller->errorMessage && held.controller->errorMessage != errorBefore;
+        const bool newError = held.controller->errorMessage() && held.controller->errorMessage() != errorBefore;
         held.session->mutate([&] {
             held.session->messages.append(std::make_shared<TextMessage>(ChatRole::assistant,
                                                                         newError
-                                                                            ? fullError(*held.controller->errorMessage)
+                                                                            ? fullError(*held.controller->errorMessage())
                                                                             : nothingText));
             held.session->toolBusy = false;
         });
@@ -76,12 +76,12 @@ QCoro::Task<bool> ChatPanel::runToolRequest(QString loadingText, QCoro::Task<> (
 }
 
 template <typename Card, typename Ask>
-QCoro::Task<> ChatPanel::streamIntoCard(QPointer<ChatPanel> self, QPointer<ChatSession> session, int generation,
-                                        std::shared_ptr<Card> card, Ask ask)
+QCoro::Task<> ChatPanel::streamIntoCard(QPointer<ChatPanel> self, QPointer<ChatSession> session,
+                                        toolkit::Generation::Token generation, std::shared_ptr<Card> card, Ask ask)
 {
     // The reading so far, shown at most once a frame.
     LiveReply live([=](const QString &text) {
-        if (session && session->generation == generation)
+        if (session && !generation.stale())
             replaceById(session, card->id, card->copyWith(text));
     });
     // Named before the co_await: see "Temporaries in co_await expressions" in CONTRIBUTING.md.
@@ -89,14 +89,14 @@ QCoro::Task<> ChatPanel::streamIntoCard(QPointer<ChatPanel> self, QPointer<ChatS
     try {
         const QString reply = co_await ask(onDelta);
         live.stop();
-        if (!session || session->generation != generation)
+        if (!session || generation.stale())
             co_return;
         replaceById(session, card->id, card->copyWith(reply));
         if (self)
             co_await self->speakAuto(reply);
     } catch (...) {
         live.stop();
-        if (session && session->generation == generation)
+        if (session && !generation.stale())
             replaceById(session, card->id, card->copyWith(std::nullopt, true));
     }
 }
@@ -120,37 +120,37 @@ bool ChatPanel::pointsAtFreshResult(const std::optional<PositionMark> &mark)
 
 bool ChatPanel::isCurrent(const PositionMark &madeAt) const
 {
-    return controller_ && controller_->game && positionMark(*controller_->game) == madeAt;
+    return controller_ && controller_->game() && positionMark(*controller_->game()) == madeAt;
 }
 
 bool ChatPanel::canPlayFrom(const PositionMark &madeAt) const
 {
-    if (!isCurrent(madeAt) || controller_->isOver() || controller_->aiThinking)
+    if (!isCurrent(madeAt) || controller_->isOver() || controller_->aiThinking())
         return false;
-    return controller_->mode == GameMode::freePlay || controller_->game->toPlay() == controller_->humanColor;
+    return controller_->mode() == GameMode::freePlay || controller_->game()->toPlay() == controller_->humanColor();
 }
 
 void ChatPanel::refreshChips()
 {
-    if (!controller_ || !controller_->game || controller_->studyMode) {
+    if (!controller_ || !controller_->game() || controller_->studyMode()) {
         chipBar_->hide();
         return;
     }
     chipBar_->show();
     const bool humanTurn =
-        controller_->mode == GameMode::freePlay || controller_->game->toPlay() == controller_->humanColor;
+        controller_->mode() == GameMode::freePlay || controller_->game()->toPlay() == controller_->humanColor();
     const bool suggestFresh = hasFreshResult(session_->lastSuggestMoveAt) && resultsVisible_;
     const bool evalFresh = hasFreshResult(session_->lastEvalMoveAt) && resultsVisible_;
 
     const bool suggestOn =
-        !session_->toolBusy && !controller_->aiThinking && !controller_->isOver() && humanTurn && !suggestFresh;
+        !session_->toolBusy && !controller_->aiThinking() && !controller_->isOver() && humanTurn && !suggestFresh;
     suggestChip_->setEnabled(suggestOn);
     suggestChip_->setToolTip(suggestOn               ? QString()
                              : suggestFresh          ? QStringLiteral("这一手的推荐已在上面")
                              : controller_->isOver() ? QStringLiteral("对局已结束")
                              : humanTurn             ? QStringLiteral("AI 思考中")
                                                      : QStringLiteral("轮到 AI 走"));
-    const bool evalOn = !session_->toolBusy && !controller_->aiThinking && !evalFresh;
+    const bool evalOn = !session_->toolBusy && !controller_->aiThinking() && !evalFresh;
     evalChip_->setEnabled(evalOn);
     evalChip_->setToolTip(evalOn      ? QString()
                           : evalFresh ? QStringLiteral("这一手的形势已在上面")
@@ -186,10 +186,11 @@ void ChatPanel::showVariation(const SuggestMessage &card, const SuggestItem &ite
 QCoro::Task<> ChatPanel::suggestTask()
 {
     const Held held = hold();
-    if (!held.session || !held.controller || !held.controller->game)
+    if (!held.session || !held.controller || !held.controller->game())
         co_return;
-    if (held.session->toolBusy || held.controller->aiThinking || held.controller->isOver()
-        || (held.controller->mode == GameMode::vsAI && held.controller->game->toPlay() != held.controller->humanColor))
+    if (held.session->toolBusy || held.controller->aiThinking() || held.controller->isOver()
+        || (held.controller->mode() == GameMode::vsAI
+            && held.controller->game()->toPlay() != held.controller->humanColor()))
         co_return;
     if (pointsAtFreshResult(held.session->lastSuggestMoveAt))
         co_return;
@@ -197,21 +198,23 @@ QCoro::Task<> ChatPanel::suggestTask()
     const QString loading = held.controller->isLocalProblem()
                                 ? QStringLiteral("正在推演这道题…死活要算得久一些，请稍候")
                                 : QStringLiteral("正在分析推荐着法…（首次稍慢）");
-    const std::function<bool()> hasResult = [controller = held.controller] { return !controller->suggestions.empty(); };
+    const std::function<bool()> hasResult = [controller = held.controller] {
+        return !controller->suggestions().empty();
+    };
     const QString nothing = QStringLiteral("暂时没有可推荐的着法。");
     if (!co_await runToolRequest(loading, &GameController::requestSuggestions, hasResult, nothing))
         co_return;
-    const int generation = held.session->generation;
+    const toolkit::Generation::Token generation = held.session->generation.take();
 
-    const bool blackToMove = held.controller->game->toPlay() == Stone::black;
+    const bool blackToMove = held.controller->game()->toPlay() == Stone::black;
     const QStringList facts = held.controller->suggestionFacts();
     QList<SuggestItem> items;
     int visits = 0;
-    for (const MoveSuggestion &s : held.controller->suggestions) {
+    for (const MoveSuggestion &s : held.controller->suggestions()) {
         SuggestItem item;
         item.point = s.point;
         item.rank = s.order;
-        item.coord = coordText(s.point, held.controller->size);
+        item.coord = coordText(s.point, held.controller->size());
         item.moverWinratePct = blackToMove ? 100 * s.winrate : 100 * (1 - s.winrate);
         item.scoreLead = s.scoreLead;
         item.pv = s.pv;
@@ -224,7 +227,7 @@ QCoro::Task<> ChatPanel::suggestTask()
 
     auto card = std::make_shared<SuggestMessage>();
     card->id = held.session->nextToolId++;
-    card->madeAt = positionMark(*held.controller->game);
+    card->madeAt = positionMark(*held.controller->game());
     card->items = items;
     card->blackToMove = blackToMove;
     card->visits = visits;
@@ -254,25 +257,25 @@ QCoro::Task<> ChatPanel::suggestTask()
 QCoro::Task<> ChatPanel::evalTask()
 {
     const Held held = hold();
-    if (!held.session || !held.controller || !held.controller->game)
+    if (!held.session || !held.controller || !held.controller->game())
         co_return;
-    if (held.session->toolBusy || held.controller->aiThinking)
+    if (held.session->toolBusy || held.controller->aiThinking())
         co_return;
     if (pointsAtFreshResult(held.session->lastEvalMoveAt))
         co_return;
     const QString loading = QStringLiteral("正在做形势判断…（首次稍慢）");
     const std::function<bool()> hasResult = [controller = held.controller] {
-        return controller->positionEval.has_value();
+        return controller->positionEval().has_value();
     };
     const QString nothing = QStringLiteral("形势判断没拿到结果。");
     if (!co_await runToolRequest(loading, &GameController::requestAnalysis, hasResult, nothing))
         co_return;
-    const int generation = held.session->generation;
+    const toolkit::Generation::Token generation = held.session->generation.take();
 
-    const BoardEval eval = *held.controller->positionEval;
+    const BoardEval eval = *held.controller->positionEval();
     auto card = std::make_shared<EvalMessage>();
     card->id = held.session->nextToolId++;
-    card->madeAt = positionMark(*held.controller->game);
+    card->madeAt = positionMark(*held.controller->game());
     card->blackWinrate = eval.blackWinrate;
     card->scoreLead = eval.blackLead;
     card->visits = eval.visits;
@@ -303,7 +306,7 @@ QCoro::Task<> ChatPanel::explainTask(std::shared_ptr<const SuggestMessage> card,
     if (!held.session || !held.llm || held.session->sending || held.session->toolBusy)
         co_return;
     const int token = held.session->claimSending();
-    const int generation = held.session->generation;
+    const toolkit::Generation::Token generation = held.session->generation.take();
     held.session->mutate([&] {
         held.session->sending = true;
         held.session->messages.append(std::make_shared<ToolLoadingMessage>(QStringLiteral("讲解 ") + item.coord
@@ -313,7 +316,7 @@ QCoro::Task<> ChatPanel::explainTask(std::shared_ptr<const SuggestMessage> card,
 
     QString buffer;
     ChatMessagePtr bubble;
-    auto current = [&] { return held.session && held.session->generation == generation; };
+    auto current = [&] { return held.session && !generation.stale(); };
     auto place = [&](const QString &text) {
         const auto next = std::make_shared<TextMessage>(ChatRole::assistant, text);
         if (!held.session->replace(bubble.get(), next)) {

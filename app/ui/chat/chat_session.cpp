@@ -20,7 +20,7 @@ void ChatSession::resetForUserSwitch()
 
 void ChatSession::reset(bool clearInput)
 {
-    ++generation;
+    generation.advance();
     messages.clear();
     sending = false;
     toolBusy = false;

@@ -3,6 +3,7 @@
 // of the work under way. It outlives the chat panel, so the conversation survives the panel being
 // rebuilt or hidden. Every change goes through mutate(), which notifies once.
 
+#include "toolkit/generation.h"
 #include "toolkit/observable.h"
 #include "ui/chat/chat_messages.h"
 
@@ -29,7 +30,8 @@ public:
     std::optional<QString> lastEvalSnapshot;
     std::optional<PositionMark> lastSuggestMoveAt;
     std::optional<PositionMark> lastEvalMoveAt;
-    int generation = 0;
+    // Raised by each reset: an answer begun before it is dropped.
+    toolkit::Generation generation;
 
     // Runs the change, then notifies the listeners once.
     void mutate(const std::function<void()> &change);

@@ -22,24 +22,24 @@ void setHint(ChatSession &session, std::optional<QString> hint)
 
 QCoro::Task<QString> whatIf(QPointer<GameController> controller, QPointer<ChatSession> session, QString question)
 {
-    if (!controller || !controller->game)
+    if (!controller || !controller->game())
         co_return QString();
-    const std::vector<Point> points = QuestionContext::coordsInQuestion(question, controller->size);
+    const std::vector<Point> points = QuestionContext::coordsInQuestion(question, controller->size());
     QString text;
     for (const Point &point : points) {
         if (!controller || !session)
             break;
-        setHint(*session, QStringLiteral("正在试算 ") + QString::fromStdString(coordLabel(point, controller->size))
+        setHint(*session, QStringLiteral("正在试算 ") + QString::fromStdString(coordLabel(point, controller->size()))
                               + QStringLiteral("…"));
         QuestionContext::Shown shown;
-        shown.variation = controller->variationMoves;
-        shown.variationFirstColor = controller->variationFirstColor;
-        shown.variationStep = controller->variationStep;
-        shown.variationOffset = controller->variationOffset;
+        shown.variation = controller->variationMoves();
+        shown.variationFirstColor = controller->variationFirstColor();
+        shown.variationStep = controller->variationStep();
+        shown.variationOffset = controller->variationOffset();
         if (const std::optional<PositionAnalysis> deep = controller->deepAnalysis(); deep && !deep->suggestions.empty())
             shown.firstSuggestion = deep->suggestions.front().point;
-        else if (!controller->suggestions.empty())
-            shown.firstSuggestion = controller->suggestions.front().point;
+        else if (!controller->suggestions().empty())
+            shown.firstSuggestion = controller->suggestions().front().point;
         const std::optional<int> nth = shown.variation.empty() ? std::nullopt : QuestionContext::nthMove(question);
         const QuestionContext::Trial trial = QuestionContext::trialFor(shown, nth);
         const std::optional<QString> facts =
@@ -62,18 +62,18 @@ QCoro::Task<std::optional<QString>> brief(QPointer<GameController> controller, Q
             co_return std::nullopt;
         setHint(*session, QStringLiteral("正在分析局面…"));
         const std::optional<PositionAnalysis> analysis = co_await controller->quietDeepAnalyze();
-        if (!controller || !session || !analysis || !analysis->eval.ownership || !controller->game) {
+        if (!controller || !session || !analysis || !analysis->eval.ownership || !controller->game()) {
             clearHint();
             co_return std::nullopt;
         }
-        const GoBoard board = controller->game->board();
-        const int size = controller->size;
+        const GoBoard board = controller->game()->board();
+        const int size = controller->size();
         const std::vector<double> &ownership = *analysis->eval.ownership;
         QString text = BoardBrief::zoneOverview(ownership, size) + QLatin1Char('\n');
         text += BoardBrief::build(board, size, ownership);
-        const Stone toMove = controller->game->toPlay();
+        const Stone toMove = controller->game()->toPlay();
         const QStringList candidates =
-            GameController::candidateFacts(*analysis, board, size, toMove, int(controller->game->moves().size()) + 1);
+            GameController::candidateFacts(*analysis, board, size, toMove, int(controller->game()->moves().size()) + 1);
         if (!candidates.isEmpty())
             text += QStringLiteral("【引擎当前推荐（轮到")
                     + (toMove == Stone::black ? QStringLiteral("黑") : QStringLiteral("白"))

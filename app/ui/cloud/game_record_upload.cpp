@@ -16,27 +16,28 @@ QString colourName(Stone stone)
 
 std::optional<bool> humanWon(const GameController &c)
 {
-    return gameflow::humanWon(c.mode == GameMode::vsAI, c.humanColor, c.resignedColor, c.judgeResult, c.score());
+    return gameflow::humanWon(c.mode() == GameMode::vsAI, c.humanColor(), c.resignedColor(), c.judgeResult(),
+                              c.score());
 }
 
 bool shouldUpload(const GameController &c, bool finished, bool alreadyUploaded)
 {
     return gameflow::shouldUpload({.finished = finished,
-                                   .moves = int(c.game->moves().size()),
-                                   .isRecord = c.isRecord,
+                                   .moves = int(c.game()->moves().size()),
+                                   .isRecord = c.isRecord(),
                                    .alreadyUploaded = alreadyUploaded});
 }
 
 GameRecordUpload gameRecord(GameController &c, bool finished, std::optional<qint64> id)
 {
-    const int moves = int(c.game->moves().size());
+    const int moves = int(c.game()->moves().size());
     GameRecordUpload record;
-    record.boardSize = c.size;
-    record.komi = c.komi;
+    record.boardSize = c.size();
+    record.komi = c.komi();
     record.moveCount = moves;
     record.id = id;
-    if (c.mode == GameMode::vsAI) {
-        record.humanColor = colourName(c.humanColor);
+    if (c.mode() == GameMode::vsAI) {
+        record.humanColor = colourName(c.humanColor());
         if (const std::optional<HumanRank> played = c.playedRank()) {
             record.aiRank = played->profile;
             record.aiRankLabel = played->label;
@@ -56,21 +57,21 @@ GameRecordUpload gameRecord(GameController &c, bool finished, std::optional<qint
 std::optional<GameRecordUpload> reviewSummary(const GameController &c, std::optional<qint64> id)
 {
     std::optional<Stone> focus;
-    if (c.isRecord)
-        focus = c.reviewFocus;
-    else if (c.mode == GameMode::vsAI)
-        focus = c.humanColor;
+    if (c.isRecord())
+        focus = c.reviewFocus();
+    else if (c.mode() == GameMode::vsAI)
+        focus = c.humanColor();
     if (!id || !focus)
         return std::nullopt;
-    const std::optional<gameflow::ReviewSummary> figures = gameflow::reviewSummary(c.analyses, *focus);
+    const std::optional<gameflow::ReviewSummary> figures = gameflow::reviewSummary(c.analyses(), *focus);
     if (!figures)
         return std::nullopt;
     GameRecordUpload summary;
-    summary.boardSize = c.size;
-    summary.komi = c.komi;
+    summary.boardSize = c.size();
+    summary.komi = c.komi();
     summary.humanColor = colourName(*focus);
     summary.id = id;
-    summary.moveCount = int(c.game->moves().size());
+    summary.moveCount = int(c.game()->moves().size());
     summary.blunderCount = figures->blunderCount;
     summary.mistakeCount = figures->mistakeCount;
     summary.avgLoss = figures->avgLoss;

@@ -10,9 +10,8 @@ class GameController;
 
 namespace record_upload {
 
-// Whether the human won: none outside vsAI. After a resignation, the side that did not resign
-// won; else Black won when its margin (the judgement's lead, or the area count less komi) is above
-// 0 (an exact 0 is a White win).
+// Whether the human won: none outside vsAI; else whether the human is the winner that the result
+// sentence names (gametexts::winner), so that the cloud's win or loss agrees with the screen.
 std::optional<bool> humanWon(const GameController &c);
 
 // Whether the game qualifies: a game without moves never; a finished one always; an unfinished

@@ -1,5 +1,6 @@
 #include "ui/game/game_flow_rules.h"
 
+#include "controller/game_texts.h"
 #include "core/number_text.h"
 
 #include <cmath>
@@ -61,11 +62,8 @@ std::optional<bool> humanWon(bool vsAI, Stone humanColor, std::optional<Stone> r
 {
     if (!vsAI)
         return std::nullopt;
-    if (resignedColor)
-        return *resignedColor != humanColor;
-    const double margin = judgement ? judgement->blackLead : score.black - (score.white + score.komi);
-    const bool blackWon = margin > 0;
-    return blackWon == (humanColor == Stone::black);
+    const std::optional<double> judgedLead = judgement ? std::optional<double>(judgement->blackLead) : std::nullopt;
+    return gametexts::winner(resignedColor, judgedLead, score) == humanColor;
 }
 
 bool shouldUpload(const UploadCase &c)

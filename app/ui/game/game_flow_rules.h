@@ -31,7 +31,8 @@ QString undecidedText(const BoardEval &eval);
 // there is one, else the area count.
 QString resultDetail(bool resigned, const std::optional<BoardEval> &judgement, const ScoreResult &score);
 
-// Whether the human won: none outside play against the AI. A margin of exactly 0 is White's.
+// Whether the human won: none outside play against the AI. The winner is the one the result
+// sentence names (gametexts::winner).
 std::optional<bool> humanWon(bool vsAI, Stone humanColor, std::optional<Stone> resignedColor,
                              const std::optional<BoardEval> &judgement, const ScoreResult &score);
 

@@ -137,16 +137,18 @@ void GamePage::ensureStudyPanels()
 void GamePage::startUp()
 {
     c_->setBackgroundEnabled(true);
-    c_->afterNewGame = [chat = QPointer<ChatSession>(chat_)] {
+    GameController::Hooks hooks = c_->hooks();
+    hooks.afterNewGame = [chat = QPointer<ChatSession>(chat_)] {
         if (chat)
             chat->resetForNewGame();
     };
-    toolkit::startDetached(c_->loadStoneLabelMode(), "读取棋子标注");
-    connect(c_, &toolkit::ChangeNotifier::changed, this, &GamePage::onControllerChange);
-    c_->onStonePlaced = [sound = QPointer<SoundService>(sound_)] {
+    hooks.onStonePlaced = [sound = QPointer<SoundService>(sound_)] {
         if (sound)
             toolkit::startDetached(sound->playStone(), "落子声");
     };
+    c_->setHooks(std::move(hooks));
+    toolkit::startDetached(c_->loadStoneLabelMode(), "读取棋子标注");
+    connect(c_, &toolkit::ChangeNotifier::changed, this, &GamePage::onControllerChange);
     wireSpeech();
     wireRecords();
     wireNotices();
@@ -180,7 +182,7 @@ void GamePage::afterFirstFrame()
     framed_ = true;
     for (auto &step : std::exchange(afterFrameSteps_, {}))
         step();
-    if (c_->mode == GameMode::vsAI && !c_->engineReady())
+    if (c_->mode() == GameMode::vsAI && !c_->engineReady())
         toolkit::startDetached(c_->warmUpEngine(), "引擎预热");
     toolkit::startDetached(UpdaterService::checkInBackground(), "后台检查更新");
 }
@@ -200,8 +202,8 @@ void GamePage::restoreUnfinished()
         const bool restored = co_await self->c_->restoreUnfinished();
         if (!restored || !self)
             co_return;
-        toast(self->c_->mode == GameMode::freePlay ? QStringLiteral("已恢复上次未下完的对局（自由模式，AI 不应手）")
-                                                   : QStringLiteral("已恢复上次未下完的对局"));
+        toast(self->c_->mode() == GameMode::freePlay ? QStringLiteral("已恢复上次未下完的对局（自由模式，AI 不应手）")
+                                                     : QStringLiteral("已恢复上次未下完的对局"));
     };
     toolkit::startDetached(run(self), "恢复未下完的对局");
 }
@@ -229,16 +231,16 @@ void GamePage::onControllerChange()
     syncReviewLayout();
     syncReviewPanel();
     syncPortraitDrawer();
-    if (c_->toastMessage) {
-        if (c_->toastMessage != lastToastText_) {
-            lastToastText_ = c_->toastMessage;
-            showAppToast(*c_->toastMessage, AppToastKind::error, 1600ms);
+    if (c_->toastMessage()) {
+        if (c_->toastMessage() != lastToastText_) {
+            lastToastText_ = c_->toastMessage();
+            showAppToast(*c_->toastMessage(), AppToastKind::error, 1600ms);
         }
     } else {
         lastToastText_.reset();
     }
-    if (c_->aiPassedNotice) {
-        c_->aiPassedNotice = false;
+    if (c_->aiPassedNotice()) {
+        c_->clearAiPassedNotice();
         toast(QStringLiteral("AI 停了一手：如果你也觉得下完了，点「停一手」即可自动数子分胜负；还有棋可下也可以继续落子"));
     }
     latchResult();
@@ -250,7 +252,7 @@ void GamePage::syncReviewLayout()
     auto &flags = area_->flags();
     if (stateBarFor(stateBarFlags(*c_)) != StateBar::none && flags.rightCollapsed)
         flags.rightCollapsed = false;
-    if (c_->reviewing) {
+    if (c_->reviewing()) {
         if (!savedLeftRail_) {
             savedLeftRail_ = flags.leftRail;
             flags.leftRail = true;
@@ -269,15 +271,15 @@ ReviewPanel *GamePage::reviewPanel() const
 
 void GamePage::syncReviewPanel()
 {
-    if (c_->reviewing && !reviewPanel_) {
+    if (c_->reviewing() && !reviewPanel_) {
         // Each review starts on the first tab with no comments.
-        reviewSession_->resetForReview();
+        reviewSession_->reset();
         reviewPanel_ = new ReviewPanel(c_, llm_, tts_, reviewSession_, nullptr, area_->rightColumn());
         reviewPanel_->openLogin = [this](const QString &hint) { openLogin(hint); };
         // The comment is asked with the engine's facts of the move (the controller outlives the panel).
         reviewPanel_->moveFacts = [controller = c_](int move) { return controller->reviewMoveFacts(move); };
         area_->rightColumn()->slot()->addWidget(reviewPanel_, 1);
-    } else if (!c_->reviewing && reviewPanel_) {
+    } else if (!c_->reviewing() && reviewPanel_) {
         // The exit button that ended the review may still be on the stack. Out of the column's
         // slot at once: the column shows whatever its slot holds.
         area_->rightColumn()->slot()->removeWidget(reviewPanel_);
@@ -289,8 +291,8 @@ void GamePage::syncReviewPanel()
 
 void GamePage::syncPortraitDrawer()
 {
-    const bool trial = c_->reviewTrialActive;
-    const bool review = c_->reviewing;
+    const bool trial = c_->reviewTrialActive();
+    const bool review = c_->reviewing();
     if (trial == seenReviewTrial_ && review == seenReview_)
         return;
     const bool trialStarted = trial && !seenReviewTrial_;
@@ -324,7 +326,7 @@ void GamePage::refresh()
         banner_->setLook(*look, model_.noticeId);
     stateStrip_->refresh();
     stateStack_->refresh();
-    if (c_->studyMode && !c_->reviewing) {
+    if (c_->studyMode() && !c_->reviewing()) {
         ensureStudyPanels();
         studyPanel_->refresh();
         studyPortrait_->refresh();
@@ -332,7 +334,7 @@ void GamePage::refresh()
     area_->refresh(model_);
     // The chat shows outside review and study (their own panels take the column) and while no
     // whole-game analysis runs; in the portrait drawer its results count as seen only while open.
-    chatPanel_->setVisible(!model_.analysing && !c_->reviewing && !c_->studyMode);
+    chatPanel_->setVisible(!model_.analysing && !c_->reviewing() && !c_->studyMode());
     syncPanelsToDrawer();
 }
 
@@ -357,69 +359,69 @@ BoardPainter::Input GamePage::boardInput()
 ScreenModel GamePage::buildModel()
 {
     const GameController &c = *c_;
-    const GoGame &game = *c.game;
+    const GoGame &game = *c.game();
     ScreenModel m;
     m.board = boardInput();
-    m.boardSize = c.size;
-    m.confirmVisible = c.confirmMove && c.pendingMove.has_value();
-    m.loadingRecommendedAt = c.loadingRecommendedAt;
+    m.boardSize = c.size();
+    m.confirmVisible = c.confirmMove() && c.pendingMove().has_value();
+    m.loadingRecommendedAt = c.loadingRecommendedAt();
 
     const int moves = int(game.moves().size());
     m.commands = CommandState{.over = c.isOver(),
-                              .thinking = c.aiThinking,
-                              .reviewing = c.reviewing,
-                              .analysing = c.analysing,
-                              .analyseProgress = c.analyseProgress,
-                              .studyMode = c.studyMode,
+                              .thinking = c.aiThinking(),
+                              .reviewing = c.reviewing(),
+                              .analysing = c.analysing(),
+                              .analyseProgress = c.analyseProgress(),
+                              .studyMode = c.studyMode(),
                               .canUndo = c.canUndo(),
-                              .positionBusy = c.positionBusy,
+                              .positionBusy = c.positionBusy(),
                               .moves = moves};
-    m.title = StatusTitleInput{.reviewing = c.reviewing,
-                               .reviewResultText = c.reviewing ? c.reviewResultText() : std::nullopt,
-                               .reviewMoveCount = int(c.reviewMoves.size()),
+    m.title = StatusTitleInput{.reviewing = c.reviewing(),
+                               .reviewResultText = c.reviewing() ? c.reviewResultText() : std::nullopt,
+                               .reviewMoveCount = int(c.reviewMoves().size()),
                                .over = c.isOver(),
                                .blackToPlay = game.toPlay() != Stone::white,
                                .moves = moves};
     const std::optional<Notice> &notice = NoticeService::instance().banner.value();
     const std::optional<QString> noticeTitle = notice ? std::optional<QString>(notice->title) : std::nullopt;
     m.noticeId = notice ? notice->id : -1;
-    m.banner = BannerState{.setupMode = c.setupMode,
+    m.banner = BannerState{.setupMode = c.setupMode(),
                            .hasSetup = game.hasSetup(),
-                           .errorMessage = c.errorMessage,
-                           .vsAI = c.mode == GameMode::vsAI,
-                           .studyMode = c.studyMode,
-                           .reviewing = c.reviewing,
-                           .reviewTrialActive = c.reviewTrialActive,
-                           .engineRestarting = c.engineRestarting,
-                           .engineStartingNotice = c.engineStartingNotice,
-                           .engineFirstRunNotice = c.engineFirstRunNotice,
-                           .aiThinking = c.aiThinking,
+                           .errorMessage = c.errorMessage(),
+                           .vsAI = c.mode() == GameMode::vsAI,
+                           .studyMode = c.studyMode(),
+                           .reviewing = c.reviewing(),
+                           .reviewTrialActive = c.reviewTrialActive(),
+                           .engineRestarting = c.engineRestarting(),
+                           .engineStartingNotice = c.engineStartingNotice(),
+                           .engineFirstRunNotice = c.engineFirstRunNotice(),
+                           .aiThinking = c.aiThinking(),
                            .noticeTitle = noticeTitle,
-                           .rankLabel = c.rank.label,
+                           .rankLabel = c.rank().label,
                            .rankUnavailable = c.rankUnavailable(),
-                           .humanBlack = c.humanColor == Stone::black,
-                           .capturedByBlack = c.capturedByBlack,
-                           .capturedByWhite = c.capturedByWhite};
-    if (c.judgeResult)
-        m.lead = c.judgeResult->blackLead;
-    else if (c.positionEval)
-        m.lead = c.positionEval->blackLead;
-    m.capturedByBlack = c.capturedByBlack;
-    m.capturedByWhite = c.capturedByWhite;
-    m.vsAI = c.mode == GameMode::vsAI;
-    m.confirmMove = c.confirmMove;
-    m.setupMode = c.setupMode;
+                           .humanBlack = c.humanColor() == Stone::black,
+                           .capturedByBlack = c.capturedByBlack(),
+                           .capturedByWhite = c.capturedByWhite()};
+    if (c.judgeResult())
+        m.lead = c.judgeResult()->blackLead;
+    else if (c.positionEval())
+        m.lead = c.positionEval()->blackLead;
+    m.capturedByBlack = c.capturedByBlack();
+    m.capturedByWhite = c.capturedByWhite();
+    m.vsAI = c.mode() == GameMode::vsAI;
+    m.confirmMove = c.confirmMove();
+    m.setupMode = c.setupMode();
     m.hasSetup = game.hasSetup();
-    m.aiThinking = c.aiThinking;
+    m.aiThinking = c.aiThinking();
     m.blackToPlay = game.toPlay() != Stone::white;
     m.moves = moves;
-    m.territoryShown = !c.reviewing && c.showTerritory && c.positionEval && c.positionEval->ownership;
-    m.lookBackPinned = c.pinnedKey.has_value();
-    m.boardWantsTaps = c.reviewTrialActive || c.setupMode;
+    m.territoryShown = !c.reviewing() && c.showTerritory() && c.positionEval() && c.positionEval()->ownership;
+    m.lookBackPinned = c.pinnedKey().has_value();
+    m.boardWantsTaps = c.reviewTrialActive() || c.setupMode();
     m.stateBar = stateBarFor(stateBarFlags(c)) != StateBar::none;
-    m.variationShown = !c.variationMoves.empty();
-    m.analysing = c.analysing;
-    m.analyseProgress = c.analyseProgress;
+    m.variationShown = !c.variationMoves().empty();
+    m.analysing = c.analysing();
+    m.analyseProgress = c.analyseProgress();
     m.speaking = tts_->speaking().value();
     return m;
 }

@@ -151,7 +151,7 @@ private:
     bool firstFrameDone_ = false;
     bool framed_ = false;  // the first frame is painted and its follow-up ran
     std::vector<std::function<void()>> afterFrameSteps_;
-    std::vector<std::weak_ptr<GoGame>> resultShownFor_;  // the ended games whose result was scheduled
+    std::vector<std::weak_ptr<const GoGame>> resultShownFor_;  // the ended games whose result was scheduled
     FileService files_;
     QPointer<GameSettingsDialog> settingsDialog_;
     QMetaObject::Connection bannerWaiter_;  // the one controller listener of the notice scheduling

@@ -103,12 +103,12 @@ void GamePage::runJudge()
         if (!self || !self->isVisible())
             co_return;
         GameController *c = self->c_;
-        if (!c->judgeResult) {
-            if (c->errorMessage)
-                showAppToast(fullError(*c->errorMessage), AppToastKind::error, std::chrono::milliseconds(1600));
+        if (!c->judgeResult()) {
+            if (c->errorMessage())
+                showAppToast(fullError(*c->errorMessage()), AppToastKind::error, std::chrono::milliseconds(1600));
             co_return;
         }
-        const BoardEval judged = *c->judgeResult;
+        const BoardEval judged = *c->judgeResult();
         if (gameflow::judgementDecisive(judged.blackWinrate)) {
             auto *dialog = new FlowDialog(QStringLiteral("AI 判定结果"), Icon::trophy);
             dialog->setObjectName(QStringLiteral("judgeDialog"));
@@ -148,11 +148,11 @@ void GamePage::showResult()
     auto run = [](QPointer<GamePage> self) -> QCoro::Task<> {
         GameController *c = self->c_;
         report(QStringLiteral("game_over"));
-        const std::shared_ptr<GoGame> ended = c->game;
+        const std::shared_ptr<const GoGame> ended = c->game();
         // A loaded record that carries its result was not played here: that result stands, nothing
         // is counted and nothing goes up as a game of this player.
-        const bool loadedResult = c->isRecord && c->recordResult.has_value();
-        if (!loadedResult && !c->resignedColor && !c->judgeResult) {
+        const bool loadedResult = c->isRecord() && c->recordResult().has_value();
+        if (!loadedResult && !c->resignedColor() && !c->judgeResult()) {
             toast(QStringLiteral("正在用 AI 数子…"));
             try {
                 co_await c->ensureFinalScore();
@@ -163,7 +163,7 @@ void GamePage::showResult()
             if (!self || !self->isVisible())
                 co_return;
             // Only for the game that ended, and only while it is still over.
-            if (self->c_->game != ended || !self->c_->isOver())
+            if (self->c_->game() != ended || !self->c_->isOver())
                 co_return;
         }
         if (!loadedResult)
@@ -174,7 +174,7 @@ void GamePage::showResult()
         dialog->addText(c->resultText(), 17, true)->setObjectName(QStringLiteral("resultText"));
         if (!loadedResult) {
             dialog->content()->addSpacing(6);
-            dialog->addText(gameflow::resultDetail(c->resignedColor.has_value(), c->judgeResult, c->score()), 14)
+            dialog->addText(gameflow::resultDetail(c->resignedColor().has_value(), c->judgeResult(), c->score()), 14)
                 ->setObjectName(QStringLiteral("resultDetail"));
         }
         if (!loadedResult && !AuthService::instance().isLoggedIn()) {
@@ -206,10 +206,11 @@ void GamePage::latchResult()
 {
     // The result belongs to the game object that ended: a mode switch that brings a finished game
     // back does not end it again, and a record opened after a finished game is another game.
-    std::erase_if(resultShownFor_, [](const std::weak_ptr<GoGame> &game) { return game.expired(); });
-    const auto shown =
-        std::find_if(resultShownFor_.begin(), resultShownFor_.end(),
-                     [game = c_->game.get()](const std::weak_ptr<GoGame> &g) { return g.lock().get() == game; });
+    std::erase_if(resultShownFor_, [](const std::weak_ptr<const GoGame> &game) { return game.expired(); });
+    const auto shown = std::find_if(resultShownFor_.begin(), resultShownFor_.end(),
+                                    [game = c_->game().get()](const std::weak_ptr<const GoGame> &g) {
+                                        return g.lock().get() == game;
+                                    });
     if (!c_->isOver()) {
         if (shown != resultShownFor_.end())
             resultShownFor_.erase(shown);  // this game goes on (an undo): its next end is a new one
@@ -217,7 +218,7 @@ void GamePage::latchResult()
     }
     if (shown != resultShownFor_.end())
         return;
-    resultShownFor_.push_back(c_->game);
+    resultShownFor_.push_back(c_->game());
     QTimer::singleShot(0, this, [this] { showResult(); });
 }
 
@@ -228,8 +229,8 @@ void GamePage::runReview()
         co_await self->c_->enterReview();
         if (!self || !self->isVisible())
             co_return;
-        if (!self->c_->reviewing && self->c_->errorMessage)
-            showAppToast(fullError(*self->c_->errorMessage), AppToastKind::error, std::chrono::milliseconds(1600));
+        if (!self->c_->reviewing() && self->c_->errorMessage())
+            showAppToast(fullError(*self->c_->errorMessage()), AppToastKind::error, std::chrono::milliseconds(1600));
         else
             self->uploadReviewSummary();
     };
@@ -262,7 +263,7 @@ void GamePage::openGame()
 
 void GamePage::saveGame()
 {
-    if (c_->game->moves().empty()) {
+    if (c_->game()->moves().empty()) {
         toast(QStringLiteral("还没有落子，无需保存"));
         return;
     }

@@ -74,14 +74,14 @@ void GamePage::showBannerThenWatchFirstMove()
         co_await NoticeService::instance().maybeShowOnBanner();
         if (!self || !NoticeService::instance().banner.value())
             co_return;
-        const size_t moves = self->c_->game->moves().size();
+        const size_t moves = self->c_->game()->moves().size();
         self->clearBannerWaiter();
         self->bannerWaiter_ = connect(self->c_, &toolkit::ChangeNotifier::changed, self, [page = self.data(), moves] {
             if (!NoticeService::instance().banner.value()) {
                 page->clearBannerWaiter();
                 return;
             }
-            if (page->c_->game->moves().size() > moves) {
+            if (page->c_->game()->moves().size() > moves) {
                 page->clearBannerWaiter();
                 NoticeService::instance().dismissBanner();
             }

@@ -21,34 +21,36 @@ void GamePage::wireRecords()
         if (savesFailing.value())
             toast(QStringLiteral("磁盘写入失败：未完成的对局没能保存，退出后可能无法继续"), int(AppToastKind::error));
     });
-    c_->beforeGameChange = [self = QPointer<GamePage>(this)]() -> QCoro::Task<> {
+    GameController::Hooks hooks = c_->hooks();
+    hooks.beforeGameChange = [self = QPointer<GamePage>(this)]() -> QCoro::Task<> {
         if (!self)
             co_return;
         // The game being left goes up in the background: the next game never waits for the network.
         GameController *c = self->c_;
-        if (record_upload::shouldUpload(*c, false, c->cloudUploaded)) {
-            GameRecordUpload record = record_upload::gameRecord(*c, false, c->cloudGameId);
-            c->setCloudRecord(c->game.get(), c->cloudGameId, true);
-            auto upload = [](QPointer<GameController> c, std::weak_ptr<GoGame> left,
+        if (record_upload::shouldUpload(*c, false, c->cloudUploaded())) {
+            GameRecordUpload record = record_upload::gameRecord(*c, false, c->cloudGameId());
+            c->setCloudRecord(c->game().get(), c->cloudGameId(), true);
+            auto upload = [](QPointer<GameController> c, std::weak_ptr<const GoGame> left,
                              GameRecordUpload record) -> QCoro::Task<> {
                 const std::optional<qint64> id = co_await GameRecordService::instance().upload(std::move(record));
                 // Still held when the change did not happen after all: its next upload updates this record.
                 if (c && id)
                     c->setCloudRecord(left.lock().get(), id, true);
             };
-            toolkit::startDetached(upload(c, c->game, std::move(record)), "离开的对局上传");
+            toolkit::startDetached(upload(c, c->game(), std::move(record)), "离开的对局上传");
         }
     };
+    c_->setHooks(std::move(hooks));
 }
 
 QCoro::Task<> GamePage::uploadGameRecord(bool finished)
 {
-    if (!record_upload::shouldUpload(*c_, finished, c_->cloudUploaded))
+    if (!record_upload::shouldUpload(*c_, finished, c_->cloudUploaded()))
         co_return;
     // The id and the flag belong to this game, which a mode switch may put aside meanwhile.
-    const std::weak_ptr<GoGame> game = c_->game;
-    const GameRecordUpload record = record_upload::gameRecord(*c_, finished, c_->cloudGameId);
-    c_->setCloudRecord(c_->game.get(), c_->cloudGameId,
+    const std::weak_ptr<const GoGame> game = c_->game();
+    const GameRecordUpload record = record_upload::gameRecord(*c_, finished, c_->cloudGameId());
+    c_->setCloudRecord(c_->game().get(), c_->cloudGameId(),
                        true);  // also when the upload fails: an unfinished game is tried once
     QPointer<GamePage> self(this);
     const std::optional<qint64> id = co_await GameRecordService::instance().upload(record);
@@ -58,7 +60,7 @@ QCoro::Task<> GamePage::uploadGameRecord(bool finished)
 
 void GamePage::uploadReviewSummary()
 {
-    if (std::optional<GameRecordUpload> summary = record_upload::reviewSummary(*c_, c_->cloudGameId))
+    if (std::optional<GameRecordUpload> summary = record_upload::reviewSummary(*c_, c_->cloudGameId()))
         toolkit::startDetached([](GameRecordUpload s)
                                    -> QCoro::Task<> { co_await GameRecordService::instance().upload(s); }(*summary),
                                "复盘摘要上传");
@@ -68,11 +70,11 @@ void GamePage::openHistory()
 {
     auto run = [](QPointer<GamePage> self) -> QCoro::Task<> {
         auto onDeleted = [self](qint64 id) {
-            if (!self || self->c_->cloudGameId != id || !self->c_->isRecord)
+            if (!self || self->c_->cloudGameId() != id || !self->c_->isRecord())
                 return;
-            self->c_->setCloudRecord(self->c_->game.get(), std::nullopt, true);
+            self->c_->setCloudRecord(self->c_->game().get(), std::nullopt, true);
             auto leave = [](QPointer<GamePage> page) -> QCoro::Task<> {
-                if (page && page->c_->reviewing)
+                if (page && page->c_->reviewing())
                     co_await page->c_->exitReview();
                 if (page)
                     co_await page->c_->newGame();
@@ -96,13 +98,13 @@ void GamePage::openHistory()
         }
         if (!self)
             co_return;
-        self->c_->setCloudRecord(self->c_->game.get(), pick->id, true);
+        self->c_->setCloudRecord(self->c_->game().get(), pick->id, true);
         toolkit::startDetached(DeviceService::instance().reportEvent(QStringLiteral("review_enter")), "复盘事件");
         co_await self->c_->enterReview();
         if (!self)
             co_return;
-        if (!self->c_->reviewing && self->c_->errorMessage)
-            toast(fullError(*self->c_->errorMessage), int(AppToastKind::error));
+        if (!self->c_->reviewing() && self->c_->errorMessage())
+            toast(fullError(*self->c_->errorMessage()), int(AppToastKind::error));
         else
             self->uploadReviewSummary();
     };

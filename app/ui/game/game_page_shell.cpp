@@ -75,8 +75,8 @@ void GamePage::chooseMode(int choice)
     }
     // Leaves study mode first (a new game), then switches.
     auto run = [](QPointer<GamePage> self, GameMode target) -> QCoro::Task<> {
-        if (self->c_->studyMode) {
-            if (self->c_->setupMode)
+        if (self->c_->studyMode()) {
+            if (self->c_->setupMode())
                 self->c_->cancelSetup();
             co_await self->c_->newGame();
             if (!self)

@@ -20,12 +20,14 @@ void GamePage::wireSpeech()
     attachVoiceInput(chatPanel_);
     connect(&tts_->speaking(), &toolkit::ChangeNotifier::changed, this, &GamePage::refresh);
     // Speech stops before anything else a new game resets.
-    c_->afterNewGame = [tts = QPointer<TtsService>(tts_), then = std::move(c_->afterNewGame)] {
+    GameController::Hooks hooks = c_->hooks();
+    hooks.afterNewGame = [tts = QPointer<TtsService>(tts_), then = std::move(hooks.afterNewGame)] {
         if (tts)
             toolkit::startDetached(tts->stop(), "停止朗读");
         if (then)
             then();
     };
+    c_->setHooks(std::move(hooks));
     lastUserId_ = AuthService::instance().userId();
     connect(&AuthService::instance(), &toolkit::ChangeNotifier::changed, this, &GamePage::onAuthChange);
 }
@@ -45,14 +47,14 @@ void GamePage::handleUserSwitch()
         return;
     const std::optional<qint64> previous = std::exchange(lastUserId_, user);
     if (!previous) {
-        if (c_->game->moves().empty() && !c_->game->hasSetup())
+        if (c_->game()->moves().empty() && !c_->game()->hasSetup())
             restoreUnfinished();
         return;
     }
     qDebug().noquote()
         << QStringLiteral("换用户：%1 → %2，清掉上一个人的棋局、复盘、对话与朗读偏好").arg(*previous).arg(*user);
     toolkit::startDetached(tts_->resetUserPrefs(), "清掉朗读偏好");
-    reviewSession_->resetForUserSwitch();
+    reviewSession_->reset();
     chat_->resetForUserSwitch();
     auto discard = [](QPointer<GamePage> self) -> QCoro::Task<> {
         co_await self->c_->discardForUserSwitch();

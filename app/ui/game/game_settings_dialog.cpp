@@ -63,7 +63,7 @@ void GameSettingsDialog::refresh()
     if (!c_)
         return;
     opponent_->refresh();
-    confirm_->setVisible(c_->mode == GameMode::vsAI && !c_->studyMode);
-    confirm_->setValue(c_->confirmMove);
+    confirm_->setVisible(c_->mode() == GameMode::vsAI && !c_->studyMode());
+    confirm_->setValue(c_->confirmMove());
     labels_->refresh();
 }

@@ -30,7 +30,7 @@ const QColor kFaint = theme::color(theme::Role::disabledText);
 
 bool opsEnabled(const GameController &c)
 {
-    return !c.reviewing && !c.analysing && !c.studyMode;
+    return !c.reviewing() && !c.analysing() && !c.studyMode();
 }
 
 // A wheel over the left column scrolls it; it never changes the rank or starts a new game.
@@ -97,7 +97,7 @@ OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(paren
     sectionIcon_ = new Mark(
         18,
         [this](QPainter &p, const QRectF &r, const Mark &) {
-            paintIcon(p, c_->mode == GameMode::vsAI ? Icon::robot : Icon::people, r, kGreen);
+            paintIcon(p, c_->mode() == GameMode::vsAI ? Icon::robot : Icon::people, r, kGreen);
         },
         this);
     header->addWidget(sectionIcon_);
@@ -144,7 +144,7 @@ OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(paren
         size_->addItem(QStringLiteral("%1 路").arg(n), n);
     connect(size_, &QComboBox::activated, this, [this](int index) {
         const int n = size_->itemData(index).toInt();
-        if (n == c_->size)
+        if (n == c_->size())
             return;
         toolkit::startDetached(DeviceService::instance().reportEvent(QStringLiteral("game_start")), "game_start");
         toolkit::startDetached(c_->newGame(n), "换棋盘");
@@ -161,12 +161,12 @@ OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(paren
     color->setObjectName(QStringLiteral("colorSelector"));
     color->setToolTip(QStringLiteral("点击换边（会重新开局）"));
     connect(color, &QAbstractButton::clicked, this,
-            [this] { toolkit::startDetached(c_->setHumanColor(opponent(c_->humanColor)), "换边"); });
+            [this] { toolkit::startDetached(c_->setHumanColor(opponent(c_->humanColor())), "换边"); });
     color_ = color;
     colorRow_ = settingRow(new Mark(
                                16,
                                [this](QPainter &p, const QRectF &r, const Mark &) {
-                                   paintDisc(p, r.center(), r.width() * 0.36, c_->humanColor == Stone::black);
+                                   paintDisc(p, r.center(), r.width() * 0.36, c_->humanColor() == Stone::black);
                                },
                                nullptr),
                            QStringLiteral("执子"), color, this);
@@ -189,28 +189,28 @@ void OpponentCard::refresh()
 {
     const GameController &c = *c_;
     const bool ops = opsEnabled(c);
-    const bool vsAiGame = c.mode == GameMode::vsAI && !c.studyMode;
+    const bool vsAiGame = c.mode() == GameMode::vsAI && !c.studyMode();
     sectionIcon_->update();
-    errorBox_->setVisible(c.errorMessage.has_value());
-    if (c.errorMessage) {
-        errorText_->setText(shortError(*c.errorMessage));
-        errorText_->setToolTip(plainToolTip(fullError(*c.errorMessage)));
+    errorBox_->setVisible(c.errorMessage().has_value());
+    if (c.errorMessage()) {
+        errorText_->setText(shortError(*c.errorMessage()));
+        errorText_->setToolTip(plainToolTip(fullError(*c.errorMessage())));
     }
     rankRow_->setVisible(vsAiGame);
     rankNote_->setVisible(vsAiGame && c.rankUnavailable());
     {
         const QSignalBlocker quiet(rank_);
-        rank_->setCurrentIndex(rank_->findData(c.rank.profile));
+        rank_->setCurrentIndex(rank_->findData(c.rank().profile));
     }
     rank_->setEnabled(ops);
     {
         const QSignalBlocker quiet(size_);
-        size_->setCurrentIndex(size_->findData(c.size));
+        size_->setCurrentIndex(size_->findData(c.size()));
     }
     size_->setEnabled(ops);
     colorRow_->setVisible(vsAiGame);
     ColorButton *color = color_;
-    color->black = c.humanColor == Stone::black;
+    color->black = c.humanColor() == Stone::black;
     color->setText(color->black ? QStringLiteral("执黑·我先手") : QStringLiteral("执白·AI先手"));
     // Also while the AI thinks: a new game with the sides swapped ends its wait.
     color->setEnabled(ops);

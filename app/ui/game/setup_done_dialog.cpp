@@ -111,14 +111,14 @@ QCoro::Task<> finishSetup(GameController *controller, QWidget *screen)
 {
     QPointer<GameController> c(controller);
     QPointer<QWidget> page(screen);
-    if (c->game->board().stoneCount() == 0) {
+    if (c->game()->board().stoneCount() == 0) {
         showAppToast(QStringLiteral("棋盘还是空的，先摆几颗子"), AppToastKind::info, 1600ms);
         co_return;
     }
     QPointer<toolkit::RootNavigator> navigator = toolkit::RootNavigator::of(screen);
     if (!navigator)
         co_return;
-    const QVariant answer = co_await navigator->push(new SetupDoneDialog(c->mode, c->studyMode));
+    const QVariant answer = co_await navigator->push(new SetupDoneDialog(c->mode(), c->studyMode()));
     if (!answer.isValid() || !c)
         co_return;  // nothing chosen: set-up goes on
     const std::vector<Point> removed = co_await c->commitSetup(Stone(answer.toInt()));

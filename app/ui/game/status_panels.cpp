@@ -195,9 +195,12 @@ StatusCard::StatusCard(const ScreenActions &actions, std::function<void()> colla
     column->addWidget(chips_);
     // The lead line and the chips come and go while a game goes on; their rows stay reserved so
     // that the command buttons under the card never move under the player's pointer.
+    // (The hidden lead line holds a lead's text, so that its reserved row is as tall as a shown one.)
     QSizePolicy leadPolicy = leadLine_->sizePolicy();
     leadPolicy.setRetainSizeWhenHidden(true);
     leadLine_->setSizePolicy(leadPolicy);
+    lead_->setText(leadText(0));
+    leadLine_->hide();
     chips_->reserveRow();
 }
 

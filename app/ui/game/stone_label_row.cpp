@@ -131,6 +131,6 @@ QAbstractButton *StoneLabelRow::segment(StoneLabelMode mode) const
 
 void StoneLabelRow::refresh()
 {
-    if (QAbstractButton *b = group_->button(int(c_->stoneLabelMode)); b && !b->isChecked())
+    if (QAbstractButton *b = group_->button(int(c_->stoneLabelMode())); b && !b->isChecked())
         b->setChecked(true);
 }

@@ -307,26 +307,26 @@ QString StudyPanel::capturesText() const
 void StudyPanel::refresh()
 {
     const GameController &c = *c_;
-    const bool setup = c.setupMode;
-    const bool blackToPlay = c.game->toPlay() != Stone::white;
-    const int moves = int(c.game->moves().size());
+    const bool setup = c.setupMode();
+    const bool blackToPlay = c.game()->toPlay() != Stone::white;
+    const int moves = int(c.game()->moves().size());
     turnDisc_->setVisible(!setup);
     turnDisc_->black = blackToPlay;
     turnDisc_->update();
     status_->setText(setup ? QStringLiteral("摆棋中 · 点棋盘放子") : turnText(blackToPlay, moves));
     capturesRow_->setVisible(!setup);
-    captures_->setText(QStringLiteral("黑 %1 · 白 %2").arg(c.capturedByBlack).arg(c.capturedByWhite));
+    captures_->setText(QStringLiteral("黑 %1 · 白 %2").arg(c.capturedByBlack()).arg(c.capturedByWhite()));
 
     auto set = [&](Key key, bool highlighted, bool enabled) {
         PanelButton *b = buttons_.at(key);
         b->setHighlighted(highlighted);
         b->setEnabled(enabled);
     };
-    set(Key::black, setup && c.setupBrush == Stone::black, setup);
-    set(Key::white, setup && c.setupBrush == Stone::white, setup);
-    set(Key::eraser, setup && c.setupBrush == Stone::empty, setup);
-    buttons_.at(Key::black)->setRinged(setup && c.setupBrush == Stone::black);
-    buttons_.at(Key::white)->setRinged(setup && c.setupBrush == Stone::white);
+    set(Key::black, setup && c.setupBrush() == Stone::black, setup);
+    set(Key::white, setup && c.setupBrush() == Stone::white, setup);
+    set(Key::eraser, setup && c.setupBrush() == Stone::empty, setup);
+    buttons_.at(Key::black)->setRinged(setup && c.setupBrush() == Stone::black);
+    buttons_.at(Key::white)->setRinged(setup && c.setupBrush() == Stone::white);
     set(Key::undoSetup, false, c.canUndoSetup());
     set(Key::clear, false, setup);
     set(Key::done, setup, setup);

@@ -486,10 +486,10 @@ void ReviewPanel::refresh()
     refreshNav();
 
     const int h = height();
-    const bool chart = !peek_ && h > kChartMinHeight && c_->analyses.size() >= 2;
+    const bool chart = !peek_ && h > kChartMinHeight && c_->analyses().size() >= 2;
     chart_->setVisible(chart);
     if (chart)
-        chart_->setPainter({.analyses = c_->analyses, .cursor = c_->reviewCursor, .focus = c_->focusColor()});
+        chart_->setPainter({.analyses = c_->analyses(), .cursor = c_->reviewCursor(), .focus = c_->focusColor()});
     refreshActions();
     gap_->setFixedHeight(h > kWideGapHeight ? 20 : 8);
     refreshTabs();
@@ -500,7 +500,7 @@ void ReviewPanel::refresh()
 void ReviewPanel::refreshNav()
 {
     const int n = c_->reviewTotal();
-    const int cursor = c_->reviewCursor;
+    const int cursor = c_->reviewCursor();
     setNavEnabled(first_, cursor > 0);
     setNavEnabled(previous_, cursor > 0);
     setNavEnabled(next_, cursor < n);
@@ -514,18 +514,18 @@ void ReviewPanel::refreshNav()
 
 void ReviewPanel::refreshActions()
 {
-    const bool trial = c_->reviewTrialActive;
+    const bool trial = c_->reviewTrialActive();
     trialStrip_->setVisible(trial);
     actionButtons_->setVisible(!trial);
-    variation_->setVisible(!c_->reviewBusy);
-    variationBusy_->setVisible(c_->reviewBusy);
-    setActionEnabled(variation_, !c_->reviewBusy);
-    setActionEnabled(trial_, !c_->reviewBusy);
+    variation_->setVisible(!c_->reviewBusy());
+    variationBusy_->setVisible(c_->reviewBusy());
+    setActionEnabled(variation_, !c_->reviewBusy());
+    setActionEnabled(trial_, !c_->reviewBusy());
 }
 
 void ReviewPanel::refreshTabs()
 {
-    const int mistakes = int(review_rules::badMoves(c_->analyses, c_->focusColor()).size());
+    const int mistakes = int(review_rules::badMoves(c_->analyses(), c_->focusColor()).size());
     tabMistakes_->setText(mistakes >= 1 ? QStringLiteral("恶手与失误 · %1").arg(mistakes)
                                         : QStringLiteral("恶手与失误"));
     tabComment_->setSelected(session_->bottomTab == 0);
@@ -535,8 +535,8 @@ void ReviewPanel::refreshTabs()
 
 void ReviewPanel::refreshComment()
 {
-    const int cursor = c_->reviewCursor;
-    const bool atMove = cursor > 0 && cursor < int(c_->analyses.size());
+    const int cursor = c_->reviewCursor();
+    const bool atMove = cursor > 0 && cursor < int(c_->analyses().size());
     hint_->setVisible(!atMove);
     card_->setVisible(atMove);
     const auto found = session_->explanations.find(cursor);
@@ -544,10 +544,10 @@ void ReviewPanel::refreshComment()
     if (!atMove)
         return;
 
-    const MoveAnalysis &a = c_->analyses[std::size_t(cursor)];
+    const MoveAnalysis &a = c_->analyses()[std::size_t(cursor)];
     const Stone mover = a.color.value_or(Stone::black);
     cardStone_->setStone(mover);
-    const QString where = a.point ? QString::fromStdString(coordLabel(*a.point, c_->size)) : QStringLiteral("停一手");
+    const QString where = a.point ? QString::fromStdString(coordLabel(*a.point, c_->size())) : QStringLiteral("停一手");
     cardTitle_->setText(QStringLiteral("第 %1 手 · %2").arg(a.moveNumber).arg(where));
     const std::optional<Stone> focus = c_->focusColor();
     cardTag_->setVisible(focus.has_value());
@@ -606,7 +606,7 @@ bool ReviewPanel::rowsNeedTwoLines(const std::vector<review_rules::BadMove> &bad
     BadMoveRow::Look widest;
     int widestText = -1;
     for (const auto &b : bad) {
-        const MoveAnalysis &m = c_->analyses[b.index];
+        const MoveAnalysis &m = c_->analyses()[b.index];
         const QString loss = review_rules::lossLabel(m.winrateLoss, m.scoreLoss);
         const int text = metrics.horizontalAdvance(QStringLiteral("第 %1 手").arg(m.moveNumber) + loss);
         if (text > widestText) {
@@ -629,26 +629,26 @@ bool ReviewPanel::rowsNeedTwoLines(const std::vector<review_rules::BadMove> &bad
 
 void ReviewPanel::refreshBadMoves()
 {
-    const auto bad = review_rules::badMoves(c_->analyses, c_->focusColor());
-    noMistakes_->setVisible(bad.empty() && !c_->analyses.empty());
+    const auto bad = review_rules::badMoves(c_->analyses(), c_->focusColor());
+    noMistakes_->setVisible(bad.empty() && !c_->analyses().empty());
     mistakesHint_->setVisible(!bad.empty());
     mistakesScroll_->setVisible(!bad.empty());
 
-    const bool busy = c_->reviewBusy || c_->reviewTrialActive;
-    const bool showing = !c_->variationMoves.empty();
+    const bool busy = c_->reviewBusy() || c_->reviewTrialActive();
+    const bool showing = !c_->variationMoves().empty();
     const bool compact = !bad.empty() && rowsNeedTwoLines(bad);
     std::vector<BadMoveRow::Look> looks;
     std::vector<int> key;
     for (const auto &b : bad) {
-        const MoveAnalysis &m = c_->analyses[b.index];
+        const MoveAnalysis &m = c_->analyses()[b.index];
         BadMoveRow::Look look;
         look.moveNumber = m.moveNumber;
         look.color = m.color.value_or(Stone::black);
         look.lossLabel = review_rules::lossLabel(m.winrateLoss, m.scoreLoss);
         look.severityColor = severityColor(b.severity);
-        look.selected = showing && m.moveNumber == c_->reviewCursor + 1;
-        look.actualLit = look.selected && c_->variationIsActual;
-        look.recommendedLit = look.selected && !c_->variationIsActual;
+        look.selected = showing && m.moveNumber == c_->reviewCursor() + 1;
+        look.actualLit = look.selected && c_->variationIsActual();
+        look.recommendedLit = look.selected && !c_->variationIsActual();
         look.busy = busy;
         look.compact = compact;
         key.insert(key.end(),

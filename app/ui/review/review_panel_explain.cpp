@@ -10,6 +10,7 @@
 #include "services/llm/llm_service.h"
 #include "services/speech/tts_service.h"
 #include "services/support/rate_prompt.h"
+#include "toolkit/generation.h"
 #include "toolkit/tasks.h"
 #include "ui/review/review_session.h"
 #include "ui/speech/voice_onboarding_dialog.h"
@@ -51,8 +52,8 @@ QCoro::Task<> ReviewPanel::explainMove()
 {
     if (!c_ || !session_ || !llm_)
         co_return;
-    const int c = c_->reviewCursor;
-    if (c <= 0 || c >= int(c_->analyses.size()) || !c_->analyses[std::size_t(c)].point || session_->explaining)
+    const int c = c_->reviewCursor();
+    if (c <= 0 || c >= int(c_->analyses().size()) || !c_->analyses()[std::size_t(c)].point || session_->explaining)
         co_return;
     // The session and the client outlive the panel; the panel itself may go meanwhile.
     QPointer<ReviewPanel> self(this);
@@ -61,20 +62,23 @@ QCoro::Task<> ReviewPanel::explainMove()
     LlmService *llm = llm_;
     QPointer<TtsService> tts = tts_;
     auto facts = moveFacts;
+    // A reset of the session (another review, another user) makes whatever this brings stale.
+    const toolkit::Generation::Token review = session->generation.take();
+    const auto current = [&session, &review] { return session && !review.stale(); };
     session->mutate([&] { session->explaining = true; });
     toolkit::startDetached(report(QStringLiteral("ai_explain")), "上报讲解");
 
-    const MoveAnalysis a = c_->analyses[std::size_t(c)];
+    const MoveAnalysis a = c_->analyses()[std::size_t(c)];
     const std::optional<Stone> focus = c_->focusColor();
     llm_texts::CommentMoveArgs args;
     if (focus)
         args.isMine = a.color == focus;
-    args.coord = QString::fromStdString(coordLabel(*a.point, c_->size));
+    args.coord = QString::fromStdString(coordLabel(*a.point, c_->size()));
     args.isBlack = a.color == Stone::black;
     args.moveNumber = c;
     args.blackLead = a.blackLead;
     args.blackWinratePct = 100 * a.blackWinrate;
-    args.moverWinrateChange = review_rules::deltaPct(c_->analyses, c);
+    args.moverWinrateChange = review_rules::deltaPct(c_->analyses(), c);
 
     bool loginRequired = false;
     QString failure;
@@ -82,18 +86,18 @@ QCoro::Task<> ReviewPanel::explainMove()
         session->mutate([&] { session->explanations[c] = kPlaceholder; });
         if (facts)
             args.facts = co_await facts(c);
-        if (!session)
+        if (!current())
             co_return;
         auto buffer = std::make_shared<QString>();
         // Named before the co_await: see "Temporaries in co_await expressions" in CONTRIBUTING.md.
-        LlmDelta onDelta = [self, session, buffer, c](const QString &piece) {
+        LlmDelta onDelta = [self, session, review, buffer, c](const QString &piece) {
             buffer->append(piece);
             // The growing text shows only while the panel is there; the final reply is kept anyway.
-            if (self && session)
+            if (self && session && !review.stale())
                 session->mutate([&] { session->explanations[c] = *buffer; });
         };
         const QString reply = co_await llm->commentMove(std::move(args), std::move(onDelta));
-        if (!session)
+        if (!current())
             co_return;
         session->mutate([&] {
             session->explanations[c] = reply;
@@ -108,7 +112,7 @@ QCoro::Task<> ReviewPanel::explainMove()
     } catch (const std::exception &e) {
         failure = failureText(e);
     }
-    if (!session)
+    if (!current())
         co_return;
     if (loginRequired && self) {
         session->mutate([&] {

@@ -8,19 +8,12 @@ void ReviewSession::mutate(const std::function<void()> &change)
     notifyListeners();
 }
 
-void ReviewSession::resetForReview()
+void ReviewSession::reset()
 {
     mutate([this] {
+        generation.advance();
         explanations.clear();
-        bottomTab = 0;
-    });
-}
-
-void ReviewSession::resetForUserSwitch()
-{
-    mutate([this] {
-        explanations.clear();
-        bottomTab = 0;
         explaining = false;
+        bottomTab = 0;
     });
 }

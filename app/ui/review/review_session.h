@@ -3,6 +3,7 @@
 // outlives the panel, so comments stay while the panel is rebuilt or re-created in one review.
 // Every change goes through mutate(), which notifies once.
 
+#include "toolkit/generation.h"
 #include "toolkit/observable.h"
 
 #include <QString>
@@ -18,12 +19,12 @@ public:
     int bottomTab = 0;                    // 0 = "本手讲解", 1 = "恶手与失误"
     std::map<int, QString> explanations;  // by review position; the placeholder or growing text meanwhile
     bool explaining = false;
+    // Raised by each reset: a comment begun for an earlier review drops what it brings.
+    toolkit::Generation generation;
 
     // Runs the change, then notifies the listeners once.
     void mutate(const std::function<void()> &change);
 
-    // Review begins: no comments, the first tab.
-    void resetForReview();
-    // Another user signed in: the same, and no comment is under way any more.
-    void resetForUserSwitch();
+    // A review begins, or another user signed in: no comments, none under way, the first tab.
+    void reset();
 };

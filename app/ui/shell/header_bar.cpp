@@ -219,13 +219,13 @@ void HeaderBar::refresh(bool focusMode)
     focusMode_ = focusMode;
     const header::Steps steps = header::stepsFor(width());
     if (c_) {
-        const header::Mode mode = header::currentMode(c_->studyMode, c_->mode == GameMode::vsAI);
+        const header::Mode mode = header::currentMode(c_->studyMode(), c_->mode() == GameMode::vsAI);
         mode_->setLook(modeIcon(mode), steps.compact ? header::modeShortLabel(mode) : header::modeLabel(mode),
                        steps.compact);
         mode_->setEnabled(bool(actions_.chooseMode)
-                          && header::modePickerEnabled({.reviewing = c_->reviewing,
-                                                        .analysing = c_->analysing,
-                                                        .engineStartingNotice = c_->engineStartingNotice}));
+                          && header::modePickerEnabled({.reviewing = c_->reviewing(),
+                                                        .analysing = c_->analysing(),
+                                                        .engineStartingNotice = c_->engineStartingNotice()}));
     }
     focus_->setIcon(focusMode ? Icon::exitFullscreen : Icon::fullscreen);
     focus_->setToolTip(header::focusToggleTip(focusMode));
@@ -272,7 +272,7 @@ void HeaderBar::applyWidth()
         w->setVisible(steps.history);
     more_->setVisible(steps.more);
     if (c_) {
-        const header::Mode mode = header::currentMode(c_->studyMode, c_->mode == GameMode::vsAI);
+        const header::Mode mode = header::currentMode(c_->studyMode(), c_->mode() == GameMode::vsAI);
         mode_->setLook(modeIcon(mode), steps.compact ? header::modeShortLabel(mode) : header::modeLabel(mode),
                        steps.compact);
     }
@@ -313,7 +313,7 @@ void HeaderBar::showModeMenu()
 {
     if (!c_ || !actions_.chooseMode)
         return;
-    const header::Mode current = header::currentMode(c_->studyMode, c_->mode == GameMode::vsAI);
+    const header::Mode current = header::currentMode(c_->studyMode(), c_->mode() == GameMode::vsAI);
     QMenu *menu = newMenu(this);
     menu->setObjectName(QStringLiteral("modeMenu"));
     for (header::Mode mode : header::modeEntries()) {

@@ -113,7 +113,7 @@ protected:
         navigator.setHome(page);
         navigator.resize(size);
         navigator.show();
-        ASSERT_TRUE(waitUntil([&] { return c()->engineReady() && !c()->aiThinking; }));
+        ASSERT_TRUE(waitUntil([&] { return c()->engineReady() && !c()->aiThinking(); }));
     }
     void TearDown() override
     {
@@ -152,7 +152,7 @@ protected:
     void tapBoard(double x, double y)
     {
         BoardView *view = page->layoutArea()->boardView();
-        const auto g = BoardPainter::geometry(view->canvasRect().size(), c()->size);
+        const auto g = BoardPainter::geometry(view->canvasRect().size(), c()->size());
         const QPoint onPage =
             view->mapTo(page, view->toView(g.origin + QPointF(g.margin + x * g.cell, g.margin + y * g.cell)).toPoint());
         QWidget *target = page->childAt(onPage);
@@ -194,21 +194,21 @@ TEST_F(BoardToolsTest, SetupToolbarPlacesErasesAndFinishes)
     EXPECT_EQ(stripRect.right(), page->layoutArea()->width() - 1);
 
     tapBoard(3, 3);
-    EXPECT_EQ(c()->game->board().stoneAt(3, 3), Stone::black);
+    EXPECT_EQ(c()->game()->board().stoneAt(3, 3), Stone::black);
     EXPECT_TRUE(bar("setupUndo")->isEnabled());
     click(bar("setupWhite"));
-    EXPECT_EQ(c()->setupBrush, Stone::white);
+    EXPECT_EQ(c()->setupBrush(), Stone::white);
     EXPECT_TRUE(bar<BarButton>("setupWhite")->selected);
     EXPECT_FALSE(bar<BarButton>("setupBlack")->selected);
     tapBoard(4, 3);
-    EXPECT_EQ(c()->game->board().stoneAt(4, 3), Stone::white);
+    EXPECT_EQ(c()->game()->board().stoneAt(4, 3), Stone::white);
     tapBoard(-0.9, 3);  // in the margin beyond half a cell: no point, no edit
-    EXPECT_EQ(c()->game->board().stoneCount(), 2);
+    EXPECT_EQ(c()->game()->board().stoneCount(), 2);
     click(bar("setupEraser"));
     tapBoard(3, 3);
-    EXPECT_EQ(c()->game->board().stoneAt(3, 3), Stone::empty);
+    EXPECT_EQ(c()->game()->board().stoneAt(3, 3), Stone::empty);
     click(bar("setupUndo"));
-    EXPECT_EQ(c()->game->board().stoneAt(3, 3), Stone::black);
+    EXPECT_EQ(c()->game()->board().stoneAt(3, 3), Stone::black);
 
     // The set-up-done dialog: "再摆一会儿" keeps set-up and the board.
     click(bar("setupDone"));
@@ -219,17 +219,17 @@ TEST_F(BoardToolsTest, SetupToolbarPlacesErasesAndFinishes)
               "两方都由你自己走，AI 只在你问的时候支招。");
     click(dialog->findChild<QAbstractButton *>("setupDoneLater"));
     ASSERT_TRUE(waitUntil([&] { return navigator.routeCount() == 0; }));
-    EXPECT_TRUE(c()->setupMode);
-    EXPECT_EQ(c()->game->board().stoneCount(), 2);
+    EXPECT_TRUE(c()->setupMode());
+    EXPECT_EQ(c()->game()->board().stoneCount(), 2);
 
     // White to move first.
     click(bar("setupDone"));
     dialog = qobject_cast<SetupDoneDialog *>(navigator.topRoute());
     ASSERT_NE(dialog, nullptr);
     click(dialog->findChild<QAbstractButton *>("setupDoneWhite"));
-    ASSERT_TRUE(waitUntil([&] { return !c()->setupMode; }));
-    EXPECT_TRUE(c()->game->hasSetup());
-    EXPECT_EQ(c()->game->toPlay(), Stone::white);
+    ASSERT_TRUE(waitUntil([&] { return !c()->setupMode(); }));
+    EXPECT_TRUE(c()->game()->hasSetup());
+    EXPECT_EQ(c()->game()->toPlay(), Stone::white);
     EXPECT_FALSE(strip()->any());
     EXPECT_FALSE(strip()->isVisibleTo(page));
     EXPECT_TRUE(toastText().isEmpty());  // no dead stones: no toast
@@ -244,17 +244,17 @@ TEST_F(BoardToolsTest, FinishingAnEmptyBoardOrOneWithDeadStones)
     click(bar("setupDone"));
     EXPECT_TRUE(waitUntil([&] { return toastText() == "棋盘还是空的，先摆几颗子"; }));
     EXPECT_EQ(navigator.routeCount(), 0);
-    EXPECT_TRUE(c()->setupMode);
+    EXPECT_TRUE(c()->setupMode());
 
     // One Black stone inside four White ones.
     tapBoard(9, 9);
     click(bar("setupWhite"));
     for (const Point p : {Point{8, 9}, Point{10, 9}, Point{9, 8}, Point{9, 10}})
         tapBoard(p.x, p.y);
-    EXPECT_EQ(c()->game->board().stoneCount(), 5);
+    EXPECT_EQ(c()->game()->board().stoneCount(), 5);
     click(bar("setupCancel"));  // cancel brings back the board from before set-up
-    EXPECT_FALSE(c()->setupMode);
-    EXPECT_EQ(c()->game->board().stoneCount(), 0);
+    EXPECT_FALSE(c()->setupMode());
+    EXPECT_EQ(c()->game()->board().stoneCount(), 0);
 
     c()->enterSetup();
     settle();
@@ -267,8 +267,8 @@ TEST_F(BoardToolsTest, FinishingAnEmptyBoardOrOneWithDeadStones)
     ASSERT_NE(dialog, nullptr);
     click(dialog->findChild<QAbstractButton *>("setupDoneBlack"));
     EXPECT_TRUE(waitUntil([&] { return toastText() == "已提掉 1 颗没气的子"; }));
-    EXPECT_EQ(c()->game->board().stoneAt(9, 9), Stone::empty);
-    EXPECT_EQ(c()->game->toPlay(), Stone::black);
+    EXPECT_EQ(c()->game()->board().stoneAt(9, 9), Stone::empty);
+    EXPECT_EQ(c()->game()->toPlay(), Stone::black);
 }
 
 TEST_F(BoardToolsTest, VariationToolbarStepsAndATapStopsIt)
@@ -288,7 +288,7 @@ TEST_F(BoardToolsTest, VariationToolbarStepsAndATapStopsIt)
     EXPECT_EQ(listOf(shown().variation), (std::vector<NumberedStone>{{Stone::white, {15, 15}, 1}}));
 
     click(bar("variationNext"));
-    EXPECT_EQ(c()->variationStep, 2);
+    EXPECT_EQ(c()->variationStep(), 2);
     click(bar("variationLast"));
     EXPECT_EQ(bar("variationCounter")->text(), "3 / 3");
     EXPECT_FALSE(bar("variationNext")->isEnabled());
@@ -296,7 +296,7 @@ TEST_F(BoardToolsTest, VariationToolbarStepsAndATapStopsIt)
     EXPECT_EQ(bar("variationPlay")->toolTip(), "重播");
     EXPECT_EQ(listOf(shown().variation).size(), 3u);
     click(bar("variationFirst"));
-    EXPECT_EQ(c()->variationStep, 1);
+    EXPECT_EQ(c()->variationStep(), 1);
     click(bar("variationPlay"));
     EXPECT_TRUE(c()->variationPlaying());
     EXPECT_EQ(bar("variationPlay")->toolTip(), "暂停");
@@ -304,25 +304,25 @@ TEST_F(BoardToolsTest, VariationToolbarStepsAndATapStopsIt)
 
     // A tap on the board, even in its margin, only stops the variation.
     tapBoard(-1.2, -1.2);
-    EXPECT_TRUE(c()->variationMoves.empty());
-    EXPECT_EQ(c()->game->moves().size(), 1u);
+    EXPECT_TRUE(c()->variationMoves().empty());
+    EXPECT_EQ(c()->game()->moves().size(), 1u);
     EXPECT_FALSE(shown().variation);
 
     c()->startVariation({{15, 15}}, Stone::white, QStringLiteral("变化"), false);
     settle();
     click(bar("variationClose"));
-    EXPECT_TRUE(c()->variationMoves.empty());
+    EXPECT_TRUE(c()->variationMoves().empty());
 }
 
 TEST_F(BoardToolsTest, TrialToolbarAndTrialNumbersWithLabels)
 {
     start();
     ASSERT_TRUE(testsupport::runTask(c()->humanPlay({3, 3})));
-    ASSERT_TRUE(waitUntil([&] { return c()->game->moves().size() == 2 && !c()->aiThinking; }));
+    ASSERT_TRUE(waitUntil([&] { return c()->game()->moves().size() == 2 && !c()->aiThinking(); }));
     // Coordinates on every stone, but not on numbered trial stones or the last-move stone.
     click(page->findChild<QAbstractButton *>("stoneLabel_coordinate"));
-    ASSERT_TRUE(waitUntil([&] { return c()->stoneLabelMode == StoneLabelMode::coordinate; }));
-    const Point aiMove = *c()->game->moves()[1].point;
+    ASSERT_TRUE(waitUntil([&] { return c()->stoneLabelMode() == StoneLabelMode::coordinate; }));
+    const Point aiMove = *c()->game()->moves()[1].point;
     auto labelled = [&](Point p) {
         for (const LabelMark &m : listOf(shown().labels))
             if (m.point == p)
@@ -333,7 +333,7 @@ TEST_F(BoardToolsTest, TrialToolbarAndTrialNumbersWithLabels)
     EXPECT_FALSE(labelled(aiMove));  // the last move carries its dot
 
     run(c()->startTrial({15, 15}));
-    ASSERT_TRUE(waitUntil([&] { return !c()->aiThinking; }));
+    ASSERT_TRUE(waitUntil([&] { return !c()->aiThinking(); }));
     settle();
     ASSERT_TRUE(barShown("trialBar"));
     EXPECT_TRUE(bar("trialUndo")->isEnabled());
@@ -348,10 +348,10 @@ TEST_F(BoardToolsTest, TrialToolbarAndTrialNumbersWithLabels)
     settle();
     EXPECT_FALSE(bar("trialUndo")->isEnabled());
     click(bar("trialClose"));
-    ASSERT_TRUE(waitUntil([&] { return !c()->trialActive; }));
+    ASSERT_TRUE(waitUntil([&] { return !c()->trialActive(); }));
     settle();
     EXPECT_FALSE(strip()->isVisibleTo(page));
-    EXPECT_EQ(c()->game->moves().size(), 2u);
+    EXPECT_EQ(c()->game()->moves().size(), 2u);
 }
 
 TEST_F(BoardToolsTest, ReviewTrialTapsPlayAndTheBoardShowsTheReviewLine)
@@ -361,30 +361,30 @@ TEST_F(BoardToolsTest, ReviewTrialTapsPlayAndTheBoardShowsTheReviewLine)
     for (const Point p : {Point{2, 2}, Point{16, 16}, Point{2, 16}, Point{16, 2}})
         ASSERT_TRUE(testsupport::runTask(c()->humanPlay(p)));
     run(c()->enterReview());
-    ASSERT_TRUE(c()->reviewing);
+    ASSERT_TRUE(c()->reviewing());
     c()->reviewSeek(2);
     settle();
-    EXPECT_EQ(shown().board, &c()->reviewGame->board());
+    EXPECT_EQ(shown().board, &c()->reviewGame()->board());
     EXPECT_EQ(shown().lastMove, c()->reviewLastMove());
     EXPECT_FALSE(shown().ownership);
     tapBoard(9, 9);  // review without review trial: taps do nothing
-    EXPECT_EQ(c()->reviewGame->moves().size(), 2u);
+    EXPECT_EQ(c()->reviewGame()->moves().size(), 2u);
 
     run(c()->reviewStartTrial());
     settle();
     ASSERT_TRUE(barShown("reviewTrialBar"));
     EXPECT_FALSE(bar("reviewTrialUndo")->isEnabled());
     tapBoard(9, 9);
-    ASSERT_TRUE(waitUntil([&] { return c()->reviewGame->moves().size() == 4 && !c()->reviewBusy; }));
+    ASSERT_TRUE(waitUntil([&] { return c()->reviewGame()->moves().size() == 4 && !c()->reviewBusy(); }));
     settle();
     EXPECT_EQ(shown().lastMove, c()->reviewTrialLastMove());
     EXPECT_EQ(listOf(shown().moveNumbers), c()->reviewTrialMoves());
     EXPECT_EQ(listOf(shown().moveNumbers).front(), (MoveNumberMark{{9, 9}, 1}));
     EXPECT_TRUE(bar("reviewTrialUndo")->isEnabled());
     click(bar("reviewTrialUndo"));
-    ASSERT_TRUE(waitUntil([&] { return c()->reviewGame->moves().size() == 2 && !c()->reviewBusy; }));
+    ASSERT_TRUE(waitUntil([&] { return c()->reviewGame()->moves().size() == 2 && !c()->reviewBusy(); }));
     click(bar("reviewTrialClose"));
-    ASSERT_TRUE(waitUntil([&] { return !c()->reviewTrialActive; }));
+    ASSERT_TRUE(waitUntil([&] { return !c()->reviewTrialActive(); }));
     settle();
     EXPECT_FALSE(strip()->isVisibleTo(page));
 }
@@ -441,7 +441,7 @@ TEST_F(BoardToolsTest, StudyPanelComposesAndSolves)
     EXPECT_EQ(dialog->findChild<QWidget *>("setupDoneHint")->property("text").toString(),
               "两方都由你自己走，AI 不插手，专心解题。");
     click(dialog->findChild<QAbstractButton *>("setupDoneBlack"));
-    ASSERT_TRUE(waitUntil([&] { return !c()->setupMode; }));
+    ASSERT_TRUE(waitUntil([&] { return !c()->setupMode(); }));
     settle();
     EXPECT_EQ(panel->statusText(), "轮到黑棋 · 第 1 手");
     EXPECT_EQ(panel->capturesText(), "黑 0 · 白 0");
@@ -451,17 +451,17 @@ TEST_F(BoardToolsTest, StudyPanelComposesAndSolves)
     EXPECT_TRUE(panel->button(K::undo)->highlighted());
 
     tapBoard(10, 10);
-    ASSERT_TRUE(waitUntil([&] { return c()->game->moves().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return c()->game()->moves().size() == 1; }));
     settle();
     EXPECT_EQ(panel->statusText(), "轮到白棋 · 第 2 手");
     EXPECT_TRUE(panel->button(K::restart)->isEnabled());
     EXPECT_TRUE(panel->button(K::undo)->isEnabled());
     click(panel->button(K::restart));
-    EXPECT_TRUE(c()->game->moves().empty());
-    EXPECT_EQ(c()->game->board().stoneCount(), 2);
+    EXPECT_TRUE(c()->game()->moves().empty());
+    EXPECT_EQ(c()->game()->board().stoneCount(), 2);
     click(panel->button(K::next));
-    EXPECT_TRUE(c()->setupMode);
-    EXPECT_EQ(c()->game->board().stoneCount(), 0);
+    EXPECT_TRUE(c()->setupMode());
+    EXPECT_EQ(c()->game()->board().stoneCount(), 0);
 
     // Portrait: the board and the two-column panel, no drawer or action bar.
     navigator.resize(800, 1000);
@@ -490,7 +490,7 @@ TEST_F(BoardToolsTest, PortraitToolbarTakesTheActionBarsPlace)
     page->layoutArea()->flags().drawerRatio = 0.45;
     page->layoutArea()->relayout();
     tapBoard(3, 3);
-    EXPECT_EQ(c()->game->board().stoneAt(3, 3), Stone::black);
+    EXPECT_EQ(c()->game()->board().stoneAt(3, 3), Stone::black);
 }
 
 // An engine whose networks have no ranks: the picker keeps its choice, its note and the banner's
@@ -512,7 +512,7 @@ TEST_F(BoardToolsTest, RanksTheEngineCannotPlay)
 
     // The engine says that its networks have no ranks.
     hub.rankSupport = RankSupport::unavailable;
-    run(c()->setRank(c()->rank));
+    run(c()->setRank(c()->rank()));
     ASSERT_TRUE(waitUntil([&] { return note->isVisibleTo(page); }));
     settle();
     EXPECT_EQ(card->findChild<QComboBox *>("rankSelector")->currentText(), "业余3段");
@@ -546,23 +546,23 @@ TEST_F(BoardToolsTest, OpponentCardAndStoneLabels)
 
     // The rank changes and the game goes on.
     ASSERT_TRUE(testsupport::runTask(c()->humanPlay({3, 3})));
-    ASSERT_TRUE(waitUntil([&] { return c()->game->moves().size() == 2 && !c()->aiThinking; }));
+    ASSERT_TRUE(waitUntil([&] { return c()->game()->moves().size() == 2 && !c()->aiThinking(); }));
     settle();
     emit rank->activated(0);
-    ASSERT_TRUE(waitUntil([&] { return c()->rank == humanRanks()[0]; }));
-    EXPECT_EQ(c()->game->moves().size(), 2u);
+    ASSERT_TRUE(waitUntil([&] { return c()->rank() == humanRanks()[0]; }));
+    EXPECT_EQ(c()->game()->moves().size(), 2u);
     // The present size starts nothing; another one a new game of that size.
     emit size->activated(size->findData(19));
     settle();
-    EXPECT_EQ(c()->game->moves().size(), 2u);
+    EXPECT_EQ(c()->game()->moves().size(), 2u);
     emit size->activated(size->findData(9));
-    ASSERT_TRUE(waitUntil([&] { return c()->size == 9 && c()->game->moves().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return c()->size() == 9 && c()->game()->moves().empty(); }));
     settle();
     EXPECT_EQ(size->currentText(), "9 路");
     // Changing sides starts a new game where the AI opens.
     click(color);
     ASSERT_TRUE(waitUntil([&] {
-        return c()->humanColor == Stone::white && c()->game->moves().size() == 1 && !c()->aiThinking;
+        return c()->humanColor() == Stone::white && c()->game()->moves().size() == 1 && !c()->aiThinking();
     }));
     settle();
     EXPECT_EQ(color->text(), "执白·AI先手");
@@ -579,7 +579,7 @@ TEST_F(BoardToolsTest, OpponentCardAndStoneLabels)
     ASSERT_TRUE(row && row->isVisibleTo(page));
     EXPECT_TRUE(row->segment(StoneLabelMode::none)->isChecked());
     click(row->segment(StoneLabelMode::moveNumber));
-    ASSERT_TRUE(waitUntil([&] { return c()->stoneLabelMode == StoneLabelMode::moveNumber; }));
+    ASSERT_TRUE(waitUntil([&] { return c()->stoneLabelMode() == StoneLabelMode::moveNumber; }));
     EXPECT_TRUE(row->segment(StoneLabelMode::moveNumber)->isChecked());
     EXPECT_FALSE(row->segment(StoneLabelMode::none)->isChecked());
 }

@@ -178,8 +178,9 @@ TEST(ChatSessionModel, ResetsAndFlagOwnership)
     EXPECT_TRUE(session.ownsSpeaking(speech));
     EXPECT_TRUE(session.ownsSending(second));  // the two flags have owners of their own
 
+    const toolkit::Generation::Token before = session.generation.take();
     session.resetForNewGame();
-    EXPECT_EQ(session.generation, 1);
+    EXPECT_TRUE(before.stale());
     EXPECT_TRUE(session.messages.isEmpty());
     EXPECT_FALSE(session.sending || session.toolBusy || session.aiSpeaking);
     EXPECT_EQ(session.nextToolId, 0);
@@ -188,8 +189,9 @@ TEST(ChatSessionModel, ResetsAndFlagOwnership)
     EXPECT_EQ(session.hint, QString("正在分析局面…"));
 
     QSignalSpy inputReplaced(&session, &ChatSession::inputReplaced);
+    const toolkit::Generation::Token afterNewGame = session.generation.take();
     session.resetForUserSwitch();
-    EXPECT_EQ(session.generation, 2);
+    EXPECT_TRUE(afterNewGame.stale());
     EXPECT_TRUE(session.input.isEmpty());
     EXPECT_EQ(inputReplaced.count(), 1);
 }

@@ -329,8 +329,8 @@ TEST_F(ChatPanelTest, AnEngineFailureShowsWithoutTheProgrammersPrefix)
     hub.failStarts = 1;
     panel->evalChip()->click();
     ASSERT_TRUE(waitFor([&] { return !session.toolBusy; }));
-    ASSERT_TRUE(controller->errorMessage);
-    EXPECT_TRUE(controller->errorMessage->startsWith("GoEngineException: "));
+    ASSERT_TRUE(controller->errorMessage());
+    EXPECT_TRUE(controller->errorMessage()->startsWith("GoEngineException: "));
     EXPECT_EQ(texts(ChatRole::assistant).last(), "找不到 AI 引擎");
 }
 
@@ -367,8 +367,8 @@ std::shared_ptr<SuggestMessage> suggestCardHere(const GameController &controller
 {
     auto card = std::make_shared<SuggestMessage>();
     card->id = id;
-    card->madeAt = positionMark(*controller.game);
-    card->blackToMove = controller.game->toPlay() == Stone::black;
+    card->madeAt = positionMark(*controller.game());
+    card->blackToMove = controller.game()->toPlay() == Stone::black;
     SuggestItem first;
     first.point = {3, 15};
     first.rank = 0;
@@ -400,8 +400,8 @@ TEST_F(ChatPanelTest, CardsTurnStaleWhenTheGameMovesOnAndCurrentWhenItComesBack)
 
     // Playing a candidate from the card: the card is stale at once.
     button("下这手")->click();
-    ASSERT_TRUE(waitFor([&] { return controller->game->moves().size() == 1; }));
-    EXPECT_EQ(controller->game->moves()[0].point, (Point{3, 15}));
+    ASSERT_TRUE(waitFor([&] { return controller->game()->moves().size() == 1; }));
+    EXPECT_EQ(controller->game()->moves()[0].point, (Point{3, 15}));
     ASSERT_TRUE(waitFor([&] { return shows("· 棋局已变"); }));
     for (const char *label : {"变化", "讲解", "试下", "下这手"})
         EXPECT_FALSE(button(label)->isEnabled()) << label;
@@ -409,10 +409,10 @@ TEST_F(ChatPanelTest, CardsTurnStaleWhenTheGameMovesOnAndCurrentWhenItComesBack)
     // A stale card keeps its markers on the board on demand.
     ASSERT_TRUE(button("回看位置"));
     button("回看位置")->click();
-    EXPECT_EQ(controller->pinnedKey, 0);
+    EXPECT_EQ(controller->pinnedKey(), 0);
     ASSERT_TRUE(waitFor([&] { return button("取消回看") != nullptr; }));
     button("取消回看")->click();
-    EXPECT_FALSE(controller->pinnedKey.has_value());
+    EXPECT_FALSE(controller->pinnedKey().has_value());
 
     // Back to the same position: current again. Another move of the same count: still stale.
     testsupport::runTask(controller->undo());
@@ -425,7 +425,7 @@ TEST_F(ChatPanelTest, TheEvaluationCardTogglesTheMapOnlyWhileItIsTheLatest)
 {
     auto eval = std::make_shared<EvalMessage>();
     eval->id = 0;
-    eval->madeAt = positionMark(*controller->game);
+    eval->madeAt = positionMark(*controller->game());
     eval->blackWinrate = 0.62;
     eval->scoreLead = -3.46;
     eval->visits = 500;
@@ -436,10 +436,10 @@ TEST_F(ChatPanelTest, TheEvaluationCardTogglesTheMapOnlyWhileItIsTheLatest)
     EXPECT_FALSE(shows("只推演了"));
     auto *map = panel->findChild<QPushButton *>("TerritoryButton");
     ASSERT_TRUE(map);
-    const bool before = controller->showTerritory;
+    const bool before = controller->showTerritory();
     EXPECT_EQ(map->text(), before ? "隐藏形势图" : "显示形势图");
     map->click();
-    EXPECT_NE(controller->showTerritory, before);
+    EXPECT_NE(controller->showTerritory(), before);
     ASSERT_TRUE(waitFor([&] {
         auto *m = panel->findChild<QPushButton *>("TerritoryButton");
         return m && m->text() == (before ? "显示形势图" : "隐藏形势图");
@@ -472,8 +472,8 @@ TEST_F(ChatPanelTest, ToolChipsPutCardsIntoTheConversationAndTheirRowsDriveTheBo
     // The row's variation goes onto the board under its own title.
     ASSERT_TRUE(button("变化") && button("变化")->isEnabled());
     button("变化")->click();
-    EXPECT_EQ(controller->variationTitle, "AI 支招候选 ① " + item.coord + " 的后续变化");
-    EXPECT_EQ(controller->variationMoves, item.pv);
+    EXPECT_EQ(controller->variationTitle(), "AI 支招候选 ① " + item.coord + " 的后续变化");
+    EXPECT_EQ(controller->variationMoves(), item.pv);
     controller->stopVariation();
 
     // An explanation of the candidate is an ordinary reply in the conversation.
@@ -504,12 +504,14 @@ TEST_F(ChatPanelTest, ToolChipsPutCardsIntoTheConversationAndTheirRowsDriveTheBo
 
     // Trial play from the card, then playing the candidate itself once the trial is left.
     button("试下")->click();
-    ASSERT_TRUE(waitFor([&] { return controller->trialActive; }));
+    ASSERT_TRUE(waitFor([&] { return controller->trialActive(); }));
     testsupport::runTask(controller->exitTrial());
-    ASSERT_TRUE(waitFor([&] { return !controller->trialActive && button("下这手") && button("下这手")->isEnabled(); }));
+    ASSERT_TRUE(waitFor([&] {
+        return !controller->trialActive() && button("下这手") && button("下这手")->isEnabled();
+    }));
     button("下这手")->click();
-    ASSERT_TRUE(waitFor([&] { return controller->game->moves().size() == 1; }));
-    EXPECT_EQ(controller->game->moves()[0].point, item.point);
+    ASSERT_TRUE(waitFor([&] { return controller->game()->moves().size() == 1; }));
+    EXPECT_EQ(controller->game()->moves()[0].point, item.point);
 }
 
 TEST_F(ChatPanelTest, ChipsFollowTheTurnTheEngineAndTheGame)
@@ -544,7 +546,7 @@ TEST_F(ChatPanelTest, ChipsFollowTheTurnTheEngineAndTheGame)
 
     hub.holdGenMove = false;
     hub.current()->releaseHeld();
-    ASSERT_TRUE(waitFor([&] { return played && !controller->aiThinking; }));
+    ASSERT_TRUE(waitFor([&] { return played && !controller->aiThinking(); }));
     now = chips();
     EXPECT_TRUE(now.suggestOn);
     EXPECT_TRUE(now.evalOn);
@@ -560,6 +562,6 @@ TEST_F(ChatPanelTest, ChipsFollowTheTurnTheEngineAndTheGame)
     // Study mode has no chips at all.
     testsupport::runTask(controller->newGame());
     testsupport::runTask(controller->enterStudy());
-    ASSERT_TRUE(controller->studyMode);
+    ASSERT_TRUE(controller->studyMode());
     ASSERT_TRUE(waitFor([&] { return !panel->suggestChip()->isVisible() && !panel->evalChip()->isVisible(); }));
 }

@@ -77,10 +77,10 @@ int main(int argc, char **argv)
         bar->setValue(bar->maximum());
     };
 
-    waitUntil([&] { return c->engineReady() && !c->engineStartingNotice; });
+    waitUntil([&] { return c->engineReady() && !c->engineStartingNotice(); });
     shot("chat-1-empty-1360x820");
     QCoro::waitFor(c->humanPlay({15, 3}));
-    waitUntil([&] { return c->game->moves().size() >= 2 && !c->aiThinking; });
+    waitUntil([&] { return c->game()->moves().size() >= 2 && !c->aiThinking(); });
 
     // A typed question; the answer streams in from the stand-in.
     QSignalSpy ended(chat, &ChatPanel::sendEnded);

@@ -136,7 +136,7 @@ protected:
         navigator.setHome(page);
         navigator.resize(1360, 820);
         navigator.show();
-        EXPECT_TRUE(waitFor([&] { return c()->engineReady() && !c()->engineStartingNotice; }));
+        EXPECT_TRUE(waitFor([&] { return c()->engineReady() && !c()->engineStartingNotice(); }));
     }
     ~GameFlowTest() override
     {
@@ -192,7 +192,7 @@ protected:
     void play(Point p)
     {
         ASSERT_TRUE(runTask(c()->humanPlay(p)));
-        ASSERT_TRUE(waitFor([&] { return !c()->aiThinking; }));
+        ASSERT_TRUE(waitFor([&] { return !c()->aiThinking(); }));
     }
     void scriptEval(double winrate, double lead)
     {
@@ -244,13 +244,13 @@ TEST_F(GameFlowTest, ResignAfterConfirmationThenTheResultAndANewGame)
     ASSERT_TRUE(dialogShown("resignDialog"));
     press("resignCancel");
     testsupport::pumpEvents(std::chrono::milliseconds(30));
-    EXPECT_FALSE(c()->resignedColor);
+    EXPECT_FALSE(c()->resignedColor());
     EXPECT_EQ(navigator.routeCount(), 0);
 
     page->confirmResign();
     ASSERT_TRUE(dialogShown("resignDialog"));
     press("resignConfirm");
-    EXPECT_EQ(c()->resignedColor, Stone::black);
+    EXPECT_EQ(c()->resignedColor(), Stone::black);
     // The result opens after the frame, once, without counting.
     ASSERT_TRUE(dialogShown("resultDialog"));
     EXPECT_EQ(label("resultText"), c()->resultText());
@@ -265,7 +265,7 @@ TEST_F(GameFlowTest, ResignAfterConfirmationThenTheResultAndANewGame)
     page->showResult();
     ASSERT_TRUE(dialogShown("resultDialog"));
     press("resultAgain");
-    ASSERT_TRUE(waitFor([&] { return !c()->isOver() && c()->game->moves().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !c()->isOver() && c()->game()->moves().empty(); }));
     testsupport::pumpEvents(std::chrono::milliseconds(30));
     EXPECT_EQ(navigator.routeCount(), 0);
 }
@@ -293,7 +293,7 @@ TEST_F(GameFlowTest, JudgementDialogsFollowTheWinRate)
         page->runJudge();
         ASSERT_TRUE(dialogShown(r.dialog));
         if (std::string(r.dialog) == "undecidedDialog") {
-            EXPECT_FALSE(c()->judgeResult);  // dropped at once
+            EXPECT_FALSE(c()->judgeResult());  // dropped at once
             EXPECT_TRUE(label("undecidedText").contains("目前 白棋 略优（领先约 2.5 目、胜率 70%）"));
         } else {
             EXPECT_EQ(label("judgeHeadline"), r.headline);
@@ -307,7 +307,7 @@ TEST_F(GameFlowTest, JudgementDialogsFollowTheWinRate)
         }));
         EXPECT_EQ(c()->isOver(), r.over);
         if (!r.over) {
-            EXPECT_FALSE(c()->judgeResult);
+            EXPECT_FALSE(c()->judgeResult());
         }
     }
     // The accepted judgement ends the game; the result shows the AI's count.
@@ -332,7 +332,7 @@ TEST_F(GameFlowTest, TwoPassesCountFirstThenTheResultAgainOnRequestAndReview)
     page->showResult();
     ASSERT_TRUE(dialogShown("resultDialog"));
     press("resultReview");
-    EXPECT_TRUE(waitFor([&] { return c()->reviewing; }));
+    EXPECT_TRUE(waitFor([&] { return c()->reviewing(); }));
 }
 
 TEST_F(GameFlowTest, OneResultDialogPerEndedGameWhateverTheModeSwitches)
@@ -366,20 +366,20 @@ TEST_F(GameFlowTest, EachGameKeepsItsCloudRecordAcrossModeSwitches)
     play({3, 3});
     c()->resign();
     closeResult();
-    ASSERT_TRUE(c()->cloudGameId.has_value());
-    const qint64 first = *c()->cloudGameId;
+    ASSERT_TRUE(c()->cloudGameId().has_value());
+    const qint64 first = *c()->cloudGameId();
 
     runTask(c()->setMode(GameMode::freePlay));
     play({4, 4});
     runTask(c()->pass());
     runTask(c()->pass());
     closeResult();
-    ASSERT_TRUE(c()->cloudGameId.has_value());
-    EXPECT_NE(*c()->cloudGameId, first);
+    ASSERT_TRUE(c()->cloudGameId().has_value());
+    EXPECT_NE(*c()->cloudGameId(), first);
     runTask(c()->newGame());
 
     runTask(c()->setMode(GameMode::vsAI));
-    EXPECT_EQ(c()->cloudGameId, first);
+    EXPECT_EQ(c()->cloudGameId(), first);
     page->showResult();  // "查看结果"
     closeResult();
     EXPECT_EQ(uploadIds(signedIn.backend), (QList<qint64>{0, 0, first}));
@@ -488,30 +488,30 @@ TEST_F(GameFlowTest, OpenReadsOtherProgramsFilesAndRefusesWhatIsNoGame)
     });
 
     play({4, 4});
-    const auto before = c()->game->moves();
+    const auto before = c()->game()->moves();
     for (const QString &bad : {garbage, huge, fifo, dir.filePath("missing.sgf")}) {
         SCOPED_TRACE(bad.toStdString());
         answer = bad;
         clearToasts();
         page->openGame();
         EXPECT_TRUE(toastText().startsWith("打开失败：")) << toastText().toStdString();
-        EXPECT_EQ(c()->game->moves(), before);
-        EXPECT_FALSE(c()->isRecord);
+        EXPECT_EQ(c()->game()->moves(), before);
+        EXPECT_FALSE(c()->isRecord());
     }
     answer.clear();  // a cancelled chooser does nothing
     page->openGame();
     testsupport::pumpEvents(std::chrono::milliseconds(50));
-    EXPECT_EQ(c()->game->moves(), before);
+    EXPECT_EQ(c()->game()->moves(), before);
 
     answer = other;
     clearToasts();
     page->openGame();
-    ASSERT_TRUE(waitFor([&] { return c()->isRecord; }));
-    EXPECT_EQ(c()->size, 9);
-    EXPECT_EQ(c()->komi, 6.5);
-    ASSERT_EQ(c()->game->moves().size(), 4u);  // the main line only: the first variation
-    EXPECT_EQ(c()->game->moves()[2].point, (Point{2, 6}));
-    EXPECT_EQ(c()->game->moves()[3].point, (Point{6, 2}));
+    ASSERT_TRUE(waitFor([&] { return c()->isRecord(); }));
+    EXPECT_EQ(c()->size(), 9);
+    EXPECT_EQ(c()->komi(), 6.5);
+    ASSERT_EQ(c()->game()->moves().size(), 4u);  // the main line only: the first variation
+    EXPECT_EQ(c()->game()->moves()[2].point, (Point{2, 6}));
+    EXPECT_EQ(c()->game()->moves()[3].point, (Point{6, 2}));
     EXPECT_EQ(toastText(), "已载入棋谱");
 
     // A long record whose moves turn illegal (onto stones already there) loads what the board
@@ -530,7 +530,7 @@ TEST_F(GameFlowTest, OpenReadsOtherProgramsFilesAndRefusesWhatIsNoGame)
     clearToasts();
     page->openGame();
     EXPECT_EQ(toastText(), "已载入棋谱，其中 2998 手不合规则，没有载入（从第 3 手起）");
-    EXPECT_EQ(c()->game->moves().size(), 2u);
+    EXPECT_EQ(c()->game()->moves().size(), 2u);
 }
 
 TEST_F(GameFlowTest, ALargeRecordIsReadWhileTheEventLoopRunsAndRefusedPastTheMoveLimit)
@@ -565,12 +565,12 @@ TEST_F(GameFlowTest, ALargeRecordIsReadWhileTheEventLoopRunsAndRefusedPastTheMov
         result.success(QCborValue(big));
     });
     play({4, 4});
-    const auto before = c()->game->moves();
+    const auto before = c()->game()->moves();
     clearToasts();
     page->openGame();
     EXPECT_TRUE(toastText().startsWith("打开失败：棋谱太长")) << toastText().toStdString();
-    EXPECT_EQ(c()->game->moves(), before);
-    EXPECT_FALSE(c()->isRecord);
+    EXPECT_EQ(c()->game()->moves(), before);
+    EXPECT_FALSE(c()->isRecord());
 }
 
 TEST_F(GameFlowTest, ALargeCloudRecordIsParsedWhileTheEventLoopRunsAndRefusedPastTheMoveLimit)
@@ -582,7 +582,7 @@ TEST_F(GameFlowTest, ALargeCloudRecordIsParsedWhileTheEventLoopRunsAndRefusedPas
     big += QLatin1Char(')');
 
     play({4, 4});
-    const auto before = c()->game->moves();
+    const auto before = c()->game()->moves();
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
@@ -598,8 +598,8 @@ TEST_F(GameFlowTest, ALargeCloudRecordIsParsedWhileTheEventLoopRunsAndRefusedPas
     }
     EXPECT_GT(ticks, ticksAtStart);  // the event loop ran while the text was parsed
     ticker.stop();
-    EXPECT_EQ(c()->game->moves(), before);
-    EXPECT_FALSE(c()->isRecord);
+    EXPECT_EQ(c()->game()->moves(), before);
+    EXPECT_FALSE(c()->isRecord());
 
     // Picked from the cloud history: the same toast as for a file, the game left as it was.
     const SignedInBackend signedIn;
@@ -620,8 +620,8 @@ TEST_F(GameFlowTest, ALargeCloudRecordIsParsedWhileTheEventLoopRunsAndRefusedPas
     clearToasts();
     QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(120, 10));
     EXPECT_TRUE(toastText().startsWith("打开失败：棋谱太长")) << toastText().toStdString();
-    EXPECT_EQ(c()->game->moves(), before);
-    EXPECT_FALSE(c()->isRecord);
+    EXPECT_EQ(c()->game()->moves(), before);
+    EXPECT_FALSE(c()->isRecord());
 }
 
 TEST_F(GameFlowTest, SaveWritesTheWholeFileOrNothing)
@@ -694,23 +694,23 @@ TEST_F(GameFlowTest, SettingsReachTheControllerAndCloseWhenTheLeftColumnShows)
     // A rank keeps the game and its moves.
     rank->setCurrentIndex(rank->findText("业余5段"));
     emit rank->activated(rank->currentIndex());
-    ASSERT_TRUE(waitFor([&] { return c()->rank.profile == "rank_5d"; }));
-    EXPECT_EQ(c()->game->moves().size(), 2u);
+    ASSERT_TRUE(waitFor([&] { return c()->rank().profile == "rank_5d"; }));
+    EXPECT_EQ(c()->game()->moves().size(), 2u);
 
     // The size in use starts nothing; another size starts a new game of that size.
-    const auto game = c()->game;
+    const auto game = c()->game();
     emit size->activated(size->findData(19));
     testsupport::pumpEvents(std::chrono::milliseconds(30));
-    EXPECT_EQ(c()->game, game);
+    EXPECT_EQ(c()->game(), game);
     emit size->activated(size->findData(9));
-    ASSERT_TRUE(waitFor([&] { return c()->size == 9 && c()->game->moves().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return c()->size() == 9 && c()->game()->moves().empty(); }));
     EXPECT_EQ(size->currentText(), "9 路");
 
     // The labels and the confirmation switch.
     QTest::mouseClick(inTop<QAbstractButton>("stoneLabel_coordinate"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return c()->stoneLabelMode == StoneLabelMode::coordinate; }));
+    ASSERT_TRUE(waitFor([&] { return c()->stoneLabelMode() == StoneLabelMode::coordinate; }));
     inTop("confirmMoveCard")->findChild<PillSwitch *>()->click();
-    EXPECT_TRUE(c()->confirmMove);
+    EXPECT_TRUE(c()->confirmMove());
 
     // Free play: the board size alone.
     runTask(c()->setMode(GameMode::freePlay));
@@ -867,7 +867,7 @@ TEST_F(GameFlowTest, LeavingAGameNeverWaitsForItsUpload)
         QCoro::Task<> leaving = way.leave();
         // The next game is there while the upload of the one left is still unanswered.
         EXPECT_TRUE(waitFor([&] { return uploads() == before + 1 && leaving.isReady(); }, std::chrono::seconds(10)));
-        EXPECT_TRUE(c()->game->moves().size() < 12u || c()->isRecord);
+        EXPECT_TRUE(c()->game()->moves().size() < 12u || c()->isRecord());
         runTask(std::move(leaving));
     }
 }
@@ -885,9 +885,13 @@ TEST_F(GameFlowTest, OutsideTextsShowAsTheWordsTheyAre)
     ASSERT_TRUE(dialogShown("resultDialog"));
     navigator.popRoute(navigator.topRoute(), false);
     runTask(c()->enterReview());
-    ASSERT_TRUE(c()->reviewing);
-    c()->errorMessage = markup;
-    c()->notifyListeners();
+    ASSERT_TRUE(c()->reviewing());
+    // The engine goes and cannot be started again: its failure is the error shown.
+    hub.startFailure = markup;
+    hub.failStarts = 100;
+    hub.current()->die();
+    runTask(c()->requestAnalysis());
+    ASSERT_TRUE(c()->errorMessage() && c()->errorMessage()->contains(markup));
     testsupport::pumpEvents(std::chrono::milliseconds(50));
 
     QStringList rendered;
@@ -961,25 +965,25 @@ TEST_F(GameFlowTest, HeaderFollowsTheWidthAndTheModePickerSwitchesModes)
     EXPECT_EQ(picker->text(), "AI 对弈");
     hub.holdGenMove = true;
     toolkit::startDetached(c()->setHumanColor(Stone::white), "换边");  // the AI opens and thinks
-    ASSERT_TRUE(waitFor([&] { return c()->aiThinking; }));
+    ASSERT_TRUE(waitFor([&] { return c()->aiThinking(); }));
     EXPECT_TRUE(picker->isEnabled());  // a game is always left by another mode, also while the AI thinks
     hub.holdGenMove = false;
     hub.current()->releaseHeld();
-    ASSERT_TRUE(waitFor([&] { return !c()->aiThinking; }));
+    ASSERT_TRUE(waitFor([&] { return !c()->aiThinking(); }));
 
     choose("自由模式");
-    ASSERT_TRUE(waitFor([&] { return c()->mode == GameMode::freePlay; }));
+    ASSERT_TRUE(waitFor([&] { return c()->mode() == GameMode::freePlay; }));
     EXPECT_EQ(picker->text(), "自由模式");
 
     page->layoutArea()->flags().rightCollapsed = true;
     choose("做题模式");
-    ASSERT_TRUE(waitFor([&] { return c()->studyMode; }));
+    ASSERT_TRUE(waitFor([&] { return c()->studyMode(); }));
     EXPECT_FALSE(page->layoutArea()->flags().rightCollapsed);
     c()->enterSetup();
-    ASSERT_TRUE(c()->setupMode);
+    ASSERT_TRUE(c()->setupMode());
     choose("AI 对弈");
-    ASSERT_TRUE(waitFor([&] { return c()->mode == GameMode::vsAI && !c()->studyMode; }));
-    EXPECT_FALSE(c()->setupMode);
+    ASSERT_TRUE(waitFor([&] { return c()->mode() == GameMode::vsAI && !c()->studyMode(); }));
+    EXPECT_FALSE(c()->setupMode());
 }
 
 // The host's window closes as the program ends: the window goes, and with it the navigator and

@@ -75,7 +75,7 @@ TEST(HumanWon, ByResignationJudgementOrCount)
         {"count, white human", true, Stone::white, std::nullopt, std::nullopt, blackBy1, false},
         {"tie goes to white", true, Stone::white, std::nullopt, std::nullopt, tie, true},
         {"judgement beats count", true, Stone::black, std::nullopt, eval(0.1, -4), blackBy1, false},
-        {"judgement lead 0", true, Stone::black, std::nullopt, eval(0.5, 0), blackBy1, false},
+        {"judgement lead 0 is Black's", true, Stone::black, std::nullopt, eval(0.5, 0), blackBy1, true},
     };
     for (const Row &r : rows)
         EXPECT_EQ(humanWon(r.vsAI, r.human, r.resigned, r.judgement, r.score), r.won) << r.name;

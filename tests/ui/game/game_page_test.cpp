@@ -9,7 +9,6 @@
 #include "services/config/private_file.h"
 #include "services/speech/tts_service.h"
 #include "support/button_names.h"
-#include "support/game_controller_test_access.h"
 #include "support/long_game_record.h"
 #include "support/page_teardown.h"
 #include "support/run_task.h"
@@ -76,7 +75,7 @@ protected:
         navigator.resize(size);
         navigator.show();
         ASSERT_TRUE(waitUntil([&] { return c()->engineReady(); })) << "the engine did not start";
-        ASSERT_TRUE(waitUntil([&] { return !c()->engineStartingNotice; }));
+        ASSERT_TRUE(waitUntil([&] { return !c()->engineStartingNotice(); }));
     }
     GameController *c() const { return page->controller(); }
     template <typename T = QWidget>
@@ -94,7 +93,7 @@ protected:
     {
         BoardView *view = page->layoutArea()->boardView();
         const QRectF canvas = view->canvasRect();
-        const auto g = BoardPainter::geometry(canvas.size(), c()->size);
+        const auto g = BoardPainter::geometry(canvas.size(), c()->size());
         // Whatever lies on top at that spot takes the click, as under a real pointer.
         const QPoint onPage = view->mapTo(page, view->toView(g.origin + g.at(p.x, p.y)).toPoint());
         QWidget *target = page->childAt(onPage);
@@ -137,21 +136,21 @@ TEST_F(GamePageTest, PlayAMoveAndTheAiAnswers)
         EXPECT_FALSE(enabled(name)) << name;
 
     tapPoint({3, 15});
-    ASSERT_TRUE(waitUntil([&] { return c()->game->moves().size() == 2 && !c()->aiThinking; }));
-    EXPECT_EQ(c()->game->board().stoneAt(3, 15), Stone::black);
-    EXPECT_EQ(c()->lastMove, c()->game->moves()[1].point);
+    ASSERT_TRUE(waitUntil([&] { return c()->game()->moves().size() == 2 && !c()->aiThinking(); }));
+    EXPECT_EQ(c()->game()->board().stoneAt(3, 15), Stone::black);
+    EXPECT_EQ(c()->lastMove(), c()->game()->moves()[1].point);
     EXPECT_EQ(text("statusTitle"), "轮到黑棋 · 第 3 手");
     EXPECT_TRUE(enabled("card_undo"));
-    EXPECT_EQ(page->layoutArea()->boardView()->painter().input().board, &c()->game->board());
+    EXPECT_EQ(page->layoutArea()->boardView()->painter().input().board, &c()->game()->board());
 
     // An occupied point is refused with a toast and changes nothing.
     tapPoint({3, 15});
-    EXPECT_TRUE(waitUntil([&] { return c()->toastMessage.has_value(); }, 5000));
-    EXPECT_EQ(c()->game->moves().size(), 2u);
+    EXPECT_TRUE(waitUntil([&] { return c()->toastMessage().has_value(); }, 5000));
+    EXPECT_EQ(c()->game()->moves().size(), 2u);
 
     // Undo takes back both moves.
     click("card_undo");
-    ASSERT_TRUE(waitUntil([&] { return c()->game->moves().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return c()->game()->moves().empty(); }));
     EXPECT_EQ(text("statusTitle"), "轮到黑棋 · 第 1 手");
 }
 
@@ -176,17 +175,17 @@ TEST_F(GamePageTest, MoveConfirmationShowsAGhostAndTheButton)
     auto *confirm = find<PillSwitch>("confirmMoveSwitch");
     ASSERT_NE(confirm, nullptr);
     QTest::mouseClick(confirm, Qt::LeftButton, {}, QPoint(10, confirm->height() / 2));
-    ASSERT_TRUE(c()->confirmMove);
+    ASSERT_TRUE(c()->confirmMove());
     tapPoint({15, 3});
-    ASSERT_TRUE(waitUntil([&] { return c()->pendingMove.has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return c()->pendingMove().has_value(); }, 5000));
     EXPECT_TRUE(shown("confirmMoveButton"));
     EXPECT_EQ(page->layoutArea()->boardView()->painter().input().pendingPoint, (Point{15, 3}));
-    EXPECT_TRUE(c()->game->moves().empty());
+    EXPECT_TRUE(c()->game()->moves().empty());
     tapPoint({16, 3});  // another point moves the ghost
-    ASSERT_TRUE(waitUntil([&] { return c()->pendingMove == Point{16, 3}; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return c()->pendingMove() == Point{16, 3}; }, 5000));
     click("confirmMoveButton");
-    ASSERT_TRUE(waitUntil([&] { return c()->game->moves().size() == 2 && !c()->aiThinking; }));
-    EXPECT_EQ(c()->game->board().stoneAt(16, 3), Stone::black);
+    ASSERT_TRUE(waitUntil([&] { return c()->game()->moves().size() == 2 && !c()->aiThinking(); }));
+    EXPECT_EQ(c()->game()->board().stoneAt(16, 3), Stone::black);
     EXPECT_FALSE(shown("confirmMoveButton"));
 }
 
@@ -195,8 +194,8 @@ TEST_F(GamePageTest, PassesEndTheGame)
     box.setEnv("QUORVEL_FAKE_KATAGO_GENMOVE", "pass");
     start();
     tapPoint({9, 9});
-    ASSERT_TRUE(waitUntil([&] { return c()->game->moves().size() == 2 && !c()->aiThinking; }));
-    EXPECT_FALSE(c()->aiPassedNotice);  // the page showed its toast and cleared the notice
+    ASSERT_TRUE(waitUntil([&] { return c()->game()->moves().size() == 2 && !c()->aiThinking(); }));
+    EXPECT_FALSE(c()->aiPassedNotice());  // the page showed its toast and cleared the notice
     click("card_pass");
     ASSERT_TRUE(waitUntil([&] { return c()->isOver(); }));
     EXPECT_EQ(text("statusTitle"), "对局结束");
@@ -205,7 +204,7 @@ TEST_F(GamePageTest, PassesEndTheGame)
     for (const char *name : {"card_pass", "card_judge", "card_resign"})
         EXPECT_FALSE(enabled(name)) << name;
     click("card_newGame");
-    ASSERT_TRUE(waitUntil([&] { return !c()->isOver() && c()->game->moves().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !c()->isOver() && c()->game()->moves().empty(); }));
     EXPECT_EQ(text("card_newGame"), "重新开始");
 }
 
@@ -258,7 +257,7 @@ TEST_F(GamePageTest, ArrangementsFollowTheWindow)
     EXPECT_GT(closeCentre.x(), titleCentre.x());
     tapPoint({3, 3});
     EXPECT_EQ(area->flags().drawerRatio, 0);
-    EXPECT_TRUE(c()->game->moves().empty());
+    EXPECT_TRUE(c()->game()->moves().empty());
 
     // The user collapses the left column to the rail and back.
     navigator.resize(1360, 820);
@@ -376,7 +375,7 @@ TEST_F(GamePageTest, CommandButtonsStayWhenTheStatusCardGrows)
 {
     start();
     tapPoint({3, 15});
-    ASSERT_TRUE(waitUntil([&] { return c()->game->moves().size() == 2 && !c()->aiThinking; }));
+    ASSERT_TRUE(waitUntil([&] { return c()->game()->moves().size() == 2 && !c()->aiThinking(); }));
     QCoreApplication::processEvents();
     const auto positions = [&] {
         std::vector<QPoint> at;
@@ -386,13 +385,9 @@ TEST_F(GamePageTest, CommandButtonsStayWhenTheStatusCardGrows)
     };
     const auto before = positions();
     EXPECT_FALSE(shown("leadText"));
-    // A judgement brings the lead line and the chip that hides the territory.
-    BoardEval eval;
-    eval.blackLead = 3.5;
-    eval.ownership = std::vector<double>(361, 0.5);
-    testsupport::arrangeGame(*c()).positionEval = eval;
-    c()->showTerritory = true;
-    c()->notifyListeners();
+    // A position analysis brings the lead line and the chip that hides the territory.
+    testsupport::runTask(c()->requestAnalysis());
+    ASSERT_TRUE(c()->positionEval() && c()->positionEval()->ownership && c()->showTerritory());
     QCoreApplication::processEvents();
     EXPECT_TRUE(shown("leadText"));
     EXPECT_TRUE(shown("chipHideTerritory"));
@@ -405,7 +400,7 @@ TEST_F(GamePageTest, AThreeDigitMoveNumberShowsWholeInTheStatusCard)
 {
     start();
     testsupport::runTask(c()->importSgf(testsupport::longGameRecord(120), Stone::black));
-    ASSERT_EQ(c()->game->moves().size(), 120u);
+    ASSERT_EQ(c()->game()->moves().size(), 120u);
     auto *title = find("statusCard")->findChild<FittingLabel *>("statusTitle");
     ASSERT_NE(title, nullptr);
     for (const QSize size : {QSize(1448, 940), QSize(1360, 820), QSize(1920, 1080), QSize(1300, 760)}) {
@@ -467,9 +462,9 @@ TEST_F(GamePageTest, PortraitStudyPanelShowsEveryRowWithoutScrolling)
         if (!page)
             start(size);
         navigator.resize(size);
-        if (!c()->studyMode)
+        if (!c()->studyMode())
             testsupport::runTask(c()->enterStudy());
-        ASSERT_TRUE(waitUntil([&] { return page->size() == size && c()->studyMode; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return page->size() == size && c()->studyMode(); }, 5000));
         QCoreApplication::processEvents();
         auto *panel = find<StudyPanel>("studyPanelTwoColumn");
         ASSERT_NE(panel, nullptr);
@@ -492,7 +487,7 @@ TEST_F(GamePageTest, SetUpTapsLandWhereTappedAfterAnyResizeAndColumnToggle)
 {
     start();
     c()->enterSetup();
-    ASSERT_TRUE(c()->setupMode);
+    ASSERT_TRUE(c()->setupMode());
     std::mt19937 random(27);
     const QSize sizes[] = {{1448, 940}, {1360, 820}, {1100, 720}, {900, 680}, {900, 1000}, {900, 1200}, {760, 620}};
     std::vector<Point> free;
@@ -519,11 +514,11 @@ TEST_F(GamePageTest, SetUpTapsLandWhereTappedAfterAnyResizeAndColumnToggle)
             const Point p = free.back();
             free.pop_back();
             tapPoint(p);
-            EXPECT_NE(c()->game->board().stoneAt(p.x, p.y), Stone::empty) << p.toString();
+            EXPECT_NE(c()->game()->board().stoneAt(p.x, p.y), Stone::empty) << p.toString();
         }
     }
     // Every stone set is where it was tapped, and nowhere else.
-    EXPECT_EQ(c()->game->board().stoneCount(), 361 - int(free.size()));
+    EXPECT_EQ(c()->game()->board().stoneCount(), 361 - int(free.size()));
 }
 
 TEST_F(GamePageTest, TheShutPortraitDrawerShowsTheChatsControlsWhole)

@@ -46,18 +46,18 @@ int main(int argc, char **argv)
     auto tap = [&](Point p) {
         BoardView *view = page->layoutArea()->boardView();
         const QRectF canvas = view->canvasRect();
-        const auto g = BoardPainter::geometry(canvas.size(), c->size);
+        const auto g = BoardPainter::geometry(canvas.size(), c->size());
         const QPoint at = view->mapTo(page, view->toView(g.origin + g.at(p.x, p.y)).toPoint());
         QWidget *target = page->childAt(at);
         QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(page, at));
     };
     auto play = [&](Point p) {
-        const auto before = c->game->moves().size();
+        const auto before = c->game()->moves().size();
         tap(p);
-        waitFor([&] { return c->game->moves().size() >= before + 2 && !c->aiThinking; });
+        waitFor([&] { return c->game()->moves().size() >= before + 2 && !c->aiThinking(); });
     };
 
-    waitFor([&] { return c->engineReady() && !c->engineStartingNotice; });
+    waitFor([&] { return c->engineReady() && !c->engineStartingNotice(); });
     shot("1-start-1360x820");
     for (Point p : {Point{15, 3}, Point{3, 15}, Point{16, 15}, Point{2, 3}, Point{9, 9}, Point{13, 16}})
         play(p);
@@ -80,7 +80,7 @@ int main(int argc, char **argv)
     tap({4, 4});
     shot("7-confirm-1360x820");
     toolkit::startDetached(c->commitPending(), "tour");
-    waitFor([&] { return !c->pendingMove && !c->aiThinking; });
+    waitFor([&] { return !c->pendingMove() && !c->aiThinking(); });
     c->setConfirmMove(false);
 
     // The board toolbars: trial play, a variation, set-up and its dialog, study mode, review trial.
@@ -92,12 +92,12 @@ int main(int argc, char **argv)
     };
     toolkit::startDetached(c->setStoneLabelMode(StoneLabelMode::coordinate), "tour");
     toolkit::startDetached(c->startTrial({10, 12}), "tour");
-    waitFor([&] { return c->trialActive && !c->aiThinking; });
+    waitFor([&] { return c->trialActive() && !c->aiThinking(); });
     shot("8-trial-labels-1360x820");
     toolkit::startDetached(c->exitTrial(), "tour");
-    waitFor([&] { return !c->trialActive; });
+    waitFor([&] { return !c->trialActive(); });
     toolkit::startDetached(c->setStoneLabelMode(StoneLabelMode::none), "tour");
-    c->startVariation({{10, 12}, {11, 12}, {10, 11}, {11, 10}, {12, 11}}, c->game->toPlay(), QStringLiteral("变化"),
+    c->startVariation({{10, 12}, {11, 12}, {10, 11}, {11, 10}, {12, 11}}, c->game()->toPlay(), QStringLiteral("变化"),
                       false, 3);
     shot("9-variation-1360x820");
     page->setFocusMode(true);
@@ -107,7 +107,7 @@ int main(int argc, char **argv)
     // Set-up is reached as a player reaches it: through the study mode ("做题模式"), which opens on
     // an empty board for composing a problem; once it is composed the problem is solved.
     toolkit::startDetached(c->enterStudy(), "tour");
-    waitFor([&] { return c->studyMode && c->setupMode; });
+    waitFor([&] { return c->studyMode() && c->setupMode(); });
     for (Point p : {Point{5, 5}, Point{6, 6}})
         tap(p);
     click("study_white");
@@ -120,24 +120,24 @@ int main(int argc, char **argv)
     if (QWidget *dialog = toolkit::rootNavigatorKey.currentState()->topRoute())
         if (auto *black = dialog->findChild<QAbstractButton *>(QStringLiteral("setupDoneBlack")))
             QTest::mouseClick(black, Qt::LeftButton);
-    waitFor([&] { return !c->setupMode; });
+    waitFor([&] { return !c->setupMode(); });
     for (Point p : {Point{4, 5}, Point{7, 6}})
         tap(p);
     tour.shotAtSizes("14-study", 400ms);
     toolkit::startDetached(c->setMode(GameMode::freePlay), "tour");
-    waitFor([&] { return !c->studyMode; });
+    waitFor([&] { return !c->studyMode(); });
     for (Point p : {Point{15, 3}, Point{3, 15}, Point{16, 15}, Point{2, 3}}) {
-        const auto before = c->game->moves().size();
+        const auto before = c->game()->moves().size();
         tap(p);
-        waitFor([&] { return c->game->moves().size() > before; });
+        waitFor([&] { return c->game()->moves().size() > before; });
     }
     tour.shotAtSizes("15-freeplay", 400ms);
     toolkit::startDetached(c->enterReview(), "tour");
-    waitFor([&] { return c->reviewing && !c->analysing; }, 60s);
+    waitFor([&] { return c->reviewing() && !c->analysing(); }, 60s);
     toolkit::startDetached(c->reviewStartTrial(), "tour");
-    waitFor([&] { return c->reviewTrialActive && !c->reviewBusy; });
+    waitFor([&] { return c->reviewTrialActive() && !c->reviewBusy(); });
     tap({9, 9});
-    waitFor([&] { return !c->reviewBusy && c->reviewTrialMoves().size() == 1; });
+    waitFor([&] { return !c->reviewBusy() && c->reviewTrialMoves().size() == 1; });
     shot("16-review-trial-1360x820");
     resize(1100, 720);
     shot("16c-review-trial-1100x720");
@@ -145,9 +145,9 @@ int main(int argc, char **argv)
     shot("16d-review-trial-portrait-900x1000");
     resize(1360, 820);
     toolkit::startDetached(c->reviewExitTrial(), "tour");
-    waitFor([&] { return !c->reviewTrialActive && !c->reviewBusy; });
+    waitFor([&] { return !c->reviewTrialActive() && !c->reviewBusy(); });
     toolkit::startDetached(c->exitReview(), "tour");
-    waitFor([&] { return !c->reviewing; });
+    waitFor([&] { return !c->reviewing(); });
 
     // The review of a finished 19x19 record, the user playing Black.
     c->setConfirmMove(false);
@@ -158,13 +158,13 @@ int main(int argc, char **argv)
                        ";B[ql];W[pl];B[rn];W[rm];B[qo];W[ro];B[mc];W[ld];B[me];W[gd];B[nf];W[hg];B[eh];W[dj];B[lj];W[jk]"
                        ";B[mh];W[ol];B[ok];W[nk];B[pk];W[nj];B[fo];W[hn];B[ck];W[bk];B[dm];W[cm])");
     toolkit::startDetached(c->importSgf(record, Stone::black), "打开棋谱");
-    waitFor([&] { return c->isRecord && c->game->moves().size() == 60; });
+    waitFor([&] { return c->isRecord() && c->game()->moves().size() == 60; });
     // The record's own result, not a count of its last position.
     waitFor([&] { return toolkit::rootNavigatorKey.currentState()->topRoute() != nullptr; });
     tour.shotAtSizes("16b-record-result", 400ms);
     toolkit::rootNavigatorKey.currentState()->pop();
     toolkit::startDetached(c->enterReview(), "复盘");
-    waitFor([&] { return c->reviewing; }, 180s);
+    waitFor([&] { return c->reviewing(); }, 180s);
     c->reviewSeek(37);
     shot("17-review-1360x820");
     // How a comment reads once the coach has answered (no backend here: the text is put in).
@@ -188,13 +188,13 @@ int main(int argc, char **argv)
     // A game played here and counted at its end: the result dialog with its detail and the
     // sign-in offer.
     toolkit::startDetached(c->exitReview(), "tour");
-    waitFor([&] { return !c->reviewing; });
+    waitFor([&] { return !c->reviewing(); });
     toolkit::startDetached(c->newGame(), "tour");
-    waitFor([&] { return c->game->moves().empty() && !c->isRecord; });
+    waitFor([&] { return c->game()->moves().empty() && !c->isRecord(); });
     tap({3, 3});
-    waitFor([&] { return c->game->moves().size() == 1; });
+    waitFor([&] { return c->game()->moves().size() == 1; });
     toolkit::startDetached(c->pass(), "tour");
-    waitFor([&] { return c->game->moves().size() == 2; });
+    waitFor([&] { return c->game()->moves().size() == 2; });
     toolkit::startDetached(c->pass(), "tour");
     waitFor([&] { return toolkit::rootNavigatorKey.currentState()->topRoute() != nullptr; }, 60s);
     tour.shotAtSizes("21-result", 400ms);
@@ -205,18 +205,18 @@ int main(int argc, char **argv)
     toolkit::startDetached(c->importSgf(QStringLiteral("(;GM[1]FF[4]SZ[9]KM[7.5];B[aa];W[da];B[ad];W[ia];B[ai];W[ca])"),
                                         Stone::black),
                            "tour");
-    waitFor([&] { return c->size == 9 && c->game->moves().size() == 6; });
+    waitFor([&] { return c->size() == 9 && c->game()->moves().size() == 6; });
     shot("22-nine-lines-1360x820");
     toolkit::startDetached(c->importSgf(QStringLiteral("(;GM[1]FF[4]SZ[13]KM[7.5];B[aa];W[ga];B[ag];W[ma];B[am];W[ba])"),
                                         Stone::black),
                            "tour");
-    waitFor([&] { return c->size == 13 && c->game->moves().size() == 6; });
+    waitFor([&] { return c->size() == 13 && c->game()->moves().size() == 6; });
     shot("23-thirteen-lines-1360x820");
 
     // Past move 99 on 19 lines: the status card's title at every landscape width, the rail's turn
     // marker and the portrait status bar.
     toolkit::startDetached(c->importSgf(testsupport::longGameRecord(120), Stone::black), "tour");
-    waitFor([&] { return c->size == 19 && c->game->moves().size() == 120; });
+    waitFor([&] { return c->size() == 19 && c->game()->moves().size() == 120; });
     for (const QSize size :
          {QSize(1448, 940), QSize(1360, 820), QSize(1920, 1080), QSize(1100, 720), QSize(900, 680), QSize(900, 1000)}) {
         resize(size.width(), size.height());

@@ -56,7 +56,7 @@ protected:
         navigator.setHome(page);
         navigator.resize(1360, 900);
         navigator.show();
-        ASSERT_TRUE(waitUntil([&] { return c()->engineReady() && !c()->engineStartingNotice; }));
+        ASSERT_TRUE(waitUntil([&] { return c()->engineReady() && !c()->engineStartingNotice(); }));
     }
     GameController *c() const { return page->controller(); }
     ReviewPanel *panel() const { return page->reviewPanel(); }
@@ -89,9 +89,9 @@ protected:
     void reviewRecord()
     {
         toolkit::startDetached(c()->importSgf(kRecord, Stone::black), "打开棋谱");
-        ASSERT_TRUE(waitUntil([&] { return c()->isRecord && c()->game->moves().size() == 40; }));
+        ASSERT_TRUE(waitUntil([&] { return c()->isRecord() && c()->game()->moves().size() == 40; }));
         toolkit::startDetached(c()->enterReview(), "复盘");
-        ASSERT_TRUE(waitUntil([&] { return c()->reviewing; }, 120000)) << "the whole-game analysis did not end";
+        ASSERT_TRUE(waitUntil([&] { return c()->reviewing(); }, 120000)) << "the whole-game analysis did not end";
         ASSERT_NE(panel(), nullptr);
     }
 
@@ -120,14 +120,14 @@ TEST_F(ReviewPageTest, ReviewAFinishedRecord)
     EXPECT_TRUE(panel()->isVisibleTo(page));
     EXPECT_EQ(text("review_moveLabel"), "第 40 / 40 手");
     EXPECT_EQ(text("review_result"), c()->reviewResultText().value_or(QString()));
-    ASSERT_EQ(c()->analyses.size(), 41u);
+    ASSERT_EQ(c()->analyses().size(), 41u);
 
     // A click on the chart seeks the review board.
     auto *chart = find<WinrateChart>("winrateChart");
     ASSERT_TRUE(chart && chart->isVisibleTo(page)) << "a 900-px window leaves room for the chart";
     QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(chart->width() / 4, chart->height() / 2));
-    EXPECT_EQ(c()->reviewCursor, 10);
-    EXPECT_EQ(c()->reviewGame->moves().size(), 10u);
+    EXPECT_EQ(c()->reviewCursor(), 10);
+    EXPECT_EQ(c()->reviewGame()->moves().size(), 10u);
     EXPECT_EQ(text("review_moveLabel"), "第 10 / 40 手");
     EXPECT_TRUE(text("review_cardTitle").startsWith(QStringLiteral("第 10 手 · ")));
 
@@ -160,21 +160,21 @@ TEST_F(ReviewPageTest, ReviewAFinishedRecord)
     click("review_tabMistakes");
     ASSERT_EQ(page->reviewSession()->bottomTab, 1);
     std::vector<int> listed;
-    for (const auto &a : c()->analyses)
+    for (const auto &a : c()->analyses())
         if (find(QStringLiteral("review_row_%1").arg(a.moveNumber)))
             listed.push_back(a.moveNumber);
     for (int k : listed)
-        EXPECT_EQ(c()->analyses[std::size_t(k)].color, Stone::black) << k;
+        EXPECT_EQ(c()->analyses()[std::size_t(k)].color, Stone::black) << k;
     ASSERT_FALSE(listed.empty()) << "the stand-in's evaluations swing enough for Black to have bad moves";
     const int k = listed.front();
     click(QStringLiteral("review_actual_%1").arg(k));
-    EXPECT_EQ(c()->reviewCursor, k - 1);
-    EXPECT_TRUE(c()->variationIsActual);
-    EXPECT_EQ(c()->variationOffset, k - 1);
+    EXPECT_EQ(c()->reviewCursor(), k - 1);
+    EXPECT_TRUE(c()->variationIsActual());
+    EXPECT_EQ(c()->variationOffset(), k - 1);
     click(QStringLiteral("review_recommended_%1").arg(k));
-    ASSERT_TRUE(waitUntil([&] { return !c()->reviewBusy && !c()->loadingRecommendedAt; }));
-    EXPECT_FALSE(c()->variationMoves.empty());
-    EXPECT_FALSE(c()->variationIsActual);
+    ASSERT_TRUE(waitUntil([&] { return !c()->reviewBusy() && !c()->loadingRecommendedAt(); }));
+    EXPECT_FALSE(c()->variationMoves().empty());
+    EXPECT_FALSE(c()->variationIsActual());
     ASSERT_TRUE(waitUntil([&] {
         auto *lit = find(QStringLiteral("review_recommended_%1").arg(k));
         return lit && lit->property("lit").toBool();
@@ -184,7 +184,7 @@ TEST_F(ReviewPageTest, ReviewAFinishedRecord)
 
     // Leaving review removes the panel; a second review shows one panel, not the old one beside it.
     click("review_exit");
-    ASSERT_TRUE(waitUntil([&] { return !c()->reviewing; }));
+    ASSERT_TRUE(waitUntil([&] { return !c()->reviewing(); }));
     ASSERT_TRUE(waitUntil([&] { return page->reviewPanel() == nullptr; }));
     const auto shownPanels = [&] {
         int count = 0;
@@ -194,7 +194,7 @@ TEST_F(ReviewPageTest, ReviewAFinishedRecord)
     };
     EXPECT_EQ(shownPanels(), 0);
     toolkit::startDetached(c()->enterReview(), "复盘");
-    ASSERT_TRUE(waitUntil([&] { return c()->reviewing && page->reviewPanel(); }, 120000));
+    ASSERT_TRUE(waitUntil([&] { return c()->reviewing() && page->reviewPanel(); }, 120000));
     EXPECT_EQ(shownPanels(), 1);
 
     // In the portrait drawer, too, the review stands alone: the chat under it stays hidden.
@@ -244,7 +244,7 @@ TEST_F(ReviewPageTest, TheShutPortraitDrawerShowsTheReviewsRowsWhole)
 
     // Trying moves shuts the drawer; the strip that replaces the actions shows whole.
     click("review_trial");
-    ASSERT_TRUE(waitUntil([&] { return c()->reviewTrialActive && !c()->reviewBusy; }));
+    ASSERT_TRUE(waitUntil([&] { return c()->reviewTrialActive() && !c()->reviewBusy(); }));
     testsupport::pumpEvents(std::chrono::milliseconds(100));
     ASSERT_EQ(page->layoutArea()->flags().drawerRatio, 0);
     EXPECT_TRUE(whole("review_trialText"));

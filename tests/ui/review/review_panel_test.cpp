@@ -28,15 +28,31 @@ namespace {
 // Six moves on 19x19, the fifth a pass.
 const QString kRecord = QStringLiteral("(;GM[1]FF[4]SZ[19]KM[7.5]RE[W+R];B[bc];W[ce];B[dc];W[ee];B[];W[ge])");
 
-MoveAnalysis entry(const Move &m, int number, double winrate, double winrateLoss, double scoreLoss, double lead = 0)
+// The engine's win rate and lead after each number of moves of a record.
+struct Evaluation {
+    double winrate = 0.5;
+    double lead = 0;
+};
+
+// What the engine says of kRecord, so that the whole-game analysis finds: move 1 Black's mistake
+// at the bounds (5% and 2.0 points), move 2 White's blunder, move 3 Black's blunder of 9.95
+// points, move 5 a pass that lost much (never a bad move).
+const std::vector<Evaluation> kEvaluations = {{0.55, 3.25}, {0.5, 1.25}, {0.67, 6.2}, {0.55, -3.75},
+                                              {0.55, 8.0},  {0.35, 0.0}, {0.35, 0.0}};
+
+// A record of `moves` moves in rows, Black on the even rows and White on the odd ones, the last
+// column left free so that no stone is ever captured.
+QString rowsRecord(int moves)
 {
-    return MoveAnalysis{.moveNumber = number,
-                        .color = m.color,
-                        .point = m.point,
-                        .blackWinrate = winrate,
-                        .blackLead = lead,
-                        .winrateLoss = winrateLoss,
-                        .scoreLoss = scoreLoss};
+    QString sgf = QStringLiteral("(;GM[1]FF[4]SZ[19]KM[7.5]");
+    for (int k = 0; k < moves; ++k) {
+        const int x = k / 2 % 18, y = 2 * (k / 2 / 18) + k % 2;
+        sgf += QStringLiteral(";%1[%2%3]")
+                   .arg(QLatin1Char(k % 2 ? 'W' : 'B'))
+                   .arg(QLatin1Char(char('a' + x)))
+                   .arg(QLatin1Char(char('a' + y)));
+    }
+    return sgf + QLatin1Char(')');
 }
 
 class ReviewPanelTest : public ControllerTest {
@@ -49,26 +65,27 @@ protected:
         EXPECT_TRUE(testsupport::waitForDetachedWork());
     }
 
-    // Opens the record (with the user's colour when given), reviews it and swaps in the crafted
-    // analyses: move 1 Black's mistake at the bounds, move 2 White's blunder, move 3 Black's
-    // blunder with 9.95 points, move 5 a pass that lost much (never a bad move).
-    void review(std::optional<Stone> focus)
+    // The engine answers each position of a record with the evaluation for its number of moves.
+    void scriptEvaluations(std::vector<Evaluation> byMoves)
     {
-        run(c->importSgf(kRecord, focus));
-        run(c->enterReview());
-        ASSERT_TRUE(c->reviewing);
-        const auto &m = c->reviewMoves;
-        ASSERT_EQ(m.size(), 6u);
-        c->analyses = {
-            MoveAnalysis{.moveNumber = 0, .blackWinrate = 0.5},
-            entry(m[0], 1, 0.45, 0.05, 2.0, 1.2),
-            entry(m[1], 2, 0.62, 0.17, 5.0, 4.5),
-            entry(m[2], 3, 0.50, 0.12, 9.95, -0.5),
-            entry(m[3], 4, 0.52, 0.0, 0.0),
-            entry(m[4], 5, 0.30, 0.22, 8.0),
-            entry(m[5], 6, 0.32, 0.0, 0.0),
+        hub.evaluationOf = [byMoves = std::move(byMoves)](const GoGame &position) -> std::optional<BoardEval> {
+            const std::size_t k = position.moves().size();
+            if (k >= byMoves.size())
+                return std::nullopt;
+            return BoardEval{byMoves[k].winrate, byMoves[k].lead, std::nullopt, position.size(), 0};
         };
-        c->notifyListeners();
+    }
+
+    // Opens the record (with the user's colour when given) and reviews it, the engine answering
+    // with `evaluations`.
+    void review(std::optional<Stone> focus, std::vector<Evaluation> evaluations = kEvaluations,
+                const QString &record = kRecord)
+    {
+        scriptEvaluations(std::move(evaluations));
+        run(c->importSgf(record, focus));
+        run(c->enterReview());
+        ASSERT_TRUE(c->reviewing());
+        ASSERT_EQ(c->analyses().size(), c->reviewMoves().size() + 1);
     }
 
     void open(QSize size = {380, 800})
@@ -106,7 +123,7 @@ protected:
     }
     QString coord(int move) const
     {
-        return QString::fromStdString(coordLabel(*c->reviewMoves[std::size_t(move - 1)].point, 19));
+        return QString::fromStdString(coordLabel(*c->reviewMoves()[std::size_t(move - 1)].point, 19));
     }
 
     ReviewSession session;
@@ -127,7 +144,7 @@ TEST_F(ReviewPanelTest, NavigationFollowsTheCursor)
     EXPECT_FALSE(enabled("review_last"));
 
     click("review_first");
-    EXPECT_EQ(c->reviewCursor, 0);
+    EXPECT_EQ(c->reviewCursor(), 0);
     EXPECT_EQ(text("review_moveLabel"), "开局（空盘）");
     EXPECT_FALSE(enabled("review_first"));
     EXPECT_FALSE(enabled("review_previous"));
@@ -136,19 +153,19 @@ TEST_F(ReviewPanelTest, NavigationFollowsTheCursor)
 
     click("review_next");
     click("review_next");
-    EXPECT_EQ(c->reviewCursor, 2);
+    EXPECT_EQ(c->reviewCursor(), 2);
     EXPECT_EQ(text("review_moveLabel"), "第 2 / 6 手");
     click("review_previous");
-    EXPECT_EQ(c->reviewCursor, 1);
+    EXPECT_EQ(c->reviewCursor(), 1);
 
     auto *slider = find<QSlider>("review_slider");
     ASSERT_NE(slider, nullptr);
     EXPECT_EQ(slider->maximum(), 6);
     slider->setValue(4);
-    EXPECT_EQ(c->reviewCursor, 4);
+    EXPECT_EQ(c->reviewCursor(), 4);
     EXPECT_EQ(slider->value(), 4);
     click("review_last");
-    EXPECT_EQ(c->reviewCursor, 6);
+    EXPECT_EQ(c->reviewCursor(), 6);
     EXPECT_EQ(slider->value(), 6);
 }
 
@@ -174,7 +191,7 @@ TEST_F(ReviewPanelTest, ChartAndGapFollowThePanelsHeight)
     EXPECT_EQ(chart->painter().cursor, 6);
     EXPECT_EQ(chart->painter().focus, Stone::black);
     QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(int(chart->width() * 2.0 / 6.0), chart->height() / 2));
-    EXPECT_EQ(c->reviewCursor, 2);
+    EXPECT_EQ(c->reviewCursor(), 2);
     EXPECT_EQ(chart->painter().cursor, 2);
 }
 
@@ -189,10 +206,10 @@ TEST_F(ReviewPanelTest, TheCardOfAMove)
         std::optional<QString> loss;
         QString line;
     } rows[] = {
-        {1, "第 1 手 · " + coord(1), "你下的", std::nullopt, "这手之后：黑棋胜率约 45%，黑棋 领先约 1.2 目"},
-        {2, "第 2 手 · " + coord(2), "AI 下的", "损失 17%", "这手之后：黑棋胜率约 62%，黑棋 领先约 4.5 目"},
-        {3, "第 3 手 · " + coord(3), "你下的", "损失 12%", "这手之后：黑棋胜率约 50%，白棋 领先约 0.5 目"},
-        {5, "第 5 手 · 停一手", "你下的", "损失 22%", "这手之后：黑棋胜率约 30%，黑棋 领先约 0.0 目"},
+        {1, "第 1 手 · " + coord(1), "你下的", std::nullopt, "这手之后：黑棋胜率约 50%，黑棋 领先约 1.3 目"},
+        {2, "第 2 手 · " + coord(2), "AI 下的", "损失 17%", "这手之后：黑棋胜率约 67%，黑棋 领先约 6.2 目"},
+        {3, "第 3 手 · " + coord(3), "你下的", "损失 12%", "这手之后：黑棋胜率约 55%，白棋 领先约 3.8 目"},
+        {5, "第 5 手 · 停一手", "你下的", "损失 20%", "这手之后：黑棋胜率约 35%，黑棋 领先约 0.0 目"},
     };
     for (const Row &r : rows) {
         c->reviewSeek(r.cursor);
@@ -252,20 +269,20 @@ TEST_F(ReviewPanelTest, BadMovesTabAndTheComparisons)
     // The actual continuation from move 3: the cursor goes before it, the row is selected and
     // its "实战" lit.
     click("review_actual_3");
-    EXPECT_EQ(c->reviewCursor, 2);
-    EXPECT_FALSE(c->variationMoves.empty());
-    EXPECT_TRUE(c->variationIsActual);
+    EXPECT_EQ(c->reviewCursor(), 2);
+    EXPECT_FALSE(c->variationMoves().empty());
+    EXPECT_TRUE(c->variationIsActual());
     EXPECT_TRUE(find("review_actual_3")->property("lit").toBool());
     EXPECT_FALSE(find("review_recommended_3")->property("lit").toBool());
     EXPECT_FALSE(find("review_actual_1")->property("lit").toBool());
 
     // The engine's recommendation in place of move 1.
     click("review_recommended_1");
-    ASSERT_TRUE(waitFor([&] { return !c->reviewBusy && !c->variationMoves.empty() && c->reviewCursor == 0; }));
+    ASSERT_TRUE(waitFor([&] { return !c->reviewBusy() && !c->variationMoves().empty() && c->reviewCursor() == 0; }));
     ASSERT_TRUE(waitFor([&] {
         return find("review_recommended_1") && find("review_recommended_1")->property("lit").toBool();
     }));
-    EXPECT_FALSE(c->variationIsActual);
+    EXPECT_FALSE(c->variationIsActual());
     EXPECT_FALSE(find("review_actual_1")->property("lit").toBool());
     EXPECT_FALSE(find("review_actual_3")->property("lit").toBool());
 
@@ -281,15 +298,15 @@ TEST_F(ReviewPanelTest, BadMoveRowsFitTheirWidth)
     struct Restore {
         ~Restore() { qApp->setStyleSheet({}); }
     } restore;
-    review(Stone::black);
-    // Long texts: three-digit move numbers and three-digit point losses.
-    c->analyses[1].moveNumber = 137;
-    c->analyses[1].winrateLoss = 0.67;
-    c->analyses[1].scoreLoss = 164;
-    c->analyses[3].moveNumber = 139;
-    c->analyses[3].winrateLoss = 1.0;
-    c->analyses[3].scoreLoss = 125;
-    c->notifyListeners();
+    // Long texts: three-digit move numbers and three-digit point losses, Black's moves 137 (67%,
+    // 164 points) and 139 (100%, 125 points) of a long record.
+    std::vector<Evaluation> evaluations(141, Evaluation{0.5, 0});
+    evaluations[136] = {0.9, 100};
+    evaluations[137] = {0.23, -64};
+    evaluations[138] = {1.0, 61};
+    evaluations[139] = {0.0, -64};
+    evaluations[140] = {0.0, -64};
+    review(Stone::black, evaluations, rowsRecord(140));
     session.mutate([&] { session.bottomTab = 1; });
 
     // 600 leaves room for one line; 362 (the right column of a 1100x720 window) and 300 do not
@@ -359,7 +376,7 @@ TEST_F(ReviewPanelTest, TrialStripAndBusyButtons)
     EXPECT_TRUE(shown("review_variation"));
     EXPECT_FALSE(shown("review_trialStrip"));
     click("review_trial");
-    ASSERT_TRUE(waitFor([&] { return c->reviewTrialActive && !c->reviewBusy; }));
+    ASSERT_TRUE(waitFor([&] { return c->reviewTrialActive() && !c->reviewBusy(); }));
     EXPECT_TRUE(shown("review_trialStrip"));
     EXPECT_FALSE(shown("review_variation"));
     EXPECT_FALSE(shown("review_trial"));
@@ -371,13 +388,13 @@ TEST_F(ReviewPanelTest, TrialStripAndBusyButtons)
 
     // While the engine's line is fetched, "看变化" is an inert busy version and "试下" is off.
     click("review_variation");
-    if (c->reviewBusy) {
+    if (c->reviewBusy()) {
         EXPECT_TRUE(shown("review_variationBusy"));
         EXPECT_FALSE(shown("review_variation"));
         EXPECT_FALSE(enabled("review_trial"));
     }
-    ASSERT_TRUE(waitFor([&] { return !c->reviewBusy; }));
-    EXPECT_FALSE(c->variationMoves.empty());
+    ASSERT_TRUE(waitFor([&] { return !c->reviewBusy(); }));
+    EXPECT_FALSE(c->variationMoves().empty());
     EXPECT_TRUE(enabled("review_trial"));
 }
 
@@ -386,15 +403,12 @@ TEST_F(ReviewPanelTest, ExitLeavesReview)
     review(Stone::black);
     open();
     click("review_exit");
-    ASSERT_TRUE(waitFor([&] { return !c->reviewing; }));
+    ASSERT_TRUE(waitFor([&] { return !c->reviewing(); }));
 }
 
 TEST_F(ReviewPanelTest, NoBadMovesLine)
 {
-    review(Stone::black);
-    for (auto &a : c->analyses)
-        a.winrateLoss = a.scoreLoss = 0;
-    c->notifyListeners();
+    review(Stone::black, std::vector<Evaluation>(7));  // the engine finds every position level
     open();
     EXPECT_EQ(text("review_tabMistakes"), "恶手与失误");
     click("review_tabMistakes");
@@ -526,6 +540,36 @@ TEST_F(ReviewCommentTest, AReplyArrivingAfterThePanelWentIsStillStored)
     panel.reset();
     ASSERT_TRUE(waitFor([&] { return !session.explaining; }));
     EXPECT_EQ(session.explanations[1], "先占大场。");
+}
+
+// A comment still streaming when review ends belongs to that review: the next review's comment
+// button is free, and the late reply lands nowhere, least of all on the same move of another game.
+TEST_F(ReviewCommentTest, ACommentOfAnEarlierReviewNeverReachesTheNextOne)
+{
+    review(Stone::black);
+    openWithCoach();
+    c->reviewSeek(3);
+    backend.script("POST", kStream, streamOf({"这手", "脱先", "太早了。"}, 150));
+    click("review_explain");
+    ASSERT_TRUE(waitFor([&] { return session.explanations[3].startsWith(QStringLiteral("这手")); }));
+
+    // Review is left and another record reviewed; the game page begins each review afresh.
+    panel.reset();
+    run(c->exitReview());
+    run(c->importSgf(QStringLiteral("(;SZ[19]KM[7.5];B[pd];W[dp];B[pp];W[dd])")));
+    run(c->enterReview());
+    ASSERT_TRUE(c->reviewing());
+    session.reset();
+    openWithCoach();
+    c->reviewSeek(3);
+    EXPECT_FALSE(session.explaining);
+    EXPECT_TRUE(shown("review_explain"));
+    EXPECT_FALSE(shown("review_explaining"));
+
+    ASSERT_TRUE(testsupport::waitForDetachedWork());
+    EXPECT_EQ(session.explanations.count(3), 0u);
+    EXPECT_FALSE(session.explaining);
+    EXPECT_FALSE(shown("review_commentBox"));
 }
 
 TEST_F(ReviewCommentTest, TheCommentsReadAloudControlsFollowTheSpeech)

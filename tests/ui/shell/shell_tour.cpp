@@ -111,7 +111,7 @@ int main(int argc, char **argv)
         settle(150);
     };
 
-    waitUntil([&] { return c->engineReady() && !c->engineStartingNotice; });
+    waitUntil([&] { return c->engineReady() && !c->engineStartingNotice(); });
     shot("01-header-1360");
     click("mode-picker");
     shot("02-mode-menu");
@@ -143,10 +143,10 @@ int main(int argc, char **argv)
     }
 
     for (Point p : {Point{15, 3}, Point{3, 15}}) {
-        const auto before = c->game->moves().size();
+        const auto before = c->game()->moves().size();
         toolkit::startDetached([](GameController *c, Point p) -> QCoro::Task<> { co_await c->humanPlay(p); }(c, p),
                                "tour");
-        waitUntil([&] { return c->game->moves().size() >= before + 2 && !c->aiThinking; });
+        waitUntil([&] { return c->game()->moves().size() >= before + 2 && !c->aiThinking(); });
     }
     page->confirmResign();
     shot("10-resign");

@@ -66,7 +66,7 @@ int main(int argc, char **argv)
         return 1;
     auto shot = [&](const char *name, QWidget *what = nullptr) { tour.shot(name, what); };
     GameController *c = page->controller();
-    waitFor([&] { return c->engineReady() && !c->engineStartingNotice; });
+    waitFor([&] { return c->engineReady() && !c->engineStartingNotice(); });
 
     // Reading aloud with the system voice: the chip shows until the utterance ends.
     TtsService *tts = page->tts();

@@ -1,0 +1,44 @@
+#pragma once
+// The one way tests reach behind GameController's public surface: they read the background's
+// queue and facts and the engine's status, drive the background's loop and the variation's clock,
+// and take the engine lease as another activity would. Nothing here writes the controller's state: tests arrange it through the test
+// engine's scripts and the controller's public operations.
+
+#include "controller/game_controller.h"
+#include "toolkit/fifo_lock.h"
+
+#include <optional>
+
+struct GameControllerTestSeam {
+    // The background analyzer's queue, facts and flags.
+    static const BackgroundAnalyzer::State &background(const GameController &c) { return c.background_.state(); }
+    static bool backgroundMayRun(const GameController &c) { return c.background_.canRun(); }
+    // A foreground job begins or ends, as a request's does: the loop is held off meanwhile, and
+    // goes on (when it may) at the end.
+    static void beginForeground(GameController &c) { c.background_.beginForeground(); }
+    static void endForeground(GameController &c) { c.background_.endForeground(); }
+    // Asks for the facts of move n as a move does; starts the loop when it may run.
+    static void enqueue(GameController &c, int n) { c.enqueueBackground(n); }
+    static void kick(GameController &c) { c.kickBackground(); }
+
+    // The variation's clock held off, so that only tick() moves a playing line on.
+    static void holdVariationClock(GameController &c) { c.variation_.setInterval(3600 * 1000); }
+    static void tick(GameController &c) { c.variation_.tick(); }
+
+    static QCoro::Task<> aiTurn(GameController &c) { return c.aiTurn(); }
+    // What the engine in use is doing; none without one.
+    static std::optional<EngineStatus> engineStatus(const GameController &c)
+    {
+        return c.engine_ ? std::optional(c.engine_->status()) : std::nullopt;
+    }
+    // A start of the engine is under way (others wait for its outcome).
+    static bool startUnderWay(const GameController &c) { return c.engineStartFuture_.has_value(); }
+
+    static bool leaseHeld(const GameController &c) { return c.engineLease_.isHeld(); }
+    static int leaseWaiting(const GameController &c) { return c.engineLease_.waiting(); }
+    // The engine taken by the test, as another activity would take it.
+    static QCoro::Task<toolkit::FifoLock::Guard> takeLease(GameController &c)
+    {
+        co_return co_await c.engineLease_.acquire();
+    }
+};
