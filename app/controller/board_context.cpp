@@ -2,7 +2,7 @@
 
 #include "coach/question_context.h"
 
-namespace chatcontext {
+namespace chat_context {
 
 QString boardContext(const GameController &c)
 {
@@ -27,4 +27,4 @@ QString boardContext(const GameController &c)
     return QuestionContext::boardContext(b);
 }
 
-}  // namespace chatcontext
+}  // namespace chat_context

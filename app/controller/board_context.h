@@ -6,9 +6,9 @@
 
 #include <QString>
 
-namespace chatcontext {
+namespace chat_context {
 
 // The game, the screen's state and the recent moves and events, as the language model reads them.
 QString boardContext(const GameController &controller);
 
-}  // namespace chatcontext
+}  // namespace chat_context

@@ -216,7 +216,7 @@ namespace {
 TEST_F(FactSheetsTest, BoardContextReadsTheGameAndItsBriefs)
 {
     playAll({D4, Q16, C3});
-    const QString text = chatcontext::boardContext(*c);
+    const QString text = chat_context::boardContext(*c);
     EXPECT_TRUE(text.startsWith(QStringLiteral("棋盘 19 路，贴目 7.5。模式：自由模式，你执黑（先手）。\n"
                                                "已下 3 手，当前轮到 白棋。\n"
                                                "黑方提子 0 个，白方提子 0 个。\n"

@@ -739,7 +739,7 @@ QCoro::Task<bool> ChatPanel::QuestionRun::streamAnswer(LiveReply &live, const QL
         releaseFlags();
         co_return false;
     }
-    const QString context = chatcontext::boardContext(*held.controller);
+    const QString context = chat_context::boardContext(*held.controller);
     const std::optional<QString> tools = chat_context::toolContext(*session);
     const std::optional<QString> facts = co_await chat_context::brief(held.controller, session, question);
     if (!held.llm || !session) {
