@@ -8,20 +8,27 @@
 
 using EngineDriving = ControllerTest;
 
+namespace {
+
+// Starts `operation` without waiting for it; `done` is set once it has returned.
+template <typename T>
+void startFlagged(QCoro::Task<T> operation, bool &done)
+{
+    auto flagged = [](QCoro::Task<T> running, bool &flag) -> QCoro::Task<> {
+        co_await std::move(running);
+        flag = true;
+    };
+    toolkit::startDetached(flagged(std::move(operation), done), "test");
+}
+
+}  // namespace
+
 TEST_F(EngineDriving, ConcurrentRequestsShareOneStart)
 {
     hub.holdStart = true;
     bool warmed = false, played = false;
-    auto warm = [&]() -> QCoro::Task<> {
-        co_await c->warmUpEngine();
-        warmed = true;
-    };
-    auto move = [&]() -> QCoro::Task<> {
-        co_await c->humanPlay(Point{3, 3});
-        played = true;
-    };
-    toolkit::startDetached(warm(), "test");
-    toolkit::startDetached(move(), "test");
+    startFlagged(c->warmUpEngine(), warmed);
+    startFlagged(c->humanPlay(Point{3, 3}), played);
     ASSERT_TRUE(waitFor([&] { return c->aiThinking(); }));
     EXPECT_EQ(hub.engines.size(), 1u);
     hub.releaseStart();
@@ -37,19 +44,11 @@ TEST_F(EngineDriving, NoticesOnlyForAStartSomebodyWaitsFor)
     c->setStartNoticeDelays(std::chrono::milliseconds(1), std::chrono::milliseconds(2));
     hub.holdStart = true;
     bool warmed = false;
-    auto warm = [&]() -> QCoro::Task<> {
-        co_await c->warmUpEngine();
-        warmed = true;
-    };
-    toolkit::startDetached(warm(), "test");
+    startFlagged(c->warmUpEngine(), warmed);
     testsupport::pumpEvents(std::chrono::milliseconds(30));
     EXPECT_FALSE(c->engineStartingNotice());  // the silent warm-up shows nothing
     bool played = false;
-    auto move = [&]() -> QCoro::Task<> {
-        co_await c->humanPlay(Point{3, 3});
-        played = true;
-    };
-    toolkit::startDetached(move(), "test");
+    startFlagged(c->humanPlay(Point{3, 3}), played);
     ASSERT_TRUE(waitFor([&] { return c->engineStartingNotice() && c->engineFirstRunNotice(); }));
     hub.releaseStart();
     ASSERT_TRUE(waitFor([&] { return warmed && played; }));
@@ -226,11 +225,7 @@ TEST_F(EngineDriving, LeavingTheGameWhileTheAiThinksStopsItsEngine)
         ASSERT_TRUE(play(3, 3));
         hub.holdGenMove = true;
         bool played = false;
-        auto move = [&]() -> QCoro::Task<> {
-            co_await c->humanPlay(Point{4, 4});
-            played = true;
-        };
-        toolkit::startDetached(move(), "test");
+        startFlagged(c->humanPlay(Point{4, 4}), played);
         ASSERT_TRUE(waitFor([&] { return engine().holding(); }));
         testsupport::TestEngine &silent = engine();
         hub.holdGenMove = false;
@@ -254,11 +249,7 @@ TEST_F(EngineDriving, LeavingTheGameAfterTheAiMovedStopsNoEngineUnderAnotherSequ
     ASSERT_TRUE(play(3, 3));
     hub.holdGenMove = true;
     bool played = false;
-    auto move = [&]() -> QCoro::Task<> {
-        co_await c->humanPlay(Point{4, 4});
-        played = true;
-    };
-    toolkit::startDetached(move(), "test");
+    startFlagged(c->humanPlay(Point{4, 4}), played);
     ASSERT_TRUE(waitFor([&] { return engine().holding(); }));
     // Another sequence queues for the engine behind the AI's move.
     QCoro::Task<toolkit::FifoLock::Guard> taking = GameControllerTestSeam::takeLease(*c);
@@ -270,11 +261,7 @@ TEST_F(EngineDriving, LeavingTheGameAfterTheAiMovedStopsNoEngineUnderAnotherSequ
     testsupport::TestEngine &inUse = engine();
 
     bool renewed = false;
-    auto fresh = [&]() -> QCoro::Task<> {
-        co_await c->newGame();
-        renewed = true;
-    };
-    toolkit::startDetached(fresh(), "test");
+    startFlagged(c->newGame(), renewed);
     EXPECT_FALSE(inUse.stopped);
     EXPECT_TRUE(c->engineReady());
     other.release();
@@ -290,17 +277,9 @@ TEST_F(EngineDriving, ATurnWaitingForItsStartDropsItsAnswer)
 {
     hub.holdStart = true;
     bool played = false, renewed = false;
-    auto move = [&]() -> QCoro::Task<> {
-        co_await c->humanPlay(Point{4, 4});
-        played = true;
-    };
-    toolkit::startDetached(move(), "test");
+    startFlagged(c->humanPlay(Point{4, 4}), played);
     ASSERT_TRUE(waitFor([&] { return c->aiThinking() && hub.engines.size() == 1; }));
-    auto fresh = [&]() -> QCoro::Task<> {
-        co_await c->newGame();
-        renewed = true;
-    };
-    toolkit::startDetached(fresh(), "test");
+    startFlagged(c->newGame(), renewed);
     EXPECT_TRUE(c->game()->moves().empty());  // the new game is in place at once
     EXPECT_FALSE(c->aiThinking());
     hub.holdStart = false;
@@ -339,11 +318,7 @@ TEST_F(EngineDriving, AnEngineThatDiedBetweenTurnsIsARestart)
     engine().die();
     hub.holdStart = true;
     bool played = false;
-    auto move = [&]() -> QCoro::Task<> {
-        co_await c->humanPlay(Point{4, 4});
-        played = true;
-    };
-    toolkit::startDetached(move(), "test");
+    startFlagged(c->humanPlay(Point{4, 4}), played);
     ASSERT_TRUE(waitFor([&] { return hub.engines.size() == 2u; }));
     EXPECT_TRUE(c->engineRestarting());
     hub.releaseStart();
