@@ -35,6 +35,8 @@ class TtsService;
 
 // The text of a failure as the conversation shows it: a user-facing error's message alone.
 QString errorTextOf(const std::exception_ptr &error);
+// Whether a failure is the backend asking the player to sign in first.
+bool isLoginRequired(const std::exception_ptr &error);
 
 class ChatPanel : public QWidget {
     Q_OBJECT
