@@ -3,6 +3,7 @@
 // the backend wants a sign-in, the question waits for one and is asked again.
 #include "ui/chat/chat_panel.h"
 
+#include "controller/board_context.h"
 #include "services/device/device_service.h"
 #include "services/llm/llm_service.h"
 #include "services/speech/tts_service.h"
@@ -12,7 +13,6 @@
 #include "ui/chat/chat_speech_pieces.h"
 #include "ui/chat/live_reply.h"
 #include "ui/chat/question_brief.h"
-#include "controller/board_context.h"
 
 #include <QDateTime>
 
