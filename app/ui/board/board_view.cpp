@@ -93,9 +93,10 @@ void BoardView::setPainter(BoardPainter painter)
     // size remembered when it came, never through its pointer.
     const int size = painter.input().board ? painter.input().board->size() : 0;
     const bool sizeChanged = size == 0 || paintedBoardSize_ == 0 || size != paintedBoardSize_;
+    const bool pendingMoved = painter.input().pendingPoint != painter_.input().pendingPoint;
     paintedBoardSize_ = size;
     painter_ = std::move(painter);
-    if (sizeChanged)
+    if (sizeChanged || pendingMoved)
         placeChildren();
     if (repaint)
         update();
@@ -145,9 +146,28 @@ void BoardView::placeChildren()
         loading_->setText(QStringLiteral("AI 正在计算第 %1 手的推荐下法…").arg(*loadingMove_));
     confirm_->adjustSize();
     const double lift = 0.012 * box.width();
-    confirm_->move(int(box.center().x() - confirm_->width() / 2.0), int(box.bottom() - lift - confirm_->height()));
+    const int x = int(box.center().x() - confirm_->width() / 2.0);
+    QRect place(x, int(box.bottom() - lift - confirm_->height()), confirm_->width(), confirm_->height());
+    // The button never hides the stone it confirms: over a pending stone it goes to the box's top.
+    if (const std::optional<QRectF> stone = pendingStoneRect(); stone && QRectF(place).intersects(*stone))
+        place.moveTop(int(box.top() + lift));
+    confirm_->move(place.topLeft());
     confirm_->raise();
     loading_->raise();
+}
+
+std::optional<QRectF> BoardView::pendingStoneRect() const
+{
+    const GoBoard *board = painter_.input().board;
+    const std::optional<Point> point = painter_.input().pendingPoint;
+    if (!board || !point)
+        return std::nullopt;
+    const QRectF canvas = canvasRect();
+    const BoardPainter::Geometry g = BoardPainter::geometry(canvas.size(), board->size());
+    const QPointF centre = toView(g.origin + g.at(point->x, point->y));
+    // The ghost and its ring, with a little room around them.
+    const double r = 0.5 * g.cell + 3;
+    return QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
 }
 
 void BoardView::resizeEvent(QResizeEvent *)

@@ -23,6 +23,8 @@ public:
     // Takes the painter; repaints only when its inputs changed.
     void setPainter(BoardPainter painter);
     const BoardPainter &painter() const { return painter_; }
+    // The "确认落子" button, at the box's bottom centre, or at its top when a pending stone lies
+    // under the bottom place.
     void setConfirmVisible(bool visible);
     // The overlay's move number, or none to take it away.
     void setLoadingMove(std::optional<int> move);
@@ -44,6 +46,8 @@ protected:
 private:
     void placeChildren();
     bool framed() const;
+    // The square a pending move's ghost covers in the view, none without a pending move.
+    std::optional<QRectF> pendingStoneRect() const;
 
     BoardPainter painter_{BoardPainter::Input{}};
     int paintedBoardSize_ = 0;  // lines of the painter's board when it was set; 0 without one

@@ -1,5 +1,9 @@
-// The board painter's geometry and hit test, and pixels of boards painted into images.
+// The board painter's geometry and hit test, pixels of boards painted into images, and where the
+// board view puts the button that confirms a pending move.
 #include "ui/board/board_painter.h"
+#include "ui/board/board_view.h"
+
+#include <QPushButton>
 
 #include <QImage>
 #include <QPainter>
@@ -358,4 +362,52 @@ TEST(BoardPainter, RepaintsOnlyWhenAnInputChanged)
     EXPECT_FALSE(BoardPainter({.board = &board, .lastMove = Point{3, 3}, .ownership = own}).shouldRepaint(placed));
     board.setStone(4, 4, Stone::empty);
     EXPECT_TRUE(BoardPainter({.board = &board, .lastMove = Point{3, 3}, .ownership = own}).shouldRepaint(placed));
+}
+
+// "确认落子" sits at the bottom centre of the board's box, and moves away (to the top) when the
+// pending stone it confirms lies under it: the player always sees the stone. Boards of each size
+// in a large and a small box; first-line and second-line points under the button, and points
+// elsewhere, where it stays at the bottom.
+TEST(BoardView, TheConfirmButtonNeverCoversThePendingStone)
+{
+    struct Case {
+        int n;
+        QSize view;
+        Point pending;
+        std::optional<bool> atBottom;  // the button keeps its bottom place (none: either)
+    };
+    const Case cases[] = {
+        {19, {660, 690}, {9, 18}, false},         // K1
+        {19, {660, 690}, {7, 18}, false},         // H1
+        {19, {660, 690}, {11, 18}, false},        // M1
+        {19, {300, 320}, {9, 17}, std::nullopt},  // K2 on a small board, where a cell is less than the button
+        {19, {660, 690}, {9, 0}, true},           // K19: nothing under the bottom place
+        {19, {660, 690}, {0, 18}, true},          // A1, beside the button
+        {13, {500, 520}, {6, 12}, false},
+        {9, {500, 520}, {4, 8}, true},  // a board of 9 lines leaves room under its first line
+        {9, {300, 320}, {4, 8}, std::nullopt},
+        {9, {500, 520}, {4, 0}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.n << " lines, " << c.view.width() << "x" << c.view.height() << ", ("
+                                        << c.pending.x << ", " << c.pending.y << ")");
+        GoBoard board(c.n);
+        BoardView view;
+        view.resize(c.view);
+        view.setConfirmVisible(true);
+        view.setPainter(BoardPainter({.board = &board, .pendingPoint = c.pending}));
+        const auto *button = view.findChild<QPushButton *>("confirmMoveButton");
+        ASSERT_NE(button, nullptr);
+        const QRectF box = view.boxRect();
+        const QRectF canvas = view.canvasRect();
+        const auto g = Painter::geometry(canvas.size(), c.n);
+        const QPointF stone = view.toView(g.origin + g.at(c.pending.x, c.pending.y));
+        const double r = 0.5 * g.cell;
+        const QRectF ghost(stone.x() - r, stone.y() - r, 2 * r, 2 * r);
+        EXPECT_FALSE(QRectF(button->geometry()).intersects(ghost));
+        EXPECT_TRUE(box.contains(QRectF(button->geometry())));
+        EXPECT_NEAR(button->geometry().center().x(), box.center().x(), 1);
+        if (c.atBottom)
+            EXPECT_EQ(button->geometry().center().y() > box.center().y(), *c.atBottom);
+    }
 }
