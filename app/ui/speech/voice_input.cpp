@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <utility>
+
 VoiceInput::VoiceInput(AsrStreamService *asr, Hooks hooks, QObject *parent)
     : QObject(parent), asr_(asr), hooks_(std::move(hooks))
 {}
@@ -190,18 +192,37 @@ void MicButton::mousePressEvent(QMouseEvent *event)
         input_->cancelRecognizing();
         return;
     }
-    if (!(busy_ && busy_()))
+    if (!(busy_ && busy_())) {
+        held_ = true;
         input_->press();
+    }
 }
 
 void MicButton::mouseReleaseEvent(QMouseEvent *event)
 {
     if (!input_ || event->button() != Qt::LeftButton)
         return;
+    held_ = false;
     if (!(busy_ && busy_()) || input_->recording() || input_->connecting()) {
         if (rect().contains(event->position().toPoint()) || input_->recording() || input_->connecting())
             input_->release();
     }
+}
+
+bool MicButton::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::WindowDeactivate:
+    case QEvent::Hide:
+    case QEvent::UngrabMouse:
+        // The release will never come here: the hold is cancelled, as a cancelled pointer.
+        if (std::exchange(held_, false) && input_)
+            input_->pointerCancelled();
+        break;
+    default:
+        break;
+    }
+    return PaintedButton::event(event);
 }
 
 void MicButton::paintEvent(QPaintEvent *)

@@ -63,7 +63,8 @@ private:
 };
 
 // The round microphone button: white on red while recording, green when usable, grey when busy;
-// a close mark while recognising.
+// a close mark while recognising. A hold that ends without a release (the window deactivated, the
+// button hidden or the mouse grab taken away) cancels the recording.
 class MicButton : public PaintedButton {
     Q_OBJECT
 public:
@@ -71,6 +72,7 @@ public:
     QSize sizeHint() const override { return QSize(36, 36); }
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -78,4 +80,5 @@ protected:
 private:
     QPointer<VoiceInput> input_;
     std::function<bool()> busy_;
+    bool held_ = false;  // pressed, its release not yet seen
 };

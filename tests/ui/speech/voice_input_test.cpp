@@ -1,4 +1,5 @@
-// Hold-to-talk from press to sent question, against the stand-in backend and a PCM file.
+// Hold-to-talk from press to sent question, against the stand-in backend and a PCM file, and the
+// microphone button's hold driven by mouse events.
 
 #include "services/account/auth_service.h"
 #include "services/speech/asr_stream_service.h"
@@ -8,6 +9,9 @@
 #include "support/temp_home.h"
 #include "ui/speech/voice_input.h"
 
+#include <QApplication>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -153,4 +157,48 @@ TEST_F(VoiceInputTest, FailuresAndCancelsNeverSendAQuestion)
     runTask(voice.startRecording());
     EXPECT_EQ(logins, QStringList{"(AI)"});
     EXPECT_FALSE(voice.recording());
+}
+
+// A hold on the button that loses its release (the window deactivated while the microphone is
+// held, the button hidden, the grab taken away) cancels the recording: nothing is sent, the
+// microphone is off, and the release that may still come later sends nothing either.
+TEST_F(VoiceInputTest, AHoldCancelledBeforeItsReleaseDropsTheRecording)
+{
+    struct Case {
+        const char *cause;
+        std::function<void(QWidget &window, QWidget &button)> cancel;
+    };
+    const Case cases[] = {
+        {"window deactivated",
+         [](QWidget &window, QWidget &) {
+             QEvent deactivate(QEvent::WindowDeactivate);
+             QApplication::sendEvent(&window, &deactivate);
+         }},
+        {"button hidden", [](QWidget &, QWidget &button) { button.hide(); }},
+        {"grab lost",
+         [](QWidget &, QWidget &button) {
+             QEvent ungrab(QEvent::UngrabMouse);
+             QApplication::sendEvent(&button, &ungrab);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cause);
+        QWidget window;
+        auto *button = new MicButton(
+            &voice, [this] { return busy; }, &window);
+        new QVBoxLayout(&window);
+        window.layout()->addWidget(button);
+        window.show();
+        QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+        ASSERT_TRUE(waitFor([&] { return voice.recording() && !input.isEmpty(); }));
+        c.cancel(window, *button);
+        ASSERT_TRUE(waitFor([&] { return !voice.recording() && asr.state() == AsrStreamState::idle; }));
+        EXPECT_FALSE(script->running);
+        EXPECT_EQ(input, "");
+        button->show();
+        QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
+        EXPECT_FALSE(voice.recognizing());
+        EXPECT_TRUE(sent.isEmpty());
+        EXPECT_TRUE(toasts.isEmpty());
+    }
 }
