@@ -198,6 +198,18 @@ LeftRail::LeftRail(const ScreenActions &actions, std::function<void()> expand, Q
     caption_->setFont(theme::font(font(), 11, QFont::Medium));
     theme::setLook(caption_, "muted");
     column->addWidget(caption_);
+    // The rail's "查看结果", once the game is over.
+    result_ = new RailButton(Icon::trophy, false, this);
+    result_->setObjectName(QStringLiteral("leftRail_showResult"));
+    result_->setText(QStringLiteral("结果"));
+    result_->setToolTip(QStringLiteral("查看结果"));
+    result_->setEnabled(bool(actions.showResult));
+    QObject::connect(result_, &QAbstractButton::clicked, this, [f = actions.showResult] {
+        if (f)
+            f();
+    });
+    result_->hide();
+    column->addWidget(result_);
     column->addWidget(divider(this));
     buttons_.build(actions, this);
     for (const CommandInfo &info : kCommands)
@@ -210,6 +222,7 @@ void LeftRail::refresh(const ScreenModel &m, bool showToggle)
     toggle_->setVisible(showToggle);
     mark_->refresh(m.aiThinking, false, m.blackToPlay, true);
     caption_->setText(railTurnCaption(m.commands.reviewing, m.commands.over, m.moves));
+    result_->setVisible(m.title.over && !m.title.reviewing);
     buttons_.refresh(m);
 }
 

@@ -62,6 +62,7 @@ private:
     IconButton *toggle_;
     TurnMark *mark_;
     QLabel *caption_;
+    RailButton *result_;
     CommandButtons buttons_;
 };
 

@@ -32,6 +32,22 @@ FittingLabel *titleLabel(QWidget *parent, qreal size)
     return label;
 }
 
+// "查看结果": opens the result dialog again, shown while the game is over and not in review.
+QPushButton *resultButton(const ScreenActions &actions, QWidget *parent)
+{
+    auto *result = new QPushButton(QStringLiteral("查看结果"), parent);
+    result->setObjectName(QStringLiteral("showResultButton"));
+    result->setCursor(Qt::PointingHandCursor);
+    result->setFlat(true);
+    QObject::connect(result, &QPushButton::clicked, parent, [f = actions.showResult] {
+        if (f)
+            f();
+    });
+    result->setEnabled(bool(actions.showResult));
+    result->hide();
+    return result;
+}
+
 }  // namespace
 
 QWidget *labelLine(const QString &label, QLabel **value, QWidget *parent)
@@ -167,17 +183,8 @@ StatusCard::StatusCard(const ScreenActions &actions, std::function<void()> colla
     title_ = titleLabel(this, 14.5);
     title_->setObjectName(QStringLiteral("statusTitle"));
     top->addWidget(title_, 1);
-    auto *result = new QPushButton(QStringLiteral("查看结果"), this);
-    result->setObjectName(QStringLiteral("showResultButton"));
-    result->setCursor(Qt::PointingHandCursor);
-    result->setFlat(true);
-    connect(result, &QPushButton::clicked, this, [f = actions.showResult] {
-        if (f)
-            f();
-    });
-    result->setEnabled(bool(actions.showResult));
-    resultButton_ = result;
-    top->addWidget(result);
+    resultButton_ = resultButton(actions, this);
+    top->addWidget(resultButton_);
     auto *toggle = new IconButton(Icon::chevronsLeft, QStringLiteral("收起操作栏（棋盘更大）"), 24, this);
     toggle->setObjectName(QStringLiteral("railToggle"));
     connect(toggle, &QAbstractButton::clicked, this, [collapseToRail] { collapseToRail(); });
@@ -229,6 +236,8 @@ PortraitStatusBar::PortraitStatusBar(const ScreenActions &actions, std::function
     title_->setObjectName(QStringLiteral("statusTitle"));
     title_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     row->addWidget(title_, 0);
+    resultButton_ = resultButton(actions, this);
+    row->addWidget(resultButton_);
     lead_ = new QLabel(this);
     lead_->setObjectName(QStringLiteral("leadText"));
     lead_->setFont(theme::font(font(), 12.5));
@@ -243,6 +252,7 @@ void PortraitStatusBar::refresh(const ScreenModel &m, bool compactChips)
 {
     mark_->refresh(m.aiThinking, m.title.reviewing, m.blackToPlay);
     title_->setFullText(statusTitle(m.title));
+    resultButton_->setVisible(m.title.over && !m.title.reviewing);
     lead_->setVisible(m.lead.has_value());
     if (m.lead)
         lead_->setText(leadText(*m.lead));

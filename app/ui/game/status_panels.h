@@ -49,7 +49,8 @@ private:
     StatusChip *lookBack_;
 };
 
-// The status card: a CardFrame like the left column's other cards.
+// The status card: a CardFrame like the left column's other cards. It and the portrait status bar
+// offer "查看结果" once the game is over.
 class StatusCard : public CardFrame {
     Q_OBJECT
 public:
@@ -78,6 +79,7 @@ protected:
 private:
     TurnMark *mark_;
     FittingLabel *title_;
+    QWidget *resultButton_;
     QLabel *lead_;
     QuickActions *chips_;
     std::function<void()> onTap_;

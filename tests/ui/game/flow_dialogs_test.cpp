@@ -34,6 +34,7 @@
 #include "ui/shell/feed_updater.h"
 #include "ui/shell/header_bar.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -333,6 +334,48 @@ TEST_F(GameFlowTest, TwoPassesCountFirstThenTheResultAgainOnRequestAndReview)
     ASSERT_TRUE(dialogShown("resultDialog"));
     press("resultReview");
     EXPECT_TRUE(waitFor([&] { return c()->reviewing(); }));
+}
+
+// Closed, the result opens again from every layout: the status card's "查看结果" in the wide
+// window, the rail's "结果" in the narrow landscape one, the status bar's "查看结果" in portrait.
+TEST_F(GameFlowTest, TheResultOpensAgainInEveryLayout)
+{
+    play({3, 3});
+    page->confirmResign();
+    ASSERT_TRUE(dialogShown("resignDialog"));
+    press("resignConfirm");
+    ASSERT_TRUE(dialogShown("resultDialog"));
+    press("resultClose");
+    ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
+    struct Case {
+        QSize window;
+        const char *button;
+        const char *holder;
+    };
+    const Case cases[] = {
+        {{1360, 820}, "showResultButton", "statusCard"},
+        {{1100, 720}, "leftRail_showResult", "leftRail"},
+        {{900, 680}, "leftRail_showResult", "leftRail"},
+        {{900, 1200}, "showResultButton", "portraitStatusBar"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.window.width() * 10000 + k.window.height());
+        navigator.resize(k.window);
+        QAbstractButton *shown = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            shown = nullptr;
+            for (auto *b : page->findChildren<QAbstractButton *>(QString::fromLatin1(k.button)))
+                if (b->isVisibleTo(page) && b->parentWidget()->objectName() == k.holder)
+                    shown = b;
+            return shown != nullptr;
+        }));
+        ASSERT_TRUE(shown->isEnabled());
+        QTest::mouseClick(shown, Qt::LeftButton);
+        ASSERT_TRUE(dialogShown("resultDialog"));
+        EXPECT_EQ(label("resultDetail"), "认输结束");
+        press("resultClose");
+        ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
+    }
 }
 
 TEST_F(GameFlowTest, OneResultDialogPerEndedGameWhateverTheModeSwitches)
