@@ -5,6 +5,7 @@
 #include "services/backend/user_facing_error.h"
 #include "services/config/app_config.h"
 #include "services/support/feedback_service.h"
+#include "toolkit/regular_file.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/account/avatar_rules.h"
@@ -21,7 +22,6 @@
 
 #include <QCoro/QCoroSignal>
 #include <QEvent>
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,6 +35,9 @@
 using account_ui::ActionButton;
 
 namespace {
+
+// The largest picture file taken for an avatar: a large photo, never a whole disk image.
+constexpr qint64 kMaxAvatarFileBytes = 20 * 1024 * 1024;
 
 const QColor kAccent = account_ui::kAccent;
 const QColor kText = theme::color(theme::Role::text);
@@ -512,11 +515,19 @@ QCoro::Task<> ProfileDialog::uploadAvatar()
                                    QStringLiteral("图片 (*.png *.jpg *.jpeg *.webp)"));
     if (!chosen || !self || !self->shown())
         co_return;
-    QFile file(*chosen);
-    if (!file.open(QIODevice::ReadOnly))
-        co_return;  // an unreadable file ends the attempt without a message
-    const QByteArray bytes = file.readAll();
-    co_await cropAndUpload(bytes);
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = co_await readPictureFile(*chosen, kMaxAvatarFileBytes);
+    } catch (const regular_file::Error &error) {
+        if (self && self->shown() && error.kind() == regular_file::Error::Kind::tooLarge)
+            showAppToast(QStringLiteral("图片太大（超过 %1 MB），请换一张小一些的图片")
+                             .arg(kMaxAvatarFileBytes / (1024 * 1024)),
+                         AppToastKind::error);
+        co_return;  // anything else unreadable ends the attempt without a message
+    }
+    if (!bytes || !self || !self->shown())
+        co_return;
+    co_await cropAndUpload(std::move(*bytes));
 }
 
 QCoro::Task<> ProfileDialog::cropAndUpload(QByteArray bytes)

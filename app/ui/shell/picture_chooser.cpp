@@ -2,6 +2,8 @@
 
 #include "services/desktop/last_folder.h"
 #include "toolkit/file_dialogs.h"
+#include "toolkit/regular_file.h"
+#include "toolkit/worker_task.h"
 
 #include <QFileDialog>
 #include <QPointer>
@@ -23,4 +25,12 @@ QCoro::Task<std::optional<QString>> choosePictureFile(QWidget *parent, QString t
     const QString chosen = files->first();
     co_await last_folder::remember(last_folder::Kind::pictures, chosen);
     co_return chosen;
+}
+
+QCoro::Task<std::optional<QByteArray>> readPictureFile(QString path, qint64 maxBytes)
+{
+    auto read = [path = std::move(path), maxBytes] {
+        return regular_file::read(path, maxBytes, regular_file::Links::follow);
+    };
+    co_return co_await toolkit::onWorker(std::move(read));
 }
