@@ -7,6 +7,7 @@
 #include "services/device/device_service.h"
 #include "services/support/diagnostics.h"
 #include "services/support/feedback_request.h"
+#include "toolkit/regular_file.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/cloud/cloud_dialog_parts.h"
@@ -23,7 +24,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoro/QCoroSignal>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -42,6 +42,30 @@
 #include <memory>
 
 namespace {
+
+// What the player wrote and has not sent: kept for the next opening however the dialog was closed
+// (an Esc, a click beside it, "取消"), until it is sent or emptied. It lives as long as the process.
+struct FeedbackDraft {
+    QString html;
+    QString contact;
+    int type = 0;
+    bool attachDiagnostics = true;
+    std::vector<std::pair<QString, QImage>> images;  // the pictures in `html`, by their URL
+    quint64 revision = 0;                            // advanced at each change
+};
+
+FeedbackDraft &draft()
+{
+    static FeedbackDraft kept;
+    return kept;
+}
+
+void clearDraft()
+{
+    const quint64 revision = draft().revision + 1;
+    draft() = FeedbackDraft{};
+    draft().revision = revision;
+}
 
 // The chooser of one image to insert.
 QCoro::Task<std::optional<QString>> pickImageFile(QWidget *parent)
@@ -105,7 +129,45 @@ FeedbackDialog::FeedbackDialog(QWidget *parent) : QWidget(parent), chooseImageFi
     layout->addWidget(editor_, 1);
     buildExtras(layout);
     layout->addLayout(buildFooter());
+    restoreDraft();
+    connect(editor_, &QTextEdit::textChanged, this, &FeedbackDialog::saveDraft);
+    connect(contact_, &QLineEdit::textChanged, this, &FeedbackDialog::saveDraft);
+    connect(typeBox_, &QComboBox::currentIndexChanged, this, &FeedbackDialog::saveDraft);
+    connect(diagnosticsBox_, &QCheckBox::toggled, this, &FeedbackDialog::saveDraft);
     refresh();
+}
+
+void FeedbackDialog::restoreDraft()
+{
+    const FeedbackDraft &kept = draft();
+    if (kept.html.isEmpty() && kept.contact.isEmpty())
+        return;
+    images_ = kept.images;
+    for (const auto &[url, image] : images_)
+        editor_->document()->addResource(QTextDocument::ImageResource, QUrl(url), image);
+    if (!kept.html.isEmpty())
+        editor_->setHtml(kept.html);
+    QTextCursor end = editor_->textCursor();
+    end.movePosition(QTextCursor::End);
+    editor_->setTextCursor(end);
+    contact_->setText(kept.contact);
+    typeBox_->setCurrentIndex(kept.type);
+    diagnosticsBox_->setChecked(kept.attachDiagnostics);
+}
+
+void FeedbackDialog::saveDraft()
+{
+    if (richTextIsEmpty(*editor_->document()) && contact_->text().trimmed().isEmpty()) {
+        clearDraft();
+        return;
+    }
+    FeedbackDraft &kept = draft();
+    kept.html = editor_->toHtml();
+    kept.contact = contact_->text();
+    kept.type = typeBox_->currentIndex();
+    kept.attachDiagnostics = attachDiagnostics_;
+    kept.images = images_;
+    ++kept.revision;
 }
 
 // The type drop-down, with the editor's kind on the right.
@@ -304,6 +366,7 @@ void FeedbackDialog::insertText(const QString &text)
 
 void FeedbackDialog::insertImageAt(const QString &url, const QImage &image)
 {
+    images_.emplace_back(url, image);
     // The picture is shown from the bytes just uploaded; the document keeps the URL it is sent with.
     editor_->document()->addResource(QTextDocument::ImageResource, QUrl(url), image);
     QTextImageFormat format;
@@ -333,16 +396,19 @@ QCoro::Task<> FeedbackDialog::insertImage()
     }
     if (!self || !path)
         co_return;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly))
-        co_return;  // an unreadable file ends the action quietly
-    if (file.size() > FeedbackService::kMaxImageBytes) {
-        showAppToast(QStringLiteral("图片上传失败：图片太大（超过 %1 MB），请换一张小一些的图片")
-                         .arg(FeedbackService::kMaxImageBytes / (1024 * 1024)),
-                     AppToastKind::error);
-        co_return;
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = co_await readPictureFile(*path, FeedbackService::kMaxImageBytes);
+    } catch (const regular_file::Error &error) {
+        if (self && error.kind() == regular_file::Error::Kind::tooLarge)
+            showAppToast(QStringLiteral("图片上传失败：图片太大（超过 %1 MB），请换一张小一些的图片")
+                             .arg(FeedbackService::kMaxImageBytes / (1024 * 1024)),
+                         AppToastKind::error);
+        co_return;  // anything but a readable regular file ends the action quietly
     }
-    co_await uploadAndInsert(file.readAll(), QFileInfo(*path).fileName());
+    if (!self || !bytes)
+        co_return;
+    co_await uploadAndInsert(std::move(*bytes), QFileInfo(*path).fileName());
 }
 
 QCoro::Task<> FeedbackDialog::paste(const QMimeData *source)
@@ -406,6 +472,7 @@ QCoro::Task<> FeedbackDialog::submit()
     error_.reset();
     refresh();
     QString html = richTextHtml(*editor_->document());
+    const quint64 sentDraft = draft().revision;
     const QString contact = contact_->text().trimmed();
     const QString type = type_;
     if (attachDiagnostics_) {
@@ -423,8 +490,12 @@ QCoro::Task<> FeedbackDialog::submit()
     } catch (const std::exception &error) {
         failure = failureText(error);
     }
-    if (!failure)
+    if (!failure) {
         toolkit::startDetached(DeviceService::instance().reportEvent(QStringLiteral("feedback")), "feedback event");
+        // Sent: the draft goes, even with the dialog closed meanwhile, unless it was written on since.
+        if (draft().revision == sentDraft)
+            clearDraft();
+    }
     if (!self)
         co_return;
     submitting_ = false;

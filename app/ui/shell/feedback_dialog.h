@@ -2,15 +2,19 @@
 // "意见反馈": formatted text with pictures (pasted or chosen, uploaded at once), an optional
 // contact and, when the user agrees, the engine's diagnostics. While an upload or the submission
 // runs nothing can start another; the dialog can still be closed, and the late answer is dropped.
+// What was written and not sent opens again with the dialog, until it is sent or emptied.
 
 #include "services/support/feedback_service.h"
 
 #include <QCoro/QCoroTask>
+#include <QImage>
 #include <QTextEdit>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -62,6 +66,8 @@ private:
     void insertText(const QString &text);
     void insertImageAt(const QString &url, const QImage &image);
     QTextCursor insertionCursor() const;
+    void restoreDraft();
+    void saveDraft();
 
     FeedbackService service_;
     QString type_ = QStringLiteral("bug");
@@ -69,6 +75,7 @@ private:
     bool uploading_ = false;
     std::optional<QString> error_;
     bool attachDiagnostics_ = true;
+    std::vector<std::pair<QString, QImage>> images_;  // the pictures inserted, by their URL
 
     QToolButton *close_ = nullptr;
     QComboBox *typeBox_ = nullptr;

@@ -1,6 +1,6 @@
 // The cloud dialogs driven offscreen against the stand-in backend: the history (paging, opening
 // for review, deleting, sharing), the growth report (loading, error, retry), the notice centre and
-// the feedback dialog with a pasted image.
+// the feedback dialog with a pasted image, a chosen file and its kept draft.
 
 #include "services/account/auth_service.h"
 #include "services/backend/backend_request.h"
@@ -21,6 +21,9 @@
 #include "ui/shell/notice_center_dialog.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +33,13 @@
 #include <QTest>
 #include <QTextDocument>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::runTask;
 using testsupport::waitFor;
@@ -431,4 +441,127 @@ TEST_F(CloudDialogs, FeedbackWithAPastedImageIsSentAndTheDialogCanBeClosedWhileI
     // waiting when the test ends).
     QTest::qWait(1500);
     EXPECT_EQ(navigator.routeCount(), 0);
+}
+
+// Written and closed unsent, by a stray Esc or otherwise, the feedback opens again as it was, the
+// pasted picture too; sent, it is gone; emptied, nothing is kept.
+TEST_F(CloudDialogs, FeedbackKeepsItsDraftUntilItIsSentOrEmptied)
+{
+    auto open = [&] {
+        toolkit::startDetached(showFeedbackDialog(navigator.home()), "test");
+        EXPECT_TRUE(waitFor([&] { return top<FeedbackDialog>() != nullptr; }));
+        return top<FeedbackDialog>();
+    };
+    auto escape = [&](FeedbackDialog *dialog) {
+        QTest::keyClick(dialog->editor(), Qt::Key_Escape);
+        EXPECT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
+    };
+    FeedbackDialog *dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    dialog->editor()->setFocus();
+    QTest::keyClicks(dialog->editor(), "棋盘卡住了");
+    backend.script("POST", "/api/quorvel/feedback/image",
+                   {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"url", "/files/y.png"}}}}}});
+    QImage shot(40, 30, QImage::Format_RGB32);
+    shot.fill(Qt::blue);
+    QMimeData clipboard;
+    clipboard.setImageData(shot);
+    runTask(dialog->paste(&clipboard));
+    named<QLineEdit>("feedbackContact")->setText("qq 123");
+    named<QComboBox>("feedbackType")->setCurrentIndex(1);
+    escape(dialog);
+
+    dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->editor()->toPlainText().remove(QChar::ObjectReplacementCharacter), "棋盘卡住了");
+    const QString picture = backend.baseUrl() + "/api/files/y.png";
+    EXPECT_TRUE(dialog->editor()->document()->toHtml().contains(picture));
+    EXPECT_FALSE(qvariant_cast<QImage>(dialog->editor()->document()->resource(QTextDocument::ImageResource,
+                                                                              QUrl(picture)))
+                     .isNull());
+    EXPECT_EQ(named<QLineEdit>("feedbackContact")->text(), "qq 123");
+    EXPECT_EQ(named<QComboBox>("feedbackType")->currentData().toString(), "feature");
+    // "取消" keeps it as well.
+    click(named<QPushButton>("feedbackCancel"));
+    ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
+
+    dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->editor()->toPlainText().contains("棋盘卡住了"));
+    click(named<QPushButton>("feedbackSubmit"));
+    ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
+    EXPECT_EQ(requests("POST", "/api/quorvel/feedback"), 1);
+    dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->editor()->toPlainText(), "");
+    EXPECT_EQ(named<QLineEdit>("feedbackContact")->text(), "");
+
+    // Written, then emptied by the player: nothing comes back.
+    QTest::keyClicks(dialog->editor(), "算了");
+    dialog->editor()->clear();
+    escape(dialog);
+    dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->editor()->toPlainText(), "");
+    escape(dialog);
+}
+
+// A chosen picture is read off the UI thread under the file rules: a FIFO named .png (which an
+// ordinary open waits on for ever) and a 2 GB file are refused without reading or uploading; an
+// ordinary picture goes up under its own name.
+TEST_F(CloudDialogs, FeedbackPicturesAreReadUnderTheFileRules)
+{
+    const QString fifo = home.root() + "/pipe.png";
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString huge = home.root() + "/huge.png";
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(2) << 30));  // sparse: no disk space taken
+    }
+    const QString small = home.root() + "/board.png";
+    QImage shot(20, 20, QImage::Format_RGB32);
+    shot.fill(Qt::green);
+    ASSERT_TRUE(shot.save(small, "PNG"));
+
+    // Should the FIFO be opened the old way, a writer that comes and goes lets that open end (with
+    // nothing read), so that the test fails instead of hanging.
+    std::atomic<bool> stop = false;
+    std::thread writer([&] {
+        while (!stop) {
+            const int fd = ::open(fifo.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    backend.script("POST", "/api/quorvel/feedback/image",
+                   {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"url", "/files/z.png"}}}}}});
+    toolkit::startDetached(showFeedbackDialog(navigator.home()), "test");
+    ASSERT_TRUE(waitFor([&] { return top<FeedbackDialog>() != nullptr; }));
+    auto *dialog = top<FeedbackDialog>();
+    struct Case {
+        QString path;
+        QString toast;
+        int uploads;  // image uploads after it
+    };
+    const Case cases[] = {
+        {fifo, "", 0},
+        {small, "", 1},
+        {huge, "图片上传失败：图片太大（超过 10 MB），请换一张小一些的图片", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        dialog->chooseImageFile = [path = c.path](QWidget *) -> QCoro::Task<std::optional<QString>> { co_return path; };
+        runTask(dialog->insertImage());
+        EXPECT_EQ(toastText(), c.toast);
+        EXPECT_EQ(requests("POST", "/api/quorvel/feedback/image"), c.uploads);
+    }
+    stop = true;
+    writer.join();
+    const auto upload = backend.log().last();
+    EXPECT_TRUE(upload.rawBody.contains("filename=\"board.png\""));
+    EXPECT_TRUE(dialog->editor()->document()->toHtml().contains(backend.baseUrl() + "/api/files/z.png"));
+    // Nothing is left as a draft for the next test in this process.
+    dialog->editor()->clear();
 }
