@@ -84,3 +84,17 @@ QString keepNamesWhole(const QString &text)
     }
     return out;
 }
+
+QString keepWhole(const QString &phrase)
+{
+    constexpr QChar kWordJoiner(0x2060);
+    constexpr QChar kNoBreakSpace(0x00A0);
+    QString out;
+    out.reserve(phrase.size() * 2);
+    for (const QChar c : phrase) {
+        if (!out.isEmpty())
+            out += kWordJoiner;
+        out += c == u' ' ? kNoBreakSpace : c;
+    }
+    return out;
+}

@@ -21,3 +21,7 @@ protected:
 // `text` with every name in 「」 (a button, a menu entry) kept on one line when it wraps: word
 // joiners between its characters and no-break spaces for its spaces. Shown, it reads the same.
 QString keepNamesWhole(const QString &text);
+
+// `phrase` kept on one line when it wraps (word joiners between its characters, no-break spaces
+// for its spaces): a text made of such phrases breaks only between them.
+QString keepWhole(const QString &phrase);

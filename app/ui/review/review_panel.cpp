@@ -347,8 +347,10 @@ void ReviewPanel::buildCommentTab()
         cardLoss_ = label({}, card_, "review_cardLoss");
         top->addWidget(cardLoss_);
         cardColumn->addLayout(top);
-        cardLine_ = label({}, card_, "review_cardLine");
-        cardLine_->setWordWrap(true);
+        // Wrapped, the line breaks only between its phrases, its lines even.
+        cardLine_ = new BalancedLabel({}, card_);
+        cardLine_->setTextFormat(Qt::PlainText);
+        cardLine_->setObjectName(QStringLiteral("review_cardLine"));
         cardColumn->addWidget(cardLine_);
         auto *bottom = new QHBoxLayout;
         explain_ = new QToolButton(card_);
@@ -560,10 +562,11 @@ void ReviewPanel::refreshComment()
     const bool severe = review_rules::lossSeverity(a.winrateLoss, a.scoreLoss) == LossSeverity::blunder;
     cardLoss_->setVisible(severe);
     cardLoss_->setText(QStringLiteral("损失 %1%").arg(percent(a.winrateLoss)));
-    cardLine_->setText(QStringLiteral("这手之后：黑棋胜率约 %1%，%2 领先约 %3 目")
-                           .arg(percent(a.blackWinrate),
-                                a.blackLead >= 0 ? QStringLiteral("黑棋") : QStringLiteral("白棋"),
-                                QString::fromStdString(fixedText(std::abs(a.blackLead), 1))));
+    cardLine_->setText(keepWhole(QStringLiteral("这手之后："))
+                       + keepWhole(QStringLiteral("黑棋胜率约 %1%，").arg(percent(a.blackWinrate)))
+                       + keepWhole(QStringLiteral("%1 领先约 %2 目")
+                                       .arg(a.blackLead >= 0 ? QStringLiteral("黑棋") : QStringLiteral("白棋"),
+                                            QString::fromStdString(fixedText(std::abs(a.blackLead), 1)))));
     explain_->setVisible(!session_->explaining);
     explaining_->setVisible(session_->explaining);
     const bool has = found != session_->explanations.end();

@@ -87,6 +87,32 @@ TEST(BalancedLabel, NamesInCornerBracketsStayOnOneLine)
     EXPECT_GT(splitting, 0);  // the plain text does split the name at some widths
 }
 
+// A text made of phrases kept whole breaks only between them: the review card's line never
+// leaves "领" at the end of one line and "先约 19.5 目" on the next.
+TEST(BalancedLabel, PhrasesKeptWholeBreakOnlyBetweenThem)
+{
+    const QStringList phrases = {QStringLiteral("这手之后："), QStringLiteral("黑棋胜率约 52%，"),
+                                 QStringLiteral("黑棋 领先约 19.5 目")};
+    QString kept;
+    QList<int> boundaries{0};
+    for (const QString &phrase : phrases) {
+        kept += keepWhole(phrase);
+        boundaries << int(kept.size());
+    }
+    EXPECT_EQ(QString(kept).remove(QChar(0x2060)).replace(QChar(0x00A0), u' '), phrases.join(QString()));
+    QFont font = QApplication::font();
+    font.setPixelSize(13);
+    for (int width = 100; width <= 420; width += 2) {
+        QTextLayout layout(kept, font);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            EXPECT_TRUE(boundaries.contains(line.textStart())) << width << " " << line.textStart();
+        }
+        layout.endLayout();
+    }
+}
+
 // Paragraphs are balanced each on its own: a first paragraph that would leave "早。" alone on its
 // last line gets a fuller last line, however the second paragraph wraps.
 TEST(BalancedLabel, EachParagraphLosesItsShortTail)

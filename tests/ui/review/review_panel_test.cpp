@@ -221,7 +221,8 @@ TEST_F(ReviewPanelTest, TheCardOfAMove)
         if (r.loss) {
             EXPECT_EQ(text("review_cardLoss"), *r.loss);
         }
-        EXPECT_EQ(text("review_cardLine"), r.line);
+        // Read as shown: the phrases' joiners and no-break spaces aside.
+        EXPECT_EQ(text("review_cardLine").remove(QChar(0x2060)).replace(QChar(0x00A0), u' '), r.line);
         EXPECT_EQ(text("review_explain"), "AI 讲解这手");
     }
     // Without the coach the comment button is off and does nothing.
