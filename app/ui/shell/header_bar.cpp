@@ -5,6 +5,7 @@
 #include "services/speech/sound_service.h"
 #include "ui/account/avatar_rules.h"
 #include "ui/account/avatar_widget.h"
+#include "ui/kit/fitting_label.h"
 #include "ui/kit/plain_tooltip.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_kit.h"
@@ -94,10 +95,13 @@ QWidgetAction *widgetEntry(QMenu *menu, QWidget *leading, int leadingLeft, const
     layout->setSpacing(kMenuTextLeft - leadingLeft - leading->maximumWidth());
     leading->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(leading);
-    constexpr int longestText = 180;  // a long nickname is cut with an ellipsis
-    auto *label = new QLabel(QFontMetrics(font).elidedText(text, Qt::ElideRight, longestText));
-    label->setTextFormat(Qt::PlainText);
+    // A long nickname is cut with an ellipsis at the width the label is given, at most 180 px.
+    const qreal pixelSize = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
+    auto *label = new FittingLabel(pixelSize);  // cut, never made smaller
+    label->setFullText(text);
     label->setFont(font);
+    label->setMinimumWidth(10);
+    label->setMaximumWidth(180);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(label, 1);
     entry->setDefaultWidget(row);
