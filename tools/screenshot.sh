@@ -5,8 +5,8 @@
 # stand-in engine: each mode (vsAI, free play, set-up, study, review) and the result dialogs at
 # 1360x820, 1100x720 and portrait 900x1000 (drawer shut and open), focus mode and a move awaiting
 # confirmation (build/bin/screen_tour).
-# With --shell OUTDIR: the header at three widths, its menus, the settings and game-flow dialogs,
-# the file dialog of "打开棋谱" (build/bin/shell_tour).
+# With --shell OUTDIR: the header at 1360, at the 900 minimum and in portrait, its menus, the
+# settings and game-flow dialogs, the file dialog of "打开棋谱" (build/bin/shell_tour).
 # With --speech OUTDIR: the "停止朗读" chip, the sound settings dialog, the auto-read question and
 # the microphone button (build/bin/speech_tour).
 # With --account OUTDIR: the account dialogs against the stand-in backend; the login dialog, its

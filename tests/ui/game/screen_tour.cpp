@@ -79,6 +79,14 @@ int main(int argc, char **argv)
     c->setConfirmMove(true);
     tap({4, 4});
     shot("7-confirm-1360x820");
+    // A move on the first line's middle, where the button's own place lies: it moves above.
+    tap({9, 18});
+    for (const QSize size : {QSize(1920, 1080), QSize(1100, 720), QSize(900, 680), QSize(900, 1000)}) {
+        resize(size.width(), size.height());
+        shot(testsupport::tourName("7b-confirm-k1", size).constData());
+    }
+    resize(1360, 820);
+    tap({4, 4});
     toolkit::startDetached(c->commitPending(), "tour");
     waitFor([&] { return !c->pendingMove() && !c->aiThinking(); });
     c->setConfirmMove(false);
@@ -178,6 +186,8 @@ int main(int argc, char **argv)
     shot("18-review-mistakes-1360x820");
     resize(1100, 720);
     shot("19-review-1100x720");
+    resize(900, 680);
+    shot("19b-review-900x680");
     resize(900, 1000);
     // In portrait the review opens its drawer by itself; the shut drawer is the other picture.
     shot("20b-review-portrait-drawer-900x1000");
@@ -198,10 +208,16 @@ int main(int argc, char **argv)
     toolkit::startDetached(c->pass(), "tour");
     waitFor([&] { return toolkit::rootNavigatorKey.currentState()->topRoute() != nullptr; }, 60s);
     tour.shotAtSizes("21-result", 400ms);
+    // Closed, the result opens again from the status card, the rail or the portrait status bar.
+    toolkit::rootNavigatorKey.currentState()->pop();
+    for (const QSize size : {QSize(1920, 1080), QSize(1100, 720), QSize(900, 680), QSize(900, 1000)}) {
+        resize(size.width(), size.height());
+        shot(testsupport::tourName("21b-result-closed", size).constData());
+    }
+    resize(1360, 820);
 
     // A 9-line board, smaller than its box: the shadow under it. Stones on the first lines sit
     // beside the coordinates, on 9 and on 13 lines.
-    toolkit::rootNavigatorKey.currentState()->pop();
     toolkit::startDetached(c->importSgf(QStringLiteral("(;GM[1]FF[4]SZ[9]KM[7.5];B[aa];W[da];B[ad];W[ia];B[ai];W[ca])"),
                                         Stone::black),
                            "tour");

@@ -119,15 +119,16 @@ int main(int argc, char **argv)
     click("headerAbout");
     shot("03-about-menu");
     closeMenu();
-    resize(860, 760);
-    shot("04-header-860");
+    // The narrowest window there is (its minimum size) and a portrait one.
+    resize(900, 680);
+    shot("04-header-900");
     click("headerMore");
-    shot("05-more-menu-860");
+    shot("05-more-menu-900");
     closeMenu();
-    resize(640, 900);
-    shot("06-header-640");
+    resize(900, 1100);
+    shot("06-header-portrait");
     click("headerMore");
-    shot("07-more-menu-640");
+    shot("07-more-menu-portrait");
     closeMenu();
     resize(1100, 720);
     page->showGameSettings();
@@ -219,6 +220,20 @@ int main(int argc, char **argv)
     shot("13-header-signed-in");
     click("headerAccount");
     shot("14-account-menu");
+    closeMenu();
+    // A nickname longer than the menu's row: cut whole, with its "…".
+    backend.addAccount("13800000001", "secret1", {{"nickname", "围棋爱好者一号来自很远很远的山那边的小村庄"}});
+    signedIn = false;
+    toolkit::startDetached(
+        [](bool *done) -> QCoro::Task<> {
+            co_await AuthService::instance().login(QStringLiteral("13800000001"), QStringLiteral("secret1"));
+            co_await AuthService::instance().refreshMe();
+            *done = true;
+        }(&signedIn),
+        "tour");
+    waitUntil([&] { return signedIn; }, 10000);
+    click("headerAccount");
+    shot("14b-account-menu-long-nickname");
     closeMenu();
     return 0;
 }
