@@ -407,7 +407,8 @@ TEST(BoardView, TheConfirmButtonNeverCoversThePendingStone)
         EXPECT_FALSE(QRectF(button->geometry()).intersects(ghost));
         EXPECT_TRUE(box.contains(QRectF(button->geometry())));
         EXPECT_NEAR(button->geometry().center().x(), box.center().x(), 1);
-        if (c.atBottom)
+        if (c.atBottom) {
             EXPECT_EQ(button->geometry().center().y() > box.center().y(), *c.atBottom);
+        }
     }
 }
