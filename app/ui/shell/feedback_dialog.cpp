@@ -142,11 +142,14 @@ void FeedbackDialog::restoreDraft()
     const FeedbackDraft &kept = draft();
     if (kept.html.isEmpty() && kept.contact.isEmpty())
         return;
-    images_ = kept.images;
-    for (const auto &[url, image] : images_)
-        editor_->document()->addResource(QTextDocument::ImageResource, QUrl(url), image);
     if (!kept.html.isEmpty())
         editor_->setHtml(kept.html);
+    // The pictures after the text: setting the text may clear the document's resources.
+    images_ = kept.images;
+    QTextDocument *document = editor_->document();
+    for (const auto &[url, image] : images_)
+        document->addResource(QTextDocument::ImageResource, QUrl(url), image);
+    document->markContentsDirty(0, document->characterCount());
     QTextCursor end = editor_->textCursor();
     end.movePosition(QTextCursor::End);
     editor_->setTextCursor(end);
