@@ -1,6 +1,7 @@
 #include "toolkit/binding.h"
 
 #include "toolkit/binary_messenger.h"
+#include "toolkit/process_reset.h"
 
 #include <QPointer>
 
@@ -8,6 +9,7 @@ namespace toolkit {
 
 namespace {
 QPointer<BinaryMessenger> gMessenger;
+[[maybe_unused]] const bool messengerResets = onProcessReset([] { gMessenger = nullptr; });
 }  // namespace
 
 void initBinding(const HostContext &context)

@@ -36,6 +36,12 @@ public:
     Token take() const { return Token(count_, *count_); }
     // What was begun before is stale from now on.
     void advance() { ++*count_; }
+    // Advances, and answers the token of what begins now.
+    Token next()
+    {
+        advance();
+        return take();
+    }
 
 private:
     std::shared_ptr<std::uint64_t> count_ = std::make_shared<std::uint64_t>(0);

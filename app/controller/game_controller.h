@@ -614,8 +614,8 @@ private:
     bool engineFirstRunNotice_ = false;
     bool engineRestarting_ = false;
     int engineBuilds_ = 0;
-    // The turn that set aiThinking: only it clears the flag.
-    int aiTurnSerial_ = 0;
+    // Advanced by each AI turn: only the turn that set aiThinking clears the flag.
+    toolkit::Generation aiTurns_;
     // The engine the AI's turn has commands on (its position, its move), while it has.
     std::shared_ptr<GoEngine> aiTurnEngine_;
 

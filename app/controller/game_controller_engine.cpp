@@ -267,7 +267,7 @@ QCoro::Task<> GameController::aiTurn()
     QPointer<GameController> self(this);
     const auto turnGame = state_.game;
     const toolkit::Generation::Token generation = gameGeneration_.take();
-    const int serial = ++aiTurnSerial_;
+    const toolkit::Generation::Token turn = aiTurns_.next();
     session_.aiThinking = true;
     notifyListeners();
     co_await preemptBackground();
@@ -317,7 +317,7 @@ QCoro::Task<> GameController::aiTurn()
     }
 
     // Only the flag this turn set is cleared: a newer turn may own it by now.
-    if (aiTurnSerial_ == serial)
+    if (!turn.stale())
         session_.aiThinking = false;
     notifyListeners();
     if (state_.game == turnGame && !generation.stale() && !isOver()) {

@@ -14,6 +14,8 @@
 
 namespace {
 
+using testsupport::waitFor;
+
 // Waits for `task`, then marks `done`.
 QCoro::Task<> markWhenDone(QCoro::Task<> task, bool &done)
 {
@@ -66,15 +68,6 @@ protected:
         analyzer.kick();
     }
     bool idleNow() const { return !analyzer.state().running && !analyzer.state().jobEnd; }
-    template <typename F>
-    bool waitFor(F condition)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition() && clock.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-        return condition();
-    }
     void open()
     {
         if (gate)

@@ -12,6 +12,9 @@
 #include <memory>
 #include <type_traits>
 
+// Waits (with the event loop running) until the condition holds.
+using testsupport::waitFor;
+
 class ControllerTest : public ::testing::Test {
 protected:
     void SetUp() override { makeController(); }
@@ -54,16 +57,6 @@ protected:
 
     void run(QCoro::Task<> task) { testsupport::runTask(std::move(task)); }
     bool play(int x, int y) { return testsupport::runTask(c->humanPlay(Point{x, y})); }
-    // Waits (with the event loop running) until the condition holds.
-    template <typename F>
-    bool waitFor(F condition, int timeoutMs = 10000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition() && clock.elapsed() < timeoutMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-        return condition();
-    }
     testsupport::TestEngine &engine() { return *hub.current(); }
 
     testsupport::TempHome home;

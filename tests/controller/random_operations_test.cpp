@@ -42,7 +42,7 @@ protected:
     {
         const bool allDone = waitFor(
             [&] { return std::all_of(pending_.begin(), pending_.end(), [](const Pending &p) { return *p.done; }); },
-            30000);
+            std::chrono::seconds(30));
         ASSERT_TRUE(allDone) << "an operation never finished (step " << step_ << ")";
         pending_.clear();
     }

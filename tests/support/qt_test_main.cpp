@@ -1,13 +1,17 @@
 // GoogleTest main with a QApplication, for tests that need the event loop or widgets. Each test
 // starts as the program does: in a temporary home of its own (nothing a test or Qt itself saves,
 // the file dialog's history or settings, reaches the real one or the next test), with every
-// process-wide service as it is at start (process_state.h). So the cases of one program pass
-// together, in any order, as well as one by one. A test program started by a test (a child
-// process) keeps the home its parent gave it.
-#include "process_state.h"
+// process-wide object as it is at start (toolkit/process_reset.h). A test ends with the work it
+// left running detached: the test main fails a test that does, and lets that work end before the
+// next test starts. So the cases of one program pass together, in any order, as well as one by
+// one. A test program started by a test (a child process) keeps the home its parent gave it.
 #include "temp_home.h"
 
+#include "toolkit/process_reset.h"
+#include "toolkit/tasks.h"
+
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -22,11 +26,23 @@ public:
     {
         if (ownHomes_)
             home_.emplace();
-        testsupport::resetProcessState();
+        toolkit::resetProcessState();
     }
-    void OnTestEnd(const ::testing::TestInfo &) override { home_.reset(); }
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        if (const int running = toolkit::detachedRunning(); running > 0) {
+            ADD_FAILURE() << running << " detached task(s) still running at the end of the test: "
+                          << "wait for them (toolkit::detachedRunning()) before it ends";
+            // Not into the next test: it starts once that work has ended, or after a generous limit.
+            const QDeadlineTimer limit(kLeftoverLimitMs);
+            while (toolkit::detachedRunning() > 0 && !limit.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        }
+        home_.reset();
+    }
 
 private:
+    static constexpr int kLeftoverLimitMs = 30000;
     bool ownHomes_;
     std::optional<testsupport::TempHome> home_;
 };

@@ -5,6 +5,7 @@
 #include "services/config/app_paths.h"
 #include "services/config/private_file.h"
 #include "services/device/device_service.h"
+#include "toolkit/process_reset.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -53,7 +54,11 @@ std::optional<QString> optionalText(const QJsonObject &data, const char *key)
 
 AuthService &AuthService::instance()
 {
-    static AuthService *service = new AuthService;  // never destroyed
+    static AuthService *service = [] {
+        auto *made = new AuthService;  // never destroyed
+        toolkit::onProcessReset([made] { made->resetForTesting(); });
+        return made;
+    }();
     return *service;
 }
 

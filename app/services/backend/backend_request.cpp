@@ -3,6 +3,7 @@
 #include "services/account/auth_service.h"
 #include "services/config/app_config.h"
 #include "toolkit/app_scoped.h"
+#include "toolkit/process_reset.h"
 
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -22,6 +23,7 @@ namespace backend {
 namespace {
 
 Limits limitCaps;
+[[maybe_unused]] const bool limitCapsResets = toolkit::onProcessReset([] { limitCaps = {}; });
 
 std::optional<Millis> capped(std::optional<Millis> limit, std::optional<Millis> cap)
 {

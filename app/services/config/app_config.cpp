@@ -2,6 +2,7 @@
 
 #include "services/config/app_paths.h"
 #include "services/config/private_file.h"
+#include "toolkit/process_reset.h"
 
 #include <QDebug>
 #include <QFile>
@@ -13,6 +14,7 @@
 namespace {
 
 bool loaded = false;
+[[maybe_unused]] const bool configResets = toolkit::onProcessReset([] { AppConfig::resetForTesting(); });
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "services/desktop/url_opener.h"
 
+#include "toolkit/process_reset.h"
 #include "toolkit/signal_wait.h"
 
 #include <QDebug>
@@ -11,6 +12,7 @@ namespace {
 QString &command()
 {
     static QString program = QStringLiteral("xdg-open");
+    [[maybe_unused]] static const bool resets = toolkit::onProcessReset([] { program = QStringLiteral("xdg-open"); });
     return program;
 }
 

@@ -5,6 +5,7 @@
 #include "services/config/app_version.h"
 #include "services/config/private_file.h"
 #include "services/device/hardware_probe.h"
+#include "toolkit/process_reset.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDebug>
@@ -33,7 +34,11 @@ void print(const QString &text, const std::exception &error)
 
 DeviceService &DeviceService::instance()
 {
-    static DeviceService *service = new DeviceService;  // never destroyed
+    static DeviceService *service = [] {
+        auto *made = new DeviceService;  // never destroyed
+        toolkit::onProcessReset([made] { made->resetForTesting(); });
+        return made;
+    }();
     return *service;
 }
 

@@ -5,6 +5,7 @@
 #include "services/config/app_version.h"
 #include "services/config/private_file.h"
 #include "services/device/device_service.h"
+#include "toolkit/process_reset.h"
 #include "toolkit/tasks.h"
 
 #include <QFile>
@@ -37,7 +38,11 @@ QString deviceQuery(const char *separator)
 
 NoticeService &NoticeService::instance()
 {
-    static NoticeService *service = new NoticeService();
+    static NoticeService *service = [] {
+        auto *made = new NoticeService();
+        toolkit::onProcessReset([made] { made->resetForTesting(); });
+        return made;
+    }();
     return *service;
 }
 

@@ -8,6 +8,7 @@
 #include "services/config/app_paths.h"
 #include "services/config/private_file.h"
 #include "services/records/pending_games.h"
+#include "toolkit/process_reset.h"
 #include "toolkit/tasks.h"
 
 #include <QDebug>
@@ -40,7 +41,16 @@ void writeQueue(const QString &path, const QStringList &lines)
 
 GameRecordService &GameRecordService::instance()
 {
-    static GameRecordService *service = new GameRecordService();
+    static GameRecordService *service = [] {
+        auto *made = new GameRecordService();
+        toolkit::onProcessReset([made] {
+            made->queueFailing.setValue(false);
+            made->sentIds_.clear();
+            made->flushing_ = false;
+            made->flushAgain_ = false;
+        });
+        return made;
+    }();
     return *service;
 }
 

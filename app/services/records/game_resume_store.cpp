@@ -3,6 +3,7 @@
 #include "services/config/app_paths.h"
 #include "services/config/private_file.h"
 #include "toolkit/completer.h"
+#include "toolkit/process_reset.h"
 #include "toolkit/tasks.h"
 
 #include <QDebug>
@@ -108,6 +109,7 @@ std::optional<ResumableGame> fromJson(const QJsonObject &o)
 GameResumeStore &GameResumeStore::instance()
 {
     static GameResumeStore store;
+    [[maybe_unused]] static const bool resets = toolkit::onProcessReset([] { store.savesFailing.setValue(false); });
     return store;
 }
 

@@ -89,7 +89,7 @@ void AsrStreamService::settleFinal(std::optional<QString> text)
 
 void AsrStreamService::reset()
 {
-    ++attempt_;
+    attempt_.advance();
     state_ = AsrStreamState::idle;
     lastText_.clear();
     // Someone still waiting for the final result (a cancel during finishing) gets none.
@@ -105,7 +105,7 @@ QCoro::Task<bool> AsrStreamService::start()
         reset();
     if (state_ != AsrStreamState::idle)
         co_return false;
-    ++attempt_;
+    const toolkit::Generation::Token attempt = attempt_.next();
     state_ = AsrStreamState::connecting;
     lastText_.clear();
     finalResult_ = toolkit::Completer<std::optional<QString>>();
@@ -114,7 +114,6 @@ QCoro::Task<bool> AsrStreamService::start()
     connected_ = connected;
 
     QPointer<AsrStreamService> self(this);
-    const int attempt = attempt_;
     bool ok = false;
     std::exception_ptr loginRequired;
     try {
@@ -122,10 +121,10 @@ QCoro::Task<bool> AsrStreamService::start()
     } catch (const AuthRequiredException &) {
         loginRequired = std::current_exception();
     } catch (const std::exception &error) {
-        if (self && attempt_ == attempt)
+        if (self && !attempt.stale())
             fail(QStringLiteral("语音识别启动失败：") + errorText(error));
     }
-    if (self && attempt_ == attempt && loginRequired) {
+    if (self && !attempt.stale() && loginRequired) {
         closeSocket();
         stopRecorder();
         reset();
@@ -136,10 +135,10 @@ QCoro::Task<bool> AsrStreamService::start()
     co_return ok;
 }
 
-QCoro::Task<bool> AsrStreamService::connectAndRecord(int attempt)
+QCoro::Task<bool> AsrStreamService::connectAndRecord(toolkit::Generation::Token attempt)
 {
     QPointer<AsrStreamService> self(this);
-    auto stillOurs = [&] { return self && attempt_ == attempt && state_ == AsrStreamState::connecting; };
+    auto stillOurs = [&] { return self && !attempt.stale() && state_ == AsrStreamState::connecting; };
 
     // The permission check, limited in time.
     toolkit::Completer<std::optional<bool>> permission;

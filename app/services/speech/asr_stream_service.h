@@ -6,6 +6,7 @@
 #include "services/backend/user_facing_error.h"
 #include "services/speech/audio_recorder.h"
 #include "toolkit/completer.h"
+#include "toolkit/generation.h"
 
 #include <QCoro/QCoroTask>
 #include <QMetaObject>
@@ -71,7 +72,7 @@ public:
     void setLimitsForTesting(Limits limits) { limits_ = limits; }
 
 private:
-    QCoro::Task<bool> connectAndRecord(int attempt);
+    QCoro::Task<bool> connectAndRecord(toolkit::Generation::Token attempt);
     QCoro::Task<> openSocket(QString url);
     void onFrame(const QString &text);
     void fail(const QString &message);
@@ -95,5 +96,5 @@ private:
     std::optional<toolkit::Completer<bool>> connected_;
     bool releasedWhileConnecting_ = false;
     std::optional<toolkit::Completer<int>> opening_;
-    int attempt_ = 0;  // bumped by every start and reset; a step of an abandoned start ends quietly
+    toolkit::Generation attempt_;  // advanced by every start and reset; a step of an abandoned start ends quietly
 };

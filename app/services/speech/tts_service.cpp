@@ -199,9 +199,9 @@ QCoro::Task<> TtsService::localSpeak(QString text)
     co_await callHost(contract::kSayText, arguments);
 }
 
-void TtsService::setSpeakingIfCurrent(int generation, bool value)
+void TtsService::setSpeakingIfCurrent(const toolkit::Generation::Token &generation, bool value)
 {
-    if (generation == generation_)
+    if (!generation.stale())
         speaking_.setValue(value);
 }
 
@@ -218,14 +218,14 @@ QCoro::Task<> TtsService::speak(QString text)
     co_await AppConfig::load();
     if (!self)
         co_return;
-    const int generation = ++generation_;
+    const toolkit::Generation::Token generation = generation_.next();
     if (voiceSource_ == VoiceSource::local)
         co_await speakLocal(text, generation);
     else
         co_await speakCloud(text, generation);
 }
 
-QCoro::Task<> TtsService::speakLocal(QString text, int generation)
+QCoro::Task<> TtsService::speakLocal(QString text, toolkit::Generation::Token generation)
 {
     QPointer<TtsService> self(this);
     speaking_.setValue(true);
@@ -240,7 +240,7 @@ QCoro::Task<> TtsService::speakLocal(QString text, int generation)
         setSpeakingIfCurrent(generation, false);
 }
 
-QCoro::Task<> TtsService::speakCloud(QString text, int generation)
+QCoro::Task<> TtsService::speakCloud(QString text, toolkit::Generation::Token generation)
 {
     QPointer<TtsService> self(this);
     const QStringList pieces = speech_text::splitForSpeech(text);
@@ -263,12 +263,12 @@ QCoro::Task<> TtsService::speakCloud(QString text, int generation)
                     setSpeakingIfCurrent(generation, false);
                 co_return;
             }
-            if (!self || generation != generation_)
+            if (!self || generation.stale())
                 co_return;
             if (i + 1 < pieces.size())
                 pending = startSynthesis(pieces[i + 1], currentSpeaker());
             co_await playPath(path);
-            if (!self || generation != generation_)
+            if (!self || generation.stale())
                 co_return;
         }
     } catch (...) {
@@ -281,7 +281,7 @@ QCoro::Task<> TtsService::speakCloud(QString text, int generation)
 
 std::shared_ptr<SpeechQueue> TtsService::startQueue()
 {
-    std::shared_ptr<SpeechQueue> queue(new SpeechQueue(this, ++generation_));
+    std::shared_ptr<SpeechQueue> queue(new SpeechQueue(this, generation_.next()));
     // The loop holds the queue until it ends; its failure is kept for finished().
     auto drive = [](std::shared_ptr<SpeechQueue> queue) -> QCoro::Task<> {
         try {
@@ -297,7 +297,7 @@ std::shared_ptr<SpeechQueue> TtsService::startQueue()
 
 QCoro::Task<> TtsService::stop()
 {
-    ++generation_;
+    generation_.advance();
     ++stopCount_;
     speaking_.setValue(false);
     releasePlayWaiter();
@@ -412,7 +412,7 @@ QCoro::Task<> SpeechQueue::finished()
 
 bool SpeechQueue::current() const
 {
-    return tts_ && tts_->generation_ == generation_;
+    return tts_ && !generation_.stale();
 }
 
 QCoro::Task<> SpeechQueue::run()

@@ -3,12 +3,13 @@
 // both played by the host over "quorvel/sound". A cloud text is cut into sentence pieces; each is
 // synthesised into a file of the private temporary folder (reused while it exists), the next piece
 // is synthesised while the current one plays, and the service waits out each clip. A generation
-// counter lets every new speech, queue or stop end all earlier ones without cancelling their work.
+// lets every new speech, queue or stop end all earlier ones without cancelling their work.
 // The user's preferences live in "tts_voice", "tts_auto" and "tts_source" of the data folder.
 
 #include "services/backend/user_facing_error.h"
 #include "services/speech/tts_prefs.h"
 #include "toolkit/completer.h"
+#include "toolkit/generation.h"
 #include "toolkit/observable.h"
 
 #include <QCoro/QCoroTask>
@@ -107,10 +108,10 @@ private:
     QCoro::Task<QString> synthToFile(QString text, QString voiceId);
     QCoro::Task<> playPath(QString path);
     QCoro::Task<> localSpeak(QString text);
-    QCoro::Task<> speakCloud(QString text, int generation);
-    QCoro::Task<> speakLocal(QString text, int generation);
+    QCoro::Task<> speakCloud(QString text, toolkit::Generation::Token generation);
+    QCoro::Task<> speakLocal(QString text, toolkit::Generation::Token generation);
     void releasePlayWaiter();
-    void setSpeakingIfCurrent(int generation, bool value);
+    void setSpeakingIfCurrent(const toolkit::Generation::Token &generation, bool value);
     // Whether a synthesis can succeed now: the backend's needs a sign-in.
     bool canSynthesize() const;
     static void pruneOldSpeechFiles();
@@ -123,7 +124,7 @@ private:
     bool autoSpeak_ = true;
     bool autoSpeakDecided_ = false;
     VoiceSource voiceSource_ = VoiceSource::ai;
-    int generation_ = 0;
+    toolkit::Generation generation_;
     toolkit::ObservableValue<bool> speaking_{false};
     std::optional<toolkit::Completer<bool>> playWaiter_;
     QTimer *playTimer_ = nullptr;
@@ -138,14 +139,14 @@ public:
     // Trimmed; ignored when empty or after done().
     void add(const QString &text);
     void done();
-    int generation() const { return generation_; }
 
     // Completes when the loop has ended, early or not; rethrows only a failure of the loop.
     QCoro::Task<> finished();
 
 private:
     friend class TtsService;
-    SpeechQueue(TtsService *tts, int generation) : tts_(tts), generation_(generation) {}
+    SpeechQueue(TtsService *tts, toolkit::Generation::Token generation) : tts_(tts), generation_(std::move(generation))
+    {}
     void wake();
     QCoro::Task<> waitForInput();
     QCoro::Task<> run();
@@ -154,7 +155,7 @@ private:
     bool current() const;
 
     QPointer<TtsService> tts_;
-    int generation_;
+    toolkit::Generation::Token generation_;
     QStringList pieces_;
     std::optional<toolkit::Completer<bool>> waiter_;
     bool inputDone_ = false;

@@ -1,6 +1,7 @@
 #include "services/speech/voice_module.h"
 
 #include "toolkit/library_loader.h"
+#include "toolkit/process_reset.h"
 
 #include <QDebug>
 
@@ -17,6 +18,7 @@ struct State {
 State &state()
 {
     static State instance;
+    [[maybe_unused]] static const bool resets = toolkit::onProcessReset([] { instance.path = defaultPath(); });
     return instance;
 }
 

@@ -3,6 +3,7 @@
 #include "services/backend/backend_request.h"
 #include "services/config/app_config.h"
 #include "toolkit/observable.h"
+#include "toolkit/process_reset.h"
 #include "toolkit/tasks.h"
 
 #include <QCoro/QCoroSignal>
@@ -32,6 +33,7 @@ struct SupportContactService::Flight {
 SupportContactService &SupportContactService::instance()
 {
     static SupportContactService service;
+    [[maybe_unused]] static const bool resets = toolkit::onProcessReset([] { service.resetForTesting(); });
     return service;
 }
 

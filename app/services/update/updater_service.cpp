@@ -1,4 +1,5 @@
 #include "services/update/updater_service.h"
+#include "toolkit/process_reset.h"
 
 #include <QDebug>
 
@@ -12,6 +13,10 @@ namespace {
 
 bool configured = false;
 AppUpdater *updater = nullptr;
+[[maybe_unused]] const bool updaterResets = toolkit::onProcessReset([] {
+    configured = false;
+    updater = nullptr;
+});
 
 AppUpdater &current()
 {

@@ -30,7 +30,7 @@ void AvatarView::setValue(std::optional<QString> value)
 
 void AvatarView::load()
 {
-    ++generation_;
+    generation_.advance();
     image_ = QImage();
     address_ =
         avatar_rules::isImageAvatar(value_) ? avatar_rules::imageUrl(*value_, AppConfig::backendUrl()) : QString();
@@ -38,14 +38,14 @@ void AvatarView::load()
         return;
     // The public fetch's size and time limits: an avatar address answering without end must not
     // take the memory with it.
-    auto fetch = [](QPointer<AvatarView> self, quint64 generation, QString address) -> QCoro::Task<> {
+    auto fetch = [](QPointer<AvatarView> self, toolkit::Generation::Token load, QString address) -> QCoro::Task<> {
         const std::optional<QImage> image = co_await fetchNetworkImage(address);
-        if (!self || self->generation_ != generation || !image)
+        if (!self || load.stale() || !image)
             co_return;
         self->image_ = *image;
         self->update();
     };
-    toolkit::startDetached(fetch(this, generation_, address_), "头像");
+    toolkit::startDetached(fetch(this, generation_.take(), address_), "头像");
 }
 
 void AvatarView::paintEvent(QPaintEvent *)

@@ -3,6 +3,7 @@
 // backend, read at each drawing) clipped to a circle or a rounded rectangle, a text avatar centred
 // in a filled circle, or the caller's fallback when there is no avatar or the image fails.
 
+#include "toolkit/generation.h"
 #include "ui/kit/theme.h"
 
 #include <QImage>
@@ -40,6 +41,6 @@ private:
     std::optional<qreal> borderRadius_;
     QString address_;
     QImage image_;
-    // Counts the loads: an image that arrives for an older value is dropped.
-    quint64 generation_ = 0;
+    // Advanced at each load: an image that arrives for an older value is dropped.
+    toolkit::Generation generation_;
 };

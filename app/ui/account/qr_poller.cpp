@@ -12,14 +12,14 @@ QrPoller::QrPoller(Poll poll, QObject *parent) : QObject(parent), poll_(std::mov
 
 void QrPoller::start(const QString &state)
 {
-    ++generation_;
+    generation_.advance();
     state_ = state;
     timer_.start();
 }
 
 void QrPoller::stop()
 {
-    ++generation_;
+    generation_.advance();
     state_.clear();
     timer_.stop();
 }
@@ -29,10 +29,10 @@ void QrPoller::pollNow()
     if (state_.isEmpty() || inFlight_)
         return;
     inFlight_ = true;
-    toolkit::startDetached(pollOnce(state_, generation_), "QR poll");
+    toolkit::startDetached(pollOnce(state_, generation_.take()), "QR poll");
 }
 
-QCoro::Task<> QrPoller::pollOnce(QString state, quint64 generation)
+QCoro::Task<> QrPoller::pollOnce(QString state, toolkit::Generation::Token session)
 {
     QPointer<QrPoller> self(this);
     const Poll poll = poll_;  // the poller may go away while the poll is out
@@ -47,7 +47,7 @@ QCoro::Task<> QrPoller::pollOnce(QString state, quint64 generation)
     inFlight_ = false;
     if (!result)
         co_return;
-    const bool current = generation == generation_;
+    const bool current = !session.stale();
     if (!current && !result->isAuthorized())
         co_return;
     const QString &status = result->status;

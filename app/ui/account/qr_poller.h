@@ -8,6 +8,7 @@
 // learn of it. Destroying the poller drops every answer still under way.
 
 #include "services/account/auth_service.h"
+#include "toolkit/generation.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -38,11 +39,11 @@ signals:
     void answered(const QrPollResult &result);
 
 private:
-    QCoro::Task<> pollOnce(QString state, quint64 generation);
+    QCoro::Task<> pollOnce(QString state, toolkit::Generation::Token session);
 
     Poll poll_;
     QTimer timer_;
     QString state_;
-    quint64 generation_ = 0;
+    toolkit::Generation generation_;  // advanced at each start and stop
     bool inFlight_ = false;
 };

@@ -23,8 +23,8 @@ struct ChatPanel::QuestionRun {
     Held held;
     QString question;
     std::shared_ptr<TextMessage> questionBubble;
-    int sendToken = 0;
-    int speakToken = 0;  // while the answer is read aloud as it comes
+    ChatSession::OwnerToken sendToken;
+    ChatSession::OwnerToken speakToken;  // while the answer is read aloud as it comes
     toolkit::Generation::Token generation;
     std::shared_ptr<SpeechQueue> queue;  // reads the answer aloud as it comes; null when not
     qsizetype spokenUpTo = 0;
@@ -87,7 +87,7 @@ void ChatPanel::QuestionRun::releaseFlags()
     session->mutate([&] {
         if (session->ownsSending(sendToken))
             session->sending = false;
-        if (speakToken && session->ownsSpeaking(speakToken)) {
+        if (session->ownsSpeaking(speakToken)) {
             session->aiSpeaking = false;
             session->speakingText.reset();
         }
@@ -192,8 +192,8 @@ QCoro::Task<> ChatPanel::QuestionRun::finishAnswer(const LiveReply &live)
             co_await queue->finished();
         } catch (...) {}
     }
-    if (session && speakToken && session->ownsSpeaking(speakToken) && session->speakingText != live.text())
-        speakToken = 0;  // another text is shown as spoken now; leave it
+    if (session && session->ownsSpeaking(speakToken) && session->speakingText != live.text())
+        speakToken = {};  // another text is shown as spoken now; leave it
     releaseFlags();
     if (held.panel)
         held.panel->pulseRun(false);
@@ -214,7 +214,7 @@ bool ChatPanel::QuestionRun::showFailure(const std::exception_ptr &error, LiveRe
         releaseFlags();
         return false;
     }
-    if (speakToken && session->ownsSpeaking(speakToken))
+    if (session->ownsSpeaking(speakToken))
         session->mutate([&] {
             session->aiSpeaking = false;
             session->speakingText.reset();

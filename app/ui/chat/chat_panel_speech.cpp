@@ -22,7 +22,7 @@ QCoro::Task<> ChatPanel::speak(QString text)
     const Held held = hold();
     if (!held.session || !held.tts)
         co_return;
-    const int token = held.session->claimSpeaking();
+    const ChatSession::OwnerToken token = held.session->claimSpeaking();
     held.session->mutate([&] {
         held.session->aiSpeaking = true;
         held.session->speakingText = text;

@@ -305,7 +305,7 @@ QCoro::Task<> ChatPanel::explainTask(std::shared_ptr<const SuggestMessage> card,
     const Held held = hold();
     if (!held.session || !held.llm || held.session->sending || held.session->toolBusy)
         co_return;
-    const int token = held.session->claimSending();
+    const ChatSession::OwnerToken token = held.session->claimSending();
     const toolkit::Generation::Token generation = held.session->generation.take();
     held.session->mutate([&] {
         held.session->sending = true;

@@ -38,18 +38,6 @@ void ChatSession::reset(bool clearInput)
     notifyListeners();
 }
 
-int ChatSession::claimSending()
-{
-    sendingOwner_ = ++ownerSerial_;
-    return sendingOwner_;
-}
-
-int ChatSession::claimSpeaking()
-{
-    speakingOwner_ = ++ownerSerial_;
-    return speakingOwner_;
-}
-
 qsizetype ChatSession::indexOf(const ChatMessage *item) const
 {
     if (!item)

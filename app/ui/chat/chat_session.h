@@ -43,11 +43,13 @@ public:
 
     // Ownership of the busy flags. Each send or explanation claims `sending`, each reading claims
     // `aiSpeaking`; a piece of work clears a flag only while it is still that flag's latest
-    // owner, so an answer that ends late never clears the flags of a later question.
-    int claimSending();
-    bool ownsSending(int token) const { return sendingOwner_ == token; }
-    int claimSpeaking();
-    bool ownsSpeaking(int token) const { return speakingOwner_ == token; }
+    // owner, so an answer that ends late never clears the flags of a later question. A token
+    // taken of nothing (a default one) owns nothing.
+    using OwnerToken = toolkit::Generation::Token;
+    OwnerToken claimSending() { return sendingOwners_.next(); }
+    bool ownsSending(const OwnerToken &token) const { return !token.stale(); }
+    OwnerToken claimSpeaking() { return speakingOwners_.next(); }
+    bool ownsSpeaking(const OwnerToken &token) const { return !token.stale(); }
 
     // Conversation edits for use inside mutate().
     qsizetype indexOf(const ChatMessage *item) const;
@@ -62,7 +64,6 @@ signals:
 private:
     void reset(bool clearInput);
 
-    int ownerSerial_ = 0;
-    int sendingOwner_ = 0;
-    int speakingOwner_ = 0;
+    toolkit::Generation sendingOwners_;
+    toolkit::Generation speakingOwners_;
 };

@@ -1,5 +1,6 @@
 #include "ui/cloud/cloud_dialog_parts.h"
 
+#include "toolkit/process_reset.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/kit/style_sheet.h"
@@ -21,6 +22,7 @@ namespace {
 LoginPrompt &loginPrompt()
 {
     static LoginPrompt prompt;
+    [[maybe_unused]] static const bool resets = toolkit::onProcessReset([] { prompt = {}; });
     return prompt;
 }
 

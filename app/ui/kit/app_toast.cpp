@@ -22,6 +22,7 @@
 namespace {
 
 AppToastTimings timings;
+[[maybe_unused]] const bool timingsResets = toolkit::onProcessReset([] { timings = {}; });
 constexpr int kTopOffset = 56;
 constexpr int kMaxPillWidth = 480;
 constexpr int kSideRoom = 16;  // kept free on each side of a narrow window
@@ -262,3 +263,4 @@ void showAppToast(const QString &message, AppToastKind kind, std::chrono::millis
 }
 
 #include "app_toast.moc"
+#include "toolkit/process_reset.h"

@@ -1,5 +1,6 @@
 #include "ui/kit/focus_ring.h"
 
+#include "toolkit/process_reset.h"
 #include "ui/kit/theme.h"
 
 #include <QAbstractButton>
@@ -105,6 +106,11 @@ QPointer<Ring> ring;
 // Whether the focus is being moved by the keyboard: from a Tab until the next press of a mouse
 // button (Qt keeps its own mark of a keyboard focus change set after clicks).
 bool byKeyboard = false;
+[[maybe_unused]] const bool byKeyboardResets = toolkit::onProcessReset([] {
+    byKeyboard = false;
+    if (ring)
+        ring->follow(nullptr);
+});
 
 // Tells the keyboard's moves of the focus from the mouse's.
 class InputWatch : public QObject {

@@ -4,6 +4,7 @@
 #include "services/config/app_version.h"
 #include "services/update/version_service.h"
 #include "toolkit/navigator_key.h"
+#include "toolkit/process_reset.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/kit/app_toast.h"
@@ -26,6 +27,7 @@ constexpr qint64 kMaxFeedBytes = 1024 * 1024;
 FeedUpdater &FeedUpdater::instance()
 {
     static FeedUpdater updater;
+    [[maybe_unused]] static const bool resets = toolkit::onProcessReset([] { updater.feedUrl_.clear(); });
     return updater;
 }
 

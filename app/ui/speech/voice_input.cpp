@@ -37,7 +37,7 @@ void VoiceInput::pointerCancelled()
 
 void VoiceInput::cancelRecognizing()
 {
-    ++voiceAttempt_;
+    voiceAttempt_.advance();
     recognizing_ = false;
     emit changed();
 }
@@ -61,7 +61,7 @@ QCoro::Task<> VoiceInput::startRecording()
             return;
         // A failure while starting also drops a release that waits for the start.
         if (self->connecting_)
-            ++self->voiceAttempt_;
+            self->voiceAttempt_.advance();
         self->recording_ = false;
         self->recognizing_ = false;
         self->connecting_ = false;
@@ -80,7 +80,7 @@ QCoro::Task<> VoiceInput::startRecording()
             co_return;
         connecting_ = false;
         recognizing_ = false;
-        ++voiceAttempt_;
+        voiceAttempt_.advance();
         emit changed();
         if (hooks_.loginRequired)
             hooks_.loginRequired();
@@ -90,7 +90,7 @@ QCoro::Task<> VoiceInput::startRecording()
             co_return;
         connecting_ = false;
         recognizing_ = false;
-        ++voiceAttempt_;
+        voiceAttempt_.advance();
         emit changed();
         if (hooks_.toast)
             hooks_.toast(QStringLiteral("语音输入暂不可用"), AppToastKind::error);
@@ -113,7 +113,7 @@ QCoro::Task<> VoiceInput::stopRecordingAndSend()
     if (connecting_)
         releasedWhileConnecting_ = true;
     QPointer<VoiceInput> self(this);
-    const int attempt = ++voiceAttempt_;
+    const toolkit::Generation::Token attempt = voiceAttempt_.next();
     recording_ = false;
     recognizing_ = true;
     emit changed();
@@ -121,7 +121,7 @@ QCoro::Task<> VoiceInput::stopRecordingAndSend()
     try {
         text = co_await asr_->stopAndFinish();
     } catch (const AuthRequiredException &) {
-        if (!self || voiceAttempt_ != attempt)
+        if (!self || attempt.stale())
             co_return;
         recognizing_ = false;
         emit changed();
@@ -129,7 +129,7 @@ QCoro::Task<> VoiceInput::stopRecordingAndSend()
             hooks_.loginRequired();
         co_return;
     } catch (const std::exception &) {
-        if (!self || voiceAttempt_ != attempt)
+        if (!self || attempt.stale())
             co_return;
         recognizing_ = false;
         emit changed();
@@ -137,7 +137,7 @@ QCoro::Task<> VoiceInput::stopRecordingAndSend()
             hooks_.toast(QStringLiteral("语音识别失败，请稍后再试"), AppToastKind::error);
         co_return;
     }
-    if (!self || voiceAttempt_ != attempt)
+    if (!self || attempt.stale())
         co_return;
     recognizing_ = false;
     emit changed();
@@ -156,7 +156,7 @@ QCoro::Task<> VoiceInput::cancelRecording()
 {
     if (connecting_) {
         // Cancelled before the recognition stands: it is abandoned as soon as it does.
-        ++voiceAttempt_;
+        voiceAttempt_.advance();
         connecting_ = false;
         emit changed();
         if (asr_)

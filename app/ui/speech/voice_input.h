@@ -7,6 +7,7 @@
 #include "services/speech/asr_stream_service.h"
 #include "ui/kit/app_toast.h"
 
+#include "toolkit/generation.h"
 #include "ui/kit/painted_button.h"
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -59,7 +60,7 @@ private:
     bool recognizing_ = false;
     bool connecting_ = false;  // pressed, the recognition not yet streaming
     bool releasedWhileConnecting_ = false;
-    int voiceAttempt_ = 0;
+    toolkit::Generation voiceAttempt_;  // advanced by each release, cancel and failed start
 };
 
 // The round microphone button: white on red while recording, green when usable, grey when busy;

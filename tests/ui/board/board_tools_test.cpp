@@ -95,14 +95,8 @@ TEST(StateBarRules, VariationControlsAlongTheLine)
 // ---------------------------------------------------------------------------------------------
 // The page
 
-bool waitUntil(const std::function<bool()> &done, int ms = 15000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    return done();
-}
+using testsupport::waitFor;
+using namespace std::chrono_literals;
 
 class BoardToolsTest : public ::testing::Test {
 protected:
@@ -113,7 +107,7 @@ protected:
         navigator.setHome(page);
         navigator.resize(size);
         navigator.show();
-        ASSERT_TRUE(waitUntil([&] { return c()->engineReady() && !c()->aiThinking(); }));
+        ASSERT_TRUE(waitFor([&] { return c()->engineReady() && !c()->aiThinking(); }));
     }
     void TearDown() override
     {
@@ -218,7 +212,7 @@ TEST_F(BoardToolsTest, SetupToolbarPlacesErasesAndFinishes)
     EXPECT_EQ(dialog->findChild<QWidget *>("setupDoneHint")->property("text").toString(),
               "两方都由你自己走，AI 只在你问的时候支招。");
     click(dialog->findChild<QAbstractButton *>("setupDoneLater"));
-    ASSERT_TRUE(waitUntil([&] { return navigator.routeCount() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
     EXPECT_TRUE(c()->setupMode());
     EXPECT_EQ(c()->game()->board().stoneCount(), 2);
 
@@ -227,7 +221,7 @@ TEST_F(BoardToolsTest, SetupToolbarPlacesErasesAndFinishes)
     dialog = qobject_cast<SetupDoneDialog *>(navigator.topRoute());
     ASSERT_NE(dialog, nullptr);
     click(dialog->findChild<QAbstractButton *>("setupDoneWhite"));
-    ASSERT_TRUE(waitUntil([&] { return !c()->setupMode(); }));
+    ASSERT_TRUE(waitFor([&] { return !c()->setupMode(); }));
     EXPECT_TRUE(c()->game()->hasSetup());
     EXPECT_EQ(c()->game()->toPlay(), Stone::white);
     EXPECT_FALSE(strip()->any());
@@ -242,7 +236,7 @@ TEST_F(BoardToolsTest, FinishingAnEmptyBoardOrOneWithDeadStones)
     c()->enterSetup();
     settle();
     click(bar("setupDone"));
-    EXPECT_TRUE(waitUntil([&] { return toastText() == "棋盘还是空的，先摆几颗子"; }));
+    EXPECT_TRUE(waitFor([&] { return toastText() == "棋盘还是空的，先摆几颗子"; }));
     EXPECT_EQ(navigator.routeCount(), 0);
     EXPECT_TRUE(c()->setupMode());
 
@@ -266,7 +260,7 @@ TEST_F(BoardToolsTest, FinishingAnEmptyBoardOrOneWithDeadStones)
     auto *dialog = qobject_cast<SetupDoneDialog *>(navigator.topRoute());
     ASSERT_NE(dialog, nullptr);
     click(dialog->findChild<QAbstractButton *>("setupDoneBlack"));
-    EXPECT_TRUE(waitUntil([&] { return toastText() == "已提掉 1 颗没气的子"; }));
+    EXPECT_TRUE(waitFor([&] { return toastText() == "已提掉 1 颗没气的子"; }));
     EXPECT_EQ(c()->game()->board().stoneAt(9, 9), Stone::empty);
     EXPECT_EQ(c()->game()->toPlay(), Stone::black);
 }
@@ -318,10 +312,10 @@ TEST_F(BoardToolsTest, TrialToolbarAndTrialNumbersWithLabels)
 {
     start();
     ASSERT_TRUE(testsupport::runTask(c()->humanPlay({3, 3})));
-    ASSERT_TRUE(waitUntil([&] { return c()->game()->moves().size() == 2 && !c()->aiThinking(); }));
+    ASSERT_TRUE(waitFor([&] { return c()->game()->moves().size() == 2 && !c()->aiThinking(); }));
     // Coordinates on every stone, but not on numbered trial stones or the last-move stone.
     click(page->findChild<QAbstractButton *>("stoneLabel_coordinate"));
-    ASSERT_TRUE(waitUntil([&] { return c()->stoneLabelMode() == StoneLabelMode::coordinate; }));
+    ASSERT_TRUE(waitFor([&] { return c()->stoneLabelMode() == StoneLabelMode::coordinate; }));
     const Point aiMove = *c()->game()->moves()[1].point;
     auto labelled = [&](Point p) {
         for (const LabelMark &m : listOf(shown().labels))
@@ -333,7 +327,7 @@ TEST_F(BoardToolsTest, TrialToolbarAndTrialNumbersWithLabels)
     EXPECT_FALSE(labelled(aiMove));  // the last move carries its dot
 
     run(c()->startTrial({15, 15}));
-    ASSERT_TRUE(waitUntil([&] { return !c()->aiThinking(); }));
+    ASSERT_TRUE(waitFor([&] { return !c()->aiThinking(); }));
     settle();
     ASSERT_TRUE(barShown("trialBar"));
     EXPECT_TRUE(bar("trialUndo")->isEnabled());
@@ -344,11 +338,11 @@ TEST_F(BoardToolsTest, TrialToolbarAndTrialNumbersWithLabels)
     EXPECT_TRUE(labelled({3, 3}));
 
     click(bar("trialUndo"));
-    ASSERT_TRUE(waitUntil([&] { return !c()->canTrialUndo(); }));
+    ASSERT_TRUE(waitFor([&] { return !c()->canTrialUndo(); }));
     settle();
     EXPECT_FALSE(bar("trialUndo")->isEnabled());
     click(bar("trialClose"));
-    ASSERT_TRUE(waitUntil([&] { return !c()->trialActive(); }));
+    ASSERT_TRUE(waitFor([&] { return !c()->trialActive(); }));
     settle();
     EXPECT_FALSE(strip()->isVisibleTo(page));
     EXPECT_EQ(c()->game()->moves().size(), 2u);
@@ -375,16 +369,16 @@ TEST_F(BoardToolsTest, ReviewTrialTapsPlayAndTheBoardShowsTheReviewLine)
     ASSERT_TRUE(barShown("reviewTrialBar"));
     EXPECT_FALSE(bar("reviewTrialUndo")->isEnabled());
     tapBoard(9, 9);
-    ASSERT_TRUE(waitUntil([&] { return c()->reviewGame()->moves().size() == 4 && !c()->reviewBusy(); }));
+    ASSERT_TRUE(waitFor([&] { return c()->reviewGame()->moves().size() == 4 && !c()->reviewBusy(); }));
     settle();
     EXPECT_EQ(shown().lastMove, c()->reviewTrialLastMove());
     EXPECT_EQ(listOf(shown().moveNumbers), c()->reviewTrialMoves());
     EXPECT_EQ(listOf(shown().moveNumbers).front(), (MoveNumberMark{{9, 9}, 1}));
     EXPECT_TRUE(bar("reviewTrialUndo")->isEnabled());
     click(bar("reviewTrialUndo"));
-    ASSERT_TRUE(waitUntil([&] { return c()->reviewGame()->moves().size() == 2 && !c()->reviewBusy(); }));
+    ASSERT_TRUE(waitFor([&] { return c()->reviewGame()->moves().size() == 2 && !c()->reviewBusy(); }));
     click(bar("reviewTrialClose"));
-    ASSERT_TRUE(waitUntil([&] { return !c()->reviewTrialActive(); }));
+    ASSERT_TRUE(waitFor([&] { return !c()->reviewTrialActive(); }));
     settle();
     EXPECT_FALSE(strip()->isVisibleTo(page));
 }
@@ -441,7 +435,7 @@ TEST_F(BoardToolsTest, StudyPanelComposesAndSolves)
     EXPECT_EQ(dialog->findChild<QWidget *>("setupDoneHint")->property("text").toString(),
               "两方都由你自己走，AI 不插手，专心解题。");
     click(dialog->findChild<QAbstractButton *>("setupDoneBlack"));
-    ASSERT_TRUE(waitUntil([&] { return !c()->setupMode(); }));
+    ASSERT_TRUE(waitFor([&] { return !c()->setupMode(); }));
     settle();
     EXPECT_EQ(panel->statusText(), "轮到黑棋 · 第 1 手");
     EXPECT_EQ(panel->capturesText(), "黑 0 · 白 0");
@@ -451,7 +445,7 @@ TEST_F(BoardToolsTest, StudyPanelComposesAndSolves)
     EXPECT_TRUE(panel->button(K::undo)->highlighted());
 
     tapBoard(10, 10);
-    ASSERT_TRUE(waitUntil([&] { return c()->game()->moves().size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return c()->game()->moves().size() == 1; }));
     settle();
     EXPECT_EQ(panel->statusText(), "轮到白棋 · 第 2 手");
     EXPECT_TRUE(panel->button(K::restart)->isEnabled());
@@ -513,7 +507,7 @@ TEST_F(BoardToolsTest, RanksTheEngineCannotPlay)
     // The engine says that its networks have no ranks.
     hub.rankSupport = RankSupport::unavailable;
     run(c()->setRank(c()->rank()));
-    ASSERT_TRUE(waitUntil([&] { return note->isVisibleTo(page); }));
+    ASSERT_TRUE(waitFor([&] { return note->isVisibleTo(page); }));
     settle();
     EXPECT_EQ(card->findChild<QComboBox *>("rankSelector")->currentText(), "业余3段");
     EXPECT_TRUE(note->text().startsWith("当前引擎不支持段位"));
@@ -546,22 +540,22 @@ TEST_F(BoardToolsTest, OpponentCardAndStoneLabels)
 
     // The rank changes and the game goes on.
     ASSERT_TRUE(testsupport::runTask(c()->humanPlay({3, 3})));
-    ASSERT_TRUE(waitUntil([&] { return c()->game()->moves().size() == 2 && !c()->aiThinking(); }));
+    ASSERT_TRUE(waitFor([&] { return c()->game()->moves().size() == 2 && !c()->aiThinking(); }));
     settle();
     emit rank->activated(0);
-    ASSERT_TRUE(waitUntil([&] { return c()->rank() == humanRanks()[0]; }));
+    ASSERT_TRUE(waitFor([&] { return c()->rank() == humanRanks()[0]; }));
     EXPECT_EQ(c()->game()->moves().size(), 2u);
     // The present size starts nothing; another one a new game of that size.
     emit size->activated(size->findData(19));
     settle();
     EXPECT_EQ(c()->game()->moves().size(), 2u);
     emit size->activated(size->findData(9));
-    ASSERT_TRUE(waitUntil([&] { return c()->size() == 9 && c()->game()->moves().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return c()->size() == 9 && c()->game()->moves().empty(); }));
     settle();
     EXPECT_EQ(size->currentText(), "9 路");
     // Changing sides starts a new game where the AI opens.
     click(color);
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(waitFor([&] {
         return c()->humanColor() == Stone::white && c()->game()->moves().size() == 1 && !c()->aiThinking();
     }));
     settle();
@@ -579,7 +573,7 @@ TEST_F(BoardToolsTest, OpponentCardAndStoneLabels)
     ASSERT_TRUE(row && row->isVisibleTo(page));
     EXPECT_TRUE(row->segment(StoneLabelMode::none)->isChecked());
     click(row->segment(StoneLabelMode::moveNumber));
-    ASSERT_TRUE(waitUntil([&] { return c()->stoneLabelMode() == StoneLabelMode::moveNumber; }));
+    ASSERT_TRUE(waitFor([&] { return c()->stoneLabelMode() == StoneLabelMode::moveNumber; }));
     EXPECT_TRUE(row->segment(StoneLabelMode::moveNumber)->isChecked());
     EXPECT_FALSE(row->segment(StoneLabelMode::none)->isChecked());
 }

@@ -170,11 +170,11 @@ TEST(ChatSessionModel, ResetsAndFlagOwnership)
     EXPECT_EQ(changed.count(), 1);
     session.input = "草稿";
 
-    const int first = session.claimSending();
-    const int second = session.claimSending();
+    const auto first = session.claimSending();
+    const auto second = session.claimSending();
     EXPECT_FALSE(session.ownsSending(first));
     EXPECT_TRUE(session.ownsSending(second));
-    const int speech = session.claimSpeaking();
+    const auto speech = session.claimSpeaking();
     EXPECT_TRUE(session.ownsSpeaking(speech));
     EXPECT_TRUE(session.ownsSending(second));  // the two flags have owners of their own
 

@@ -45,15 +45,8 @@ QJsonObject slowStream(const QStringList &pieces, int delayMs, int headDelayMs =
             {"headers", QJsonObject{{"Content-Type", "text/event-stream"}}}};
 }
 
-template <typename F>
-bool waitFor(F condition, int timeoutMs = 15000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    return condition();
-}
+using testsupport::waitFor;
+using namespace std::chrono_literals;
 
 class ChatPanelTest : public ::testing::Test {
 protected:

@@ -439,7 +439,7 @@ TEST_F(CloudDialogs, FeedbackWithAPastedImageIsSentAndTheDialogCanBeClosedWhileI
     EXPECT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }, std::chrono::seconds(2)));
     // The request still ends by its whole limit, and its late answer goes nowhere (nothing is left
     // waiting when the test ends).
-    QTest::qWait(1500);
+    EXPECT_TRUE(testsupport::waitForDetachedWork());
     EXPECT_EQ(navigator.routeCount(), 0);
 }
 

@@ -44,14 +44,8 @@
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int ms = 30000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
+using testsupport::waitFor;
+using namespace std::chrono_literals;
 
 class GamePageTest : public ::testing::Test {
 protected:
@@ -74,8 +68,8 @@ protected:
         mount();
         navigator.resize(size);
         navigator.show();
-        ASSERT_TRUE(waitUntil([&] { return c()->engineReady(); })) << "the engine did not start";
-        ASSERT_TRUE(waitUntil([&] { return !c()->engineStartingNotice(); }));
+        ASSERT_TRUE(waitFor([&] { return c()->engineReady(); }, 30s)) << "the engine did not start";
+        ASSERT_TRUE(waitFor([&] { return !c()->engineStartingNotice(); }, 30s));
     }
     GameController *c() const { return page->controller(); }
     template <typename T = QWidget>
@@ -136,7 +130,7 @@ TEST_F(GamePageTest, PlayAMoveAndTheAiAnswers)
         EXPECT_FALSE(enabled(name)) << name;
 
     tapPoint({3, 15});
-    ASSERT_TRUE(waitUntil([&] { return c()->game()->moves().size() == 2 && !c()->aiThinking(); }));
+    ASSERT_TRUE(waitFor([&] { return c()->game()->moves().size() == 2 && !c()->aiThinking(); }, 30s));
     EXPECT_EQ(c()->game()->board().stoneAt(3, 15), Stone::black);
     EXPECT_EQ(c()->lastMove(), c()->game()->moves()[1].point);
     EXPECT_EQ(text("statusTitle"), "轮到黑棋 · 第 3 手");
@@ -145,12 +139,12 @@ TEST_F(GamePageTest, PlayAMoveAndTheAiAnswers)
 
     // An occupied point is refused with a toast and changes nothing.
     tapPoint({3, 15});
-    EXPECT_TRUE(waitUntil([&] { return c()->toastMessage().has_value(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return c()->toastMessage().has_value(); }, 5s));
     EXPECT_EQ(c()->game()->moves().size(), 2u);
 
     // Undo takes back both moves.
     click("card_undo");
-    ASSERT_TRUE(waitUntil([&] { return c()->game()->moves().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return c()->game()->moves().empty(); }, 30s));
     EXPECT_EQ(text("statusTitle"), "轮到黑棋 · 第 1 手");
 }
 
@@ -163,10 +157,10 @@ TEST_F(GamePageTest, TheFirstFrameBuildsNoneOfTheDeferredParts)
     EXPECT_TRUE(page->findChildren<Capsule *>().isEmpty());
 
     testsupport::runTask(c()->enterStudy());
-    ASSERT_TRUE(waitUntil([&] { return shown("studyPanel"); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return shown("studyPanel"); }, 5s));
     EXPECT_EQ(page->findChildren<StudyPanel *>().size(), 2);  // the column's and the portrait one
     navigator.resize(900, 1000);
-    EXPECT_TRUE(waitUntil([&] { return shown("studyPanelTwoColumn"); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return shown("studyPanelTwoColumn"); }, 5s));
 }
 
 TEST_F(GamePageTest, MoveConfirmationShowsAGhostAndTheButton)
@@ -177,14 +171,14 @@ TEST_F(GamePageTest, MoveConfirmationShowsAGhostAndTheButton)
     QTest::mouseClick(confirm, Qt::LeftButton, {}, QPoint(10, confirm->height() / 2));
     ASSERT_TRUE(c()->confirmMove());
     tapPoint({15, 3});
-    ASSERT_TRUE(waitUntil([&] { return c()->pendingMove().has_value(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return c()->pendingMove().has_value(); }, 5s));
     EXPECT_TRUE(shown("confirmMoveButton"));
     EXPECT_EQ(page->layoutArea()->boardView()->painter().input().pendingPoint, (Point{15, 3}));
     EXPECT_TRUE(c()->game()->moves().empty());
     tapPoint({16, 3});  // another point moves the ghost
-    ASSERT_TRUE(waitUntil([&] { return c()->pendingMove() == Point{16, 3}; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return c()->pendingMove() == Point{16, 3}; }, 5s));
     click("confirmMoveButton");
-    ASSERT_TRUE(waitUntil([&] { return c()->game()->moves().size() == 2 && !c()->aiThinking(); }));
+    ASSERT_TRUE(waitFor([&] { return c()->game()->moves().size() == 2 && !c()->aiThinking(); }, 30s));
     EXPECT_EQ(c()->game()->board().stoneAt(16, 3), Stone::black);
     EXPECT_FALSE(shown("confirmMoveButton"));
 }
@@ -194,17 +188,17 @@ TEST_F(GamePageTest, PassesEndTheGame)
     box.setEnv("QUORVEL_FAKE_KATAGO_GENMOVE", "pass");
     start();
     tapPoint({9, 9});
-    ASSERT_TRUE(waitUntil([&] { return c()->game()->moves().size() == 2 && !c()->aiThinking(); }));
+    ASSERT_TRUE(waitFor([&] { return c()->game()->moves().size() == 2 && !c()->aiThinking(); }, 30s));
     EXPECT_FALSE(c()->aiPassedNotice());  // the page showed its toast and cleared the notice
     click("card_pass");
-    ASSERT_TRUE(waitUntil([&] { return c()->isOver(); }));
+    ASSERT_TRUE(waitFor([&] { return c()->isOver(); }, 30s));
     EXPECT_EQ(text("statusTitle"), "对局结束");
     EXPECT_TRUE(shown("showResultButton"));
     EXPECT_EQ(text("card_newGame"), "再来一局");
     for (const char *name : {"card_pass", "card_judge", "card_resign"})
         EXPECT_FALSE(enabled(name)) << name;
     click("card_newGame");
-    ASSERT_TRUE(waitUntil([&] { return !c()->isOver() && c()->game()->moves().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !c()->isOver() && c()->game()->moves().empty(); }, 30s));
     EXPECT_EQ(text("card_newGame"), "重新开始");
 }
 
@@ -231,7 +225,7 @@ TEST_F(GamePageTest, ArrangementsFollowTheWindow)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.size.width());
         navigator.resize(k.size);
-        ASSERT_TRUE(waitUntil([&] { return page->size().width() == k.size.width(); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return page->size().width() == k.size.width(); }, 5s));
         EXPECT_EQ(area->arrangement(), k.arrangement);
         for (const char *name : k.shown)
             EXPECT_TRUE(shown(name)) << name;
@@ -261,7 +255,7 @@ TEST_F(GamePageTest, ArrangementsFollowTheWindow)
 
     // The user collapses the left column to the rail and back.
     navigator.resize(1360, 820);
-    ASSERT_TRUE(waitUntil([&] { return area->arrangement() == layout::Arrangement::landscape; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return area->arrangement() == layout::Arrangement::landscape; }, 5s));
     click("railToggle");
     EXPECT_TRUE(shown("leftRail"));
     EXPECT_TRUE(shown("railExpandToggle"));
@@ -319,7 +313,7 @@ TEST_F(GamePageTest, ControllerNotificationsKeepPopupsAndFocus)
     ASSERT_NE(input, nullptr);
     navigator.activateWindow();
     input->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return input->hasFocus(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return input->hasFocus(); }, 5s));
     for (int i = 0; i < 3; ++i)
         c()->notifyListeners();
     QCoreApplication::processEvents();
@@ -329,7 +323,7 @@ TEST_F(GamePageTest, ControllerNotificationsKeepPopupsAndFocus)
     auto *rank = find<QComboBox>("rankSelector");
     ASSERT_NE(rank, nullptr);
     rank->showPopup();
-    ASSERT_TRUE(waitUntil([&] { return rank->view()->isVisible(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return rank->view()->isVisible(); }, 5s));
     c()->notifyListeners();
     QCoreApplication::processEvents();
     EXPECT_TRUE(rank->view()->isVisible());
@@ -349,7 +343,7 @@ TEST_F(GamePageTest, AColumnThatFoldsAwayKeepsTheFocusOffOtherControls)
     start();
     EXPECT_EQ(testsupport::unnamedButtons(page), QStringList());
     navigator.activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return navigator.isActiveWindow(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return navigator.isActiveWindow(); }, 5s));
 
     auto *fold = find<QAbstractButton>("railToggle");
     fold->setFocus(Qt::TabFocusReason);
@@ -375,7 +369,7 @@ TEST_F(GamePageTest, CommandButtonsStayWhenTheStatusCardGrows)
 {
     start();
     tapPoint({3, 15});
-    ASSERT_TRUE(waitUntil([&] { return c()->game()->moves().size() == 2 && !c()->aiThinking(); }));
+    ASSERT_TRUE(waitFor([&] { return c()->game()->moves().size() == 2 && !c()->aiThinking(); }, 30s));
     QCoreApplication::processEvents();
     const auto positions = [&] {
         std::vector<QPoint> at;
@@ -406,7 +400,7 @@ TEST_F(GamePageTest, AThreeDigitMoveNumberShowsWholeInTheStatusCard)
     for (const QSize size : {QSize(1448, 940), QSize(1360, 820), QSize(1920, 1080), QSize(1300, 760)}) {
         SCOPED_TRACE(size.width());
         navigator.resize(size);
-        ASSERT_TRUE(waitUntil([&] { return page->size() == size; }, 5000));
+        ASSERT_TRUE(waitFor([&] { return page->size() == size; }, 5s));
         QCoreApplication::processEvents();
         ASSERT_TRUE(title->isVisibleTo(page));
         EXPECT_EQ(title->text(), "轮到黑棋 · 第 121 手");
@@ -426,19 +420,19 @@ TEST_F(GamePageTest, ReadingAloudShowsTheStopChipUntilStoppedOrANewGame)
     const auto speakAndWait = [&] {
         host.calls.clear();
         toolkit::startDetached(tts->speak("黑棋这一手很厚实。"), "test");
-        return waitUntil([&] { return host.sayPending() && shown("chipStopSpeech"); }, 5000);
+        return waitFor([&] { return host.sayPending() && shown("chipStopSpeech"); }, 5s);
     };
 
     ASSERT_TRUE(speakAndWait());
     click("chipStopSpeech");
-    EXPECT_TRUE(waitUntil([&] { return !shown("chipStopSpeech"); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return !shown("chipStopSpeech"); }, 5s));
     EXPECT_FALSE(tts->speaking().value());
-    EXPECT_TRUE(waitUntil([&] { return host.callsOf("stopSpeak").size() == 1 && !host.sayPending(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return host.callsOf("stopSpeak").size() == 1 && !host.sayPending(); }, 5s));
 
     ASSERT_TRUE(speakAndWait());
     testsupport::runTask(c()->newGame());
-    EXPECT_TRUE(waitUntil([&] { return !shown("chipStopSpeech"); }, 5000));
-    EXPECT_TRUE(waitUntil([&] { return !host.callsOf("stopSpeak").empty() && !host.sayPending(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return !shown("chipStopSpeech"); }, 5s));
+    EXPECT_TRUE(waitFor([&] { return !host.callsOf("stopSpeak").empty() && !host.sayPending(); }, 5s));
 }
 
 TEST_F(GamePageTest, ReleaseNotesShowAfterAnUpdateOnceTheWindowIsUp)
@@ -447,12 +441,12 @@ TEST_F(GamePageTest, ReleaseNotesShowAfterAnUpdateOnceTheWindowIsUp)
     private_file::write(testsupport::runTask(AppPaths::file("last_seen_version")), "1.0.0");
     mount();
     // The start-up chain runs its course before the window shows.
-    ASSERT_TRUE(waitUntil([] { return toolkit::detachedRunning() == 0; }, 10000));
+    ASSERT_TRUE(waitFor([] { return toolkit::detachedRunning() == 0; }, 10s));
     EXPECT_EQ(navigator.routeCount(), 0);
     navigator.resize(1360, 780);
     navigator.show();
-    ASSERT_TRUE(waitUntil([&] { return navigator.topRoute() && navigator.topRoute()->objectName() == "whatsNewDialog"; },
-                          10000));
+    ASSERT_TRUE(waitFor([&] { return navigator.topRoute() && navigator.topRoute()->objectName() == "whatsNewDialog"; },
+                        10s));
 }
 
 TEST_F(GamePageTest, PortraitStudyPanelShowsEveryRowWithoutScrolling)
@@ -464,7 +458,7 @@ TEST_F(GamePageTest, PortraitStudyPanelShowsEveryRowWithoutScrolling)
         navigator.resize(size);
         if (!c()->studyMode())
             testsupport::runTask(c()->enterStudy());
-        ASSERT_TRUE(waitUntil([&] { return page->size() == size && c()->studyMode(); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return page->size() == size && c()->studyMode(); }, 5s));
         QCoreApplication::processEvents();
         auto *panel = find<StudyPanel>("studyPanelTwoColumn");
         ASSERT_NE(panel, nullptr);
@@ -503,7 +497,7 @@ TEST_F(GamePageTest, SetUpTapsLandWhereTappedAfterAnyResizeAndColumnToggle)
         else if (random() % 2 && shown("railExpandToggle"))
             click("railExpandToggle");
         navigator.resize(size);
-        ASSERT_TRUE(waitUntil([&] { return page->size().width() == size.width(); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return page->size().width() == size.width(); }, 5s));
         QCoreApplication::processEvents();
         SCOPED_TRACE(QStringLiteral("%1x%2 focus %3")
                          .arg(size.width())
@@ -528,7 +522,7 @@ TEST_F(GamePageTest, TheShutPortraitDrawerShowsTheChatsControlsWhole)
         if (!page)
             start(size);
         navigator.resize(size);
-        ASSERT_TRUE(waitUntil([&] { return page->size() == size; }, 5000));
+        ASSERT_TRUE(waitFor([&] { return page->size() == size; }, 5s));
         QCoreApplication::processEvents();
         ASSERT_EQ(page->layoutArea()->arrangement(), layout::Arrangement::portrait);
         ASSERT_EQ(page->layoutArea()->flags().drawerRatio, 0);
@@ -553,5 +547,5 @@ TEST_F(GamePageTest, DisposalEndsTheEngineProcesses)
     EXPECT_GE(liveEngineChildren(), 1);
     delete page;
     page = nullptr;
-    EXPECT_TRUE(waitUntil([] { return liveEngineChildren() == 0; }, 15000));
+    EXPECT_TRUE(waitFor([] { return liveEngineChildren() == 0; }, 15s));
 }

@@ -34,14 +34,8 @@ const QString kRecord =
                    ";B[qc];W[oc];B[pc];W[od];B[nc];W[ob];B[qb];W[rc];B[jq];W[ho];B[mp];W[on];B[lo];W[kn];B[qm];W[pm]"
                    ";B[ql];W[pl];B[rn];W[rm];B[qo];W[ro];B[mc];W[ld])");
 
-bool waitUntil(const std::function<bool()> &done, int ms = 60000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
+using testsupport::waitFor;
+using namespace std::chrono_literals;
 
 class ReviewPageTest : public ::testing::Test {
 protected:
@@ -56,7 +50,7 @@ protected:
         navigator.setHome(page);
         navigator.resize(1360, 900);
         navigator.show();
-        ASSERT_TRUE(waitUntil([&] { return c()->engineReady() && !c()->engineStartingNotice(); }));
+        ASSERT_TRUE(waitFor([&] { return c()->engineReady() && !c()->engineStartingNotice(); }, 60s));
     }
     GameController *c() const { return page->controller(); }
     ReviewPanel *panel() const { return page->reviewPanel(); }
@@ -89,9 +83,9 @@ protected:
     void reviewRecord()
     {
         toolkit::startDetached(c()->importSgf(kRecord, Stone::black), "打开棋谱");
-        ASSERT_TRUE(waitUntil([&] { return c()->isRecord() && c()->game()->moves().size() == 40; }));
+        ASSERT_TRUE(waitFor([&] { return c()->isRecord() && c()->game()->moves().size() == 40; }, 60s));
         toolkit::startDetached(c()->enterReview(), "复盘");
-        ASSERT_TRUE(waitUntil([&] { return c()->reviewing(); }, 120000)) << "the whole-game analysis did not end";
+        ASSERT_TRUE(waitFor([&] { return c()->reviewing(); }, 120s)) << "the whole-game analysis did not end";
         ASSERT_NE(panel(), nullptr);
     }
 
@@ -142,8 +136,8 @@ TEST_F(ReviewPageTest, ReviewAFinishedRecord)
                      {"chunkDelayMs", 60},
                      {"headers", QJsonObject{{"Content-Type", "text/event-stream"}}}});
     click("review_explain");
-    ASSERT_TRUE(waitUntil([&] { return !page->reviewSession()->explaining; }));
-    EXPECT_EQ(page->reviewSession()->explanations[10], "这手占了大场，方向正确。");
+    ASSERT_TRUE(waitFor([&] { return !page->reviewSession()->explaining; }, 60s));
+    EXPECT_EQ(page->reviewSession()->explanations.at(10), "这手占了大场，方向正确。");
     EXPECT_TRUE(shown("review_commentBox"));
     EXPECT_EQ(text("review_comment"), "这手占了大场，方向正确。");
     EXPECT_EQ(text("review_explain"), "重新讲解");
@@ -172,20 +166,22 @@ TEST_F(ReviewPageTest, ReviewAFinishedRecord)
     EXPECT_TRUE(c()->variationIsActual());
     EXPECT_EQ(c()->variationOffset(), k - 1);
     click(QStringLiteral("review_recommended_%1").arg(k));
-    ASSERT_TRUE(waitUntil([&] { return !c()->reviewBusy() && !c()->loadingRecommendedAt(); }));
+    ASSERT_TRUE(waitFor([&] { return !c()->reviewBusy() && !c()->loadingRecommendedAt(); }, 60s));
     EXPECT_FALSE(c()->variationMoves().empty());
     EXPECT_FALSE(c()->variationIsActual());
-    ASSERT_TRUE(waitUntil([&] {
-        auto *lit = find(QStringLiteral("review_recommended_%1").arg(k));
-        return lit && lit->property("lit").toBool();
-    }));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            auto *lit = find(QStringLiteral("review_recommended_%1").arg(k));
+            return lit && lit->property("lit").toBool();
+        },
+        60s));
     click("review_tabComment");
     EXPECT_EQ(page->reviewSession()->bottomTab, 0);
 
     // Leaving review removes the panel; a second review shows one panel, not the old one beside it.
     click("review_exit");
-    ASSERT_TRUE(waitUntil([&] { return !c()->reviewing(); }));
-    ASSERT_TRUE(waitUntil([&] { return page->reviewPanel() == nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return !c()->reviewing(); }, 60s));
+    ASSERT_TRUE(waitFor([&] { return page->reviewPanel() == nullptr; }, 60s));
     const auto shownPanels = [&] {
         int count = 0;
         for (auto *p : page->findChildren<ReviewPanel *>())
@@ -194,7 +190,7 @@ TEST_F(ReviewPageTest, ReviewAFinishedRecord)
     };
     EXPECT_EQ(shownPanels(), 0);
     toolkit::startDetached(c()->enterReview(), "复盘");
-    ASSERT_TRUE(waitUntil([&] { return c()->reviewing() && page->reviewPanel(); }, 120000));
+    ASSERT_TRUE(waitFor([&] { return c()->reviewing() && page->reviewPanel(); }, 120s));
     EXPECT_EQ(shownPanels(), 1);
 
     // In the portrait drawer, too, the review stands alone: the chat under it stays hidden.
@@ -202,7 +198,7 @@ TEST_F(ReviewPageTest, ReviewAFinishedRecord)
     ASSERT_NE(chat, nullptr);
     navigator.resize(900, 1000);
     page->layoutArea()->expandAiPanel();
-    ASSERT_TRUE(waitUntil([&] { return page->reviewPanel()->isVisibleTo(page); }));
+    ASSERT_TRUE(waitFor([&] { return page->reviewPanel()->isVisibleTo(page); }, 60s));
     testsupport::pumpEvents(std::chrono::milliseconds(100));
     EXPECT_FALSE(chat->isVisibleTo(page));
     EXPECT_EQ(shownPanels(), 1);
@@ -231,7 +227,7 @@ TEST_F(ReviewPageTest, TheShutPortraitDrawerShowsTheReviewsRowsWhole)
     reviewRecord();
     navigator.resize(900, 1000);
     page->layoutArea()->collapseAiPanel();
-    ASSERT_TRUE(waitUntil([&] { return page->size() == QSize(900, 1000); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return page->size() == QSize(900, 1000); }, 5s));
     testsupport::pumpEvents(std::chrono::milliseconds(100));
     ASSERT_EQ(page->layoutArea()->arrangement(), layout::Arrangement::portrait);
     ASSERT_EQ(page->layoutArea()->flags().drawerRatio, 0);
@@ -244,7 +240,7 @@ TEST_F(ReviewPageTest, TheShutPortraitDrawerShowsTheReviewsRowsWhole)
 
     // Trying moves shuts the drawer; the strip that replaces the actions shows whole.
     click("review_trial");
-    ASSERT_TRUE(waitUntil([&] { return c()->reviewTrialActive() && !c()->reviewBusy(); }));
+    ASSERT_TRUE(waitFor([&] { return c()->reviewTrialActive() && !c()->reviewBusy(); }, 60s));
     testsupport::pumpEvents(std::chrono::milliseconds(100));
     ASSERT_EQ(page->layoutArea()->flags().drawerRatio, 0);
     EXPECT_TRUE(whole("review_trialText"));

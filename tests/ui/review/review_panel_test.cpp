@@ -94,6 +94,15 @@ protected:
         panel->resize(size);
         panel->show();
     }
+    // Whether the body stands where the panel places it: the panel's width, and its height or the
+    // rows' least height if more. The rows' layout requests, after which the panel places the body
+    // again, come through the event loop.
+    bool placed() const
+    {
+        QWidget *body = find("review_body");
+        const int least = body->layout()->minimumSize().height();
+        return body->geometry() == QRect(0, 0, panel->width(), std::max(panel->height(), least));
+    }
 
     template <typename T = QWidget>
     T *find(const QString &name) const
@@ -127,6 +136,14 @@ protected:
     }
 
     ReviewSession session;
+    // The explanation kept for a review position, or none; read without adding an entry.
+    std::optional<QString> explanation(int position) const
+    {
+        const auto found = session.explanations.find(position);
+        if (found == session.explanations.end())
+            return std::nullopt;
+        return found->second;
+    }
     std::unique_ptr<ReviewPanel> panel;
 };
 
@@ -320,7 +337,7 @@ TEST_F(ReviewPanelTest, BadMoveRowsFitTheirWidth)
         SCOPED_TRACE(width);
         panel.reset();
         open({width, 800});
-        QTest::qWait(10);
+        ASSERT_TRUE(waitFor([&] { return placed(); }));
         for (int k : {137, 139}) {
             auto *row = find(QStringLiteral("review_row_%1").arg(k));
             ASSERT_NE(row, nullptr) << k;
@@ -352,7 +369,7 @@ TEST_F(ReviewPanelTest, ALowPanelCutsItsRowsOffInsteadOfSqueezingThem)
     // 168 px: the portrait drawer at its peek, under its handle.
     review(Stone::black);
     open({600, 168});
-    QTest::qWait(10);
+    ASSERT_TRUE(waitFor([&] { return placed(); }));
     const char *rows[] = {"review_moveLabel", "review_slider", "review_variation", "review_tabComment"};
     int above = 0;
     for (const char *name : rows) {
@@ -366,8 +383,7 @@ TEST_F(ReviewPanelTest, ALowPanelCutsItsRowsOffInsteadOfSqueezingThem)
     EXPECT_GT(above, panel->height()) << "the lowest rows run on past the panel's edge";
     // Given its height again, the panel fills it.
     panel->resize(600, 800);
-    QTest::qWait(10);
-    EXPECT_EQ(find("review_body")->height(), 800);
+    EXPECT_TRUE(waitFor([&] { return find("review_body")->height() == 800; }));
 }
 
 TEST_F(ReviewPanelTest, TrialStripAndBusyButtons)
@@ -480,14 +496,14 @@ TEST_F(ReviewCommentTest, TheCommentStreamsUnderItsOwnPosition)
     // While it is worked out the position holds the placeholder, then the growing text.
     EXPECT_EQ(session.explanations.count(3), 1u);
     ASSERT_TRUE(waitFor([&] {
-        return session.explanations[3].startsWith(QStringLiteral("这手")) && session.explaining;
+        return explanation(3).value_or(QString()).startsWith(QStringLiteral("这手")) && session.explaining;
     }));
     // Moving on does not move the comment; a second comment elsewhere is refused meanwhile.
     c->reviewSeek(1);
     panel->explain();
     EXPECT_EQ(session.explanations.count(1), 0u);
     ASSERT_TRUE(waitFor([&] { return !session.explaining; }));
-    EXPECT_EQ(session.explanations[3], "这手脱先太早了。");
+    EXPECT_EQ(explanation(3), QStringLiteral("这手脱先太早了。"));
     EXPECT_EQ(session.explanations.size(), 1u);
     EXPECT_FALSE(shown("review_commentBox"));  // at move 1 there is none
     c->reviewSeek(3);
@@ -517,8 +533,8 @@ TEST_F(ReviewCommentTest, FailuresAndTheLoginHint)
     backend.script("POST", kStream, {{"status", 500}, {"json", QJsonObject{{"message", "服务忙"}}}});
     click("review_explain");
     ASSERT_TRUE(waitFor([&] { return !session.explaining; }));
-    EXPECT_TRUE(session.explanations[2].startsWith(QStringLiteral("讲解失败：")))
-        << session.explanations[2].toStdString();
+    EXPECT_TRUE(explanation(2).value_or(QString()).startsWith(QStringLiteral("讲解失败：")))
+        << explanation(2).value_or(QStringLiteral("(none)")).toStdString();
     EXPECT_EQ(text("review_explain"), "重新讲解");
 
     // Login required: no comment stays, the login dialog is asked for with the hint.
@@ -537,10 +553,13 @@ TEST_F(ReviewCommentTest, AReplyArrivingAfterThePanelWentIsStillStored)
     c->reviewSeek(1);
     backend.script("POST", kStream, streamOf({"先占", "大场。"}, 150));
     click("review_explain");
-    ASSERT_TRUE(waitFor([&] { return session.explanations[1] != QStringLiteral("正在推演这手棋的得失…"); }));
+    ASSERT_TRUE(waitFor([&] {
+        const std::optional<QString> shown = explanation(1);
+        return shown && *shown != QStringLiteral("正在推演这手棋的得失…");
+    }));
     panel.reset();
     ASSERT_TRUE(waitFor([&] { return !session.explaining; }));
-    EXPECT_EQ(session.explanations[1], "先占大场。");
+    EXPECT_EQ(explanation(1), QStringLiteral("先占大场。"));
 }
 
 // A comment still streaming when review ends belongs to that review: the next review's comment
@@ -552,7 +571,7 @@ TEST_F(ReviewCommentTest, ACommentOfAnEarlierReviewNeverReachesTheNextOne)
     c->reviewSeek(3);
     backend.script("POST", kStream, streamOf({"这手", "脱先", "太早了。"}, 150));
     click("review_explain");
-    ASSERT_TRUE(waitFor([&] { return session.explanations[3].startsWith(QStringLiteral("这手")); }));
+    ASSERT_TRUE(waitFor([&] { return explanation(3).value_or(QString()).startsWith(QStringLiteral("这手")); }));
 
     // Review is left and another record reviewed; the game page begins each review afresh.
     panel.reset();
@@ -633,7 +652,7 @@ TEST_F(ReviewCommentTest, AFinishedCommentIsReadAloudOnlyWhenReadingAloudIsOnAnd
         if (k.hideWhileStreaming)
             panel->hide();
         ASSERT_TRUE(waitFor([&] { return !session.explaining; }));
-        EXPECT_EQ(session.explanations[k.move], k.pieces.join(QString()));
+        EXPECT_EQ(explanation(k.move), k.pieces.join(QString()));
     }
     ASSERT_TRUE(waitFor([&] { return !host.callsOf("sayText").empty(); }));
     const auto said = host.callsOf("sayText");
