@@ -75,8 +75,9 @@ bool isPass(QStringView text)
     return text.compare(u"pass", Qt::CaseInsensitive) == 0;
 }
 
-// KataGo searches one move of a set of symmetric ones and lists the others with its figures, each
-// marked "isSymmetryOf" and the move searched: their visits are the original's, not more.
+// On a symmetric position KataGo searches one move of each set of symmetric ones and lists the
+// others after it with its figures, each marked "isSymmetryOf" and the move searched: the same
+// idea turned on the board, its visits the original's, not more.
 bool isSymmetryCopy(QStringView segment)
 {
     return segment.contains(u" isSymmetryOf ");
@@ -137,6 +138,8 @@ QStringList splitInfoSegments(QStringView line)
 
 std::optional<MoveSuggestion> parseSuggestionSegment(QStringView segment, int boardSize)
 {
+    if (isSymmetryCopy(segment))
+        return std::nullopt;
     const QList<QStringView> tokens = segment.split(u' ');
     std::optional<QStringView> moveText;
     std::optional<double> winrate;
@@ -181,8 +184,6 @@ std::optional<MoveSuggestion> parseSuggestionSegment(QStringView segment, int bo
     const auto point = tryFromGtp(*moveText, boardSize);
     if (!point)
         return std::nullopt;
-    if (isSymmetryCopy(segment))
-        visits = 0;  // spent on the move it copies
     return MoveSuggestion{*point, *winrate,      scoreLead.value_or(0),    order,
                           visits, std::move(pv), std::move(movesOwnership)};
 }
@@ -196,6 +197,9 @@ std::vector<MoveSuggestion> parseSuggestions(QStringView line, int boardSize)
     }
     std::stable_sort(suggestions.begin(), suggestions.end(),
                      [](const MoveSuggestion &a, const MoveSuggestion &b) { return a.order < b.order; });
+    // Ranks without the gaps the copies and passes leave: the screen marks order + 1.
+    for (std::size_t i = 0; i < suggestions.size(); ++i)
+        suggestions[i].order = int(i);
     return suggestions;
 }
 

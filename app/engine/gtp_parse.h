@@ -26,10 +26,11 @@ QString formatKomi(double komi);
 
 // The "info " segments of an analysis line, before any " rootInfo " part.
 QStringList splitInfoSegments(QStringView line);
-// A candidate KataGo lists as a symmetric copy of another ("isSymmetryOf") has 0 visits: they
-// were spent on the move it copies.
+// None for a pass, an unreadable move, or a candidate KataGo lists as a symmetric copy of another
+// ("isSymmetryOf"): the same idea turned on the board, searched as the move it copies.
 std::optional<MoveSuggestion> parseSuggestionSegment(QStringView segment, int boardSize);
-// The suggestions of every segment of a line, ascending by order.
+// The distinct suggestions of a line, best first, their orders renumbered 0, 1, 2 ... once the
+// copies and passes are left out.
 std::vector<MoveSuggestion> parseSuggestions(QStringView line, int boardSize);
 std::optional<int> rootVisits(QStringView line);
 // The candidates' visits, symmetric copies left out.

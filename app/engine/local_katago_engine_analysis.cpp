@@ -7,6 +7,9 @@
 
 namespace {
 
+// The turns and mirrorings that can map a square board onto itself.
+constexpr int boardSymmetries = 8;
+
 QCoro::Task<> setMaxVisits(KataGoProcess *process, int visits)
 {
     // A failed visit limit only changes how long the engine searches.
@@ -21,6 +24,8 @@ QCoro::Task<std::optional<QString>> LocalKataGoEngine::timedSearch(int maxVisits
 {
     co_await setMaxVisits(analysis_, maxVisits);
     std::optional<QString> line = co_await analysis_->runAnalyze(command, budgetMs, maxVisits);
+    // A search its process's end cut short is no answer: its last report is a shallow one.
+    throwIfFailed();
     co_await setMaxVisits(analysis_, restingVisits);
     co_return line;
 }
@@ -63,10 +68,12 @@ QCoro::Task<std::optional<PositionAnalysis>> LocalKataGoEngine::analyzeDeep(int 
     throwIfFailed();
     if (analysis_->status() != EngineStatus::ready)
         co_return std::nullopt;
+    // KataGo counts the symmetric copies it lists against maxmoves, so room is asked for every
+    // turn of each idea: then n + 2 distinct moves fit however symmetric the position is.
     const QString command = QStringLiteral("kata-analyze %1 interval 20 maxmoves %2 ownership true "
                                            "movesOwnership true rootInfo true")
                                 .arg(colorWord(toMove))
-                                .arg(n + 2);
+                                .arg((n + 2) * boardSymmetries);
     const auto line = co_await deepSearch(command, thorough);
     if (!line)
         co_return std::nullopt;

@@ -191,18 +191,56 @@ TEST(AnalysisLines, SymmetricCopiesCountNoVisitsOfTheirOwn)
     EXPECT_EQ(parseAnalysisLine(line, 9)->visits, 165);
     EXPECT_EQ(analysisLineVisits(rooted), 166);
 
-    // Every copy is still a candidate, with the figures of its original and no visits.
-    const std::vector<MoveSuggestion> all = parseSuggestions(line, 9);
-    ASSERT_EQ(all.size(), 10u);
-    int total = 0;
-    for (const MoveSuggestion &s : all)
-        total += s.visits;
-    EXPECT_EQ(total, 165);
-    EXPECT_EQ(all[1].point, fromGtp(u"D4", 9));
-    EXPECT_DOUBLE_EQ(all[1].winrate, 0.2231);
-    EXPECT_EQ(all[1].visits, 0);
-    EXPECT_EQ(all[1].pv.size(), 2u);
-    EXPECT_EQ(all[0].visits, 98);
+    // A copy is no candidate of its own.
+    EXPECT_FALSE(parseSuggestionSegment(splitInfoSegments(line).at(1), 9));
+    EXPECT_TRUE(parseSuggestionSegment(splitInfoSegments(line).at(0), 9));
+}
+
+// The suggestions of a line are its distinct ideas, best first and ranked without gaps: the
+// symmetric copies KataGo lists after each move it searched are left out, and so is a pass.
+TEST(AnalysisLines, SuggestionsAreTheDistinctMovesRankedWithoutGaps)
+{
+    const QStringList symmetric = fixtureLines("symmetric-empty-19x19.stdout");
+    ASSERT_TRUE(symmetric.at(7).startsWith(u"info move R16 "));
+    ASSERT_TRUE(symmetric.at(14).startsWith(u"info move R16 "));
+    struct Case {
+        const char *name;
+        QString line;
+        int size;
+        std::vector<const char *> moves;  // in order, ranked 0, 1, 2 ...
+        std::vector<int> visits;
+    };
+    const std::vector<Case> cases{
+        // maxmoves 5 on the empty board: the 3-4 point and four of its turns, one idea.
+        {"five lines of one idea", symmetric.at(7), 19, {"R16"}, {31}},
+        {"forty lines of four ideas", symmetric.at(14), 19, {"R16", "Q16", "R17", "R14"}, {88, 41, 11, 5}},
+        {"the 9 x 9 board after tengen", symmetricOpening(), 9, {"F4", "E6", "C3"}, {98, 40, 27}},
+        {"a pass searched first",
+         u"info move pass visits 9 winrate 0.5 order 0 info move D4 visits 5 winrate 0.4 order 1 "
+         "info move Q4 visits 3 winrate 0.3 isSymmetryOf D4 order 2 info move C3 visits 2 winrate 0.2 order 3"_qs,
+         19,
+         {"D4", "C3"},
+         {5, 2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<MoveSuggestion> suggestions = parseSuggestions(c.line, c.size);
+        ASSERT_EQ(suggestions.size(), c.moves.size());
+        for (std::size_t i = 0; i < suggestions.size(); ++i) {
+            EXPECT_EQ(suggestions[i].point, fromGtp(QString::fromLatin1(c.moves[i]), c.size)) << c.moves[i];
+            EXPECT_EQ(suggestions[i].order, int(i));
+            EXPECT_EQ(suggestions[i].visits, c.visits[i]);
+            ASSERT_FALSE(suggestions[i].pv.empty());
+            EXPECT_EQ(suggestions[i].pv.front(), suggestions[i].point);
+        }
+    }
+
+    // The evaluation is the move searched first, and the visits are those of the root.
+    const auto eval = parseAnalysisLine(symmetric.at(14), 19);
+    ASSERT_TRUE(eval);
+    EXPECT_DOUBLE_EQ(eval->blackWinrate, 0.4712);
+    EXPECT_EQ(eval->visits, 88 + 41 + 11 + 5 + 1);
+    EXPECT_EQ(sumAnalysisVisits(symmetric.at(14)), 88 + 41 + 11 + 5);
 }
 
 TEST(AnalysisLines, TheCandidateOfOrderZeroGivesTheEvaluation)

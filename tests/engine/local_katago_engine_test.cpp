@@ -250,7 +250,7 @@ TEST_F(Engine, DeepAnalysis)
     }
     EXPECT_EQ(analysisCommands().mid(4),
               (QStringList{QStringLiteral("kata-set-param maxVisits 1500"),
-                           QStringLiteral("kata-analyze black interval 20 maxmoves 5 ownership true movesOwnership "
+                           QStringLiteral("kata-analyze black interval 20 maxmoves 40 ownership true movesOwnership "
                                           "true rootInfo true  [analyze 300ms +8000ms 宽限]"),
                            QStringLiteral("protocol_version"), QStringLiteral("kata-set-param maxVisits 50")}));
 }
@@ -271,6 +271,82 @@ TEST_F(Engine, SearchesEndAtTheirVisitTargets)
     const auto deep = runTask(local.analyzeDeep(3, Stone::black));
     ASSERT_TRUE(deep);
     EXPECT_EQ(deep->eval.visits, LocalKataGoEngine::deepVisits);
+}
+
+namespace {
+
+// Whether one of the eight turns and mirrorings of the board maps the position onto itself and
+// the one point onto the other.
+bool symmetricImages(const GoBoard &board, Point a, Point b)
+{
+    const int n = board.size();
+    for (int symmetry = 0; symmetry < 8; ++symmetry) {
+        const auto turn = [&](Point p) {
+            if (symmetry & 1)
+                p.y = n - 1 - p.y;
+            if (symmetry & 2)
+                p.x = n - 1 - p.x;
+            if (symmetry & 4)
+                std::swap(p.x, p.y);
+            return p;
+        };
+        bool maps = turn(a) == b;
+        for (int y = 0; y < n && maps; ++y) {
+            for (int x = 0; x < n && maps; ++x) {
+                const Point image = turn({x, y});
+                maps = board.stoneAt(x, y) == board.stoneAt(image.x, image.y);
+            }
+        }
+        if (maps)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// On a symmetric position the engine lists each idea in all its turns; the suggestions are
+// distinct ideas all the same, as many as were asked for, ranked 0, 1, 2.
+TEST_F(Engine, SuggestionsOnSymmetricPositionsAreDistinctMoves)
+{
+    struct Case {
+        const char *name;
+        int size;
+        std::vector<const char *> moves;  // Black first
+    };
+    const Case cases[] = {
+        {"the empty 19 x 19 board", 19, {}},
+        {"the empty 9 x 9 board", 9, {}},
+        {"tengen on 9 x 9", 9, {"E5"}},
+        {"a mirrored opening", 19, {"Q16", "Q4", "D16", "D4"}},
+        {"a diagonal opening", 19, {"D4", "Q16"}},
+    };
+    LocalKataGoEngine &local = started();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        runTask(local.newGame(c.size, 7.5));
+        GoBoard board(c.size);
+        Stone color = Stone::black;
+        for (const char *move : c.moves) {
+            const Point point = fromGtp(QString::fromLatin1(move), c.size);
+            runTask(local.playMove(color, point));
+            board.play(point.x, point.y, color);
+            color = opponent(color);
+        }
+        const auto deep = runTask(local.analyzeDeep(3, color));
+        ASSERT_TRUE(deep);
+        const std::vector<MoveSuggestion> suggested = runTask(local.suggestMoves(3, color));
+        for (const std::vector<MoveSuggestion> *list : {&deep->suggestions, &suggested}) {
+            ASSERT_EQ(list->size(), 3u);
+            for (std::size_t i = 0; i < list->size(); ++i) {
+                EXPECT_EQ((*list)[i].order, int(i));
+                for (std::size_t j = 0; j < i; ++j)
+                    EXPECT_FALSE(symmetricImages(board, (*list)[j].point, (*list)[i].point))
+                        << toGtp((*list)[j].point, c.size).toStdString() << " and "
+                        << toGtp((*list)[i].point, c.size).toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(Engine, Suggestions)
@@ -299,6 +375,35 @@ TEST_F(Engine, CancelledAnalysisEndsEarlyAndRefusesMore)
     EXPECT_EQ(transcriptEntries(analysisLog()).filter(QStringLiteral("[analyze 已被叫停，不发]")).size(), 1);
     local.resumeAnalysis();
     EXPECT_FALSE(local.analysisProcess().stopRequested());
+}
+
+// A search whose process ends before the search does is no answer, whatever it reported so far:
+// the caller hears of the failure, not of a shallow result that looks final.
+TEST_F(Engine, ASearchCutShortByItsProcessEndingFails)
+{
+    struct Case {
+        const char *name;
+        std::function<QString(LocalKataGoEngine &)> search;
+    };
+    const auto failureOf = [](auto task) { return engineFailureOf(std::move(task)); };
+    const Case cases[] = {
+        {"an evaluation", [&](LocalKataGoEngine &e) { return failureOf(e.evaluate(true, Stone::black)); }},
+        {"a deep analysis", [&](LocalKataGoEngine &e) { return failureOf(e.analyzeDeep(3, Stone::black)); }},
+        {"suggestions", [&](LocalKataGoEngine &e) { return failureOf(e.suggestMoves(3, Stone::black)); }},
+    };
+    // One report, then the analysis process ends in place of the next.
+    box.setEnv("QUORVEL_FAKE_KATAGO_CRASH_AFTER_INFO", "1");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalKataGoEngine &local = create();
+        EngineTimings timings;
+        timings.evaluateBudget = timings.deepBudget = std::chrono::minutes(5);
+        local.setTimings(timings);
+        runTask(local.start());
+        runTask(local.newGame(9, 7.5));
+        EXPECT_NE(c.search(local), QStringLiteral("(no failure)"));
+        EXPECT_EQ(local.status(), EngineStatus::error);
+    }
 }
 
 TEST_F(Engine, FinalScoreNeverFails)

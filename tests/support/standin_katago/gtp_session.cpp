@@ -139,11 +139,15 @@ GtpSession::GtpSession(const StandinConfig &config, Faults faults, std::uint64_t
 
 void GtpSession::crashIfDue(const std::string &command)
 {
-    const bool due =
-        (faults_.crashAfter >= 0 && commands_ > faults_.crashAfter) || matchesAny(command, faults_.crashOn)
-        || (!faults_.firstLaunchMarker.empty() && faults_.crashAfter < 0 && faults_.crashOn.empty() && commands_ == 1);
-    if (!due)
-        return;
+    const bool due = (faults_.crashAfter >= 0 && commands_ > faults_.crashAfter) || matchesAny(command, faults_.crashOn)
+                     || (!faults_.firstLaunchMarker.empty() && faults_.crashAfter < 0 && faults_.crashOn.empty()
+                         && faults_.crashAfterInfo < 0 && commands_ == 1);
+    if (due)
+        crash();
+}
+
+void GtpSession::crash()
+{
     if (!faults_.firstLaunchMarker.empty()) {
         // Only the first launch crashes; it leaves the marker for the next one.
         if (access(faults_.firstLaunchMarker.c_str(), F_OK) == 0)
@@ -335,7 +339,12 @@ std::string GtpSession::dispatch(const std::vector<std::string> &words, bool &er
                 return fail("Invalid kata-analyze argument " + key);
             }
         }
-        request.search = std::make_unique<PlayoutSearch>(board_, toMove, komi_, std::size_t(request.maxMoves), seed_);
+        // Like KataGo, a search of a symmetric position searches one move of each symmetric set
+        // and lists the others as its copies. A handful of candidates is enough for a stand-in.
+        request.symmetries = boardSymmetries(board_);
+        const int candidates = request.maxMoves > 0 ? std::min(request.maxMoves, 10) : 10;
+        request.search =
+            std::make_unique<PlayoutSearch>(board_, toMove, komi_, std::size_t(candidates), seed_, request.symmetries);
         request.silent = faults_.silentAnalysis;
         request.linesLeft = faults_.analysisLines;
         stream = std::move(request);
@@ -522,16 +531,14 @@ std::optional<std::string> GtpSession::nextInfoLine(AnalysisStream &stream)
     }
     if (stream.linesLeft > 0)
         --stream.linesLeft;
-    if (faults_.crashAfterInfo >= 0 && infoLines_++ >= faults_.crashAfterInfo) {
-        std::fflush(stdout);
-        _exit(faults_.crashCode);
-    }
+    if (faults_.crashAfterInfo >= 0 && infoLines_++ >= faults_.crashAfterInfo)
+        crash();
     if (stream.garbled)
         return std::string("info move @@ visits x winrate ?? order pv @@");
 
     // Like KataGo, the search of kata-analyze runs on past maxVisits until the next command.
     PlayoutSearch &search = *stream.search;
-    search.run(faults_.visitsPerLine > 0 ? faults_.visitsPerLine : 2 * std::max(1, stream.maxMoves));
+    search.run(faults_.visitsPerLine > 0 ? faults_.visitsPerLine : 2 * std::max(1, search.candidates()));
     const Stone toMove = search.toMove();
     const double sign = reportSign(toMove);
     const auto winrate = [sign](double black) { return sign > 0 ? black : 1 - black; };
@@ -541,8 +548,9 @@ std::optional<std::string> GtpSession::nextInfoLine(AnalysisStream &stream)
     int order = 0;
     double rootWin = 0.5;
     double rootLead = 0;
+    const auto full = [&] { return stream.maxMoves > 0 && order >= stream.maxMoves; };
     for (const CandidateStats *stats : ranked) {
-        if (stats->visits == 0 || order >= stream.maxMoves)
+        if (stats->visits == 0 || full())
             continue;
         if (order == 0) {
             rootWin = stats->blackWinrate();
@@ -550,20 +558,38 @@ std::optional<std::string> GtpSession::nextInfoLine(AnalysisStream &stream)
         }
         const double w = winrate(stats->blackWinrate());
         const double lead = sign * stats->blackLead();
-        line << (order ? " " : "") << "info move " << vertex(stats->move, size_) << " visits " << stats->visits
-             << " edgeVisits " << stats->visits << " utility " << num(2 * w - 1) << " winrate " << num(w)
-             << " scoreMean " << num(lead) << " scoreStdev 30.5"
-             << " scoreLead " << num(lead) << " scoreSelfplay " << num(lead) << " prior " << num(1.0 / (order + 2))
-             << " lcb " << num(w - 0.01) << " utilityLcb " << num(2 * w - 1.02) << " weight " << stats->visits
-             << " order " << order << " pv";
-        for (const Point &p : stats->pv)
-            line << ' ' << vertex(p, size_);
-        if (stream.movesOwnership) {
-            line << " movesOwnership";
-            for (double value : stats->ownershipSum)
-                line << ' ' << num(sign * value / stats->visits);
+        // The move, then each of its symmetric images once, as KataGo lists them: the same
+        // figures, "isSymmetryOf" the move searched, the line turned with the board.
+        std::vector<Point> listed;
+        for (int symmetry : stream.symmetries) {
+            const Point move = symmetricPoint(stats->move, size_, symmetry);
+            if (full() || std::find(listed.begin(), listed.end(), move) != listed.end())
+                continue;
+            listed.push_back(move);
+            line << (order ? " " : "") << "info move " << vertex(move, size_) << " visits " << stats->visits
+                 << " edgeVisits " << stats->visits << " utility " << num(2 * w - 1) << " winrate " << num(w)
+                 << " scoreMean " << num(lead) << " scoreStdev 30.5"
+                 << " scoreLead " << num(lead) << " scoreSelfplay " << num(lead) << " prior " << num(1.0 / (order + 2))
+                 << " lcb " << num(w - 0.01) << " utilityLcb " << num(2 * w - 1.02) << " weight " << stats->visits;
+            if (symmetry != 0)
+                line << " isSymmetryOf " << vertex(stats->move, size_);
+            line << " order " << order << " pv";
+            for (const Point &p : stats->pv)
+                line << ' ' << vertex(symmetricPoint(p, size_, symmetry), size_);
+            if (stream.movesOwnership) {
+                std::vector<double> turned(stats->ownershipSum.size());
+                for (int y = 0; y < size_; ++y) {
+                    for (int x = 0; x < size_; ++x) {
+                        const Point to = symmetricPoint({x, y}, size_, symmetry);
+                        turned[std::size_t(to.x + to.y * size_)] = stats->ownershipSum[std::size_t(x + y * size_)];
+                    }
+                }
+                line << " movesOwnership";
+                for (double value : turned)
+                    line << ' ' << num(sign * value / stats->visits);
+            }
+            ++order;
         }
-        ++order;
     }
     if (stream.rootInfo) {
         const double w = winrate(rootWin);

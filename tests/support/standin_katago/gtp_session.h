@@ -37,7 +37,8 @@ struct Faults {
 struct AnalysisStream {
     std::unique_ptr<PlayoutSearch> search;
     int intervalMs = 1000;
-    int maxMoves = 10;
+    int maxMoves = -1;            // the lines of a report, symmetric copies counted; -1: no limit
+    std::vector<int> symmetries;  // of the position searched, 0 first
     bool ownership = false;
     bool movesOwnership = false;
     bool rootInfo = false;
@@ -76,6 +77,8 @@ private:
     std::string models() const;
     std::string setPosition(const std::vector<std::string> &words, bool &error);
     void crashIfDue(const std::string &command);
+    // Exits with the crash code, unless the first-launch marker says this launch is not the first.
+    void crash();
     Stone sideToMove() const;
     // Values as the configuration's reportAnalysisWinratesAs asks for them.
     double reportSign(Stone toMove) const;

@@ -156,6 +156,36 @@ std::vector<Point> candidateMoves(const GoBoard &board, Stone color, std::size_t
     return moves;
 }
 
+Point symmetricPoint(Point p, int size, int symmetry)
+{
+    if (symmetry & 1)
+        p.y = size - 1 - p.y;
+    if (symmetry & 2)
+        p.x = size - 1 - p.x;
+    if (symmetry & 4)
+        std::swap(p.x, p.y);
+    return p;
+}
+
+std::vector<int> boardSymmetries(const GoBoard &board)
+{
+    const int size = board.size();
+    const auto ko = board.koPoint();
+    std::vector<int> found;
+    for (int symmetry = 0; symmetry < 8; ++symmetry) {
+        bool maps = !ko || symmetricPoint(*ko, size, symmetry) == *ko;
+        for (int y = 0; y < size && maps; ++y) {
+            for (int x = 0; x < size && maps; ++x) {
+                const Point image = symmetricPoint({x, y}, size, symmetry);
+                maps = board.stoneAt(x, y) == board.stoneAt(image.x, image.y);
+            }
+        }
+        if (maps)
+            found.push_back(symmetry);
+    }
+    return found;
+}
+
 std::vector<Point> principalVariation(GoBoard board, Point first, Stone color, int length, std::uint64_t salt)
 {
     std::vector<Point> pv;
@@ -173,12 +203,20 @@ std::vector<Point> principalVariation(GoBoard board, Point first, Stone color, i
 }
 
 PlayoutSearch::PlayoutSearch(const GoBoard &board, Stone toMove, double komi, std::size_t candidates,
-                             std::uint64_t seed)
+                             std::uint64_t seed, const std::vector<int> &symmetries)
     : board_(board), toMove_(toMove), komi_(komi), rng_(mix(seed ^ positionHash(board, toMove)))
 {
     const std::uint64_t salt = mix(seed);
     const std::size_t points = std::size_t(board.size() * board.size());
-    for (const Point &move : candidateMoves(board, toMove, candidates, salt)) {
+    std::vector<Point> moves;
+    for (const Point &move : candidateMoves(board, toMove, symmetries.size() > 1 ? points : candidates, salt)) {
+        const bool copy = std::any_of(symmetries.begin(), symmetries.end(), [&](int symmetry) {
+            return std::find(moves.begin(), moves.end(), symmetricPoint(move, board.size(), symmetry)) != moves.end();
+        });
+        if (!copy && moves.size() < candidates)
+            moves.push_back(move);
+    }
+    for (const Point &move : moves) {
         CandidateStats stats;
         stats.move = move;
         stats.pv = principalVariation(board, move, toMove, 5, salt);

@@ -26,6 +26,12 @@ double prior(const GoBoard &board, Point p, std::uint64_t salt);
 // Legal moves for `color` that fill no own eye, best prior first, at most `limit`.
 std::vector<Point> candidateMoves(const GoBoard &board, Stone color, std::size_t limit, std::uint64_t salt);
 
+// The eight turns and mirrorings of a square board as KataGo numbers them: bit 1 mirrors the rows,
+// bit 2 the columns, bit 4 then swaps rows and columns; 0 leaves every point in place.
+Point symmetricPoint(Point p, int size, int symmetry);
+// The symmetries that map the board onto itself (its stones and its ko point), 0 first.
+std::vector<int> boardSymmetries(const GoBoard &board);
+
 // Statistics of one candidate, gathered playout by playout.
 struct CandidateStats {
     Point move;
@@ -43,11 +49,15 @@ struct CandidateStats {
 // turn, the totals kept for the root.
 class PlayoutSearch {
 public:
-    PlayoutSearch(const GoBoard &board, Stone toMove, double komi, std::size_t candidates, std::uint64_t seed);
+    // With symmetries, as KataGo does on a symmetric position, only one move of each set of
+    // symmetric ones becomes a candidate.
+    PlayoutSearch(const GoBoard &board, Stone toMove, double komi, std::size_t candidates, std::uint64_t seed,
+                  const std::vector<int> &symmetries = {});
 
     // Adds `count` playouts, spread over the candidates in turn.
     void run(int count);
     int visits() const { return visits_; }
+    int candidates() const { return int(candidates_.size()); }
     // Candidates best first for the side to move.
     std::vector<const CandidateStats *> ranked() const;
     std::vector<double> rootOwnership() const;

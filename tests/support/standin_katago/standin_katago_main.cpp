@@ -16,7 +16,7 @@
 //   QUORVEL_FAKE_KATAGO_CRASH_FIRST_LAUNCH_MARKER=PATH
 //                                              crash only while PATH does not exist, creating it
 //                                              as it crashes (with no other crash switch: on the
-//                                              first command)
+//                                              first command; with CRASH_AFTER_INFO: at that line)
 //   QUORVEL_FAKE_KATAGO_CRASH_AFTER_INFO=N     exit (crash code) in place of "info" line N + 1
 //   QUORVEL_FAKE_KATAGO_CRASH_CODE=N           the crash's exit code (default 3)
 //   QUORVEL_FAKE_KATAGO_HANG_ON=LIST           stop answering at a matching command
@@ -39,8 +39,11 @@
 //   QUORVEL_FAKE_KATAGO_NO_MODELS_COMMAND=1    answer kata-get-models as an older KataGo does:
 //                                              "? unknown command"
 //   QUORVEL_FAKE_KATAGO_VISITS_PER_LINE=N      kata-analyze adds N visits a line (default: two per
-//                                              candidate asked for); like KataGo it searches on
+//                                              candidate searched); like KataGo it searches on
 //                                              past maxVisits until the next command
+//
+// Like KataGo, kata-analyze on a symmetric position searches one move of each symmetric set and
+// lists its images after it, marked "isSymmetryOf" the move searched; maxmoves counts them.
 
 #include "gtp_session.h"
 #include "standin_config.h"

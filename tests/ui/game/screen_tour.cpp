@@ -59,6 +59,9 @@ int main(int argc, char **argv)
 
     waitFor([&] { return c->engineReady() && !c->engineStartingNotice(); });
     shot("1-start-1360x820");
+    // AI 支招 on the empty board: three different ideas on the board and in the panel.
+    testsupport::runTask(c->requestSuggestions());
+    shot("1b-suggestions-empty-1360x820");
     for (Point p : {Point{15, 3}, Point{3, 15}, Point{16, 15}, Point{2, 3}, Point{9, 9}, Point{13, 16}})
         play(p);
     tour.shotAtSizes("2-vsai", 400ms);
