@@ -236,6 +236,9 @@ public:
     void setCloudRecord(const GoGame *game, std::optional<qint64> id, bool uploaded);
     // The current game's record key, made on first use (see GameState::recordKey).
     QString ensureRecordKey();
+    // A switch to vsAI starts the engine first and changes nothing when it cannot (the reason is in
+    // errorMessage); a later choice of mode drops a switch still waiting for the engine. A switch
+    // leaves the old mode's error behind.
     QCoro::Task<> setMode(GameMode mode);
     QCoro::Task<> setHumanColor(Stone color);
     QCoro::Task<> setRank(HumanRank rank);
@@ -601,6 +604,8 @@ private:
     toolkit::Generation gameGeneration_;
     // Raised by every whole-game run and whenever the game's analyses end: a superseded run stops.
     toolkit::Generation analysisRuns_;
+    // Raised by every choice of mode: a switch waiting for the engine to start gives way.
+    toolkit::Generation modeChoices_;
     std::optional<CompletionSignal> analyseCompleter_;
 
     // The engine and its start.

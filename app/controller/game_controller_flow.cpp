@@ -117,6 +117,8 @@ bool GameController::aiDue() const
 QCoro::Task<> GameController::setMode(GameMode next)
 {
     QPointer<GameController> self(this);
+    modeChoices_.advance();
+    const toolkit::Generation::Token choice = modeChoices_.take();
     const bool wasStudy = studyMode_;
     studyMode_ = false;
     if (!(next != mode_ || wasStudy) || setup_.active)
@@ -131,6 +133,15 @@ QCoro::Task<> GameController::setMode(GameMode next)
         const bool ready = co_await ensureEngine();
         if (!self)
             co_return;
+        // The player chose another mode (or study) while the engine started: that choice stands,
+        // and the failed start of the switch it replaced is not that mode's error.
+        if (choice.stale()) {
+            if (!ready && mode_ != GameMode::vsAI && errorMessage_) {
+                errorMessage_.reset();
+                notifyListeners();
+            }
+            co_return;
+        }
         if (!ready) {
             notifyListeners();
             co_return;
@@ -146,6 +157,10 @@ QCoro::Task<> GameController::setMode(GameMode next)
     else
         replaceGame(GameState::fresh(size_, komi_));
     mode_ = next;
+    // What went wrong in the mode left (an engine that could not start) is no longer so: coming
+    // back to vsAI starts the engine again and says anew what stops it.
+    if (next != GameMode::vsAI)
+        errorMessage_.reset();
     notifyListeners();
 
     if (mode_ == GameMode::vsAI) {

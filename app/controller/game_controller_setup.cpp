@@ -168,6 +168,7 @@ QCoro::Task<> GameController::enterStudy()
     if (studyMode_ && setup_.active)
         co_return;
     QPointer<GameController> self(this);
+    modeChoices_.advance();  // a switch to vsAI still waiting for the engine gives way
     if (mode_ != GameMode::freePlay) {
         co_await setMode(GameMode::freePlay);
         if (!self)

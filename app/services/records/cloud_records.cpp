@@ -143,14 +143,22 @@ QJsonObject GameRecordUpload::toJson() const
     return json;
 }
 
-GameRecordPage gameRecordPageFromJson(const std::optional<QJsonObject> &data, int requestedPage)
+GameRecordPage gameRecordPageFromJson(const std::optional<QJsonObject> &data, int requestedPage, int pageSize)
 {
     GameRecordPage page;
     page.pageNumber = requestedPage;
     if (!data)
         return page;
-    for (const QJsonObject &record : objectList(*data, "content"))
-        page.items.append(GameRecordSummary::fromJson(record));
+    const QJsonValue content = data->value(QLatin1String("content"));
+    if (!content.isUndefined() && !content.isNull() && !content.isArray())
+        wrongType("content");
+    // Records past the page's size were not asked for: they are neither read nor kept.
+    const QJsonArray records = content.toArray();
+    for (qsizetype i = 0; i < records.size() && i < pageSize; ++i) {
+        if (!records[i].isObject())
+            wrongType("content");
+        page.items.append(GameRecordSummary::fromJson(records[i].toObject()));
+    }
     page.totalPages = optionalInt(*data, "totalPages").value_or(1);
     page.pageNumber = optionalInt(*data, "pageNumber").value_or(requestedPage);
     return page;

@@ -78,8 +78,8 @@ std::optional<QDateTime> parseRecordTime(const QString &text);
 
 // "data" of a stats answer (none: an empty report).
 GrowthStats growthStatsFromJson(const std::optional<QJsonObject> &data);
-// "data" of a list answer.
-GameRecordPage gameRecordPageFromJson(const std::optional<QJsonObject> &data, int requestedPage);
+// "data" of a list answer asked for `pageSize` records: the first `pageSize` of its records.
+GameRecordPage gameRecordPageFromJson(const std::optional<QJsonObject> &data, int requestedPage, int pageSize);
 
 // The success test of a game-record answer: `data` (none when absent or null) for HTTP 200 with
 // "status" the number 200 or "code" the string "20000"; AuthRequiredException for 401; otherwise

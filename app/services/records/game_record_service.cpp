@@ -219,7 +219,7 @@ QCoro::Task<GameRecordPage> GameRecordService::list(int page)
                                                   .arg(QString::fromLatin1(kGamesPath))
                                                   .arg(page)
                                                   .arg(kPageSize));
-    co_return gameRecordPageFromJson(data, page);
+    co_return gameRecordPageFromJson(data, page, kPageSize);
 }
 
 QCoro::Task<QString> GameRecordService::detailSgf(qint64 id)

@@ -210,21 +210,21 @@ void GameHistoryDialog::rebuild()
     column->addWidget(more_, 0, Qt::AlignCenter);
     column->addStretch(1);
     bodyLayout_->addWidget(fittingScroll(list));
-    rebuildRows();
+    appendRows(0);
 }
 
-void GameHistoryDialog::rebuildRows()
+void GameHistoryDialog::appendRows(int from)
 {
-    // Only the rows change: the scroll area stays, and with it the place the user scrolled to.
+    // Each row is built once: a further page adds its rows under the ones shown, and the scroll
+    // area stays, with the place the user scrolled to.
     if (!rows_)
         return;  // not showing the list: the next full rebuild lists the rows
-    cloud_ui::clearLayout(rows_);
     QPointer<GameHistoryDialog> self(this);
-    for (int i = 0; i < items_.size(); ++i) {
+    for (int i = from; i < items_.size(); ++i) {
         const GameRecordSummary record = items_[i];
         if (i > 0)
             rows_->addWidget(cloud_ui::divider());
-        rows_->addWidget(new GameHistoryTile(
+        auto *tile = new GameHistoryTile(
             record,
             [self, record] {
                 if (self && !self->opening_)
@@ -237,7 +237,34 @@ void GameHistoryDialog::rebuildRows()
             [self, record] {
                 if (self)
                     toolkit::startDetached(self->remove(record), "delete cloud record");
-            }));
+            });
+        tile->setProperty("recordId", record.id);
+        rows_->addWidget(tile);
+    }
+    updateMore();
+}
+
+void GameHistoryDialog::removeRow(qint64 id)
+{
+    if (!rows_)
+        return;
+    for (int i = 0; i < rows_->count(); ++i) {
+        QWidget *tile = rows_->itemAt(i)->widget();
+        if (!tile || tile->property("recordId").toLongLong() != id || !qobject_cast<GameHistoryTile *>(tile))
+            continue;
+        // The tile goes with the divider above it (the first row's: with the one below it).
+        const int divider = i > 0 ? i - 1 : i + 1;
+        for (int at : {std::max(i, divider), std::min(i, divider)}) {
+            if (at >= rows_->count())
+                continue;
+            QLayoutItem *item = rows_->takeAt(at);
+            if (QWidget *widget = item->widget()) {
+                widget->hide();
+                widget->deleteLater();
+            }
+            delete item;
+        }
+        break;
     }
     updateMore();
 }
@@ -289,6 +316,7 @@ QCoro::Task<> GameHistoryDialog::loadMore()
     if (!self)
         co_return;
     loadingMore_ = false;
+    const int shown = int(items_.size());
     if (page) {
         QSet<qint64> listed;
         for (const GameRecordSummary &item : items_)
@@ -301,7 +329,7 @@ QCoro::Task<> GameHistoryDialog::loadMore()
     } else {
         showAppToast(QStringLiteral("加载失败：") + *failure, AppToastKind::error);
     }
-    rebuildRows();
+    appendRows(shown);
 }
 
 QCoro::Task<> GameHistoryDialog::open(GameRecordSummary record)
@@ -369,7 +397,7 @@ QCoro::Task<> GameHistoryDialog::remove(GameRecordSummary record)
     if (items_.isEmpty())
         rebuild();
     else
-        rebuildRows();
+        removeRow(record.id);
 }
 
 QCoro::Task<std::optional<GameHistoryPick>> showGameHistoryDialog(QWidget *context,

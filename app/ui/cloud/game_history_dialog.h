@@ -58,7 +58,9 @@ public:
 
 private:
     void rebuild();
-    void rebuildRows();
+    // Adds the rows of items_ from `from` on.
+    void appendRows(int from);
+    void removeRow(qint64 id);
     void updateMore();
 
     std::function<void(qint64)> onDeleted_;

@@ -11,10 +11,12 @@
 #include "toolkit/tasks.h"
 #include "ui/cloud/growth_report_dialog.h"
 #include "ui/game/game_layout_area.h"
+#include "ui/kit/app_toast.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/shell/feedback_dialog.h"
 #include "ui/shell/header_bar.h"
 #include "ui/shell/notice_center_dialog.h"
+#include "ui/shell/status_banner_model.h"
 #include "ui/shell/whats_new_dialog.h"
 #include "ui/speech/sound_settings_dialog.h"
 
@@ -82,7 +84,14 @@ void GamePage::chooseMode(int choice)
             if (!self)
                 co_return;
         }
-        toolkit::startDetached(self->c_->setMode(target), "切换模式");
+        co_await self->c_->setMode(target);
+        if (!self)
+            co_return;
+        // The engine could not start: the picker stays where it was, and the player is told why.
+        GameController *c = self->c_;
+        if (target == GameMode::vsAI && c->mode() != GameMode::vsAI && !c->studyMode() && c->errorMessage())
+            showAppToast(QStringLiteral("无法切换到 AI 对弈：") + shortError(*c->errorMessage()), AppToastKind::error,
+                         std::chrono::seconds(4));
     };
     toolkit::startDetached(run(this, mode == header::Mode::vsAI ? GameMode::vsAI : GameMode::freePlay), "切换模式");
 }

@@ -105,25 +105,6 @@ OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(paren
     header->addWidget(title, 1);
     column->addLayout(header);
 
-    errorBox_ = new QWidget(this);
-    errorBox_->setObjectName(QStringLiteral("opponentError"));
-    auto *errorRow = new QHBoxLayout(errorBox_);
-    errorRow->setContentsMargins(8, 6, 8, 6);
-    errorRow->setSpacing(6);
-    errorRow->addWidget(new Mark(
-                            14,
-                            [](QPainter &p, const QRectF &r, const Mark &) {
-                                paintIcon(p, Icon::error, r, theme::color(theme::Role::danger));
-                            },
-                            errorBox_),
-                        0, Qt::AlignTop);
-    errorText_ = smallLabel(QString(), errorBox_, theme::Role::danger, QFont::Normal, 12);
-    errorText_->setObjectName(QStringLiteral("opponentErrorText"));
-    errorText_->setTextFormat(Qt::PlainText);  // the engine's or the backend's message
-    errorText_->setWordWrap(true);
-    errorRow->addWidget(errorText_, 1);
-    column->addWidget(errorBox_);
-
     rank_ = denseDropdown("rankSelector", nullptr);
     for (const HumanRank &rank : humanRanks())
         rank_->addItem(rank.label, rank.profile);
@@ -171,6 +152,27 @@ OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(paren
                                nullptr),
                            QStringLiteral("执子"), color, this);
     column->addWidget(colorRow_);
+
+    // An engine error comes and goes with every retry (a tap on the board tries again): under the
+    // last row, the box moves none of the controls above it.
+    errorBox_ = new QWidget(this);
+    errorBox_->setObjectName(QStringLiteral("opponentError"));
+    auto *errorRow = new QHBoxLayout(errorBox_);
+    errorRow->setContentsMargins(8, 6, 8, 6);
+    errorRow->setSpacing(6);
+    errorRow->addWidget(new Mark(
+                            14,
+                            [](QPainter &p, const QRectF &r, const Mark &) {
+                                paintIcon(p, Icon::error, r, theme::color(theme::Role::danger));
+                            },
+                            errorBox_),
+                        0, Qt::AlignTop);
+    errorText_ = smallLabel(QString(), errorBox_, theme::Role::danger, QFont::Normal, 12);
+    errorText_->setObjectName(QStringLiteral("opponentErrorText"));
+    errorText_->setTextFormat(Qt::PlainText);  // the engine's or the backend's message
+    errorText_->setWordWrap(true);
+    errorRow->addWidget(errorText_, 1);
+    column->addWidget(errorBox_);
 
     // The engine's networks cannot play ranks: the choice is kept for an engine that can. The
     // started engine says so after the card is on screen: under the last row, the note moves

@@ -1,7 +1,7 @@
 #pragma once
 // The opponent card of the left column (the settings dialog reuses it): the AI's rank, the board
-// size and the human's colour. It redraws itself on every controller notification and calls one
-// controller operation per choice.
+// size and the human's colour, and under them the engine's error. It redraws itself on every
+// controller notification and calls one controller operation per choice.
 
 #include "controller/game_controller.h"
 #include "ui/kit/card_frame.h"

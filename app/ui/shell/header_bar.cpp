@@ -227,9 +227,7 @@ void HeaderBar::refresh(bool focusMode)
         mode_->setLook(modeIcon(mode), steps.compact ? header::modeShortLabel(mode) : header::modeLabel(mode),
                        steps.compact);
         mode_->setEnabled(bool(actions_.chooseMode)
-                          && header::modePickerEnabled({.reviewing = c_->reviewing(),
-                                                        .analysing = c_->analysing(),
-                                                        .engineStartingNotice = c_->engineStartingNotice()}));
+                          && header::modePickerEnabled({.reviewing = c_->reviewing(), .analysing = c_->analysing()}));
     }
     focus_->setIcon(focusMode ? Icon::exitFullscreen : Icon::fullscreen);
     focus_->setToolTip(header::focusToggleTip(focusMode));

@@ -55,9 +55,10 @@ std::vector<Mode> modeEntries()
 
 bool modePickerEnabled(const PickerState &s)
 {
-    // Open while the AI thinks (switching modes leaves a game whose engine fell silent) and while an
-    // engine error is shown: without an engine, free play and study are what the player has left.
-    return !s.reviewing && !s.analysing && !s.engineStartingNotice;
+    // Open while the AI thinks (switching modes leaves a game whose engine fell silent), while the
+    // engine starts (a first start can take minutes, and free play and study need no engine) and
+    // while an engine error is shown: without an engine, free play and study are what is left.
+    return !s.reviewing && !s.analysing;
 }
 
 std::vector<MoreEntry> moreEntries(int width)

@@ -34,7 +34,6 @@ std::vector<Mode> modeEntries();
 struct PickerState {
     bool reviewing = false;
     bool analysing = false;
-    bool engineStartingNotice = false;
 };
 bool modePickerEnabled(const PickerState &state);
 

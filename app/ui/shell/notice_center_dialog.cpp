@@ -14,9 +14,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -70,11 +73,15 @@ NoticeCenterDialog::NoticeCenterDialog(QWidget *parent, std::chrono::millisecond
     list_->setSpacing(0);
     column->addLayout(list_);
     column->addStretch(1);
-    layout->addWidget(fittingScroll(content), 1);
+    scroll_ = fittingScroll(content);
+    layout->addWidget(scroll_, 1);
+    QScrollBar *bar = scroll_->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &NoticeCenterDialog::buildMoreIfNearEnd);
+    connect(bar, &QScrollBar::rangeChanged, this, &NoticeCenterDialog::buildMoreIfNearEnd);
 
     NoticeService &service = NoticeService::instance();
-    connect(&service.notices, &toolkit::ChangeNotifier::changed, this, &NoticeCenterDialog::rebuild);
-    connect(&service.allNotices, &toolkit::ChangeNotifier::changed, this, &NoticeCenterDialog::rebuild);
+    connect(&service.notices, &toolkit::ChangeNotifier::changed, this, &NoticeCenterDialog::scheduleRebuild);
+    connect(&service.allNotices, &toolkit::ChangeNotifier::changed, this, &NoticeCenterDialog::scheduleRebuild);
     rebuild();
     toolkit::startDetached(service.refreshAll(), "notice centre");
     markAllTimer_.setSingleShot(true);
@@ -89,16 +96,39 @@ void NoticeCenterDialog::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
 }
 
+void NoticeCenterDialog::scheduleRebuild()
+{
+    if (std::exchange(rebuildPending_, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            rebuildPending_ = false;
+            rebuild();
+        },
+        Qt::QueuedConnection);
+}
+
 void NoticeCenterDialog::rebuild()
 {
-    cloud_ui::clearLayout(list_);
     const NoticeService &service = NoticeService::instance();
     markAll_->setVisible(!service.notices.value().isEmpty());
     QList<Notice> unread;
     QList<Notice> read;
     for (const Notice &notice : mergedNotices(service.notices.value(), service.allNotices.value()))
         (notice.read ? read : unread).append(notice);
-    if (unread.isEmpty() && read.isEmpty()) {
+    QList<Notice> entries = unread + read;
+    if (list_->count() > 0 && entries == entries_)
+        return;  // the same list: the rows on screen stay as they are
+    // As many rows as were built before, and the same place in the list: a notice marked read
+    // while the player looks further down does not throw the list back to its top.
+    const int keep = std::max(built_, kRowsPerBatch);
+    const int scrolledTo = scroll_->verticalScrollBar()->value();
+    cloud_ui::clearLayout(list_);
+    entries_ = std::move(entries);
+    unreadCount_ = int(unread.size());
+    built_ = 0;
+    if (entries_.isEmpty()) {
         auto *empty = cloud_ui::label(QStringLiteral("没有消息"), 14, cloud_ui::greyText());
         empty->setObjectName(QStringLiteral("noticeEmpty"));
         empty->setAlignment(Qt::AlignCenter);
@@ -106,31 +136,52 @@ void NoticeCenterDialog::rebuild()
         list_->addWidget(empty);
         return;
     }
-    for (int i = 0; i < unread.size(); ++i) {
-        if (i > 0)
-            list_->addWidget(cloud_ui::divider());
-        list_->addWidget(noticeBody(unread[i]));
+    buildRows(keep);
+    if (scrolledTo > 0) {
+        // Once the new rows are laid out.
+        QMetaObject::invokeMethod(
+            this, [this, scrolledTo] { scroll_->verticalScrollBar()->setValue(scrolledTo); }, Qt::QueuedConnection);
     }
-    if (read.isEmpty())
-        return;
-    auto *section = new QWidget;
-    auto *sectionRow = new QHBoxLayout(section);
-    sectionRow->setContentsMargins(0, 12, 0, 4);
-    auto *sectionLabel = cloud_ui::label(unread.isEmpty() ? QStringLiteral("读过的") : QStringLiteral("以下是读过的"),
-                                         11, cloud_ui::greyText());
-    sectionLabel->setObjectName(QStringLiteral("noticeReadSection"));
-    sectionRow->addWidget(sectionLabel);
-    sectionRow->addWidget(cloud_ui::divider(), 1, Qt::AlignVCenter);
-    list_->addWidget(section);
-    for (int i = 0; i < read.size(); ++i) {
-        if (i > 0)
+}
+
+void NoticeCenterDialog::buildRows(int count)
+{
+    const int end = std::min(count, int(entries_.size()));
+    for (; built_ < end; ++built_) {
+        const Notice &notice = entries_[built_];
+        if (built_ == unreadCount_) {
+            // The read ones follow under a section line.
+            auto *section = new QWidget;
+            auto *sectionRow = new QHBoxLayout(section);
+            sectionRow->setContentsMargins(0, 12, 0, 4);
+            auto *sectionLabel =
+                cloud_ui::label(unreadCount_ == 0 ? QStringLiteral("读过的") : QStringLiteral("以下是读过的"), 11,
+                                cloud_ui::greyText());
+            sectionLabel->setObjectName(QStringLiteral("noticeReadSection"));
+            sectionRow->addWidget(sectionLabel);
+            sectionRow->addWidget(cloud_ui::divider(), 1, Qt::AlignVCenter);
+            list_->addWidget(section);
+        } else if (built_ > 0) {
             list_->addWidget(cloud_ui::divider());
-        QWidget *body = noticeBody(read[i]);
-        auto *faded = new QGraphicsOpacityEffect(body);
-        faded->setOpacity(0.55);
-        body->setGraphicsEffect(faded);
+        }
+        QWidget *body = noticeBody(notice);
+        if (notice.read) {
+            auto *faded = new QGraphicsOpacityEffect(body);
+            faded->setOpacity(0.55);
+            body->setGraphicsEffect(faded);
+        }
         list_->addWidget(body);
     }
+}
+
+void NoticeCenterDialog::buildMoreIfNearEnd()
+{
+    if (built_ >= entries_.size())
+        return;
+    const QScrollBar *bar = scroll_->verticalScrollBar();
+    // Also when nothing scrolls yet: the built rows do not fill the dialog.
+    if (bar->maximum() - bar->value() <= scroll_->viewport()->height())
+        buildRows(built_ + kRowsPerBatch);
 }
 
 QWidget *NoticeCenterDialog::noticeBody(const Notice &notice)

@@ -5,6 +5,7 @@
 #include "services/records/cloud_records.h"
 #include "services/records/pending_games.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ TEST(RecordUpload, LeavesOutWhatIsAbsent)
 
 TEST(RecordPages, ReadDefaultsAndRefuseMalformedRecords)
 {
-    const GameRecordPage bare = gameRecordPageFromJson(object(R"({"content":[{"id":5}]})"), 3);
+    const GameRecordPage bare = gameRecordPageFromJson(object(R"({"content":[{"id":5}]})"), 3, 20);
     EXPECT_EQ(bare.totalPages, 1);
     EXPECT_EQ(bare.pageNumber, 3);
     ASSERT_EQ(bare.items.size(), 1);
@@ -93,9 +94,23 @@ TEST(RecordPages, ReadDefaultsAndRefuseMalformedRecords)
     EXPECT_EQ(full.createdAt->toUTC(), QDateTime(QDate(2026, 3, 5), QTime(8, 0), Qt::UTC));
     EXPECT_EQ(full.humanWon, true);
 
-    EXPECT_THROW(gameRecordPageFromJson(object(R"({"content":[{"boardSize":9}]})"), 0), std::runtime_error);
-    EXPECT_THROW(gameRecordPageFromJson(object(R"({"content":[1]})"), 0), std::runtime_error);
-    EXPECT_TRUE(gameRecordPageFromJson(std::nullopt, 2).items.isEmpty());
+    EXPECT_THROW(gameRecordPageFromJson(object(R"({"content":[{"boardSize":9}]})"), 0, 20), std::runtime_error);
+    EXPECT_THROW(gameRecordPageFromJson(object(R"({"content":[1]})"), 0, 20), std::runtime_error);
+    EXPECT_TRUE(gameRecordPageFromJson(std::nullopt, 2, 20).items.isEmpty());
+}
+
+TEST(RecordPages, KeepOnlyThePageThatWasAskedFor)
+{
+    // A backend answering a page of 20 with 3,000 records: the first 20 are the page.
+    QJsonArray records;
+    for (int id = 1; id <= 3000; ++id)
+        records.append(QJsonObject{{"id", id}});
+    const GameRecordPage page =
+        gameRecordPageFromJson(QJsonObject{{"content", records}, {"totalPages", 4}, {"pageNumber", 1}}, 1, 20);
+    ASSERT_EQ(page.items.size(), 20);
+    EXPECT_EQ(page.items.first().id, 1);
+    EXPECT_EQ(page.items.last().id, 20);
+    EXPECT_EQ(page.totalPages, 4);
 }
 
 TEST(RecordStats, SkipDaysWithoutADateAndKeepTheOrder)

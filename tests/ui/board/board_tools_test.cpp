@@ -526,6 +526,44 @@ TEST_F(BoardToolsTest, RanksTheEngineCannotPlay)
     EXPECT_TRUE(page->findChild<QWidget *>("statusBanner")->property("text").toString().startsWith("业余5段 · "));
 }
 
+// An engine error comes and goes under the player's hand (every tap tries the engine again): the
+// card shows it under its last row, and none of its controls moves when it comes or goes.
+TEST_F(BoardToolsTest, AnEngineErrorMovesNoneOfTheCardsControls)
+{
+    start();
+    settle();
+    auto *card = page->findChild<OpponentCard *>("opponentCard");
+    ASSERT_TRUE(card);
+    QWidget *errorBox = card->findChild<QWidget *>("opponentError");
+    ASSERT_TRUE(errorBox);
+    const auto controlsOnPage = [&] {
+        std::vector<QPoint> at;
+        for (const char *name : {"rankSelector", "sizeSelector", "colorSelector"})
+            at.push_back(card->findChild<QWidget *>(QString::fromLatin1(name))->mapTo(page, QPoint(0, 0)));
+        return at;
+    };
+    const auto before = controlsOnPage();
+    EXPECT_FALSE(errorBox->isVisibleTo(page));
+
+    // The engine exits and cannot start again: the tap's stone stays, the AI's turn fails.
+    hub.failStarts = 1;
+    hub.current()->die();
+    tapBoard(3, 3);
+    ASSERT_TRUE(waitUntil([&] { return c()->errorMessage() && !c()->aiThinking(); }));
+    settle();
+    ASSERT_TRUE(errorBox->isVisibleTo(page));
+    EXPECT_EQ(controlsOnPage(), before);
+    EXPECT_GT(errorBox->mapTo(page, QPoint(0, 0)).y(), before.back().y());
+
+    // The next tap starts it: the error goes, and again nothing moves.
+    tapBoard(3, 4);
+    ASSERT_TRUE(waitUntil([&] { return c()->engineReady() && !c()->aiThinking(); }));
+    settle();
+    EXPECT_FALSE(c()->errorMessage());
+    EXPECT_FALSE(errorBox->isVisibleTo(page));
+    EXPECT_EQ(controlsOnPage(), before);
+}
+
 TEST_F(BoardToolsTest, OpponentCardAndStoneLabels)
 {
     start();

@@ -30,6 +30,8 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextDocument>
 #include <gtest/gtest.h>
@@ -167,6 +169,39 @@ TEST_F(CloudDialogs, HistoryPagesOpensAndDeletesWithoutSkippingARecord)
     EXPECT_EQ(pick->id, target.id);
     EXPECT_EQ(pick->sgf, QString("(;GM[1]SZ[19]C[%1])").arg(*target.moveCount));
     EXPECT_EQ(pick->humanColor, target.humanColor);
+}
+
+// A backend may answer a page of 20 with thousands of records: the dialog keeps the 20 it asked
+// for, and a further page adds its rows under the ones built before, which stay.
+TEST_F(CloudDialogs, HistoryKeepsThePageItAskedForAndBuildsEachRowOnce)
+{
+    signIn();
+    const auto pageOf = [](int firstId, int pageNumber) {
+        QJsonArray records;
+        for (int id = firstId; id < firstId + 3000; ++id)
+            records.append(QJsonObject{{"id", id}, {"boardSize", 19}, {"humanColor", "black"}, {"moveCount", 100}});
+        return QJsonObject{{"status", 200},
+                           {"data", QJsonObject{{"content", records}, {"totalPages", 3}, {"pageNumber", pageNumber}}}};
+    };
+    backend.script("GET", kGames, {{"json", pageOf(1, 0)}});
+    toolkit::startDetached([](QWidget *at)
+                               -> QCoro::Task<> { co_await showGameHistoryDialog(at, {}); }(navigator.home()),
+                           "test");
+    ASSERT_TRUE(waitFor([&] { return top<GameHistoryDialog>() && !top<GameHistoryDialog>()->loading(); }));
+    auto *history = top<GameHistoryDialog>();
+    ASSERT_EQ(history->items().size(), 20);
+    EXPECT_EQ(history->items().last().id, 20);
+    const QList<GameHistoryTile *> firstRows = history->findChildren<GameHistoryTile *>();
+    EXPECT_EQ(firstRows.size(), 20);
+
+    backend.script("GET", kGames, {{"json", pageOf(21, 1)}});
+    click(history->findChild<QPushButton *>("historyMore"));
+    ASSERT_TRUE(waitFor([&] { return history->items().size() == 40; }));
+    testsupport::pumpEvents(50ms);
+    const QList<GameHistoryTile *> rows = history->findChildren<GameHistoryTile *>();
+    ASSERT_EQ(rows.size(), 40);
+    for (GameHistoryTile *row : firstRows)
+        EXPECT_TRUE(rows.contains(row));
 }
 
 TEST(GameHistoryTileTest, TheResultStandsOnTheTilesMiddle)
@@ -333,6 +368,87 @@ TEST_F(CloudDialogs, NoticeCentreListsUnreadFirstAndMarksAllReadAfterItsDelay)
         return centre->findChild<QLabel *>("noticeReadSection")
                && centre->findChild<QLabel *>("noticeReadSection")->text() == "读过的";
     }));
+}
+
+// A backend may send thousands of notices: the centre builds a batch of rows at a time, the next
+// one as the list is scrolled to its end, and a change of the lists builds the rows once.
+TEST_F(CloudDialogs, NoticeCentreBuildsItsRowsABatchAtATime)
+{
+    QList<Notice> all;
+    QList<Notice> unread;
+    for (int id = 1; id <= 2000; ++id) {
+        Notice notice;
+        notice.id = id;
+        notice.title = QString("通知 %1").arg(id);
+        notice.content = QString("第 %1 条消息的内容，长一些，好让它折成两行以上的文字。").arg(id).repeated(2);
+        if (id % 3 == 0)
+            notice.link = QString("https://a.example/%1").arg(id);
+        notice.read = id > 5;
+        all.append(notice);
+        if (!notice.read)
+            unread.append(notice);
+    }
+    NoticeService &service = NoticeService::instance();
+    service.notices.setValue(unread);
+    service.allNotices.setValue(all);
+    // The centre's own fetch of the full list fails: the lists stay as set here.
+    backend.script("GET", "/api/quorvel/c/notices", {{"status", 500}, {"json", QJsonObject{}}});
+    auto *centre = new NoticeCenterDialog(nullptr, 60s);
+    toolkit::startDetached([](toolkit::RootNavigator *nav,
+                              QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre),
+                           "test");
+    ASSERT_EQ(navigator.topRoute(), centre);
+    testsupport::pumpEvents(100ms);
+    const auto shownIds = [&] {
+        QList<int> ids;
+        for (QWidget *body : centre->findChildren<QWidget *>("noticeBody"))
+            ids.append(body->property("noticeId").toInt());
+        return ids;
+    };
+    const auto firstIds = [](int n) {
+        QList<int> ids;
+        for (int id = 1; id <= n; ++id)
+            ids.append(id);
+        return ids;
+    };
+    const int batch = NoticeCenterDialog::kRowsPerBatch;
+    const int opened = int(shownIds().size());
+    EXPECT_GE(opened, batch);
+    EXPECT_LE(opened, 2 * batch);
+    EXPECT_EQ(shownIds(), firstIds(opened));  // unread first, in the backend's order
+    EXPECT_NE(centre->findChild<QLabel *>("noticeReadSection"), nullptr);
+
+    // Scrolled to the end of what is built: the next batch, in order.
+    QScrollArea *scroll = centre->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    testsupport::pumpEvents(100ms);
+    const int scrolled = int(shownIds().size());
+    EXPECT_GT(scrolled, opened);
+    EXPECT_LE(scrolled, opened + 2 * batch);
+    EXPECT_EQ(shownIds(), firstIds(scrolled));
+
+    // A notice marked read changes both lists: the rows are built once, as many as were shown.
+    int made = 0;
+    struct CountRows : QObject {
+        int *made;
+        explicit CountRows(int *m) : made(m) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::ChildAdded
+                && static_cast<QChildEvent *>(event)->child()->objectName() == "noticeBody")
+                ++*made;
+            return false;
+        }
+    } counter(&made);
+    scroll->widget()->installEventFilter(&counter);
+    runTask(service.markRead(unread.first()));
+    testsupport::pumpEvents(100ms);
+    EXPECT_EQ(made, scrolled);
+    EXPECT_EQ(shownIds().size(), scrolled);
+    EXPECT_EQ(shownIds().first(), 2);
+    navigator.pop();
+    EXPECT_TRUE(testsupport::waitForDetachedWork());
 }
 
 TEST_F(CloudDialogs, NoticeTextsFromTheBackendAreShownAsPlainText)

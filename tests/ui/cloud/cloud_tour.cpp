@@ -26,6 +26,8 @@
 #include <QMainWindow>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <chrono>
 #include <cstdio>
@@ -114,6 +116,28 @@ int main(int argc, char **argv)
         upload(i);
     openHistory();
     shot("1-history");
+    closeAll();
+    // A backend that answers the page of 20 with 3,000 records: the dialog lists the 20.
+    {
+        QJsonArray records;
+        for (int id = 1; id <= 3000; ++id)
+            records.append(QJsonObject{{"id", 100000 + id},
+                                       {"boardSize", 19},
+                                       {"humanColor", id % 2 ? "black" : "white"},
+                                       {"aiRankLabel", "业余3段"},
+                                       {"humanWon", id % 3 == 0},
+                                       {"moveCount", 120 + id % 100},
+                                       {"createdAt", "2026-03-05T08:00:00Z"}});
+        backend.script("GET", "/api/quorvel/c/games",
+                       {{"json",
+                         QJsonObject{{"status", 200},
+                                     {"data",
+                                      QJsonObject{{"content", records}, {"totalPages", 150}, {"pageNumber", 0}}}}}});
+        openHistory();
+        shot("1b-history-page-of-3000");
+        closeAll();
+    }
+    openHistory();
     const GameRecordSummary shared = testsupport::runTask(GameRecordService::instance().list(0)).items[1];
     toolkit::startDetached([](QWidget *at, GameRecordSummary r)
                                -> QCoro::Task<> { co_await showGameShareDialog(at, r); }(page, shared),
@@ -184,6 +208,44 @@ int main(int argc, char **argv)
     openNotices(3);
     shot("4-notices");
     closeAll();
+    // Four thousand notices: the rows are built as the list is scrolled.
+    {
+        QList<Notice> all;
+        QList<Notice> unread;
+        for (int id = 1; id <= 4000; ++id) {
+            Notice notice;
+            notice.id = 1000 + id;
+            notice.title = QString("通知 %1：周末线上对局活动").arg(id);
+            notice.content = "本周末有线上对局活动，欢迎参加。";
+            if (id % 3 == 0) {
+                notice.type = "activity";
+                notice.link = QString("https://www.quorvel.invalid/a/%1").arg(id);
+            }
+            notice.time = QDateTime(QDate(2026, 3, 1 + id % 28), QTime(9, 30));
+            notice.read = id > 3;
+            all.append(notice);
+            if (!notice.read)
+                unread.append(notice);
+        }
+        backend.script("GET", "/api/quorvel/c/notices", {{"status", 500}, {"json", QJsonObject{}}});
+        notices.notices.setValue(unread);
+        notices.allNotices.setValue(all);
+        toolkit::
+            startDetached([](toolkit::RootNavigator *nav)
+                              -> QCoro::Task<> { co_await nav->push(new NoticeCenterDialog(nullptr, 60s)); }(navigator),
+                          "tour");
+        shot("4b-notices-4000");
+        if (auto *scroll = navigator->topRoute()->findChild<QScrollArea *>()) {
+            for (int i = 0; i < 3; ++i) {
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                testsupport::pumpEvents(200ms);
+            }
+        }
+        shot("4c-notices-4000-scrolled");
+        closeAll();
+        notices.notices.setValue({});
+        notices.allNotices.setValue({});
+    }
 
     toolkit::startDetached(showFeedbackDialog(page), "tour");
     testsupport::waitFor([&] { return qobject_cast<FeedbackDialog *>(navigator->topRoute()) != nullptr; });

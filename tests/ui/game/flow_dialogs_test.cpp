@@ -195,6 +195,20 @@ protected:
         ASSERT_TRUE(runTask(c()->humanPlay(p)));
         ASSERT_TRUE(waitFor([&] { return !c()->aiThinking(); }));
     }
+    QAbstractButton *modePicker() const { return page->headerBar()->findChild<QAbstractButton *>("mode-picker"); }
+    // Chooses a mode as the player does: the picker, then the entry of its menu.
+    void chooseMode(const char *label)
+    {
+        ASSERT_TRUE(modePicker()->isEnabled());
+        QTest::mouseClick(modePicker(), Qt::LeftButton);
+        QMenu *menu = page->headerBar()->openMenu();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->objectName(), "modeMenu");
+        for (QAction *a : menu->actions())
+            if (a->text() == QString::fromUtf8(label))
+                a->trigger();
+        menu->close();
+    }
     void scriptEval(double winrate, double lead)
     {
         BoardEval e;
@@ -1066,4 +1080,79 @@ TEST(GamePageTeardown, ClosingTheWindowWhileTheCoachsAnswerStreamsAndIsReadAloud
     delete window;
     testsupport::pumpEvents(std::chrono::milliseconds(600));
     EXPECT_TRUE(testsupport::waitForDetachedWork());
+}
+
+// A real engine's first start can take minutes: the picker stays open while it starts, and free
+// play is there at once. A switch back to AI play that still waits for its engine gives way to a
+// later choice.
+TEST_F(GameFlowTest, TheModePickerStaysOpenWhileTheEngineStarts)
+{
+    c()->setStartNoticeDelays(std::chrono::milliseconds(10), std::chrono::seconds(60));
+    hub.current()->die();
+    hub.holdStart = true;
+    toolkit::startDetached(c()->humanPlay(Point{3, 3}), "落子");
+    ASSERT_TRUE(waitFor([&] { return c()->engineStartingNotice(); }));
+    EXPECT_TRUE(modePicker()->isEnabled());
+    chooseMode("自由模式");
+    ASSERT_TRUE(waitFor([&] { return c()->mode() == GameMode::freePlay; }));
+    EXPECT_EQ(modePicker()->text(), "自由模式");
+    hub.releaseStart();
+    ASSERT_TRUE(waitFor([&] { return c()->engineReady() && !c()->engineStartingNotice(); }));
+    ASSERT_TRUE(testsupport::waitForDetachedWork());
+    EXPECT_EQ(c()->mode(), GameMode::freePlay);
+    EXPECT_TRUE(c()->game()->moves().empty());
+
+    // Back to AI play while its engine starts again; study is chosen before it is up.
+    hub.current()->die();
+    chooseMode("AI 对弈");
+    ASSERT_TRUE(waitFor([&] { return c()->engineStartingNotice(); }));
+    EXPECT_EQ(c()->mode(), GameMode::freePlay);
+    chooseMode("做题模式");
+    ASSERT_TRUE(waitFor([&] { return c()->studyMode(); }));
+    hub.holdStart = false;
+    hub.releaseStart();
+    ASSERT_TRUE(waitFor([&] { return c()->engineReady(); }));
+    ASSERT_TRUE(testsupport::waitForDetachedWork());
+    EXPECT_TRUE(c()->studyMode());
+    EXPECT_EQ(c()->mode(), GameMode::freePlay);
+    EXPECT_EQ(modePicker()->text(), "做题模式");
+}
+
+// Without an engine AI play cannot be chosen: the picker stays, and a toast says why. Free play
+// does not keep the error of the mode it left, and once the engine is there the choice works.
+TEST_F(GameFlowTest, AiPlayWithoutAnEngineSaysWhyAndFreePlayKeepsNoStaleError)
+{
+    QWidget *cardError = page->findChild<QWidget *>("opponentError");
+    ASSERT_NE(cardError, nullptr);
+    hub.failStarts = 1000;
+    hub.startFailure = "未找到 AI 引擎程序";
+    hub.current()->die();
+    play(Point{3, 3});
+    ASSERT_TRUE(c()->errorMessage());
+    EXPECT_TRUE(cardError->isVisibleTo(page));
+
+    chooseMode("自由模式");
+    ASSERT_TRUE(waitFor([&] { return c()->mode() == GameMode::freePlay; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(c()->errorMessage());
+    EXPECT_FALSE(cardError->isVisibleTo(page));
+
+    clearToasts();
+    const int starts = int(hub.log.count("start"));
+    chooseMode("AI 对弈");
+    EXPECT_EQ(toastText(), "无法切换到 AI 对弈：未找到 AI 引擎程序");
+    EXPECT_GT(int(hub.log.count("start")), starts);  // it did try
+    EXPECT_EQ(c()->mode(), GameMode::freePlay);
+    EXPECT_EQ(modePicker()->text(), "自由模式");
+    ASSERT_TRUE(c()->errorMessage());
+
+    // The engine is copied in: the same choice switches.
+    hub.failStarts = 0;
+    chooseMode("AI 对弈");
+    ASSERT_TRUE(waitFor([&] { return c()->mode() == GameMode::vsAI && c()->engineReady(); }));
+    EXPECT_FALSE(c()->errorMessage());
+    EXPECT_EQ(modePicker()->text(), "AI 对弈");
+    // The game left behind comes back, and the AI gives the answer it owed.
+    ASSERT_TRUE(waitFor([&] { return c()->game()->moves().size() == 2 && !c()->aiThinking(); }));
+    EXPECT_EQ(c()->game()->moves()[0].point, (Point{3, 3}));
 }

@@ -57,10 +57,10 @@ TEST(ModePicker, LabelsAndEnableRule)
     EXPECT_EQ(modeShortLabel(Mode::study), "做题");
     EXPECT_EQ(modeEntries(), (std::vector<Mode>{Mode::vsAI, Mode::freePlay, Mode::study}));
 
-    // An engine that cannot start leaves the picker open: free play and study need no engine.
+    // An engine that cannot start, or is starting, leaves the picker open: free play and study need
+    // no engine.
     EXPECT_TRUE(modePickerEnabled({}));
-    for (PickerState busy :
-         {PickerState{.reviewing = true}, PickerState{.analysing = true}, PickerState{.engineStartingNotice = true}})
+    for (PickerState busy : {PickerState{.reviewing = true}, PickerState{.analysing = true}})
         EXPECT_FALSE(modePickerEnabled(busy));
 }
 
