@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QTextEdit>
 
 namespace toolkit {
@@ -96,6 +97,36 @@ public:
         QWidget *w = focusBefore_;
         return w && w->isVisible() && w->isEnabled() ? w : nullptr;
     }
+    // Whether the keyboard may stop at `w`, a widget of the route: Tab's own rule.
+    bool isTabStop(const QWidget *w) const
+    {
+        return route_ && route_->isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && !w->focusProxy()
+               && (w->focusPolicy() & Qt::TabFocus);
+    }
+    // The route's next (or previous) stop after `from` in tab order, wrapping from the last to the
+    // first; null when the route has none. `from` may lie outside the route or be hidden by now.
+    QWidget *stepFrom(QWidget *from, bool next) const
+    {
+        if (!route_)
+            return nullptr;
+        QWidget *start = from && route_->isAncestorOf(from) ? from : route_.data();
+        QWidget *w = start;
+        // The chain is a ring over the whole window: once round it finds every stop of the route.
+        do {
+            w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+            if (isTabStop(w))
+                return w;
+        } while (w && w != start);
+        return nullptr;
+    }
+    // Puts the focus back inside when something outside the card took it.
+    void keepFocus(QWidget *stray)
+    {
+        if (QWidget *w = stepFrom(nullptr, true))
+            w->setFocus(Qt::OtherFocusReason);
+        else if (stray != this)
+            setFocus(Qt::OtherFocusReason);
+    }
     // What Escape does on this route: pops it with a null result unless it may not be dismissed now.
     void dismiss()
     {
@@ -144,6 +175,22 @@ protected:
         if (options_.barrierDismissible && !card_->geometry().contains(event->position().toPoint()))
             dismiss();
     }
+    // Every Tab inside the route comes here (a widget hands it on to its parent): the focus goes
+    // round the route's controls and never on to the page behind the barrier.
+    bool focusNextPrevChild(bool next) override
+    {
+        QWidget *to = stepFrom(QApplication::focusWidget(), next);
+        if (!to) {
+            setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        // Every scrolled area it lies in shows it.
+        for (QWidget *w = to->parentWidget(); w && w != this; w = w->parentWidget())
+            if (auto *scroll = qobject_cast<QScrollArea *>(w))
+                scroll->ensureWidgetVisible(to, 8, 8);
+        return true;
+    }
     void keyPressEvent(QKeyEvent *event) override
     {
         if (event->key() == Qt::Key_Escape) {
@@ -165,6 +212,16 @@ private:
 RootNavigator::RootNavigator(NavigatorKey *key, QWidget *parent) : QWidget(parent), overlay_(new Overlay(this))
 {
     setNavigatorKey(key);
+    // Nothing under the top route takes the focus (a view behind the barrier that hands the focus
+    // on, a click's focus): it goes back into the route.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (frames_.isEmpty() || !now || !isAncestorOf(now))
+            return;
+        RouteFrame *top = frames_.last();
+        if (top == now || top->isAncestorOf(now) || overlay_->isAncestorOf(now))
+            return;
+        top->keepFocus(now);
+    });
 }
 
 RootNavigator::~RootNavigator()

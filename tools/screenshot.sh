@@ -16,6 +16,8 @@
 # against the stand-in backend (build/bin/cloud_tour).
 # With --chat-tour OUTDIR: the coach chat against the stand-in backend: a typed question with its
 # streamed answer and both tool cards (build/bin/chat_tour).
+# With --keyboard OUTDIR: the walk of Tab through the game page and the dialogs, a picture at each
+# stop with its focus ring (build/bin/keyboard_tour).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 if [[ "${1:-}" == "--shell" ]]; then
@@ -29,6 +31,10 @@ fi
 if [[ "${1:-}" == "--cloud" ]]; then
   [[ -x "$ROOT/build/bin/cloud_tour" ]] || { echo "screenshot: build first, build/bin/cloud_tour is missing" >&2; exit 1; }
   exec xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb "$ROOT/build/bin/cloud_tour" "${2:-$ROOT/build/cloud}"
+fi
+if [[ "${1:-}" == "--keyboard" ]]; then
+  [[ -x "$ROOT/build/bin/keyboard_tour" ]] || { echo "screenshot: build first, build/bin/keyboard_tour is missing" >&2; exit 1; }
+  exec xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb "$ROOT/build/bin/keyboard_tour" "${2:-$ROOT/build/keyboard-tour}"
 fi
 if [[ "${1:-}" == "--chat-tour" ]]; then
   [[ -x "$ROOT/build/bin/chat_tour" ]] || { echo "screenshot: build first, build/bin/chat_tour is missing" >&2; exit 1; }

@@ -157,6 +157,10 @@ QWidget *LoginDialog::buildFormPage()
     connect(tabs_, &QTabBar::currentChanged, this, [this] {
         setError(std::nullopt);
         refresh();
+        // A click on a tab leaves the typing to the page's first field (the field that had the
+        // focus may be hidden now); the arrow keys on the focused tabs keep it there.
+        if (!tabs_->hasFocus())
+            account_->setFocus(Qt::OtherFocusReason);
     });
     formColumn->addWidget(tabs_);
 
@@ -341,6 +345,8 @@ QCoro::Task<> LoginDialog::sendCode()
     }
     sending_ = true;
     setError(std::nullopt);
+    // The code comes next: the focus waits in its field (the button is disabled while it sends).
+    code_->setFocus(Qt::OtherFocusReason);
     refresh();
     const std::function<void(std::optional<QString>)> done = [this](std::optional<QString> failure) {
         setError(std::move(failure));

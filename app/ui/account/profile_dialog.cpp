@@ -20,10 +20,12 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCoro/QCoroSignal>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -63,6 +65,75 @@ protected:
 
 private:
     std::function<void(QPainter &, const QRect &, bool)> paint_;
+};
+
+// The preset grid is one stop of Tab: only its current cell (the marked one, else the first)
+// takes the Tab focus, and the arrow keys move through the cells, the grid's rows and columns.
+class PresetKeys : public QObject {
+public:
+    PresetKeys(QList<QAbstractButton *> cells, int columns, int current, QObject *parent)
+        : QObject(parent), cells_(std::move(cells)), columns_(columns)
+    {
+        for (int i = 0; i < cells_.size(); ++i) {
+            cells_[i]->setFocusPolicy(i == current ? Qt::TabFocus : Qt::NoFocus);
+            cells_[i]->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const int index = cells_.indexOf(static_cast<QAbstractButton *>(watched));
+        if (index < 0)
+            return false;
+        if (event->type() == QEvent::FocusIn) {
+            // A cell inside a scrolled box is brought into view.
+            for (QWidget *w = cells_[index]->parentWidget(); w; w = w->parentWidget())
+                if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+                    scroll->ensureWidgetVisible(cells_[index], 4, 4);
+                    break;
+                }
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        int to = index;
+        switch (key->key()) {
+        case Qt::Key_Left:
+            to = index - 1;
+            break;
+        case Qt::Key_Right:
+            to = index + 1;
+            break;
+        case Qt::Key_Up:
+            to = index - columns_;
+            break;
+        case Qt::Key_Down:
+            to = index + columns_;
+            break;
+        case Qt::Key_Home:
+            to = 0;
+            break;
+        case Qt::Key_End:
+            to = int(cells_.size()) - 1;
+            break;
+        default:
+            return false;
+        }
+        if (to >= 0 && to < cells_.size() && to != index) {
+            cells_[to]->setFocusPolicy(Qt::TabFocus);
+            cells_[to]->setFocus(Qt::OtherFocusReason);
+            cells_[index]->setFocusPolicy(Qt::NoFocus);
+        }
+        return true;
+    }
+
+private:
+    QList<QAbstractButton *> cells_;
+    int columns_;
 };
 
 // A choice chip without a check mark.
@@ -126,6 +197,10 @@ ProfileDialog::ProfileDialog(AvatarUpload upload, QWidget *parent) : AccountDial
     // Enter in the name saves, as "保存" does (which is rebuilt with the dialog; the name is not).
     connect(nickname_, &QLineEdit::returnPressed, this, [this] { toolkit::startDetached(save(), "save profile"); });
     nickname_->setText(auth.nickname().value_or(QString()));
+    connect(nickname_, &QLineEdit::textChanged, this, [this] {
+        if (avatarView_)
+            avatarView_->update();
+    });
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 18);
@@ -183,6 +258,15 @@ void ProfileDialog::rebuild()
     wide_ = avatar_rules::isWideProfileLayout(frame ? frame->width() : 0);
     setMaximumSize(wide_ ? QSize(640, 560) : QSize(360, QWIDGETSIZE_MAX));
     title_.close->setEnabled(!saving_);
+    // The focus stays where it was, on the rebuilt control of the same name: a rebuild comes
+    // while the player types (the bound identities arrive) or from the key that chose a preset.
+    // While everything is disabled (saving) the focus is nowhere, and the name is kept for the
+    // rebuild that follows.
+    if (QWidget *focused = QApplication::focusWidget();
+        focused && isAncestorOf(focused) && !focused->objectName().isEmpty())
+        focusName_ = focused->objectName();
+    else if (focused && !focused->isAncestorOf(this))
+        focusName_.clear();
     // The nickname field survives every rebuild (its text is the edited value).
     nickname_->setParent(this);
     nickname_->setEnabled(!saving_);
@@ -231,13 +315,26 @@ void ProfileDialog::rebuild()
     outer->addWidget(actionButtons());
     bodyLayout_->addWidget(body_);
     updateGeometry();
+    restoreFocus();
     emit stateChanged();
+}
+
+void ProfileDialog::restoreFocus()
+{
+    if (focusName_.isEmpty())
+        return;
+    QWidget *again = findChild<QWidget *>(focusName_);
+    if (again && again->isEnabled() && again->isVisibleTo(this))
+        again->setFocus(Qt::OtherFocusReason);
+    else if (!saving_)
+        nickname_->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget *ProfileDialog::avatarPreview()
 {
-    const QString initial = avatar_rules::placeholderText(nickname_->text());
-    auto fallback = [initial](QPainter &p, const QRectF &box) {
+    // The letter is the name's as it is now: the view is drawn again as the name is typed.
+    auto fallback = [field = QPointer<QLineEdit>(nickname_)](QPainter &p, const QRectF &box) {
+        const QString initial = field ? avatar_rules::placeholderText(field->text()) : QString();
         if (!initial.isEmpty()) {
             p.setPen(kAccent);
             p.setFont(account_ui::font(34, QFont::Bold));
@@ -261,6 +358,7 @@ QWidget *ProfileDialog::avatarPreview()
     frame->setEnabled(!saving_ && static_cast<bool>(upload_));
     auto *view = new AvatarView(avatar_, fallback, 88, theme::color(theme::Role::surfaceWarm), std::nullopt, frame);
     view->setObjectName(QStringLiteral("profileAvatarView"));
+    avatarView_ = view;
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
     view->move(0, 0);
     // The camera badge at the lower right.
@@ -290,6 +388,9 @@ QWidget *ProfileDialog::presetGrid(int columns, std::optional<int> maxHeight)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     const QStringList &presets = avatar_rules::presets();
+    QList<QAbstractButton *> cells;
+    int current = 0;
+    int focused = -1;  // the cell the arrow keys had reached, which keeps the grid's stop
     for (int i = 0; i < presets.size(); ++i) {
         const QString emoji = presets[i];
         const bool marked = avatar_rules::presetMarked(avatar_, emoji);
@@ -301,8 +402,7 @@ QWidget *ProfileDialog::presetGrid(int columns, std::optional<int> maxHeight)
                     p.setBrush(theme::color(theme::Role::accentSoft));
                 } else {
                     p.setPen(Qt::NoPen);
-                    p.setBrush(hovered ? theme::color(theme::Role::surfaceWarm)
-                                       : theme::color(theme::Role::surfaceWarm));
+                    p.setBrush(theme::color(hovered ? theme::Role::accentSoft : theme::Role::surfaceWarm));
                 }
                 p.drawEllipse(circle);
                 QFont f = p.font();
@@ -319,7 +419,13 @@ QWidget *ProfileDialog::presetGrid(int columns, std::optional<int> maxHeight)
         cell->setEnabled(!saving_);
         connect(cell, &QAbstractButton::clicked, this, [this, emoji] { choosePreset(emoji); });
         layout->addWidget(cell, i / columns, i % columns, Qt::AlignCenter);
+        cells.append(cell);
+        if (marked)
+            current = i;
+        if (focusName_ == cell->objectName())
+            focused = i;
     }
+    new PresetKeys(cells, columns, focused >= 0 ? focused : current, grid);
     if (!maxHeight)
         return grid;
     QScrollArea *scroll = fittingScroll(grid);

@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QImage>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -64,6 +65,7 @@ protected:
 
 private:
     void rebuild();
+    void restoreFocus();
     void setError(std::optional<QString> text);
     QWidget *avatarPreview();
     QWidget *presetGrid(int columns, std::optional<int> maxHeight);
@@ -86,6 +88,8 @@ private:
     QVBoxLayout *bodyLayout_ = nullptr;
     QWidget *body_ = nullptr;
     QList<account_ui::ActionButton *> genderChips_;  // the body's gender chips, updated in place
+    QPointer<AvatarView> avatarView_;                // the avatar drawn now
+    QString focusName_;                              // what has the focus, taken again after a rebuild
 };
 
 // Binds WeChat or Alipay to the account: a QR code to scan (Alipay) or WeChat's sign-in page.

@@ -136,6 +136,11 @@ void ControlCard::setStoneLabelRow(QWidget *row)
     column->insertWidget(labelRowAt_, divider(this));
     row->setParent(this);
     column->insertWidget(labelRowAt_ + 1, row);
+    // Tab follows the card's order: the row joined the focus chain last, 落子需确认 comes after it.
+    QWidget *last = row;
+    for (QWidget *w = row->nextInFocusChain(); w != row && row->isAncestorOf(w); w = w->nextInFocusChain())
+        last = w;
+    QWidget::setTabOrder(last, confirmSwitch_);
 }
 
 void ControlCard::refresh(const ScreenModel &m)

@@ -31,17 +31,27 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
 
+    // The ring lies on the control's window, above everything in it, so that no parent (a box as
+    // small as its control, a scrolled area, a rounded card) cuts it.
     void follow(QWidget *control)
     {
-        if (control_)
-            control_->removeEventFilter(this);
+        for (const QPointer<QWidget> &w : std::as_const(watched_))
+            if (w)
+                w->removeEventFilter(this);
+        watched_.clear();
         control_ = control;
         if (!control) {
             hide();
             return;
         }
-        setParent(control->parentWidget());
-        control->installEventFilter(this);
+        QWidget *window = control->window();
+        if (parentWidget() != window)
+            setParent(window);
+        // The control and every parent up to the window: a move of any of them moves the ring.
+        for (QWidget *w = control; w && w != window; w = w->parentWidget()) {
+            w->installEventFilter(this);
+            watched_.append(w);
+        }
         place();
     }
     QWidget *control() const { return isVisible() ? control_.data() : nullptr; }
@@ -49,7 +59,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == control_) {
+        if (control_ && (watched == control_ || watched->isWidgetType())) {
             switch (event->type()) {
             case QEvent::Move:
             case QEvent::Resize:
@@ -93,13 +103,15 @@ private:
             return;
         }
         const int out = kGap + int(kPen);
-        setGeometry(control_->geometry().adjusted(-out, -out, out, out));
+        const QRect box(control_->mapTo(parentWidget(), QPoint(0, 0)), control_->size());
+        setGeometry(box.adjusted(-out, -out, out, out));
         show();
         raise();
         update();
     }
 
     QPointer<QWidget> control_;
+    QList<QPointer<QWidget>> watched_;
 };
 
 QPointer<Ring> ring;

@@ -216,6 +216,9 @@ QScrollArea *fittingScroll(QWidget *content)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No stop of Tab of its own (it would show nothing): Tab goes to the controls inside, and the
+    // area scrolls to the one that takes the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setContent(content);
     // White behind the content; the scroll bars keep the application's look.
     scroll->setBackgroundRole(QPalette::Base);

@@ -18,6 +18,7 @@
 #include "ui/account/wechat_auth_webview.h"
 #include "ui/kit/web_module.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QJsonObject>
 #include <QLabel>
@@ -635,3 +636,36 @@ TEST_F(AccountDialogs, DeletingTheAccountSignsOutAndRemovesItsFiles)
 }
 
 }  // namespace
+
+// Sign-in by keyboard: a click on the code tab leaves the typing in the page's first field (the
+// password that had it is gone), and once the code is asked for its field takes the focus.
+TEST_F(AccountDialogs, TheCodeTabAndTheCodeRequestLeaveTheFocusWhereTheNextKeyGoes)
+{
+    navigator.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return navigator.isActiveWindow(); }));
+    auto answer = open(showLoginDialog(navigator.home()));
+    auto *dialog = top<LoginDialog>();
+    ASSERT_NE(dialog, nullptr);
+    auto *account = dialog->findChild<QLineEdit *>("loginAccount");
+    auto *password = dialog->findChild<QLineEdit *>("loginPassword");
+    password->setFocus(Qt::TabFocusReason);
+    auto *tabs = dialog->findChild<QTabBar *>("loginTabs");
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    ASSERT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), account);
+    QTest::keyClicks(QApplication::focusWidget(), "13800000009");
+    EXPECT_EQ(account->text(), "13800000009");
+
+    // The arrow keys on the focused tabs keep the focus on them.
+    tabs->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tabs, Qt::Key_Left);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), tabs);
+    QTest::keyClick(tabs, Qt::Key_Right);
+
+    auto *send = dialog->findChild<QPushButton *>("loginSendCode");
+    send->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(send, Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return dialog->countdown() == 60; }));
+    EXPECT_EQ(QApplication::focusWidget(), dialog->findChild<QLineEdit *>("loginCode"));
+}

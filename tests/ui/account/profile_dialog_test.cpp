@@ -15,6 +15,7 @@
 #include "ui/account/profile_dialog.h"
 #include "ui/account/qr_poller.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
@@ -391,4 +392,71 @@ TEST_F(ProfileDialogTest, AvatarIsCroppedUploadedAndKeptAsAPath)
     EXPECT_EQ(top<ProfileDialog>(), dialog);
     EXPECT_EQ(dialog->avatar(), before);
     EXPECT_EQ(upload.received.size(), 3);
+}
+
+// The keyboard in the profile: it opens in 昵称 and keeps the focus over every rebuild (the bound
+// identities arriving while the player types, a preset chosen with Space), the preset grid is one
+// stop of Tab walked with the arrow keys, and the avatar's letter follows the name as it is typed.
+TEST_F(ProfileDialogTest, TheFocusStaysWhereThePlayerIsOverEveryRebuild)
+{
+    signIn({{"nickname", "小明"}});
+    navigator.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return navigator.isActiveWindow(); }));
+    ProfileDialog *dialog = openProfile();
+    ASSERT_NE(dialog, nullptr);
+    auto *nickname = dialog->findChild<QLineEdit *>("profileNickname");
+    ASSERT_TRUE(waitFor([&] { return dialog->identities().has_value(); }));
+    testsupport::pumpEvents(std::chrono::milliseconds(20));
+    ASSERT_EQ(QApplication::focusWidget(), nickname) << "opens in 昵称, and the identities' arrival keeps it there";
+
+    // Typing goes on while the identities arrive again (a rebuild of the body).
+    auto *avatarView = dialog->findChild<QWidget *>("profileAvatarView");
+    ASSERT_NE(avatarView, nullptr);
+    const QImage before = avatarView->grab().toImage();
+    nickname->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), "Go");
+    runTask(dialog->loadIdentities());
+    QTest::keyClicks(QApplication::focusWidget(), "ban");
+    EXPECT_EQ(dialog->nicknameText(), "Goban");
+    EXPECT_EQ(QApplication::focusWidget(), nickname);
+    // The avatar's letter is the new name's: "G" in place of "小".
+    avatarView = dialog->findChild<QWidget *>("profileAvatarView");
+    EXPECT_NE(avatarView->grab().toImage(), before);
+
+    // Tab walks the dialog in few stops: the grid is one of them, whatever the number of presets.
+    QList<QWidget *> stops;
+    for (int i = 0; i < 30 && !stops.contains(QApplication::focusWidget()); ++i) {
+        stops << QApplication::focusWidget();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    ASSERT_EQ(stops.first(), nickname);
+    EXPECT_EQ(QApplication::focusWidget(), nickname) << "the walk comes round to 昵称";
+    QStringList cells;
+    for (QWidget *stop : stops)
+        if (stop->objectName().startsWith("preset"))
+            cells << stop->objectName();
+    EXPECT_EQ(cells, QStringList{"preset0"}) << "one stop for the grid, on its first cell while none is chosen";
+    EXPECT_LT(stops.size(), 16);
+
+    // The arrow keys inside the grid; Space chooses, and the chosen cell keeps the focus.
+    auto *first = dialog->findChild<QAbstractButton *>("preset0");
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(first, Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QWidget *reached = QApplication::focusWidget();
+    ASSERT_NE(reached, nullptr);
+    const QString name = reached->objectName();
+    const int columns = dialog->wide() ? 5 : 6;
+    EXPECT_EQ(name, QString("preset%1").arg(columns + 1));
+    QTest::keyClick(reached, Qt::Key_Space);
+    EXPECT_EQ(dialog->avatar(), avatar_rules::presets()[columns + 1]);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), name) << "the chosen cell, rebuilt, has the focus";
+    EXPECT_TRUE(QApplication::focusWidget()->property("marked").toBool());
+    // From the grid Shift+Tab and Tab come back to the chosen cell, the grid's one stop.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), name);
 }

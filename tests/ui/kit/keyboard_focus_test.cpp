@@ -118,6 +118,35 @@ TEST_F(KeyboardFocusTest, TheRingShowsAroundWhatTheKeyboardFocusedOnly)
     EXPECT_EQ(focus_ring::ringedControl(), nullptr);
 }
 
+// The ring lies outside its control: a parent as small as the control (a box around a drop-down, a
+// row in a scrolled list) cuts nothing of it, and it follows the control when the parent moves.
+TEST_F(KeyboardFocusTest, TheRingIsWholeWhereTheParentIsNoLargerThanTheControl)
+{
+    auto *box = new QWidget(&window);
+    auto *tight = new Disc(box);
+    tight->resize(32, 32);
+    box->setGeometry(40, 90, 32, 32);
+    box->show();
+    window.resize(window.width(), 160);
+    tight->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Tab);  // the keyboard moves the focus from now on
+    tight->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(focus_ring::ringedControl(), tight);
+    const QColor accent = theme::color(theme::Role::accent);
+    auto ringAt = [&](QPoint at) {
+        const QImage shot = window.grab().toImage();
+        const QColor seen = shot.pixelColor(at * shot.devicePixelRatio());
+        return std::abs(seen.red() - accent.red()) + std::abs(seen.green() - accent.green())
+                   + std::abs(seen.blue() - accent.blue())
+               < 90;
+    };
+    EXPECT_TRUE(ringAt(box->geometry().topLeft() + QPoint(-3, 16)));
+    EXPECT_TRUE(ringAt(box->geometry().topRight() + QPoint(3, 16)));
+    box->move(140, 90);
+    EXPECT_TRUE(ringAt(box->geometry().topLeft() + QPoint(-3, 16)));
+    EXPECT_FALSE(ringAt(QPoint(40 - 3, 90 + 16)));
+}
+
 // Every button the program paints itself builds on the kit's, so that the keyboard reaches all of
 // them alike: no class outside the kit derives Qt's abstract button itself.
 TEST(KeyboardFocusSources, EveryButtonPaintedByHandBuildsOnTheKitButton)

@@ -1,0 +1,188 @@
+// Pictures of the keyboard's walk as a player sees it: the application's frame in a real window
+// (run under Xvfb with the xcb platform) with the bundled stand-in engine and the stand-in
+// backend; one picture at each stop of Tab on the game page, then in every dialog the header and
+// the page open, each walked until the focus comes round again. Usage: keyboard_tour OUTDIR
+// (tools/screenshot.sh --keyboard OUTDIR). Runs in a scratch HOME.
+
+#include "services/account/auth_service.h"
+#include "services/config/app_config.h"
+#include "support/app_tour.h"
+#include "support/run_task.h"
+#include "support/standin_backend_client.h"
+#include "support/temp_home.h"
+#include "toolkit/binary_messenger.h"
+#include "toolkit/navigator_key.h"
+#include "toolkit/root_navigator.h"
+#include "toolkit/tasks.h"
+#include "ui/account/bind_account_dialog.h"
+#include "ui/account/change_password_dialog.h"
+#include "ui/account/login_dialog.h"
+#include "ui/account/profile_dialog.h"
+#include "ui/cloud/game_history_dialog.h"
+#include "ui/game/game_page.h"
+#include "ui/kit/focus_ring.h"
+#include "ui/shell/about_dialog.h"
+#include "ui/shell/feedback_dialog.h"
+#include "ui/shell/notice_center_dialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTabBar>
+#include <QTest>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+using namespace std::chrono_literals;
+using testsupport::pumpEvents;
+
+namespace {
+
+template <typename Condition>
+bool waitUntil(Condition condition, int ms = 20000)
+{
+    return testsupport::waitFor(condition, std::chrono::milliseconds(ms));
+}
+
+QCoro::Task<> awaitAny(QCoro::Task<bool> task)
+{
+    co_await std::move(task);
+}
+QCoro::Task<> awaitAny(QCoro::Task<std::optional<GameHistoryPick>> task)
+{
+    co_await std::move(task);
+}
+
+// The name of a stop for the log: its class and object name.
+QByteArray describe(QWidget *w)
+{
+    if (!w)
+        return "nothing";
+    return QByteArray(w->metaObject()->className()) + ' ' + w->objectName().toUtf8();
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: keyboard_tour OUTDIR\n");
+        return 2;
+    }
+    testsupport::TempHome home;
+    QDir(home.home()).mkpath(".quorvel");
+    QApplication app(argc, argv);
+    testsupport::StandinBackend backend;
+    backend.pointApplicationHere();
+    backend.addAccount("13800000000", "secret1",
+                       {{"nickname", "小棋手"}, {"avatar", QString::fromUcs4(U"\U0001F43C")}});
+    testsupport::AppTour tour(argv[1]);
+    toolkit::BinaryMessenger messenger;
+    GamePage *page = tour.start(&messenger);
+    if (!page)
+        return 1;
+    tour.window().move(0, 0);
+    toolkit::RootNavigator *navigator = toolkit::rootNavigatorKey.currentState();
+    GameController *c = page->controller();
+    waitUntil([&] { return c->engineReady() && !c->engineStartingNotice(); });
+    std::vector<QCoro::Task<>> running;
+
+    // Presses Tab until the focus is back where the walk began (at most `limit` times), a picture
+    // of the window at every stop: "NAME-NN".
+    auto walk = [&](const char *name, int limit) {
+        tour.shot((QByteArray(name) + "-00").constData(), nullptr, 400ms);
+        QWidget *first = nullptr;
+        for (int i = 1; i <= limit; ++i) {
+            QWidget *at = QApplication::focusWidget();
+            QTest::keyClick(at ? at : static_cast<QWidget *>(&tour.window()), Qt::Key_Tab);
+            QWidget *now = QApplication::focusWidget();
+            std::printf("%s %02d: %s%s\n", name, i, describe(now).constData(),
+                        focus_ring::ringedControl() ? " (ring)" : "");
+            if (now && now == first)
+                break;
+            if (!first)
+                first = now;
+            tour.shot((QByteArray(name) + '-' + QByteArray::number(i).rightJustified(2, '0')).constData(), nullptr,
+                      120ms);
+        }
+    };
+    auto open = [&](QCoro::Task<> shown) {
+        const int before = navigator->routeCount();
+        running.push_back(std::move(shown));
+        waitUntil([&] { return navigator->routeCount() > before; }, 10000);
+        pumpEvents(600ms);
+    };
+    auto closeAll = [&] {
+        while (navigator->routeCount() > 0)
+            navigator->pop();
+        pumpEvents(200ms);
+    };
+
+    // The game page, from the header to the last control of the side panels.
+    page->setFocus(Qt::OtherFocusReason);
+    walk("kb-page", 60);
+
+    page->showGameSettings();
+    waitUntil([&] { return navigator->routeCount() > 0; });
+    walk("kb-settings", 40);
+    closeAll();
+    showAboutQuorvel(page);
+    waitUntil([&] { return navigator->routeCount() > 0; });
+    walk("kb-about", 20);
+    closeAll();
+
+    open(awaitAny(showLoginDialog(page)));
+    walk("kb-login", 20);
+    if (auto *tabs = navigator->topRoute()->findChild<QTabBar *>("loginTabs")) {
+        // The code sign-in opened by a click on its tab: the typing starts in the first field.
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QTest::keyClicks(QApplication::focusWidget(), "13800000000");
+        walk("kb-login-code", 20);
+    }
+    closeAll();
+    open(awaitAny(showBindAccountDialog(page)));
+    walk("kb-bind", 12);
+    closeAll();
+
+    // Signed in: the profile and the dialogs of the account and the cloud.
+    bool signedIn = false;
+    toolkit::startDetached(
+        [](bool *done) -> QCoro::Task<> {
+            co_await AuthService::instance().login(QStringLiteral("13800000000"), QStringLiteral("secret1"));
+            co_await AuthService::instance().refreshMe();
+            *done = true;
+        }(&signedIn),
+        "tour");
+    waitUntil([&] { return signedIn; }, 10000);
+    open(awaitAny(showProfileDialog(page)));
+    walk("kb-profile", 40);
+    closeAll();
+    open(awaitAny(showChangePasswordDialog(page)));
+    walk("kb-password", 12);
+    closeAll();
+    open(awaitAny(showGameHistoryDialog(page, [](qint64) {})));
+    walk("kb-history", 20);
+    closeAll();
+    open(showFeedbackDialog(page));
+    walk("kb-feedback", 20);
+    closeAll();
+    open(showNoticeCenterDialog(page));
+    walk("kb-notices", 12);
+    closeAll();
+
+    // The game's own: 认输 in a game under way.
+    for (Point p : {Point{15, 3}, Point{3, 15}}) {
+        const auto before = c->game()->moves().size();
+        toolkit::startDetached([](GameController *c, Point p) -> QCoro::Task<> { co_await c->humanPlay(p); }(c, p),
+                               "tour");
+        waitUntil([&] { return c->game()->moves().size() >= before + 2 && !c->aiThinking(); });
+    }
+    page->confirmResign();
+    waitUntil([&] { return navigator->routeCount() > 0; });
+    walk("kb-resign", 10);
+    closeAll();
+    return 0;
+}
