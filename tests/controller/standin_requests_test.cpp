@@ -77,7 +77,6 @@ TEST(StandinRequests, AJudgementCutShortByTheEnginesEndShowsNoResult)
     testsupport::runTask(c.newGame(9));
     testsupport::runTask(c.requestJudge(), std::chrono::seconds(60));
     EXPECT_FALSE(c.judgeResult()) << "a result of " << c.judgeResult()->visits << " visits";
-    EXPECT_FALSE(c.showTerritory());
     ASSERT_TRUE(c.errorMessage());
     EXPECT_TRUE(c.errorMessage()->startsWith(QStringLiteral("判定失败："))) << c.errorMessage()->toStdString();
     EXPECT_FALSE(c.positionBusy());

@@ -216,8 +216,9 @@ TEST(AnalysisLines, SuggestionsAreTheDistinctMovesRankedWithoutGaps)
         {"forty lines of four ideas", symmetric.at(14), 19, {"R16", "Q16", "R17", "R14"}, {88, 41, 11, 5}},
         {"the 9 x 9 board after tengen", symmetricOpening(), 9, {"F4", "E6", "C3"}, {98, 40, 27}},
         {"a pass searched first",
-         u"info move pass visits 9 winrate 0.5 order 0 info move D4 visits 5 winrate 0.4 order 1 "
-         "info move Q4 visits 3 winrate 0.3 isSymmetryOf D4 order 2 info move C3 visits 2 winrate 0.2 order 3"_qs,
+         u"info move pass visits 9 winrate 0.5 order 0 pv pass info move D4 visits 5 winrate 0.4 order 1 pv D4 "
+         "info move Q4 visits 5 winrate 0.4 isSymmetryOf D4 order 2 pv Q4 info move C3 visits 2 winrate 0.2 "
+         "order 3 pv C3"_qs,
          19,
          {"D4", "C3"},
          {5, 2}},

@@ -26,8 +26,8 @@ double prior(const GoBoard &board, Point p, std::uint64_t salt);
 // Legal moves for `color` that fill no own eye, best prior first, at most `limit`.
 std::vector<Point> candidateMoves(const GoBoard &board, Stone color, std::size_t limit, std::uint64_t salt);
 
-// The eight turns and mirrorings of a square board as KataGo numbers them: bit 1 mirrors the rows,
-// bit 2 the columns, bit 4 then swaps rows and columns; 0 leaves every point in place.
+// The eight turns and mirrorings of a square board: bit 1 mirrors the rows, bit 2 the columns,
+// bit 4 then swaps rows and columns; 0 leaves every point in place. Copies are listed in this order.
 Point symmetricPoint(Point p, int size, int symmetry);
 // The symmetries that map the board onto itself (its stones and its ko point), 0 first.
 std::vector<int> boardSymmetries(const GoBoard &board);
