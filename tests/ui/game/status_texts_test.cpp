@@ -193,7 +193,7 @@ TEST(StatusBanner, ShortErrors)
         // A long reason keeps which file it is about.
         {"GoEngineException: AI 引擎进程已退出 (code 1)：Error while ungzipping file /home/someone/.local/share/"
          "Quorvel/katago_runtime/models/normal.bin.gz, reached unexpected end of file while reading the network",
-         "normal.bin.gz：Error while ungzipping file, reached unexpected end of file while reading the ne…"},
+         "normal.bin.gz：Error while ungzipping file, reached unexpected end of file while …"},
         // The lines after the first are the tooltip's.
         {"GoEngineException: 磁盘已满，无法写入 AI 引擎的文件 quorvel_gtp.cfg，请腾出磁盘空间后重试\n位置：/home/"
          "someone/.local/share/Quorvel/quorvel_gtp.cfg（No space left on device）",
