@@ -34,7 +34,7 @@ QString placed(const char *summary, const QString &path)
 [[noreturn]] void failWithErrno(const char *summary, const QString &path)
 {
     const int error = errno;
-    throw Error(Error::Kind::io, placed(summary, path), reasonOf(error));
+    throw Error(Error::Kind::io, placed(summary, path), reasonOf(error), error);
 }
 
 class Fd {
@@ -154,12 +154,12 @@ void removeLeftoverDrafts(const QByteArray &target)
 }
 
 // Where the content is written before it takes the file's name.
-struct Draft {
+struct DraftFile {
     Fd fd;
     QByteArray name;  // empty while the file has no name (O_TMPFILE)
 };
 
-Draft openDraft(const QByteArray &target, mode_t mode, const QString &path)
+DraftFile openDraft(const QByteArray &target, mode_t mode, const QString &path)
 {
     // An unnamed file vanishes with the process that writes it; it takes a name only once written.
     // /proc/self/fd is how it gets one without special rights.
@@ -183,7 +183,7 @@ Draft openDraft(const QByteArray &target, mode_t mode, const QString &path)
 }
 
 // Gives the unnamed draft a temporary name beside the file.
-void nameDraft(Draft &draft, const QByteArray &target, const QString &path)
+void nameDraft(DraftFile &draft, const QByteArray &target, const QString &path)
 {
     const QByteArray handle = "/proc/self/fd/" + QByteArray::number(draft.fd.get());
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -213,9 +213,9 @@ QByteArray targetOf(const QString &path, Links links)
 
 }  // namespace
 
-Error::Error(Kind kind, const QString &summary, const QString &reason)
+Error::Error(Kind kind, const QString &summary, const QString &reason, int code)
     : std::runtime_error((reason.isEmpty() ? summary : summary + QStringLiteral("：") + reason).toStdString()),
-      kind_(kind), reason_(reason)
+      kind_(kind), reason_(reason), code_(code)
 {}
 
 std::optional<QByteArray> read(const QString &path, qint64 maxBytes, Links links)
@@ -251,40 +251,70 @@ std::optional<QByteArray> read(const QString &path, qint64 maxBytes, Links links
     return content;
 }
 
-void write(const QString &path, const QByteArray &content, const WriteOptions &options)
+struct PreparedWrite::Draft {
+    DraftFile file;
+};
+
+PreparedWrite::PreparedWrite(const QString &path, const QByteArray &content, const WriteOptions &options)
+    : path_(path), target_(targetOf(path, options.links)), durability_(options.durability)
 {
-    const QByteArray target = targetOf(path, options.links);
     struct stat existing {};
-    const bool replacing = ::lstat(target.constData(), &existing) == 0;
+    const bool replacing = ::lstat(target_.constData(), &existing) == 0;
     if (replacing && S_ISLNK(existing.st_mode))
         throw Error(Error::Kind::link, QStringLiteral("是符号链接，拒绝写入：") + path);
     if (replacing && !S_ISREG(existing.st_mode))
         throw Error(Error::Kind::notRegular, QStringLiteral("不是普通文件，拒绝写入：") + path);
 
-    removeLeftoverDrafts(target);
+    removeLeftoverDrafts(target_);
     // Without a mode of its own the file keeps the replaced file's; a new one gets the umask's.
     const mode_t mode = options.mode.value_or(replacing ? existing.st_mode & 07777 : 0666);
-    Draft draft = openDraft(target, options.mode || !replacing ? mode : 0600, path);
+    DraftFile draft = openDraft(target_, options.mode || !replacing ? mode : 0600, path);
     try {
         if ((options.mode || replacing) && ::fchmod(draft.fd.get(), mode) != 0)
             failWithErrno("写入失败", path);
         writeAll(draft.fd.get(), content, path);
-        if (options.durability == Durability::synced && ::fsync(draft.fd.get()) != 0)
+        if (durability_ == Durability::synced && ::fsync(draft.fd.get()) != 0)
             failWithErrno("写入磁盘失败", path);
-        if (draft.name.isEmpty())
-            nameDraft(draft, target, path);
-        if (draft.fd.close() != 0)
-            failWithErrno("写入失败", path);
-        // rename() replaces a link put there meanwhile instead of following it.
-        if (::rename(draft.name.constData(), target.constData()) != 0)
-            failWithErrno("无法替换文件", path);
     } catch (...) {
         if (!draft.name.isEmpty())
             ::unlink(draft.name.constData());
         throw;
     }
-    if (options.durability == Durability::synced)
-        syncFolder(folderOf(target));
+    draft_ = std::make_unique<Draft>(Draft{std::move(draft)});
+}
+
+PreparedWrite::~PreparedWrite()
+{
+    if (draft_ && !draft_->file.name.isEmpty())
+        ::unlink(draft_->file.name.constData());
+}
+
+void PreparedWrite::commit()
+{
+    if (!draft_)
+        throw Error(Error::Kind::io, placed("写入失败", path_), QStringLiteral("已写入过"));
+    const std::unique_ptr<Draft> draft = std::move(draft_);
+    DraftFile &file = draft->file;
+    try {
+        if (file.name.isEmpty())
+            nameDraft(file, target_, path_);
+        if (file.fd.close() != 0)
+            failWithErrno("写入失败", path_);
+        // rename() replaces a link put there meanwhile instead of following it.
+        if (::rename(file.name.constData(), target_.constData()) != 0)
+            failWithErrno("无法替换文件", path_);
+    } catch (...) {
+        if (!file.name.isEmpty())
+            ::unlink(file.name.constData());
+        throw;
+    }
+    if (durability_ == Durability::synced)
+        syncFolder(folderOf(target_));
+}
+
+void write(const QString &path, const QByteArray &content, const WriteOptions &options)
+{
+    PreparedWrite(path, content, options).commit();
 }
 
 void writePrivate(const QString &path, const QByteArray &content, Durability durability)

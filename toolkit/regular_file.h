@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -27,15 +28,18 @@ public:
         io,          // the system refused: no space, no right, a read-only disk...
     };
     // what() is the summary, then "：" and the reason when there is one.
-    Error(Kind kind, const QString &summary, const QString &reason = QString());
+    Error(Kind kind, const QString &summary, const QString &reason = QString(), int code = 0);
 
     Kind kind() const { return kind_; }
     // The system's reason alone (empty for the kinds above io).
     const QString &reason() const { return reason_; }
+    // The system's error number behind an io failure (ENOSPC, EACCES, EROFS...); 0 for the others.
+    int code() const { return code_; }
 
 private:
     Kind kind_;
     QString reason_;
+    int code_;
 };
 
 enum class Links {
@@ -67,6 +71,30 @@ struct WriteOptions {
 void write(const QString &path, const QByteArray &content, const WriteOptions &options);
 // Writes a file of the program's own: mode 0600, no link followed.
 void writePrivate(const QString &path, const QByteArray &content, Durability durability = Durability::plain);
+
+// A write done up to its last step: the content lies whole in an unnamed file beside the file
+// (flushed to the disk when synced), and only taking the file's name is left. For a change that
+// must not be made unless the file can follow it (a record sent, then taken off a queue): what
+// fails for want of room or rights fails here, before the change. Dropped without commit(), it
+// leaves the file as it was and nothing beside it.
+class PreparedWrite {
+public:
+    // Throws as write() does.
+    PreparedWrite(const QString &path, const QByteArray &content, const WriteOptions &options);
+    ~PreparedWrite();
+    PreparedWrite(const PreparedWrite &) = delete;
+    PreparedWrite &operator=(const PreparedWrite &) = delete;
+
+    // The content takes the file's name (once); throws Error, the file left as it was.
+    void commit();
+
+private:
+    struct Draft;
+    QString path_;
+    QByteArray target_;
+    Durability durability_;
+    std::unique_ptr<Draft> draft_;
+};
 
 // Deletes the file, a link itself (never its target), when it exists.
 void remove(const QString &path);

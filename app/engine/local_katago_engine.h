@@ -126,13 +126,16 @@ private:
 // The engine's files follow the rules of every file the program keeps (toolkit/regular_file.h):
 // regular files only, no link followed, reads capped, writes that keep the old file on failure.
 // Reads a template whole (a link to it is followed: installations link them); throws
-// GoEngineException with the path and the reason.
+// GoEngineException with the player's words for it (engine_file_failure.h).
 QString readTextFile(const QString &path);
 // Writes a text file of the program's own whole, with mode 0600; throws like readTextFile.
 void writeTextFile(const QString &path, const QString &text);
 // Writes a configuration the application makes, unless the user has edited the one it wrote
 // last: the fingerprint of what it wrote is kept beside the configuration (".written-" + its
-// name). Throws when the configuration's place holds a link, a FIFO or a folder.
+// name). Throws when the configuration's place holds a link, a FIFO or a folder, or when none
+// can be written; one that is there but cannot be rewritten (a full disk, a read-only folder)
+// stays, and EngineFileNotes tells the player. Failures say which file and what to do
+// (engine_file_failure.h).
 void writeOwnConfig(const QString &path, const QString &text);
 // Creates a folder with its missing parents; throws like readTextFile.
 void makeFolder(const QString &path);

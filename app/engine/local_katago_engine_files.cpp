@@ -2,13 +2,21 @@
 #include "engine/local_katago_engine.h"
 
 #include "engine/engine_config.h"
+#include "engine/engine_file_failure.h"
 #include "toolkit/regular_file.h"
 #include "toolkit/user_folders.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -16,22 +24,37 @@ namespace {
 constexpr qint64 kConfigFileCap = 1024 * 1024;
 constexpr qint64 kRecordCap = 1024;
 
-QString fileError(const QString &what, const QString &path, const QString &reason)
+GoEngineException fileFailure(EngineFileFailure::Use use, const QString &path, const regular_file::Error &error)
 {
-    return QStringLiteral("%1, path = '%2' (%3)").arg(what, path, reason);
+    return GoEngineException(engineFileFailureText(engineFileFailure(use, path, error)));
 }
 
-GoEngineException fileFailure(const QString &what, const QString &path, const regular_file::Error &error)
+// Why a folder could not be made: a file in the place of the folder or of one above it, or the
+// system's refusal to make the first one missing.
+EngineFileFailure folderFailure(const QString &path)
 {
-    using Kind = regular_file::Error::Kind;
-    QString reason = error.reason();
-    if (error.kind() == Kind::link)
-        reason = QStringLiteral("是符号链接，不跟随");
-    else if (error.kind() == Kind::notRegular)
-        reason = QStringLiteral("不是普通文件");
-    else if (error.kind() == Kind::tooLarge)
-        reason = QStringLiteral("文件过大");
-    return GoEngineException(fileError(what, path, reason));
+    using Kind = EngineFileFailure::Kind;
+    const EngineFileFailure::Use use = EngineFileFailure::Use::makeFolder;
+    QString missing = path;
+    for (QString part = path; !part.isEmpty();) {
+        const QFileInfo info(part);
+        if (info.exists() || info.isSymLink()) {
+            if (!info.isDir())
+                return {Kind::folderBlocked, use, part, {}};
+            break;
+        }
+        missing = part;
+        const QString up = info.absolutePath();
+        if (up == part)
+            break;
+        part = up;
+    }
+    if (::mkdir(QFile::encodeName(missing).constData(), 0700) == 0) {
+        ::rmdir(QFile::encodeName(missing).constData());  // made now, so not the cause: say only what failed
+        return {Kind::other, use, path, {}};
+    }
+    const int code = errno;
+    return {engineFileFailureKind(code), use, missing, QString::fromLocal8Bit(std::strerror(code))};
 }
 
 QByteArray fingerprintOf(const QByteArray &bytes)
@@ -121,10 +144,13 @@ QString readTextFile(const QString &path)
         // A template may be a link into the engine's installation (Homebrew links them).
         content = regular_file::read(path, kConfigFileCap, regular_file::Links::follow);
     } catch (const regular_file::Error &error) {
-        throw fileFailure(QStringLiteral("Cannot open file"), path, error);
+        throw fileFailure(EngineFileFailure::Use::read, path, error);
     }
     if (!content)
-        throw GoEngineException(fileError(QStringLiteral("Cannot open file"), path, QStringLiteral("文件不存在")));
+        throw GoEngineException(engineFileFailureText({EngineFileFailure::Kind::missing,
+                                                       EngineFileFailure::Use::read,
+                                                       path,
+                                                       {}}));
     return QString::fromUtf8(*content);
 }
 
@@ -133,7 +159,7 @@ void writeTextFile(const QString &path, const QString &text)
     try {
         regular_file::writePrivate(path, text.toUtf8());
     } catch (const regular_file::Error &error) {
-        throw fileFailure(QStringLiteral("Cannot write file"), path, error);
+        throw fileFailure(EngineFileFailure::Use::write, path, error);
     }
 }
 
@@ -152,7 +178,7 @@ void writeOwnConfig(const QString &path, const QString &text)
         // program wrote: it is neither read nor replaced, and the engine does not start on it.
         if (error.kind() == regular_file::Error::Kind::tooLarge)
             return;
-        throw fileFailure(QStringLiteral("Cannot open file"), path, error);
+        throw fileFailure(EngineFileFailure::Use::read, path, error);
     }
     // An empty file is what a failed write of an older version left: never the user's tuning.
     const bool blank = !present || present->trimmed().isEmpty();
@@ -164,8 +190,21 @@ void writeOwnConfig(const QString &path, const QString &text)
         if (written && fingerprintOf(*present) != *written)
             return;
     }
-    if (!current)
-        writeTextFile(path, text);  // a failure keeps the old file and the old record
+    if (!current) {
+        try {
+            regular_file::writePrivate(path, content);
+        } catch (const regular_file::Error &error) {
+            // The old file and its record stay. A configuration that is there still runs the
+            // engine: only its update waits, and the player is told. With none, nothing can run.
+            const EngineFileFailure failure = engineFileFailure(EngineFileFailure::Use::write, path, error);
+            if (blank || error.kind() != regular_file::Error::Kind::io)
+                throw GoEngineException(engineFileFailureText(failure));
+            const QString note = configNotUpdatedText(failure);
+            qWarning().noquote() << note + QStringLiteral("：") + QString::fromUtf8(error.what());
+            EngineFileNotes::instance().add(note);
+            return;
+        }
+    }
     if (fingerprintIn(recordPath(path)) != fingerprint)
         writeRecord(path, fingerprint);
 }
@@ -174,8 +213,7 @@ void makeFolder(const QString &path)
 {
     // The engine's folders hold its logs and transcripts: private to the user.
     if (!toolkit::makePrivateFolder(path))
-        throw GoEngineException(fileError(QStringLiteral("Creation failed"), path,
-                                          QStringLiteral("cannot create folder")));
+        throw GoEngineException(engineFileFailureText(folderFailure(path)));
 }
 
 QString LocalKataGoEngine::homeDataDirOf(const QString &file)
@@ -195,8 +233,11 @@ void LocalKataGoEngine::ensureConfig() const
     // A configuration that exists is never rewritten; only a regular file counts as one.
     const QFileInfo present(configPath_);
     if (present.isSymLink() || (present.exists() && !present.isFile()))
-        throw GoEngineException(fileError(QStringLiteral("Cannot open file"), configPath_,
-                                          QStringLiteral("不是普通文件")));
+        throw GoEngineException(engineFileFailureText({present.isSymLink() ? EngineFileFailure::Kind::link
+                                                                           : EngineFileFailure::Kind::notRegular,
+                                                       EngineFileFailure::Use::read,
+                                                       configPath_,
+                                                       {}}));
     if (present.exists())
         return;
     const QString folder = QFileInfo(configPath_).absolutePath();

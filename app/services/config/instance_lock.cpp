@@ -2,6 +2,7 @@
 
 #include "services/config/app_paths.h"
 
+#include <QDebug>
 #include <QFile>
 
 #include <cerrno>
@@ -56,29 +57,40 @@ std::optional<int> writeFailure(const QString &folder)
 
 InstanceLock::InstanceLock(const QString &dataFolder)
 {
+    // The folder itself is locked as well as the file: a lock file that cannot be used (a folder
+    // of someone's things in its place) must not let a second program in. Older versions lock the
+    // file alone, which this program takes too.
+    folderFd_ = ::open(QFile::encodeName(dataFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd_ >= 0 && ::flock(folderFd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(std::exchange(folderFd_, -1));
+        state_ = State::running;
+        return;
+    }
     const QString path = dataFolder + QStringLiteral("/quorvel.lock");
     const QByteArray native = QFile::encodeName(path);
     struct stat found {};
     if (::lstat(native.constData(), &found) == 0 && !S_ISREG(found.st_mode)) {
         if ((S_ISDIR(found.st_mode) ? ::rmdir(native.constData()) : ::unlink(native.constData())) != 0) {
-            reason_ = QStringLiteral("%1 不是普通文件，也无法移走（%2）").arg(path, reasonOf(errno));
+            fileUnusable(QStringLiteral("%1 不是普通文件，也无法移走（%2）").arg(path, reasonOf(errno)));
             return;
         }
     }
     // Non-blocking and never through a link: a FIFO put there meanwhile cannot hold the start.
     fd_ = ::open(native.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd_ < 0) {
-        reason_ = reasonOf(errno);
+        fileUnusable(reasonOf(errno));
         return;
     }
     struct stat info {};
     if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(std::exchange(fd_, -1));
-        reason_ = QStringLiteral("%1 不是普通文件").arg(path);
+        fileUnusable(QStringLiteral("%1 不是普通文件").arg(path));
         return;
     }
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(std::exchange(fd_, -1));
+        if (folderFd_ >= 0)
+            ::close(std::exchange(folderFd_, -1));
         state_ = State::running;
         return;
     }
@@ -92,10 +104,19 @@ InstanceLock::InstanceLock(const QString &dataFolder)
         return;
 }
 
+void InstanceLock::fileUnusable(const QString &reason)
+{
+    reason_ = reason;
+    // The folder's lock alone keeps a second program of this version out.
+    state_ = folderFd_ >= 0 ? State::held : State::unwritable;
+}
+
 InstanceLock::~InstanceLock()
 {
     if (fd_ >= 0)
         ::close(fd_);  // releases the lock; the file stays for the next start
+    if (folderFd_ >= 0)
+        ::close(folderFd_);
 }
 
 DataFolderClaim claimDataFolder()
@@ -117,8 +138,11 @@ DataFolderClaim claimDataFolder()
         return claim;
     }
     const QString lockReason = lock->reason();
-    if (lock->held())
+    if (lock->held()) {
+        if (!lockReason.isEmpty())
+            qWarning().noquote() << QStringLiteral("锁文件无法使用，只锁住了数据文件夹：") + lockReason;
         claim.lock = std::move(lock);
+    }
     const auto unwritable = [&folder](const QString &reason) {
         return QStringLiteral("数据文件夹 %1 无法写入（%2）。这次的对局、登录和设置都无法保存。").arg(folder, reason);
     };
@@ -129,7 +153,10 @@ DataFolderClaim claimDataFolder()
                                   .arg(folder, reasonOf(*failure))
                             : unwritable(reasonOf(*failure));
     } else if (!claim.lock) {
-        claim.warning = unwritable(lockReason);
+        // The folder can be written: only the lock cannot be had.
+        claim.warning = QStringLiteral("数据文件夹 %1 的程序锁无法使用（%2），不能保证同一时间只打开一个栖岚围棋；"
+                                       "请不要同时打开两个。")
+                            .arg(folder, lockReason);
     }
     return claim;
 }

@@ -17,6 +17,9 @@
 #include <QJsonDocument>
 #include <QUrlQuery>
 
+#include <memory>
+#include <optional>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -36,6 +39,47 @@ void writeQueue(const QString &path, const QStringList &lines)
     else
         private_file::write(path, pending_games::content(lines), private_file::Durability::synced);
 }
+
+// The queue less one line, written before that line's record is sent and put in place once it
+// is. The file as it was when this was made: a line queued meanwhile is kept by a plain rewrite.
+class QueueRewrite {
+public:
+    QueueRewrite(const QString &path, const QString &line) : path_(path), line_(line), base_(readWhole(path))
+    {
+        const QStringList rest = pending_games::without(pending_games::lines(base_), {line});
+        // An empty queue is an empty file that is removed once in place: its removal cannot be
+        // tried beforehand, its writing can.
+        regular_file::WriteOptions options;
+        options.mode = 0600;
+        options.durability = private_file::Durability::synced;
+        prepared_.emplace(path, rest.isEmpty() ? QByteArray() : pending_games::content(rest), options);
+        empty_ = rest.isEmpty();
+    }
+
+    // `now`: the file's content now. Never fails: the line sent stays queued only when even then
+    // the file cannot be written.
+    void commit(const QByteArray &now)
+    {
+        try {
+            if (now != base_) {
+                writeQueue(path_, pending_games::without(pending_games::lines(now), {line_}));
+                return;
+            }
+            prepared_->commit();
+            if (empty_)
+                private_file::remove(path_);
+        } catch (const std::exception &error) {
+            qDebug().noquote() << "GameRecordService: 已补传的对局未能移出队列：" + QString::fromUtf8(error.what());
+        }
+    }
+
+private:
+    QString path_;
+    QString line_;
+    QByteArray base_;
+    std::optional<regular_file::PreparedWrite> prepared_;
+    bool empty_ = false;
+};
 
 }  // namespace
 
@@ -157,8 +201,10 @@ QCoro::Task<> GameRecordService::flushOnce()
             const auto guard = co_await fileLock_.acquire();
             lines = pending_games::lines(readWhole(path));
         }
-        if (lines.isEmpty())
+        if (lines.isEmpty()) {
+            flushHeld.setValue(false);
             co_return;
+        }
         const std::optional<qint64> userId = AuthService::instance().userId();
         // Each line leaves the file as soon as it is dealt with: a kill between two uploads must not
         // send the accepted ones again on the next run.
@@ -168,6 +214,7 @@ QCoro::Task<> GameRecordService::flushOnce()
         };
         int sent = 0;
         int others = 0;
+        bool held = false;
         for (const QString &line : lines) {
             if (!AuthService::instance().isLoggedIn())
                 break;  // signed out meanwhile: the rest waits for the next sign-in
@@ -190,6 +237,21 @@ QCoro::Task<> GameRecordService::flushOnce()
             if (!key.isEmpty() && !record.contains(QLatin1String("id")))
                 if (const auto known = sentIds_.find(key); known != sentIds_.end())
                     record.insert(QStringLiteral("id"), double(known->second));
+            // The queue without this line is written before the upload, all but its name: a record
+            // sent that could not then leave the queue (a full disk, a read-only folder) would go
+            // up again at every start. What cannot be written holds the rest back.
+            std::unique_ptr<QueueRewrite> rewrite;
+            {
+                const auto guard = co_await fileLock_.acquire();
+                try {
+                    rewrite = std::make_unique<QueueRewrite>(path, line);
+                } catch (const std::exception &error) {
+                    qDebug().noquote() << "GameRecordService: 待补传队列无法改写，暂不补传：" + failureText(error);
+                    held = true;
+                }
+            }
+            if (held)
+                break;
             try {
                 const std::optional<QJsonObject> data =
                     co_await request("POST", QString::fromLatin1(kGamesPath), record);
@@ -202,8 +264,12 @@ QCoro::Task<> GameRecordService::flushOnce()
             } catch (const std::exception &) {
                 continue;  // kept for the next flush
             }
-            co_await drop(line);
+            {
+                const auto guard = co_await fileLock_.acquire();
+                rewrite->commit(readWhole(path));
+            }
         }
+        flushHeld.setValue(held);
         if (others > 0)
             qDebug().noquote() << QStringLiteral("GameRecordService: %1 局属于别的账号，跳过不补传").arg(others);
         if (sent > 0)

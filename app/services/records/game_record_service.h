@@ -35,14 +35,20 @@ public:
     QCoro::Task<std::optional<QString>> setVisibility(qint64 id, QString visibility, QString note);
     QCoro::Task<GrowthStats> stats();
 
-    // Sends the queued records of the signed-in user (and of nobody); keeps the rest. One flush
-    // at a time; one asked for meanwhile runs after it. Never fails.
+    // Sends the queued records of the signed-in user (and of nobody); keeps the rest. A record
+    // goes up only once the queue without it is written all but its name, so that it leaves the
+    // queue after it went up. One flush at a time; one asked for meanwhile runs after it. Never
+    // fails.
     QCoro::Task<> flushPending();
 
     static constexpr int kPageSize = 20;
 
     // True from a record that could not be queued (a full disk: the game is not kept) until one is.
     toolkit::ObservableValue<bool> queueFailing{false};
+    // True from a flush that held the queued records back because the queue could not be
+    // rewritten (a full disk, a read-only folder: a record sent would stay queued and go up again
+    // at every start) until a flush that could.
+    toolkit::ObservableValue<bool> flushHeld{false};
 
 private:
     GameRecordService();

@@ -1,5 +1,6 @@
 #include "ui/game/game_page.h"
 
+#include "engine/engine_file_failure.h"
 #include "services/device/device_service.h"
 #include "services/llm/llm_service.h"
 #include "services/notices/notice_service.h"
@@ -152,6 +153,9 @@ void GamePage::startUp()
     wireSpeech();
     wireRecords();
     wireNotices();
+    // A note on the engine's files while the engine runs (a configuration left as it was).
+    connect(&EngineFileNotes::instance(), &EngineFileNotes::noted, this,
+            [](const QString &note) { showAppToast(note, AppToastKind::info, 6s); });
     startAccountChain();
     refresh();
     // What the first frame does not show follows it: the sound files, the device's identity and

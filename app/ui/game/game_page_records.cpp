@@ -21,6 +21,18 @@ void GamePage::wireRecords()
         if (savesFailing.value())
             toast(QStringLiteral("磁盘写入失败：未完成的对局没能保存，退出后可能无法继续"), int(AppToastKind::error));
     });
+    // Games queued while signed out wait when the queue cannot be rewritten: sent then, they would
+    // stay queued and go up again at every start. (The service, which starts the uploads, is made
+    // after the first frame.)
+    whenFramed([this] {
+        toolkit::ObservableValue<bool> &flushHeld = GameRecordService::instance().flushHeld;
+        connect(&flushHeld, &toolkit::ChangeNotifier::changed, this, [this, &flushHeld] {
+            if (flushHeld.value())
+                toast(QStringLiteral("数据文件夹无法写入（磁盘已满或只读）：暂存的对局先不上传，以免重复；"
+                                     "腾出空间后，下次登录或启动时自动补传"),
+                      int(AppToastKind::error));
+        });
+    });
     GameController::Hooks hooks = c_->hooks();
     hooks.beforeGameChange = [self = QPointer<GamePage>(this)]() -> QCoro::Task<> {
         if (!self)

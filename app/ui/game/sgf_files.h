@@ -31,8 +31,9 @@ struct GameFile {
 QCoro::Task<GameFile> readGameRecord(QString path);
 
 // Writes the text whole in UTF-8, flushed to disk; an existing file is replaced only once the new
-// one is complete, and neither a failure nor a kill leaves a temporary beside it. Throws on any
-// failure.
+// one is complete. A failure leaves no temporary beside it; a kill in the instant between naming
+// the finished draft and renaming it can leave "name.tmp.XXXXXX", which the next save of that file
+// takes away (only regular files of exactly that form). Throws on any failure.
 void writeGameFile(const QString &path, const QString &text);
 
 }  // namespace sgffiles

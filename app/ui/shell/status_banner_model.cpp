@@ -61,8 +61,9 @@ std::optional<BannerLook> bannerLook(const BannerState &s)
 
 namespace {
 
-// The engine's words with every absolute path named by its file name, the names moved to the
-// end: "… model file /a/b/net.bin.gz: Z_DATA_ERROR" -> "… model file: Z_DATA_ERROR（net.bin.gz）".
+// The engine's words with every absolute path named by its file name, the names put first, where
+// the cut at 80 characters cannot take them: "… model file /a/b/net.bin.gz: Z_DATA_ERROR" ->
+// "net.bin.gz：… model file: Z_DATA_ERROR".
 QString reasonFirst(const QString &words)
 {
     static const QRegularExpression path(QStringLiteral("(?:^|(?<=[\\s'\"“（(：]))/[^\\s'\"”）),;]+"));
@@ -96,6 +97,7 @@ QString reasonFirst(const QString &words)
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     rest = rest.replace(blanks, QStringLiteral(" ")).trimmed();
     rest.replace(QStringLiteral(" :"), QStringLiteral(":"));
+    rest.replace(QStringLiteral(" ,"), QStringLiteral(","));
     // "/path/katago: error while …": the program that named itself leaves its colon behind.
     if (rest.startsWith(QLatin1Char(':')))
         rest = rest.mid(1).trimmed();
@@ -104,7 +106,7 @@ QString reasonFirst(const QString &words)
     const QString list = names.join(QStringLiteral("、"));
     if (rest.endsWith(QStringLiteral("：")) || rest.endsWith(QLatin1Char(':')))
         return rest + list;
-    return rest + QStringLiteral("（") + list + QStringLiteral("）");
+    return list + QStringLiteral("：") + rest;
 }
 
 }  // namespace
@@ -120,7 +122,8 @@ QString fullError(const QString &message)
 
 QString shortError(const QString &message)
 {
-    QString text = fullError(message);
+    // The lines after the first (a whole path, the system's words) are for the tooltip.
+    QString text = fullError(message).section(QLatin1Char('\n'), 0, 0);
     // The system's reason why the program could not be launched, as the launch failure carries it.
     // The same words inside KataGo's own messages or the loader's (a missing shared library is
     // "No such file or directory" too) are theirs, shown below as they stand.

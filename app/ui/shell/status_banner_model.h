@@ -53,8 +53,8 @@ inline const QString kRankUnavailableText = QStringLiteral("当前引擎不支�
 // None when the banner takes no space at all (study mode with nothing to report).
 std::optional<BannerLook> bannerLook(const BannerState &state);
 
-// The banner's text for an engine failure: the reason first, files by their names, at most 80
-// characters.
+// The banner's text for an engine failure: its first line, the reason first, files by their
+// names (put first), at most 80 characters.
 QString shortError(const QString &message);
 // The whole text of an engine failure as the user reads it, without the exception's type name:
 // the tooltip, the chat and the toasts.

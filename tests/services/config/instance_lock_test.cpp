@@ -14,6 +14,10 @@
 
 #include <functional>
 
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,6 +87,53 @@ TEST(InstanceLock, ALockNoRunningProgramHoldsIsTakenWhateverItsFileHolds)
         EXPECT_EQ(contentOf(outside), "the user's own file");
         EXPECT_EQ(modeOf(outside), 0644u);
     }
+}
+
+// What stays in the lock file's place (a folder of someone's things) is not removed: the folder's
+// own lock keeps the second program out, and the player is not told that nothing can be saved.
+TEST(InstanceLock, ALockFileThatCannotBeUsedStillKeepsOneProgramPerFolder)
+{
+    testsupport::TempHome home;
+    const QString folder = home.home() + "/.quorvel";
+    const QString kept = folder + "/quorvel.lock/notes.txt";
+    ASSERT_TRUE(QDir().mkpath(folder + "/quorvel.lock"));
+    put(kept, "someone's own");
+    {
+        DataFolderClaim first = claimDataFolder();
+        EXPECT_FALSE(first.takenByAnother);
+        ASSERT_TRUE(first.lock);
+        EXPECT_TRUE(first.lock->held());
+        EXPECT_FALSE(first.warning) << first.warning->toStdString();
+        DataFolderClaim second = claimDataFolder();
+        EXPECT_TRUE(second.takenByAnother);
+        EXPECT_FALSE(second.lock);
+    }
+    EXPECT_EQ(contentOf(kept), "someone's own");
+    // Gone with the first program: the folder is free again.
+    EXPECT_TRUE(claimDataFolder().lock);
+
+    // An older version, which locks the file alone, keeps this one out as before.
+    QDir(folder + "/quorvel.lock").removeRecursively();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const QByteArray lockFile = QFile::encodeName(folder + "/quorvel.lock");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(lockFile.constData(), O_RDWR | O_CREAT, 0600);
+        const char taken = ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+        [[maybe_unused]] const ssize_t told = ::write(ready[1], &taken, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char taken = 0;
+    ASSERT_EQ(::read(ready[0], &taken, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(taken, 'y');
+    EXPECT_EQ(InstanceLock(folder).state(), InstanceLock::State::running);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(InstanceLock(folder).held());
 }
 
 TEST(InstanceLock, AFolderThatCannotKeepAnythingIsToldApartFromARunningProgram)

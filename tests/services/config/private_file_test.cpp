@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +48,39 @@ TEST_F(PrivateFileTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary)
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// A write made ready fails where a full disk fails it, before anything depends on it; made ready,
+// it changes nothing until committed, and one dropped leaves nothing behind.
+TEST_F(PrivateFileTest, APreparedWriteFailsEarlyAndChangesNothingUntilCommitted)
+{
+    const QString path = folder + "/pending_games.jsonl";
+    private_file::write(path, "old record\n");
+    regular_file::WriteOptions options;
+    options.mode = 0600;
+    options.durability = private_file::Durability::synced;
+    {
+        testsupport::FileSizeLimit full(16);
+        try {
+            const regular_file::PreparedWrite never(path, QByteArray(4096, 'n'), options);
+            ADD_FAILURE() << "a full disk was not met";
+        } catch (const regular_file::Error &error) {
+            EXPECT_EQ(error.kind(), regular_file::Error::Kind::io);
+            EXPECT_EQ(error.code(), EFBIG);
+        }
+    }
+    EXPECT_EQ(entries(folder), QStringList{"pending_games.jsonl"});
+    {
+        regular_file::PreparedWrite dropped(path, "dropped\n", options);
+        EXPECT_EQ(contentOf(path), "old record\n");
+    }
+    EXPECT_EQ(contentOf(path), "old record\n");
+    EXPECT_EQ(entries(folder), QStringList{"pending_games.jsonl"});
+    regular_file::PreparedWrite kept(path, "kept\n", options);
+    EXPECT_EQ(contentOf(path), "old record\n");
+    kept.commit();
+    EXPECT_EQ(contentOf(path), "kept\n");
+    EXPECT_EQ(entries(folder), QStringList{"pending_games.jsonl"});
 }
 
 TEST_F(PrivateFileTest, LinksAndSpecialFilesAreNeitherReadNorWrittenThrough)

@@ -7,6 +7,7 @@
 #include "services/config/private_file.h"
 #include "services/records/game_record_service.h"
 #include "services/records/pending_games.h"
+#include "support/file_size_limit.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
@@ -16,6 +17,8 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using testsupport::runTask;
 using namespace std::chrono_literals;
@@ -141,6 +144,63 @@ TEST_F(GameRecordServiceTest, EachAcceptedRecordLeavesTheQueueBeforeTheNextUploa
     EXPECT_TRUE(during[1].contains("C[30]"));
     waitForQueue(0);
     EXPECT_EQ(uploads(), 3);
+}
+
+// A queue that cannot be rewritten (a full disk, a read-only folder) could not lose a record sent
+// from it: each flush of each start would send it again. Nothing goes up then, the player is
+// told, and with room again every game goes up once.
+TEST_F(GameRecordServiceTest, QueuedGamesWaitWhileTheQueueCannotBeRewrittenAndThenGoUpOnce)
+{
+    const QString file = runTask(AppPaths::file("pending_games.jsonl"));
+    // Games queued signed out, found by a signed-in start: the queue is put back after the sign-in
+    // (whose own flush would send it) and the flushes of three starts follow.
+    const auto signInWithQueue = [&](const std::function<void()> &starts) {
+        const QByteArray queue = *private_file::read(file, private_file::kDocumentFile);
+        private_file::remove(file);
+        signIn();
+        EXPECT_TRUE(testsupport::waitForDetachedWork());  // the sign-in's own flush, of nothing
+        private_file::write(file, queue);
+        backend.clearLog();
+        starts();
+    };
+    records.flushHeld.setValue(false);
+    int told = 0;
+    QObject context;
+    QObject::connect(&records.flushHeld, &toolkit::ChangeNotifier::changed, &context,
+                     [&] { told += records.flushHeld.value(); });
+
+    for (int moves : {10, 20, 30})
+        runTask(records.upload(game(moves)));
+    const QStringList before = queued();
+    ASSERT_EQ(before.size(), 3);
+    signInWithQueue([&] {
+        const testsupport::FileSizeLimit full(64);
+        for (int start = 0; start < 3; ++start)
+            runTask(records.flushPending());
+    });
+    EXPECT_EQ(uploads(), 0);
+    EXPECT_EQ(queued(), before);
+    EXPECT_TRUE(records.flushHeld.value());
+    EXPECT_EQ(told, 1);
+
+    // With room again, each goes up once.
+    runTask(records.flushPending());
+    EXPECT_EQ(uploads(), 3);
+    EXPECT_TRUE(queued().isEmpty());
+    EXPECT_FALSE(records.flushHeld.value());
+    EXPECT_EQ(runTask(records.list(0)).items.size(), 3);
+
+    // The last record needs no room to leave: the file goes.
+    runTask(AuthService::instance().logout());
+    runTask(records.upload(game(40)));
+    signInWithQueue([&] {
+        const testsupport::FileSizeLimit full(16);
+        runTask(records.flushPending());
+    });
+    EXPECT_EQ(uploads(), 1);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(records.flushHeld.value());
+    EXPECT_EQ(runTask(records.list(0)).items.size(), 4);
 }
 
 TEST_F(GameRecordServiceTest, AServerThatFallsSilentEndsTheUploadAndLaterFlushesStillSend)

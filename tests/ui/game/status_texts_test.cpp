@@ -187,9 +187,17 @@ TEST(StatusBanner, ShortErrors)
         // A start that failed: the engine's reason first, its files by name, the exit when it fits.
         {"GoEngineException: AI 引擎进程已退出 (code -6)：Error loading or parsing model file "
          "/home/someone/.local/share/Quorvel/katago_runtime/models/a/long/folder/normal.bin.gz: Z_DATA_ERROR",
-         "Error loading or parsing model file: Z_DATA_ERROR（normal.bin.gz）"},
+         "normal.bin.gz：Error loading or parsing model file: Z_DATA_ERROR"},
         {"GoEngineException: AI 引擎进程已退出 (code 1)：Could not find /a/b/c.cfg",
-         "Could not find（c.cfg） · AI 引擎进程已退出 (code 1)"},
+         "c.cfg：Could not find · AI 引擎进程已退出 (code 1)"},
+        // A long reason keeps which file it is about.
+        {"GoEngineException: AI 引擎进程已退出 (code 1)：Error while ungzipping file /home/someone/.local/share/"
+         "Quorvel/katago_runtime/models/normal.bin.gz, reached unexpected end of file while reading the network",
+         "normal.bin.gz：Error while ungzipping file, reached unexpected end of file while …"},
+        // The lines after the first are the tooltip's.
+        {"GoEngineException: 磁盘已满，无法写入 AI 引擎的文件 quorvel_gtp.cfg，请腾出磁盘空间后重试\n位置：/home/"
+         "someone/.local/share/Quorvel/quorvel_gtp.cfg（No space left on device）",
+         "磁盘已满，无法写入 AI 引擎的文件 quorvel_gtp.cfg，请腾出磁盘空间后重试"},
         {"GoEngineException: AI 引擎进程已退出 (code 3)", "AI 引擎进程已退出 (code 3)"},
         {"GoEngineException: 找不到模型：/home/someone/quorvel/build/share/quorvel/katago_runtime/models/very/deep/human.bin.gz",
          "找不到模型：human.bin.gz"},
