@@ -69,8 +69,14 @@ const std::vector<ProcessWide> &processWide()
 {
     static const std::vector<ProcessWide> objects{
         {"AppConfig",
-         [] { AppConfig::data().insert(QStringLiteral("backendUrl"), QStringLiteral("http://127.0.0.1:9")); },
-         [] { return AppConfig::data().isEmpty(); }},
+         [] {
+             runTask([]() -> QCoro::Task<> {
+                 private_file::write(co_await AppPaths::file(QStringLiteral("config.json")),
+                                     R"({"backend_url": "http://127.0.0.1:9"})");
+                 co_await AppConfig::load();
+             }());
+         },
+         [] { return AppConfig::backendUrl() == AppConfig::defaultBackendUrl(); }},
         {"AuthService",
          [] {
              runTask([]() -> QCoro::Task<> {

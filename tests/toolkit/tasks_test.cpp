@@ -36,7 +36,7 @@ TEST(StartDetached, LogsFailuresAndTheProcessGoesOn)
     toolkit::startDetached(failLater(), "warm-up");
     toolkit::startDetached(failAtOnce(), "restore");
     toolkit::startDetached(succeed(&done), "quiet work");
-    testsupport::pumpEvents(std::chrono::milliseconds(50));
+    ASSERT_TRUE(testsupport::waitForDetachedWork());
 
     EXPECT_TRUE(done);
     const QStringList logged = capture.messages();

@@ -2,6 +2,7 @@
 
 #include "toolkit/completer.h"
 #include "toolkit/navigator_key.h"
+#include "toolkit/process_reset.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/kit/icons.h"
@@ -263,4 +264,3 @@ void showAppToast(const QString &message, AppToastKind kind, std::chrono::millis
 }
 
 #include "app_toast.moc"
-#include "toolkit/process_reset.h"
