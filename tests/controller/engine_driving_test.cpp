@@ -107,7 +107,9 @@ TEST_F(EngineDriving, AStartThatFailsAtOnceIsShownAndTriedAgain)
              hub.failStarts = 1;
              co_await c->humanPlay(Point{4, 4});
          },
-         QStringLiteral("AI 引擎意外退出，自动重启也没成功。请到「意见反馈」提交一次并附带诊断日志，我们来查。")},
+         // The restart's own failure first.
+         QStringLiteral("找不到 AI 引擎（AI 引擎意外退出，自动重启也没成功）。请到「意见反馈」提交一次并附带诊断日志，"
+                        "我们来查。")},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
