@@ -137,12 +137,17 @@ QString shortError(const QString &message, const std::optional<EngineFailure> &f
         }
     }
     if (failure && failure->kind == Kind::exited && !failure->reason.isEmpty()) {
-        // A process that ended: its own reason first, the exit after it when it fits (the
-        // tooltip has it always).
+        // A process that ended: its own reason first, then that the engine is gone, with its
+        // exit code when it fits (the tooltip has it always).
         text = reasonFirst(failure->reason.trimmed());
         const QString exit = EngineFailure::exit(failure->exitCode, QString()).text();
+        const QString gone = QStringLiteral("AI 引擎已退出");
         if (text.size() + 3 + exit.size() <= 80)
-            text += QStringLiteral(" · ") + exit;
+            return text + QStringLiteral(" · ") + exit;
+        const qsizetype room = 80 - 3 - gone.size();
+        if (text.size() > room)
+            text = text.left(room - 1) + QStringLiteral("…");
+        return text + QStringLiteral(" · ") + gone;
     } else {
         text = reasonFirst(fullError(message));
     }

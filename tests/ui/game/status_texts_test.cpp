@@ -187,7 +187,7 @@ TEST(StatusBanner, ShortErrors)
          "error while loading shared libraries: libzip.so.4: cannot open shared object file: No such file or directory",
          exited(127, "/home/someone/quorvel/build/share/quorvel/katago_runtime/katago: error while loading shared "
                      "libraries: libzip.so.4: cannot open shared object file: No such file or directory"),
-         "error while loading shared libraries: libzip.so.4: cannot open shared object fil…"},
+         "error while loading shared libraries: libzip.so.4: cannot open share… · AI 引擎已退出"},
         {"GoEngineException: AI 引擎进程已退出 (code 1)：Could not open log file: Permission denied",
          exited(1, "Could not open log file: Permission denied"),
          "Could not open log file: Permission denied · AI 引擎进程已退出 (code 1)"},
@@ -208,11 +208,14 @@ TEST(StatusBanner, ShortErrors)
          exited(-6,
                 "Error loading or parsing model file "
                 "/home/someone/.local/share/Quorvel/katago_runtime/models/a/long/folder/normal.bin.gz: Z_DATA_ERROR"),
-         "Error loading or parsing model file: Z_DATA_ERROR（normal.bin.gz）"},
+         "Error loading or parsing model file: Z_DATA_ERROR（normal.bin.gz） · AI 引擎已退出"},
         {"GoEngineException: AI 引擎进程已退出 (code 1)：Could not find /a/b/c.cfg",
          exited(1, "Could not find /a/b/c.cfg"), "Could not find（c.cfg） · AI 引擎进程已退出 (code 1)"},
         {"CUDA Error: out of memory（AI 引擎连续两次意外退出，code 134）。请到「意见反馈」提交一次并附带诊断日志，我们来查。",
          exited(134, "CUDA Error: out of memory"), "CUDA Error: out of memory · AI 引擎进程已退出 (code 134)"},
+        {"GoEngineException: AI 引擎进程已退出 (code 134)：CUDA Error: out of memory (file cudahelpers.cu, line 112)",
+         exited(134, "CUDA Error: out of memory (file cudahelpers.cu, line 112)"),
+         "CUDA Error: out of memory (file cudahelpers.cu, line 112) · AI 引擎已退出"},
         {"形势判断失败：GoEngineException: AI 引擎进程已退出 (code 134)：CUDA Error: out of memory",
          exited(134, "CUDA Error: out of memory"), "CUDA Error: out of memory · AI 引擎进程已退出 (code 134)"},
         {"GoEngineException: AI 引擎进程已退出 (code 3)", exited(3, ""), "AI 引擎进程已退出 (code 3)"},
@@ -233,7 +236,7 @@ TEST(StatusBanner, TheWholeErrorAndTheRankSlot)
     s.engineFailure = EngineFailure::exit(-6, QString(90, u'x'));
     const auto failed = bannerLook(s);
     ASSERT_TRUE(failed);
-    EXPECT_TRUE(failed->text.startsWith(QString(79, u'x'))) << failed->text.toStdString();
+    EXPECT_EQ(failed->text, QString(68, u'x') + QStringLiteral("… · AI 引擎已退出"));
     EXPECT_EQ(failed->toolTip, message.mid(19));
 
     s.errorMessage.reset();
