@@ -139,6 +139,8 @@ public:
     // The screen has told of the AI's pass.
     void clearAiPassedNotice() { aiPassedNotice_ = false; }
     const std::optional<QString> &errorMessage() const { return errorMessage_; }
+    // The engine's failure behind errorMessage, when one is: the screen words it from its facts.
+    const std::optional<EngineFailure> &errorFailure() const { return errorFailure_; }
     const std::optional<QString> &toastMessage() const { return toastMessage_; }
 
     const std::optional<Stone> &resignedColor() const { return state_.resignedColor; }
@@ -627,6 +629,10 @@ private:
     // What the screen is told once.
     bool aiPassedNotice_ = false;
     std::optional<QString> errorMessage_;
+    std::optional<EngineFailure> errorFailure_;
+    // The message and the facts of the failure behind it, if it was the engine's.
+    void showError(QString text, const std::exception_ptr &failure = {});
+    void clearError();
     std::optional<QString> toastMessage_;
 
     // The flags of the requests running, each raised by its own request.

@@ -51,7 +51,7 @@ QCoro::Task<> GameController::analyzeGame()
         co_return;
     const bool current = !token.stale();
     if (failure && current)
-        errorMessage_ = QStringLiteral("复盘分析失败：") + gametexts::failureText(failure);
+        showError(QStringLiteral("复盘分析失败：") + gametexts::failureText(failure), failure);
     if (!stored)
         belief_.gameUnknown();
     if (current) {

@@ -12,6 +12,39 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+namespace {
+
+const QString kAskForReport = QStringLiteral("请到「意见反馈」提交一次并附带诊断日志，我们来查。");
+
+// An engine failure that ended the AI's turn, the engine's own reason first: "CUDA Error: out of
+// memory（AI 引擎连续两次意外退出，code 134）。请到…". `what` says what happened.
+QString turnFailureText(const std::optional<EngineFailure> &failure, const QString &what)
+{
+    if (!failure)
+        return what + QStringLiteral("。") + kAskForReport;
+    if (failure->kind == EngineFailure::Kind::exited) {
+        const QString exit = QStringLiteral("code %1").arg(failure->exitCode);
+        if (failure->reason.isEmpty())
+            return QStringLiteral("%1（%2）。").arg(what, exit) + kAskForReport;
+        return QStringLiteral("%1（%2，%3）。").arg(failure->reason, what, exit) + kAskForReport;
+    }
+    return QStringLiteral("%1（%2）。").arg(failure->text(), what) + kAskForReport;
+}
+
+}  // namespace
+
+void GameController::showError(QString text, const std::exception_ptr &failure)
+{
+    errorMessage_ = std::move(text);
+    errorFailure_ = failure ? engineFailureIn(failure) : std::nullopt;
+}
+
+void GameController::clearError()
+{
+    errorMessage_.reset();
+    errorFailure_.reset();
+}
+
 bool GameController::engineReady() const
 {
     if (!engine_)
@@ -91,7 +124,7 @@ QCoro::Task<bool> GameController::ensureEngine(bool silent)
 QCoro::Task<bool> GameController::startEngine()
 {
     QPointer<GameController> self(this);
-    errorMessage_.reset();
+    clearError();
     belief_.allUnknown();
     QElapsedTimer stopwatch;
     stopwatch.start();
@@ -141,15 +174,7 @@ QCoro::Task<bool> GameController::startEngine()
             co_return false;
         if (engine_ == started)
             engine_.reset();
-        try {
-            std::rethrow_exception(failure);
-        } catch (const GoEngineException &error) {
-            errorMessage_ = error.toString();
-        } catch (const std::exception &error) {
-            errorMessage_ = QString::fromUtf8(error.what());
-        } catch (...) {
-            errorMessage_ = QStringLiteral("未知错误");
-        }
+        showError(gametexts::failureText(failure), failure);
         endRestart();
         stopNoticeTimers();
         notifyListeners();
@@ -251,13 +276,9 @@ QCoro::Task<> GameController::replayGameOnEngine()
 
 bool GameController::isEngineDead(const std::exception_ptr &failure)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const GoEngineException &error) {
-        return error.message().contains(QStringLiteral("进程已退出"));
-    } catch (...) {
-        return false;
-    }
+    // Only an exit is worth a new process: a reply past its time or size limit would come again.
+    const std::optional<EngineFailure> facts = engineFailureIn(failure);
+    return facts && facts->kind == EngineFailure::Kind::exited;
 }
 
 QCoro::Task<> GameController::aiTurn()
@@ -294,7 +315,7 @@ QCoro::Task<> GameController::aiTurn()
         }
         if (!restartTried && isEngineDead(failure)) {
             restartTried = true;
-            errorMessage_.reset();
+            clearError();
             engineRestarting_ = true;
             notifyListeners();
             const bool restarted = co_await restartEngineAfterCrash();
@@ -304,13 +325,16 @@ QCoro::Task<> GameController::aiTurn()
             notifyListeners();
             if (restarted)
                 continue;
-            errorMessage_ =
-                QStringLiteral("AI 引擎意外退出，自动重启也没成功。请到「意见反馈」提交一次并附带诊断日志，我们来查。");
+            // The new start's own failure, when it had one, says more than the first exit.
+            const std::optional<EngineFailure> facts = errorFailure_ ? errorFailure_ : engineFailureIn(failure);
+            errorMessage_ = turnFailureText(facts, QStringLiteral("AI 引擎意外退出，自动重启也没成功"));
+            errorFailure_ = facts;
         } else if (isEngineDead(failure)) {
-            errorMessage_ =
-                QStringLiteral("AI 引擎连续两次意外退出。请到「意见反馈」提交一次并附带诊断日志，我们来查。");
+            const std::optional<EngineFailure> facts = engineFailureIn(failure);
+            errorMessage_ = turnFailureText(facts, QStringLiteral("AI 引擎连续两次意外退出"));
+            errorFailure_ = facts;
         } else {
-            errorMessage_ = QStringLiteral("AI 走子失败：") + gametexts::failureText(failure);
+            showError(QStringLiteral("AI 走子失败：") + gametexts::failureText(failure), failure);
         }
         belief_.gameUnknown();
         break;
@@ -424,10 +448,10 @@ QCoro::Task<> GameController::playOneAiMove(std::shared_ptr<GoGame> turnGame, to
             recordMove(color, *answer.point);
         } else {
             inStep = false;
-            errorMessage_ = QStringLiteral("AI 走子失败：")
-                            + QStringLiteral("AI 给出了不合规的一手 %1（%2）")
-                                  .arg(QString::fromStdString(coordLabel(*answer.point, state_.game->size())),
-                                       QString::fromStdString(result.message.value_or(std::string())));
+            showError(QStringLiteral("AI 走子失败：")
+                      + QStringLiteral("AI 给出了不合规的一手 %1（%2）")
+                            .arg(QString::fromStdString(coordLabel(*answer.point, state_.game->size())),
+                                 QString::fromStdString(result.message.value_or(std::string()))));
         }
     }
     if (inStep)

@@ -155,7 +155,7 @@ QCoro::Task<> GameController::runShownRequest(QCoro::Task<> (GameController::*re
     if (!self)
         co_return;
     if (failure)
-        errorMessage_ = QString::fromUtf8(failurePrefix) + gametexts::failureText(failure);
+        showError(QString::fromUtf8(failurePrefix) + gametexts::failureText(failure), failure);
     this->*busy = false;
     // The background, held off by this request's own flag until now, may go on.
     kickBackground();

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -17,20 +18,71 @@ enum class EngineStatus { stopped, starting, ready, thinking, error };
 // "EngineStatus." followed by the value's name.
 QString toString(EngineStatus status);
 
-// The one error of the engine layer: a Chinese message for the user, or the engine's own text.
+// Why the engine failed, as facts: the controller decides by the kind, the screen words it.
+struct EngineFailure {
+    enum class Kind {
+        other,      // the engine's files or state, said in `reason` (a Chinese message)
+        exited,     // the process ended: `exitCode` (minus the signal when killed), its last error line
+        launch,     // the program could not be started: `launch` and the system's words
+        timedOut,   // `command` got no reply within `limit`
+        overLimit,  // the output passed its limit `size`: a line (`stream`) or the reply to `command`
+        refused,    // the engine answered with an error: its own text in `reason`
+    };
+    // Why a launch failed, from the system's error, not its words (which may be translated).
+    enum class Launch { other, missing, notExecutable, wrongFormat };
+    // Which output passed its limit: a line of one of them, or a reply's bytes or lines.
+    enum class Stream { outputLine, errorLine, reply, replyLines };
+
+    Kind kind = Kind::other;
+    QString reason;
+    int exitCode = 0;
+    Launch launch = Launch::other;
+    QString command;
+    std::chrono::milliseconds limit{0};
+    Stream stream = Stream::outputLine;
+    qsizetype size = 0;  // bytes; lines for replyLines
+
+    static EngineFailure message(QString text);
+    static EngineFailure refusal(QString text);
+    static EngineFailure exit(int code, QString lastErrorLine);
+    static EngineFailure launchFailed(Launch why, QString systemWords);
+    static EngineFailure timeout(QString command, std::chrono::milliseconds limit);
+    static EngineFailure overflow(Stream stream, qsizetype size, QString command = {});
+
+    // The process is gone (it exited, could not be started, or was stopped for a fault): a new
+    // one may do better. A refusal or a file's fault leaves it as it was.
+    bool processLost() const { return kind != Kind::other && kind != Kind::refused; }
+    // The whole text for the user: "AI 引擎进程已退出 (code 134)：CUDA Error: out of memory".
+    QString text() const;
+
+    friend bool operator==(const EngineFailure &, const EngineFailure &) = default;
+};
+
+// "4 MB", "64 KB": a size limit as the user reads it.
+QString sizeText(qsizetype bytes);
+
+// The one error of the engine layer: the failure's facts, and their text for the user.
 class GoEngineException : public std::exception {
 public:
+    // A failure of kind other with this message.
     explicit GoEngineException(QString message);
+    explicit GoEngineException(EngineFailure failure);
 
+    const EngineFailure &failure() const { return failure_; }
+    EngineFailure::Kind kind() const { return failure_.kind; }
     const QString &message() const { return message_; }
     // "GoEngineException: " + message.
     QString toString() const;
     const char *what() const noexcept override { return what_.constData(); }
 
 private:
+    EngineFailure failure_;
     QString message_;
     QByteArray what_;
 };
+
+// The engine failure an error holds, or none.
+std::optional<EngineFailure> engineFailureIn(const std::exception_ptr &error);
 
 // One strength of the AI: the label of the rank menu and the engine's humanSLProfile.
 struct HumanRank {

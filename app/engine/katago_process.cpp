@@ -19,11 +19,16 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <variant>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The one-shot result of a command: a reply text or a GoEngineException. Delivery to the waiter
@@ -38,7 +43,7 @@ public:
     bool failed() const { return std::holds_alternative<GoEngineException>(result_); }
 
     void complete(QString text) { settle(std::move(text)); }
-    void fail(const QString &message) { settle(GoEngineException(message)); }
+    void fail(const EngineFailure &failure) { settle(GoEngineException(failure)); }
 
     QString take()
     {
@@ -84,17 +89,23 @@ QCoro::Task<> arrival(std::shared_ptr<ReplySlot> slot)
         co_await qCoro(slot.get(), &ReplySlot::done);
 }
 
-// "4 MB", "64 KB": a line cap as the user reads it.
-QString sizeText(qsizetype bytes)
+// Why the system could not start the program, from facts about the file and the system's own
+// error text (the same function writes it, in whatever language the system speaks).
+EngineFailure::Launch launchFacts(const QString &program, const QString &systemWords)
 {
-    return bytes >= (qsizetype(1) << 20) ? QStringLiteral("%1 MB").arg(bytes >> 20)
-                                         : QStringLiteral("%1 KB").arg(bytes >> 10);
-}
-
-// A duration for a message: whole seconds, or a decimal fraction below one minute.
-QString secondsText(std::chrono::milliseconds duration)
-{
-    return QString::number(double(duration.count()) / 1000.0);
+    const QByteArray path = QFile::encodeName(program);
+    if (::access(path.constData(), F_OK) != 0)
+        return EngineFailure::Launch::missing;
+    if (::access(path.constData(), X_OK) != 0)
+        return EngineFailure::Launch::notExecutable;
+    const auto says = [&systemWords](int error) {
+        return systemWords.endsWith(QString::fromLocal8Bit(std::strerror(error)));
+    };
+    if (says(ENOEXEC))
+        return EngineFailure::Launch::wrongFormat;
+    if (says(EACCES) || says(EPERM))
+        return EngineFailure::Launch::notExecutable;
+    return EngineFailure::Launch::other;
 }
 
 QString stripLead(const QString &text, int count)
@@ -123,26 +134,6 @@ KataGoProcess::~KataGoProcess()
     }
 }
 
-QString KataGoProcess::exitMessage(int exitCode)
-{
-    return QStringLiteral("AI 引擎进程已退出 (code %1)").arg(exitCode);
-}
-
-QString KataGoProcess::lastErrorLine() const
-{
-    // An uncaught exception's text comes as "  what():  " and the reason; the prefix tells the
-    // user nothing.
-    static const QString what = QStringLiteral("what():");
-    for (auto line = stderrLines_.crbegin(); line != stderrLines_.crend(); ++line) {
-        QString text = line->trimmed();
-        if (text.startsWith(what))
-            text = text.mid(what.size()).trimmed();
-        if (!text.isEmpty())
-            return text;
-    }
-    return {};
-}
-
 void KataGoProcess::setStopRequested(bool requested)
 {
     stopRequested_ = requested;
@@ -161,8 +152,10 @@ QCoro::Task<> KataGoProcess::start(QString executable, QStringList arguments)
     const bool translated = co_await isRosettaTranslated();
     const EngineLaunch launch = engineLaunch(executable, arguments, translated);
 
-    const quint64 generation = ++generation_;
+    generation_.advance();
+    const toolkit::Generation::Token generation = generation_.take();
     failure_.reset();
+    lastErrorLine_.clear();
     replyTimer_->stop();
     phase_ = Phase::normal;
     searchTurnHeld_ = false;
@@ -201,7 +194,7 @@ QCoro::Task<> KataGoProcess::start(QString executable, QStringList arguments)
         const QString reason = process->errorString();
         process->disconnect(this);
         process->deleteLater();
-        throw GoEngineException(QStringLiteral("启动 AI 引擎失败：") + reason);
+        throw GoEngineException(EngineFailure::launchFailed(launchFacts(launch.program, reason), reason));
     }
     if (process != process_)
         co_return;
@@ -216,11 +209,11 @@ QCoro::Task<> KataGoProcess::start(QString executable, QStringList arguments)
     }
     if (failure) {
         // A start that fails half way leaves no process behind.
-        if (generation == generation_ && process_)
+        if (!generation.stale() && process_)
             co_await stop();
         std::rethrow_exception(failure);
     }
-    if (generation == generation_ && process_)
+    if (!generation.stale() && process_)
         status_ = EngineStatus::ready;
 }
 
@@ -259,6 +252,7 @@ void KataGoProcess::pump()
 void KataGoProcess::writeCurrent(Pending pending)
 {
     replyLines_.clear();
+    replySize_ = 0;
     logLine(QStringLiteral(">> ") + pending.command);
     write(pending.command);
     replyTimer_->start(pending.limit);
@@ -269,11 +263,12 @@ void KataGoProcess::onReplyLate()
 {
     if (!current_ || !process_)
         return;
-    fail(QStringLiteral("AI 引擎无响应：%1 超过 %2 秒没有回复").arg(current_->command, secondsText(current_->limit)));
+    fail(EngineFailure::timeout(current_->command, current_->limit));
 }
 
-void KataGoProcess::fail(const QString &message)
+void KataGoProcess::fail(const EngineFailure &failure)
 {
+    const QString message = failure.text();
     // The process is ended and everything waiting fails; later calls fail the same way.
     QProcess *process = process_;
     process_ = nullptr;
@@ -293,8 +288,8 @@ void KataGoProcess::fail(const QString &message)
     outLines_.clear();
     errLines_.clear();
     status_ = EngineStatus::error;
-    failure_ = message;
-    failAll(takeWaiting(), message);
+    failure_ = failure;
+    failAll(takeWaiting(), failure);
 }
 
 void KataGoProcess::write(const QString &command)
@@ -312,7 +307,7 @@ void KataGoProcess::readOutput(QProcess *process)
             return;
     }
     if (outLines_.overflowed())
-        fail(QStringLiteral("AI 引擎输出异常：一行超过 %1，已停止引擎").arg(sizeText(outLines_.cap())));
+        fail(EngineFailure::overflow(EngineFailure::Stream::outputLine, outLines_.cap()));
 }
 
 void KataGoProcess::readErrors(QProcess *process)
@@ -322,7 +317,7 @@ void KataGoProcess::readErrors(QProcess *process)
     for (const QString &line : errLines_.feed(process->readAllStandardError()))
         onErrorLine(line);
     if (errLines_.overflowed())
-        fail(QStringLiteral("AI 引擎输出异常：错误输出的一行超过 %1，已停止引擎").arg(sizeText(errLines_.cap())));
+        fail(EngineFailure::overflow(EngineFailure::Stream::errorLine, errLines_.cap()));
 }
 
 void KataGoProcess::onLine(const QString &line)
@@ -361,6 +356,16 @@ void KataGoProcess::onLine(const QString &line)
     if (!current_)
         return;
     if (!blank) {
+        // A reply that goes on and on is no reply: the engine stops before it fills the memory.
+        replySize_ += line.size() + 1;
+        if (replySize_ > replyCap) {
+            fail(EngineFailure::overflow(EngineFailure::Stream::reply, replyCap, current_->command));
+            return;
+        }
+        if (replyLines_.size() >= replyLineCap) {
+            fail(EngineFailure::overflow(EngineFailure::Stream::replyLines, replyLineCap, current_->command));
+            return;
+        }
         replyLines_.append(line);
         return;
     }
@@ -379,7 +384,7 @@ void KataGoProcess::finishReply()
     Pending done = std::move(*current_);
     current_.reset();
     if (text.startsWith(QLatin1Char('?')))
-        done.slot->fail(stripLead(text, 1));
+        done.slot->fail(EngineFailure::refusal(stripLead(text, 1)));
     else if (text.startsWith(QLatin1Char('=')))
         done.slot->complete(stripLead(text, 1));
     else
@@ -389,6 +394,19 @@ void KataGoProcess::finishReply()
 
 void KataGoProcess::onErrorLine(const QString &line)
 {
+    // An uncaught exception's text comes as "  what():  " and the reason; the prefix tells the
+    // user nothing.
+    static const QString what = QStringLiteral("what():");
+    QString text = line.trimmed();
+    if (text.startsWith(what))
+        text = text.mid(what.size()).trimmed();
+    // KataGo's start-up log ends with this line: what came before it is no reason for a later
+    // end. (The error output may be read before or after the answer to "name".)
+    static const QString ready = QStringLiteral("GTP ready, beginning main protocol loop");
+    if (text == ready)
+        lastErrorLine_.clear();
+    else if (!text.isEmpty())
+        lastErrorLine_ = text;
     appendStderrLine(line);
     logLine(QStringLiteral("!! ") + line);
 }
@@ -412,6 +430,7 @@ std::deque<KataGoProcess::Pending> KataGoProcess::takeWaiting()
         waiting.push_back(std::move(pending));
     queue_.clear();
     replyLines_.clear();
+    replySize_ = 0;
     phase_ = Phase::normal;
     searchTurnHeld_ = false;
     if (activeSearch_) {
@@ -422,10 +441,10 @@ std::deque<KataGoProcess::Pending> KataGoProcess::takeWaiting()
     return waiting;
 }
 
-void KataGoProcess::failAll(std::deque<Pending> waiting, const QString &message)
+void KataGoProcess::failAll(std::deque<Pending> waiting, const EngineFailure &failure)
 {
     for (Pending &pending : waiting)
-        pending.slot->fail(message);
+        pending.slot->fail(failure);
 }
 
 void KataGoProcess::onExit(QProcess *process, int exitCode)
@@ -447,16 +466,14 @@ void KataGoProcess::onExit(QProcess *process, int exitCode)
     running_ = false;
     process->disconnect(this);
     process->deleteLater();
-    // An exit during start-up says why, in the engine's own words.
-    QString message = exitMessage(exitCode);
-    const QString reason = status_ == EngineStatus::starting ? lastErrorLine() : QString();
-    if (!reason.isEmpty())
-        message += QStringLiteral("：") + reason;
+    // An exit says why in the engine's own words, at start as later on: its last error line
+    // since it started, or since the end of its start-up log.
+    const EngineFailure failure = EngineFailure::exit(exitCode, lastErrorLine_);
     status_ = EngineStatus::error;
-    failure_ = message;
+    failure_ = failure;
     // The transcript says that the process is gone, not only what was sent to it.
-    logLine(QStringLiteral("==== ") + message + QStringLiteral(" ===="));
-    failAll(takeWaiting(), message);
+    logLine(QStringLiteral("==== ") + failure.text() + QStringLiteral(" ===="));
+    failAll(takeWaiting(), failure);
 }
 
 QCoro::Task<> KataGoProcess::stop()
@@ -481,7 +498,7 @@ QCoro::Task<> KataGoProcess::stop()
         co_return;
     const int code = process->exitStatus() == QProcess::CrashExit ? -process->exitCode() : process->exitCode();
     process->deleteLater();
-    failAll(std::move(waiting), exitMessage(code));
+    failAll(std::move(waiting), EngineFailure::exit(code, QString()));
 }
 
 QCoro::Task<std::optional<QString>> KataGoProcess::runAnalyze(QString command, int budgetMs, int visitTarget)
@@ -499,7 +516,7 @@ QCoro::Task<std::optional<QString>> KataGoProcess::runAnalyze(QString command, i
     co_await arrival(turn);
     if (turn->failed())
         co_return std::nullopt;
-    const quint64 generation = generation_;
+    const toolkit::Generation::Token generation = generation_.take();
     if (!process_) {
         releaseSearchTurn();
         co_return std::nullopt;
@@ -550,7 +567,7 @@ QCoro::Task<std::optional<QString>> KataGoProcess::runAnalyze(QString command, i
     auto close = std::make_shared<ReplySlot>(this);
     writeCurrent(Pending{QStringLiteral("protocol_version"), close, false, timings_.closeLimit});
     co_await arrival(close);
-    if (generation == generation_)
+    if (!generation.stale())
         releaseSearchTurn();
     co_return run->lastInfo;
 }
@@ -575,16 +592,19 @@ void KataGoProcess::openTranscript()
 void KataGoProcess::appendToTranscript()
 {
     log_.reset();
+    logSize_ = 0;
     try {
         // Everything said to the engine is the user's own business: the file is the user's alone,
         // and a link or a FIFO in its place is never written through.
         const int fd = regular_file::openLogForAppend(logPath_);
         auto file = std::make_unique<QFile>();
         if (file->open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
-                       QFileDevice::AutoCloseHandle))
+                       QFileDevice::AutoCloseHandle)) {
             log_ = std::move(file);
-        else
+            logSize_ = log_->size();
+        } else {
             ::close(fd);
+        }
     } catch (const regular_file::Error &error) {
         qWarning().noquote() << QStringLiteral("引擎对话记录无法写入：") + QString::fromUtf8(error.what());
     }
@@ -595,25 +615,37 @@ void KataGoProcess::logLine(const QString &entry)
     if (!log_)
         return;
     const QString stamp = QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"));
-    log_->write((stamp + QLatin1Char(' ') + entry + QLatin1Char('\n')).toUtf8());
-    if (log_->size() > transcriptCap_)
+    const qint64 written = log_->write((stamp + QLatin1Char(' ') + entry + QLatin1Char('\n')).toUtf8());
+    if (written > 0)
+        logSize_ += written;
+    // The size is counted, not asked of the file, and the file is cut only once it has grown by
+    // half the cap: the cost of keeping it short follows what is written.
+    if (logSize_ > transcriptCap_)
         trimTranscript();
 }
 
 void KataGoProcess::trimTranscript()
 {
-    // Keep the newest half, from a line start, so the file cannot grow without bound. The kept
-    // part is written whole: a crash never leaves the transcript cut short.
+    // Keep the newest half, from a line start, so the file cannot grow without bound. Only that
+    // half is read, and it is written whole: a crash never leaves the transcript cut short.
     log_.reset();
     QByteArray kept;
-    try {
-        // A file grown far past the cap by someone else is started afresh.
-        if (const auto all = regular_file::read(logPath_, 4 * transcriptCap_)) {
-            kept = all->right(transcriptCap_ / 2);
-            const qsizetype lineStart = kept.indexOf('\n');
-            kept = lineStart >= 0 ? kept.mid(lineStart + 1) : QByteArray();
+    const qint64 keep = transcriptCap_ / 2;
+    // Not through a link, and only from a regular file.
+    const int fd = ::open(QFile::encodeName(logPath_).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        QFile file;
+        struct stat status {};
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)
+            && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            file.seek(std::max<qint64>(0, file.size() - keep));
+            kept = file.read(keep);
+        } else {
+            ::close(fd);
         }
-    } catch (const regular_file::Error &) {}
+    }
+    const qsizetype lineStart = kept.indexOf('\n');
+    kept = lineStart >= 0 ? kept.mid(lineStart + 1) : QByteArray();
     try {
         regular_file::writePrivate(logPath_, kept);
     } catch (const regular_file::Error &error) {

@@ -3,6 +3,7 @@
 #include "engine/engine_timings.h"
 #include "engine/go_engine.h"
 #include "engine/output_lines.h"
+#include "toolkit/generation.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -34,6 +35,10 @@ public:
     // them).
     static constexpr qsizetype outputLineCap = 4 << 20;
     static constexpr qsizetype errorLineCap = 1 << 20;
+    // A longer reply stops the engine. KataGo's longest, "kata-raw-nn" on 19 x 19, is about 8 KB
+    // in 51 lines; each line counts with its line break, and a line at its cap still fits.
+    static constexpr qsizetype replyCap = 2 * outputLineCap;
+    static constexpr qsizetype replyLineCap = 10000;
 
     explicit KataGoProcess(QString logPath, QObject *parent = nullptr);
     ~KataGoProcess() override;
@@ -51,8 +56,9 @@ public:
     QCoro::Task<> stop();
 
     EngineStatus status() const { return status_; }
-    // Why the process failed (its exit, or a reply past its time limit), until the next start.
-    const std::optional<QString> &failure() const { return failure_; }
+    // Why the process failed (its exit, a reply past its time or size limit), until the next
+    // start.
+    const std::optional<EngineFailure> &failure() const { return failure_; }
     const QString &logPath() const { return logPath_; }
     const QStringList &stderrLines() const { return stderrLines_; }
     void appendStderrLine(const QString &line);
@@ -97,7 +103,7 @@ private:
     QCoro::Task<QString> sendWithin(QString command, std::chrono::milliseconds limit);
     void writeCurrent(Pending pending);
     void onReplyLate();
-    void fail(const QString &message);
+    void fail(const EngineFailure &failure);
     void logLine(const QString &entry);
     void openTranscript();
     void appendToTranscript();
@@ -108,25 +114,28 @@ private:
     // visit target reached.
     bool searchOver(const SearchRun &run) const;
     std::deque<Pending> takeWaiting();
-    static void failAll(std::deque<Pending> waiting, const QString &message);
-    static QString exitMessage(int exitCode);
-    QString lastErrorLine() const;
+    static void failAll(std::deque<Pending> waiting, const EngineFailure &failure);
 
     QString logPath_;
     std::unique_ptr<QFile> log_;
+    qint64 logSize_ = 0;  // of the transcript, as written
     QProcess *process_ = nullptr;
     bool running_ = false;
-    quint64 generation_ = 0;  // one per launch, so a stale wake-up or exit changes nothing
+    toolkit::Generation generation_;  // one per launch, so a stale wake-up or exit changes nothing
     EngineStatus status_ = EngineStatus::stopped;
     std::deque<Pending> queue_;
     std::optional<Pending> current_;
     QStringList replyLines_;
+    qsizetype replySize_ = 0;  // of replyLines_, each with its line break
     QStringList stderrLines_;
     Phase phase_ = Phase::normal;
     bool searchTurnHeld_ = false;
     std::shared_ptr<SearchRun> activeSearch_;
     bool stopRequested_ = false;
-    std::optional<QString> failure_;
+    std::optional<EngineFailure> failure_;
+    // The engine's last error line that says something, since the start or since the end of its
+    // start-up log.
+    QString lastErrorLine_;
     QTimer *replyTimer_;
     ChannelTimings timings_;
     OutputLines outLines_{outputLineCap};

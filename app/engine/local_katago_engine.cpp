@@ -61,6 +61,12 @@ QCoro::Task<> LocalKataGoEngine::start()
     std::exception_ptr failure;
     try {
         co_await startProcesses();
+        // The start is over only when the play process has said what its networks are and taken
+        // the rank: a process that dies meanwhile (while it loads its second network, say) fails
+        // the start with its reason, it does not leave a dead engine that seems ready.
+        co_await askRankSupport();
+        co_await applyRank();
+        throwIfFailed();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -72,19 +78,21 @@ QCoro::Task<> LocalKataGoEngine::start()
         std::rethrow_exception(failure);
     }
     starting_ = false;
-    co_await askRankSupport();
-    co_await applyRank();
 }
 
 QCoro::Task<> LocalKataGoEngine::askRankSupport()
 {
     // The networks loaded into the play process tell whether the ranks differ; an engine without
     // the command leaves it unknown until a rank is refused.
+    // Only a refusal is an answer; any other failure is the process's and fails the caller.
     rankSupport_ = RankSupport::unknown;
     try {
         const QString reply = co_await play_->send(QStringLiteral("kata-get-models"));
         rankSupport_ = parseModelsRankSupport(reply);
-    } catch (const GoEngineException &) {}
+    } catch (const GoEngineException &error) {
+        if (error.kind() != EngineFailure::Kind::refused)
+            throw;
+    }
 }
 
 QCoro::Task<> LocalKataGoEngine::startProcesses()
@@ -139,10 +147,11 @@ QCoro::Task<> LocalKataGoEngine::applyRank()
     try {
         co_await play_->send(QStringLiteral("kata-set-param humanSLProfile ") + rank_.profile);
     } catch (const GoEngineException &error) {
+        // A refusal means the networks have no ranks; any other failure is the process's own.
+        if (error.kind() != EngineFailure::Kind::refused)
+            throw;
         note = QStringLiteral("设置段位失败(可忽略): ") + error.toString();
-        // A refusal that is not the process's end means the networks have no ranks.
-        if (play_->status() == EngineStatus::ready)
-            rankSupport_ = RankSupport::unavailable;
+        rankSupport_ = RankSupport::unavailable;
     }
     if (!note.isEmpty())
         play_->appendStderrLine(note);

@@ -107,7 +107,9 @@ TEST_F(EngineDriving, AStartThatFailsAtOnceIsShownAndTriedAgain)
              hub.failStarts = 1;
              co_await c->humanPlay(Point{4, 4});
          },
-         QStringLiteral("AI 引擎意外退出，自动重启也没成功。请到「意见反馈」提交一次并附带诊断日志，我们来查。")},
+         // The restart's own failure first.
+         QStringLiteral("找不到 AI 引擎（AI 引擎意外退出，自动重启也没成功）。请到「意见反馈」提交一次并附带诊断日志，"
+                        "我们来查。")},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -145,33 +147,83 @@ TEST_F(EngineDriving, CrashOnGenmoveRestartsReplaysAndRetries)
     checkEngineInStep();
 }
 
+// Two exits in one turn end it, and say why: the engine's own last error line first (a GPU
+// backend out of memory at every first search), the exit after it.
 TEST_F(EngineDriving, TwoCrashesInOneTurnEndIt)
 {
     ASSERT_TRUE(play(3, 3));
-    hub.genMoveScript.push_back({EngineMove{}, true});
-    hub.genMoveScript.push_back({EngineMove{}, true});
+    const QString reason = QStringLiteral("CUDA Error: out of memory");
+    hub.genMoveScript.push_back(testsupport::TestEngineHub::Answer::death(134, reason));
+    hub.genMoveScript.push_back(testsupport::TestEngineHub::Answer::death(134, reason));
     ASSERT_TRUE(play(4, 4));
     EXPECT_EQ(c->game()->moves().size(), 3u);
-    EXPECT_EQ(c->errorMessage(),
-              QStringLiteral("AI 引擎连续两次意外退出。请到「意见反馈」提交一次并附带诊断日志，我们来查。"));
+    EXPECT_EQ(c->errorMessage(), reason
+                                     + QStringLiteral("（AI 引擎连续两次意外退出，code 134）。请到「意见反馈」"
+                                                      "提交一次并附带诊断日志，我们来查。"));
+    ASSERT_TRUE(c->errorFailure());
+    EXPECT_EQ(*c->errorFailure(), EngineFailure::exit(134, reason));
     EXPECT_FALSE(c->aiThinking());
     EXPECT_EQ(c->engineBelief().syncedMoves(), -1);
     // The next tap asks the AI again, with a new engine.
     EXPECT_FALSE(play(9, 9));
     EXPECT_EQ(c->game()->moves().size(), 4u);
     EXPECT_EQ(hub.engines.size(), 3u);
+
+    // Without a reason the exit is said alone.
+    hub.genMoveScript.push_back({EngineMove{}, true});
+    hub.genMoveScript.push_back({EngineMove{}, true});
+    ASSERT_TRUE(play(10, 10));
+    EXPECT_EQ(c->errorMessage(), QStringLiteral("AI 引擎连续两次意外退出（code 9）。请到「意见反馈」提交一次"
+                                                "并附带诊断日志，我们来查。"));
 }
 
+// A restart that cannot start says why it could not: the new start's own failure.
 TEST_F(EngineDriving, ARestartThatCannotStartSaysSo)
 {
     ASSERT_TRUE(play(3, 3));
     hub.genMoveScript.push_back({EngineMove{}, true});
     hub.failStarts = 1;
+    hub.startFailure = EngineFailure::exit(1, QStringLiteral("Could not open log file: Permission denied"));
     ASSERT_TRUE(play(4, 4));
     EXPECT_EQ(c->errorMessage(),
-              QStringLiteral("AI 引擎意外退出，自动重启也没成功。请到「意见反馈」提交一次并附带诊断日志，我们来查。"));
+              QStringLiteral("Could not open log file: Permission denied（AI 引擎意外退出，自动"
+                             "重启也没成功，code 1）。请到「意见反馈」提交一次并附带诊断日志，我们来查。"));
+    EXPECT_EQ(c->errorFailure(), hub.startFailure);
     EXPECT_FALSE(c->engineReady());
     EXPECT_FALSE(c->aiThinking());
+}
+
+// Recovery follows the failure's kind, never its words: only an exited process is started again.
+TEST_F(EngineDriving, RecoveryFollowsTheKindOfTheFailure)
+{
+    struct Case {
+        const char *name;
+        EngineFailure failure;
+        std::size_t engines;
+    };
+    const Case cases[] = {
+        {"an exit", EngineFailure::exit(9, QStringLiteral("Segmentation fault")), 2},
+        {"a message that reads like an exit", EngineFailure::message(QStringLiteral("AI 引擎进程已退出 (code 9)")), 1},
+        {"a refusal", EngineFailure::refusal(QStringLiteral("illegal move")), 1},
+        {"a reply past its time limit", EngineFailure::timeout(QStringLiteral("genmove b"), std::chrono::minutes(2)),
+         1},
+        {"a reply past its size limit",
+         EngineFailure::overflow(EngineFailure::Stream::replyLines, 10000, QStringLiteral("genmove b")), 1},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        makeController();
+        const std::size_t before = hub.engines.size();
+        hub.genMoveScript.push_back(testsupport::TestEngineHub::Answer::failing(test.failure));
+        play(3, 3);
+        EXPECT_EQ(hub.engines.size() - before, test.engines);
+        if (test.engines == 1) {
+            EXPECT_EQ(c->errorMessage(), QStringLiteral("AI 走子失败：GoEngineException: ") + test.failure.text());
+            EXPECT_EQ(c->errorFailure(), test.failure);
+        } else {
+            EXPECT_FALSE(c->errorMessage());
+        }
+    }
 }
 
 TEST_F(EngineDriving, OtherFailuresAreShownWithTheirText)

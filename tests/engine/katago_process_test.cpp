@@ -131,16 +131,40 @@ TEST_F(Channel, AnExitFailsTheCommandInFlightThenTheQueue)
     EXPECT_LT(exit, log.lastIndexOf(QStringLiteral("==== engine start ====")));
 }
 
-TEST_F(Channel, StartFailures)
+// The facts of the failure a task ends with, or none.
+template <typename T>
+std::optional<EngineFailure> failureFacts(QCoro::Task<T> task)
 {
     try {
-        runTask(channel.start(box.root() + QStringLiteral("/missing/katago"), arguments()));
-        ADD_FAILURE() << "a missing program started";
+        runTask(std::move(task));
     } catch (const GoEngineException &error) {
-        EXPECT_TRUE(error.message().startsWith(QStringLiteral("启动 AI 引擎失败：")));
-        EXPECT_TRUE(error.message().contains(QStringLiteral("No such file"))) << qPrintable(error.message());
+        return error.failure();
     }
-    EXPECT_EQ(channel.status(), EngineStatus::error);
+    return std::nullopt;
+}
+
+TEST_F(Channel, StartFailures)
+{
+    // A program that cannot be launched says why by the system's error, whatever language the
+    // system says it in.
+    const QString notExecutable = box.root() + QStringLiteral("/katago-without-x");
+    box.writeFile(notExecutable, "#!/bin/sh\n");
+    const struct {
+        QString program;
+        EngineFailure::Launch launch;
+    } launches[] = {
+        {box.root() + QStringLiteral("/missing/katago"), EngineFailure::Launch::missing},
+        {notExecutable, EngineFailure::Launch::notExecutable},
+    };
+    for (const auto &launch : launches) {
+        SCOPED_TRACE(launch.program.toStdString());
+        const auto failure = failureFacts(channel.start(launch.program, arguments()));
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->kind, EngineFailure::Kind::launch);
+        EXPECT_EQ(failure->launch, launch.launch);
+        EXPECT_TRUE(failure->text().startsWith(QStringLiteral("启动 AI 引擎失败："))) << qPrintable(failure->text());
+        EXPECT_EQ(channel.status(), EngineStatus::error);
+    }
 
     // A process that dies at start says why, in its own last error line when it wrote one.
     box.setEnv("QUORVEL_FAKE_KATAGO_EXIT_AT_START", "5");
@@ -161,9 +185,40 @@ TEST_F(Channel, StartFailures)
         ADD_FAILURE() << "an error reply to name counted as started";
     } catch (const GoEngineException &error) {
         EXPECT_EQ(error.message(), QStringLiteral("stand-in failure"));
+        EXPECT_EQ(error.kind(), EngineFailure::Kind::refused);
     }
     EXPECT_EQ(liveEngineChildren(), 0);
     EXPECT_EQ(engineFailureOf(channel.send(QStringLiteral("name"))), QStringLiteral("引擎未启动"));
+}
+
+// A process that dies after it was ready says why in the last line it wrote on its error output
+// since then (a GPU backend out of memory at its first search); what it wrote at start-up is no
+// reason.
+TEST_F(Channel, AnExitAfterStartSaysWhy)
+{
+    box.setEnv("QUORVEL_FAKE_KATAGO_CRASH_ON", "genmove");
+    box.setEnv("QUORVEL_FAKE_KATAGO_CRASH_CODE", "134");
+    const struct {
+        const char *reason;
+        QString expected;
+    } cases[] = {
+        {"CUDA Error: out of memory", QStringLiteral("AI 引擎进程已退出 (code 134)：CUDA Error: out of memory")},
+        {"", QStringLiteral("AI 引擎进程已退出 (code 134)")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason);
+        box.setEnv("QUORVEL_FAKE_KATAGO_CRASH_REASON", QString::fromUtf8(c.reason));
+        start();
+        const auto failure = failureFacts(channel.send(QStringLiteral("genmove black")));
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->kind, EngineFailure::Kind::exited);
+        EXPECT_EQ(failure->exitCode, 134);
+        EXPECT_EQ(failure->reason, QString::fromUtf8(c.reason));
+        EXPECT_EQ(failure->text(), c.expected);
+        // Every later call fails with the same facts.
+        EXPECT_EQ(failureFacts(channel.send(QStringLiteral("name"))), failure);
+        EXPECT_TRUE(entries().contains(QStringLiteral("==== ") + c.expected + QStringLiteral(" ====")));
+    }
 }
 
 TEST_F(Channel, StopEndsTheProcessAndFailsWhatWaits)
@@ -538,6 +593,60 @@ TEST_F(Channel, ALinePastItsCapStopsTheEngine)
                         answersName
                             + QStringLiteral("head -c %1 /dev/zero | tr '\\0' x; printf '\\n\\n'; read l").arg(cap)}));
     EXPECT_EQ(runTask(channel.send(QStringLiteral("genmove black"))).size(), cap);
+    EXPECT_EQ(channel.status(), EngineStatus::ready);
+    runTask(channel.stop());
+}
+
+// A reply that never ends, in short ordinary lines or in few long ones, stops the engine at its
+// limit, far above KataGo's longest reply, instead of growing until the command's time limit;
+// the reply at the limit is still read.
+TEST_F(Channel, AReplyPastItsLimitStopsTheEngine)
+{
+    const QString answersName = QStringLiteral("read l; printf '= KataGo\\n\\n'; read l; ");
+    // Lines that count a megabyte less one byte with their line break: eight fit in the reply of
+    // 8 MB, nine do not.
+    const qsizetype line = (1 << 20) - 2;
+    const QString megabyteLines = QStringLiteral("head -c %1 /dev/zero | tr '\\0' x; echo; ").arg(line);
+    struct Case {
+        const char *name;
+        QString script;
+        EngineFailure::Stream stream;
+        qsizetype size;
+    };
+    const Case cases[] = {
+        {"endless short lines", QStringLiteral("yes 'ordinary engine output line'"), EngineFailure::Stream::replyLines,
+         KataGoProcess::replyLineCap},
+        {"nine lines of a megabyte",
+         QStringLiteral("printf '= '; for i in 1 2 3 4 5 6 7 8 9; do %1done; read l").arg(megabyteLines),
+         EngineFailure::Stream::reply, KataGoProcess::replyCap},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        runTask(channel.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), answersName + c.script}));
+        const auto failure = failureFacts(channel.send(QStringLiteral("genmove black")));
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->kind, EngineFailure::Kind::overLimit);
+        EXPECT_EQ(failure->stream, c.stream);
+        EXPECT_EQ(failure->size, c.size);
+        EXPECT_EQ(failure->command, QStringLiteral("genmove black"));
+        EXPECT_EQ(channel.status(), EngineStatus::error);
+        EXPECT_TRUE(entries().contains(QStringLiteral("!! ") + failure->text()));
+    }
+
+    // The stand-in's endless reply, as the application meets it.
+    box.setEnv("QUORVEL_FAKE_KATAGO_ENDLESS_ON", "genmove");
+    start();
+    EXPECT_EQ(engineFailureOf(channel.send(QStringLiteral("genmove black"))),
+              QStringLiteral("AI 引擎输出异常：genmove black 的回复超过 10000 行，已停止引擎"));
+    box.unsetEnv("QUORVEL_FAKE_KATAGO_ENDLESS_ON");
+
+    runTask(channel.start(QStringLiteral("/bin/sh"),
+                          {QStringLiteral("-c"),
+                           answersName
+                               + QStringLiteral("printf '= '; for i in 1 2 3 4 5 6 7 8; do %1done; "
+                                                "echo; read l")
+                                     .arg(megabyteLines)}));
+    EXPECT_EQ(runTask(channel.send(QStringLiteral("genmove black"))).size(), 8 * line + 7);
     EXPECT_EQ(channel.status(), EngineStatus::ready);
     runTask(channel.stop());
 }

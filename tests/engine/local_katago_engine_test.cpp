@@ -517,6 +517,14 @@ TEST_F(Engine, FailuresReachTheCaller)
          QStringLiteral("AI 引擎进程已退出 (code 4)"),
          EngineStatus::error,
          true},
+        {"the play process dies at its first search, saying why",
+         {{"QUORVEL_FAKE_KATAGO_CRASH_ON", "genmove"},
+          {"QUORVEL_FAKE_KATAGO_CRASH_CODE", "134"},
+          {"QUORVEL_FAKE_KATAGO_CRASH_REASON", "CUDA Error: out of memory"}},
+         [&](LocalKataGoEngine &e) { return failureOf(e.genMove(Stone::black)); },
+         QStringLiteral("AI 引擎进程已退出 (code 134)：CUDA Error: out of memory"),
+         EngineStatus::error,
+         true},
         {"a reply past its time limit",
          {{"QUORVEL_FAKE_KATAGO_HANG_ON", "kata-raw-nn"}},
          [&](LocalKataGoEngine &e) { return failureOf(e.evaluate()); },
@@ -602,6 +610,53 @@ TEST_F(Engine, AStartThatAbortsSaysWhy)
                            + box.runtime() + QStringLiteral("/models/normal.bin.gz: Z_DATA_ERROR"));
     EXPECT_TRUE(transcriptEntries(playLog()).contains(QStringLiteral("==== ") + failure + QStringLiteral(" ====")));
     EXPECT_EQ(liveEngineChildren(), 0);
+}
+
+// A start succeeds only with both processes alive: a play process that fails right after its
+// answer to "name" (it dies while it loads its second network, or floods its output in place of
+// the networks it has) fails the start with its reason and leaves nothing running.
+TEST_F(Engine, AStartEndsWithLiveProcessesOrFails)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::pair<const char *, const char *>> env;
+        EngineFailure::Kind kind;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"dies after its name",
+         {{"QUORVEL_FAKE_KATAGO_EXIT_AFTER_NAME", "1"},
+          {"QUORVEL_FAKE_KATAGO_CRASH_CODE", "134"},
+          {"QUORVEL_FAKE_KATAGO_CRASH_REASON", "Error loading human SL model: out of memory"}},
+         EngineFailure::Kind::exited,
+         QStringLiteral("AI 引擎进程已退出 (code 134)：Error loading human SL model: out of memory")},
+        {"one endless line for its networks",
+         {{"QUORVEL_FAKE_KATAGO_ENDLESS_ON", "kata-get-models"}, {"QUORVEL_FAKE_KATAGO_ENDLESS_FORM", "line"}},
+         EngineFailure::Kind::overLimit,
+         QStringLiteral("AI 引擎输出异常：一行超过 4 MB，已停止引擎")},
+        {"endless lines for its networks",
+         {{"QUORVEL_FAKE_KATAGO_ENDLESS_ON", "kata-get-models"}},
+         EngineFailure::Kind::overLimit,
+         QStringLiteral("AI 引擎输出异常：kata-get-models 的回复超过 10000 行，已停止引擎")},
+    };
+    box.setEnv("QUORVEL_FAKE_KATAGO_ONLY", "play");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto &[name, value] : c.env)
+            box.setEnv(name, QString::fromUtf8(value));
+        LocalKataGoEngine &local = create();
+        try {
+            runTask(local.start());
+            ADD_FAILURE() << "the start succeeded";
+        } catch (const GoEngineException &error) {
+            EXPECT_EQ(error.kind(), c.kind);
+            EXPECT_EQ(error.message(), c.failure);
+        }
+        EXPECT_NE(local.status(), EngineStatus::ready);
+        EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }));
+        for (const auto &[name, value] : c.env)
+            box.unsetEnv(name);
+    }
 }
 
 // The play process's networks say whether the ranks differ; an older engine without

@@ -46,7 +46,7 @@ TestEngine::~TestEngine()
 void TestEngine::throwIfDead() const
 {
     if (deathCode_)
-        throw GoEngineException(QStringLiteral("AI 引擎进程已退出 (code %1)").arg(*deathCode_));
+        throw GoEngineException(EngineFailure::exit(*deathCode_, deathReason_));
 }
 
 void TestEngine::beginCall(const QString &what)
@@ -56,9 +56,10 @@ void TestEngine::beginCall(const QString &what)
     throwIfDead();
 }
 
-void TestEngine::die(int code)
+void TestEngine::die(int code, QString reason)
 {
     deathCode_ = code;
+    deathReason_ = std::move(reason);
     status_ = EngineStatus::error;
     if (held_)
         std::exchange(held_, std::nullopt)->complete(false);
@@ -209,11 +210,13 @@ QCoro::Task<EngineMove> TestEngine::genMove(Stone color)
         const TestEngineHub::Answer answer = hub_.genMoveScript.front();
         hub_.genMoveScript.pop_front();
         if (answer.dies) {
-            die();
+            die(answer.deathCode, answer.deathReason);
             throwIfDead();
         }
         if (answer.fails)
             throw GoEngineException(QStringLiteral("搜索失败"));
+        if (answer.failure)
+            throw GoEngineException(*answer.failure);
         move = answer.move;
     }
     // The engine plays its own move into its position, as a real one does; a move its board

@@ -46,8 +46,9 @@ public:
     void cancelAnalysis() override { ++cancelled; }
     void resumeAnalysis() override {}
 
-    // The process "exits": every held and later call fails with the engine's exited-process text.
-    void die(int code = 9);
+    // The process "exits": every held and later call fails as an exited process does, with its
+    // last error line when it wrote one.
+    void die(int code = 9, QString reason = {});
     // Lets the held reply (genMove while hub.holdGenMove) go on.
     void releaseHeld();
     bool holding() const { return held_.has_value(); }
@@ -69,6 +70,7 @@ private:
     EngineStatus status_ = EngineStatus::stopped;
     std::unique_ptr<GoGame> game_;
     std::optional<int> deathCode_;
+    QString deathReason_;
     std::optional<toolkit::Completer<bool>> held_;
 };
 
@@ -82,16 +84,36 @@ public:
     // Scripted answers of genMove, taken in order; when empty the first legal point is played.
     // A script entry may also kill the engine instead of answering.
     struct Answer {
+        Answer(EngineMove move = {}, bool dies = false, bool fails = false) : move(move), dies(dies), fails(fails) {}
+        // The process exits with `code`, its last error line `reason`.
+        static Answer death(int code, QString reason)
+        {
+            Answer answer({}, true);
+            answer.deathCode = code;
+            answer.deathReason = std::move(reason);
+            return answer;
+        }
+        // This failure is thrown instead of an answer; the engine stays as it is.
+        static Answer failing(EngineFailure failure)
+        {
+            Answer answer;
+            answer.failure = std::move(failure);
+            return answer;
+        }
+
         EngineMove move;
         bool dies = false;
         bool fails = false;  // a plain engine failure (not an exited process)
+        int deathCode = 9;
+        QString deathReason;
+        std::optional<EngineFailure> failure;
     };
     std::deque<Answer> genMoveScript;
     // Hold each genMove reply until TestEngine::releaseHeld.
     bool holdGenMove = false;
-    // Starts that fail; counted down per start. The failure's message.
+    // Starts that fail; counted down per start. The failure.
     int failStarts = 0;
-    QString startFailure = QStringLiteral("找不到 AI 引擎");
+    EngineFailure startFailure = EngineFailure::message(QStringLiteral("找不到 AI 引擎"));
     // Those starts fail before their first wait, as a missing file does.
     bool failStartsAtOnce = false;
     // Hold each start until releaseStart() is called.

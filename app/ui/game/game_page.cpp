@@ -392,6 +392,7 @@ ScreenModel GamePage::buildModel()
     m.banner = BannerState{.setupMode = c.setupMode(),
                            .hasSetup = game.hasSetup(),
                            .errorMessage = c.errorMessage(),
+                           .engineFailure = c.errorFailure(),
                            .vsAI = c.mode() == GameMode::vsAI,
                            .studyMode = c.studyMode(),
                            .reviewing = c.reviewing(),

@@ -195,7 +195,7 @@ void OpponentCard::refresh()
     sectionIcon_->update();
     errorBox_->setVisible(c.errorMessage().has_value());
     if (c.errorMessage()) {
-        errorText_->setText(shortError(*c.errorMessage()));
+        errorText_->setText(shortError(*c.errorMessage(), c.errorFailure()));
         errorText_->setToolTip(plainToolTip(fullError(*c.errorMessage())));
     }
     rankRow_->setVisible(vsAiGame);

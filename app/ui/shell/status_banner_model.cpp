@@ -21,7 +21,7 @@ std::optional<BannerLook> tableRow(const BannerState &s)
     if (s.hasSetup && !s.errorMessage)
         return BannerLook{Icon::school, brownText, kBannerBrown};
     if (s.errorMessage) {
-        BannerLook look{Icon::error, shortError(*s.errorMessage), kBannerRed};
+        BannerLook look{Icon::error, shortError(*s.errorMessage, s.engineFailure), kBannerRed};
         look.toolTip = fullError(*s.errorMessage);
         return look;
     }
@@ -120,33 +120,40 @@ QString fullError(const QString &message)
     return text;
 }
 
-QString shortError(const QString &message)
+QString shortError(const QString &message, const std::optional<EngineFailure> &failure)
 {
-    // The lines after the first (a whole path, the system's words) are for the tooltip.
-    QString text = fullError(message).section(QLatin1Char('\n'), 0, 0);
-    // The system's reason why the program could not be launched, as the launch failure carries it.
-    // The same words inside KataGo's own messages or the loader's (a missing shared library is
-    // "No such file or directory" too) are theirs, shown below as they stand.
-    static const QString launchFailed = QStringLiteral("启动 AI 引擎失败：");
-    if (const auto at = text.indexOf(launchFailed); at >= 0) {
-        const QString reason = text.mid(at + launchFailed.size()).toLower();
-        if (reason.contains(QStringLiteral("exec format error")))
+    QString text;
+    using Kind = EngineFailure::Kind;
+    if (failure && failure->kind == Kind::launch) {
+        // Why the system could not start the program, by the error's kind: its words may be in
+        // any language.
+        switch (failure->launch) {
+        case EngineFailure::Launch::wrongFormat:
             return QStringLiteral("AI 引擎与这台电脑的处理器不匹配，请换用适合本机的 KataGo。");
-        if (reason.contains(QStringLiteral("permission denied"))
-            || reason.contains(QStringLiteral("operation not permitted")))
+        case EngineFailure::Launch::notExecutable:
             return QStringLiteral("AI 引擎没有执行权限，请给 katago 加上执行权限（chmod +x）。");
-        if (reason.contains(QStringLiteral("no such file")))
+        case EngineFailure::Launch::missing:
             return QStringLiteral("安装包里缺少 AI 引擎文件。请从官网重新下载安装。");
+        case EngineFailure::Launch::other:
+            break;
+        }
     }
-    // A process that ended at start: its own reason first, the exit after it.
-    static const QRegularExpression exited(QStringLiteral("^(AI 引擎进程已退出 \\(code -?\\d+\\))：(.+)$"));
-    if (const auto match = exited.match(text); match.hasMatch()) {
-        text = reasonFirst(match.captured(2).trimmed());
-        // The exit follows when it fits; the tooltip has it always.
-        if (text.size() + 3 + match.capturedLength(1) <= 80)
-            text += QStringLiteral(" · ") + match.captured(1);
-    } else
-        text = reasonFirst(text);
+    if (failure && failure->kind == Kind::exited && !failure->reason.isEmpty()) {
+        // A process that ended: its own reason first, then that the engine is gone, with its
+        // exit code when it fits (the tooltip has it always).
+        text = reasonFirst(failure->reason.trimmed());
+        const QString exit = EngineFailure::exit(failure->exitCode, QString()).text();
+        const QString gone = QStringLiteral("AI 引擎已退出");
+        if (text.size() + 3 + exit.size() <= 80)
+            return text + QStringLiteral(" · ") + exit;
+        const qsizetype room = 80 - 3 - gone.size();
+        if (text.size() > room)
+            text = text.left(room - 1) + QStringLiteral("…");
+        return text + QStringLiteral(" · ") + gone;
+    } else {
+        // The lines after the first (a whole path, the system's words) are for the tooltip.
+        text = reasonFirst(fullError(message).section(QLatin1Char('\n'), 0, 0));
+    }
     if (text.size() <= 80)
         return text;
     return text.left(80) + QStringLiteral("…");

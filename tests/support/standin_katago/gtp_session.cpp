@@ -95,6 +95,10 @@ Faults Faults::fromEnvironment()
     if (!env("QUORVEL_FAKE_KATAGO_VISITS_PER_LINE").empty())
         faults.visitsPerLine = std::max(1, std::atoi(env("QUORVEL_FAKE_KATAGO_VISITS_PER_LINE").c_str()));
     faults.noModelsCommand = !env("QUORVEL_FAKE_KATAGO_NO_MODELS_COMMAND").empty();
+    faults.crashReason = env("QUORVEL_FAKE_KATAGO_CRASH_REASON");
+    faults.exitAfterName = !env("QUORVEL_FAKE_KATAGO_EXIT_AFTER_NAME").empty();
+    faults.endlessOn = splitOn(env("QUORVEL_FAKE_KATAGO_ENDLESS_ON"), ',');
+    faults.endlessOneLine = env("QUORVEL_FAKE_KATAGO_ENDLESS_FORM") == "line";
     if (const char *reply = std::getenv("QUORVEL_FAKE_KATAGO_GENMOVE"))
         faults.genmoveReply = reply;
     return faults;
@@ -155,7 +159,21 @@ void GtpSession::crash()
         std::ofstream(faults_.firstLaunchMarker) << "crashed\n";
     }
     std::fflush(stdout);
+    if (!faults_.crashReason.empty()) {
+        const std::string line = faults_.crashReason + "\n";
+        (void)!write(2, line.data(), line.size());
+    }
     _exit(faults_.crashCode);
+}
+
+void GtpSession::endlessReply()
+{
+    // Ordinary short lines (or one line) that never end the reply, until the reader goes away.
+    std::string chunk = "= ";
+    while (chunk.size() < 65536)
+        chunk += faults_.endlessOneLine ? std::string(64, 'x') : std::string("ordinary engine output line\n");
+    for (;;)
+        output_(chunk);
 }
 
 std::optional<AnalysisStream> GtpSession::handle(const std::string &rawLine)
@@ -176,6 +194,8 @@ std::optional<AnalysisStream> GtpSession::handle(const std::string &rawLine)
         for (;;)
             pause();
     }
+    if (matchesAny(line, faults_.endlessOn))
+        endlessReply();
     if (faults_.delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(faults_.delayMs));
 
@@ -209,6 +229,9 @@ std::optional<AnalysisStream> GtpSession::handle(const std::string &rawLine)
     // KataGo ends its refusal of a rank profile with one empty line too many.
     const bool extraBlank = error && faults_.refuseProfile && line.rfind("kata-set-param humanSLProfile", 0) == 0;
     output_(text + (extraBlank ? "\n\n\n" : "\n\n"));
+    // As KataGo that dies while it loads its second network, after the first has answered.
+    if (faults_.exitAfterName && line == "name")
+        crash();
     return std::nullopt;
 }
 

@@ -29,6 +29,10 @@ struct Faults {
     bool refuseProfile = false;
     int visitsPerLine = -1;  // -1: two per candidate asked for
     bool noModelsCommand = false;
+    std::string crashReason;  // written on the error output before a crash
+    bool exitAfterName = false;
+    std::vector<std::string> endlessOn;
+    bool endlessOneLine = false;  // one line without end, rather than lines without end
 
     static Faults fromEnvironment();
 };
@@ -77,8 +81,10 @@ private:
     std::string models() const;
     std::string setPosition(const std::vector<std::string> &words, bool &error);
     void crashIfDue(const std::string &command);
-    // Exits with the crash code, unless the first-launch marker says this launch is not the first.
+    // Writes the crash reason to the error output and exits with the crash code, unless the
+    // first-launch marker says this launch is not the first.
     void crash();
+    [[noreturn]] void endlessReply();
     Stone sideToMove() const;
     // Values as the configuration's reportAnalysisWinratesAs asks for them.
     double reportSign(Stone toMove) const;

@@ -19,6 +19,13 @@
 //                                              first command; with CRASH_AFTER_INFO: at that line)
 //   QUORVEL_FAKE_KATAGO_CRASH_AFTER_INFO=N     exit (crash code) in place of "info" line N + 1
 //   QUORVEL_FAKE_KATAGO_CRASH_CODE=N           the crash's exit code (default 3)
+//   QUORVEL_FAKE_KATAGO_CRASH_REASON=TEXT      write TEXT as a line on standard error before any
+//                                              crash (as a GPU backend out of memory does)
+//   QUORVEL_FAKE_KATAGO_EXIT_AFTER_NAME=1      crash right after answering "name" (as KataGo
+//                                              dying while it loads its second network)
+//   QUORVEL_FAKE_KATAGO_ENDLESS_ON=LIST        answer a matching command with output that never
+//                                              ends: short ordinary lines, or with
+//   QUORVEL_FAKE_KATAGO_ENDLESS_FORM=line      one line without end
 //   QUORVEL_FAKE_KATAGO_HANG_ON=LIST           stop answering at a matching command
 //   QUORVEL_FAKE_KATAGO_IGNORE_TERM=1          ignore SIGTERM (only SIGKILL ends it)
 //   QUORVEL_FAKE_KATAGO_DELAY_MS=N             wait N ms before every reply

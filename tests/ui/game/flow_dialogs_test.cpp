@@ -944,7 +944,7 @@ TEST_F(GameFlowTest, OutsideTextsShowAsTheWordsTheyAre)
     runTask(c()->enterReview());
     ASSERT_TRUE(c()->reviewing());
     // The engine goes and cannot be started again: its failure is the error shown.
-    hub.startFailure = markup;
+    hub.startFailure = EngineFailure::message(markup);
     hub.failStarts = 100;
     hub.current()->die();
     runTask(c()->requestAnalysis());
