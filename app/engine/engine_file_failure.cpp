@@ -60,6 +60,8 @@ QString engineFileFailureText(const EngineFileFailure &failure)
     const QString name = nameOf(failure.path);
     const bool folder = failure.use == Use::makeFolder;
     const QString thing = (folder ? QStringLiteral("AI 引擎的文件夹 ") : QStringLiteral("AI 引擎的文件 ")) + name;
+    // A verb before it: Chinese meets "AI" with a space.
+    const QString after = QStringLiteral(" ") + thing;
     QString line;
     switch (failure.kind) {
     case Kind::notRegular:
@@ -72,18 +74,18 @@ QString engineFileFailureText(const EngineFileFailure &failure)
         line = thing + QStringLiteral(" 大得异常，不是程序写的内容，请删除或移走它后重试");
         break;
     case Kind::missing:
-        line = (folder ? QStringLiteral("无法创建") : QStringLiteral("找不到")) + thing
+        line = (folder ? QStringLiteral("无法创建") : QStringLiteral("找不到")) + after
                + QStringLiteral("，请重新安装栖岚围棋");
         break;
     case Kind::noSpace:
-        line = QStringLiteral("磁盘已满，") + (folder ? QStringLiteral("无法创建") : QStringLiteral("无法写入")) + thing
+        line = QStringLiteral("磁盘已满，") + (folder ? QStringLiteral("无法创建") : QStringLiteral("无法写入")) + after
                + QStringLiteral("，请腾出磁盘空间后重试");
         break;
     case Kind::noRights:
         if (folder)
-            line = QStringLiteral("没有权限创建") + thing + QStringLiteral("，请检查它所在文件夹的权限后重试");
+            line = QStringLiteral("没有权限创建") + after + QStringLiteral("，请检查它所在文件夹的权限后重试");
         else
-            line = (failure.use == Use::read ? QStringLiteral("没有权限读取") : QStringLiteral("没有权限写入")) + thing
+            line = (failure.use == Use::read ? QStringLiteral("没有权限读取") : QStringLiteral("没有权限写入")) + after
                    + QStringLiteral("（文件夹只读或属于别的用户），请检查权限后重试");
         break;
     case Kind::folderBlocked:
@@ -93,7 +95,7 @@ QString engineFileFailureText(const EngineFileFailure &failure)
         const QString doing =
             folder ? QStringLiteral("无法创建")
                    : (failure.use == Use::read ? QStringLiteral("无法读取") : QStringLiteral("无法写入"));
-        line = doing + thing + QStringLiteral("，请检查磁盘后重试");
+        line = doing + after + QStringLiteral("，请检查磁盘后重试");
         break;
     }
     }

@@ -99,8 +99,12 @@ QString reasonFirst(const QString &words)
     rest.replace(QStringLiteral(" :"), QStringLiteral(":"));
     rest.replace(QStringLiteral(" ,"), QStringLiteral(","));
     // "/path/katago: error while …": the program that named itself leaves its colon behind.
-    if (rest.startsWith(QLatin1Char(':')))
+    // It is no file the message is about: its name is left out too.
+    if (rest.startsWith(QLatin1Char(':'))) {
         rest = rest.mid(1).trimmed();
+        if (!names.isEmpty())
+            names.removeFirst();
+    }
     if (names.isEmpty())
         return rest;
     const QString list = names.join(QStringLiteral("、"));
