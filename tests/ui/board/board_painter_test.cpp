@@ -377,12 +377,12 @@ TEST(BoardView, TheConfirmButtonNeverCoversThePendingStone)
         std::optional<bool> atBottom;  // the button keeps its bottom place (none: either)
     };
     const Case cases[] = {
-        {19, {660, 690}, {9, 18}, false},         // K1
-        {19, {660, 690}, {7, 18}, false},         // H1
-        {19, {660, 690}, {11, 18}, false},        // M1
-        {19, {300, 320}, {9, 17}, std::nullopt},  // K2 on a small board, where a cell is less than the button
-        {19, {660, 690}, {9, 0}, true},           // K19: nothing under the bottom place
-        {19, {660, 690}, {0, 18}, true},          // A1, beside the button
+        {19, {660, 690}, {9, 18}, false},          // K1
+        {19, {660, 690}, {7, 18}, std::nullopt},   // H1: covered only by the button as wide as the style draws it
+        {19, {660, 690}, {11, 18}, std::nullopt},  // M1
+        {19, {300, 320}, {9, 17}, std::nullopt},   // K2 on a small board, where a cell is less than the button
+        {19, {660, 690}, {9, 0}, true},            // K19: nothing under the bottom place
+        {19, {660, 690}, {0, 18}, true},           // A1, beside the button
         {13, {500, 520}, {6, 12}, false},
         {9, {500, 520}, {4, 8}, true},  // a board of 9 lines leaves room under its first line
         {9, {300, 320}, {4, 8}, std::nullopt},

@@ -574,8 +574,9 @@ TEST_F(CloudDialogs, FeedbackKeepsItsDraftUntilItIsSentOrEmptied)
     };
     FeedbackDialog *dialog = open();
     ASSERT_NE(dialog, nullptr);
-    dialog->editor()->setFocus();
-    QTest::keyClicks(dialog->editor(), "棋盘卡住了");
+    dialog->editor()->clear();  // a draft an earlier test in this process may have left
+    named<QLineEdit>("feedbackContact")->clear();
+    dialog->editor()->insertPlainText("棋盘卡住了");
     backend.script("POST", "/api/quorvel/feedback/image",
                    {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"url", "/files/y.png"}}}}}});
     QImage shot(40, 30, QImage::Format_RGB32);
@@ -613,7 +614,7 @@ TEST_F(CloudDialogs, FeedbackKeepsItsDraftUntilItIsSentOrEmptied)
     EXPECT_EQ(named<QLineEdit>("feedbackContact")->text(), "");
 
     // Written, then emptied by the player: nothing comes back.
-    QTest::keyClicks(dialog->editor(), "算了");
+    dialog->editor()->insertPlainText("算了");
     dialog->editor()->clear();
     escape(dialog);
     dialog = open();
