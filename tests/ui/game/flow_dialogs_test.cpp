@@ -34,6 +34,7 @@
 #include "ui/shell/feed_updater.h"
 #include "ui/shell/header_bar.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -198,10 +199,14 @@ protected:
     // Chooses a mode as the player does: the picker, then the entry of its menu.
     void chooseMode(const char *label)
     {
+        // A menu still closing would take the click (and its entries know the mode of before).
+        ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() == nullptr; }));
         ASSERT_TRUE(modePicker()->isEnabled());
+        const QPointer<QMenu> before = page->headerBar()->openMenu();
         QTest::mouseClick(modePicker(), Qt::LeftButton);
         QMenu *menu = page->headerBar()->openMenu();
         ASSERT_NE(menu, nullptr);
+        ASSERT_NE(menu, before.data());
         ASSERT_EQ(menu->objectName(), "modeMenu");
         for (QAction *a : menu->actions())
             if (a->text() == QString::fromUtf8(label))
