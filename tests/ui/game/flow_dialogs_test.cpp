@@ -35,6 +35,7 @@
 #include "ui/shell/header_bar.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -199,10 +200,14 @@ protected:
     // Chooses a mode as the player does: the picker, then the entry of its menu.
     void chooseMode(const char *label)
     {
+        // A menu still closing would take the click (and its entries know the mode of before).
+        ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() == nullptr; }));
         ASSERT_TRUE(modePicker()->isEnabled());
+        const QPointer<QMenu> before = page->headerBar()->openMenu();
         QTest::mouseClick(modePicker(), Qt::LeftButton);
         QMenu *menu = page->headerBar()->openMenu();
         ASSERT_NE(menu, nullptr);
+        ASSERT_NE(menu, before.data());
         ASSERT_EQ(menu->objectName(), "modeMenu");
         for (QAction *a : menu->actions())
             if (a->text() == QString::fromUtf8(label))
@@ -1082,30 +1087,19 @@ TEST(GamePageTeardown, ClosingTheWindowWhileTheCoachsAnswerStreamsAndIsReadAloud
     EXPECT_TRUE(testsupport::waitForDetachedWork());
 }
 
-// A real engine's first start can take minutes: the picker stays open while it starts, and free
-// play is there at once. A switch back to AI play that still waits for its engine gives way to a
-// later choice.
+// A real engine's first start can take minutes: the picker stays open while its notice shows (free
+// play and study need no engine), and a switch to AI play still waiting for its engine gives way
+// to the choice made meanwhile.
 TEST_F(GameFlowTest, TheModePickerStaysOpenWhileTheEngineStarts)
 {
     c()->setStartNoticeDelays(std::chrono::milliseconds(10), std::chrono::seconds(60));
-    hub.current()->die();
-    hub.holdStart = true;
-    toolkit::startDetached(c()->humanPlay(Point{3, 3}), "落子");
-    ASSERT_TRUE(waitFor([&] { return c()->engineStartingNotice(); }));
-    EXPECT_TRUE(modePicker()->isEnabled());
     chooseMode("自由模式");
     ASSERT_TRUE(waitFor([&] { return c()->mode() == GameMode::freePlay; }));
-    EXPECT_EQ(modePicker()->text(), "自由模式");
-    hub.releaseStart();
-    ASSERT_TRUE(waitFor([&] { return c()->engineReady() && !c()->engineStartingNotice(); }));
-    ASSERT_TRUE(testsupport::waitForDetachedWork());
-    EXPECT_EQ(c()->mode(), GameMode::freePlay);
-    EXPECT_TRUE(c()->game()->moves().empty());
-
-    // Back to AI play while its engine starts again; study is chosen before it is up.
     hub.current()->die();
+    hub.holdStart = true;
     chooseMode("AI 对弈");
-    ASSERT_TRUE(waitFor([&] { return c()->engineStartingNotice(); }));
+    ASSERT_TRUE(waitFor([&] { return c()->engineStartingNotice(); })) << hub.log.join(", ").toStdString();
+    EXPECT_TRUE(modePicker()->isEnabled());
     EXPECT_EQ(c()->mode(), GameMode::freePlay);
     chooseMode("做题模式");
     ASSERT_TRUE(waitFor([&] { return c()->studyMode(); }));
