@@ -314,6 +314,8 @@ void ProfileDialog::rebuild()
     outer->addWidget(fittingScroll(content), 1);
     outer->addWidget(actionButtons());
     bodyLayout_->addWidget(body_);
+    // Shown now, not when the layout gets to it: the focus can be given to it at once.
+    body_->show();
     updateGeometry();
     restoreFocus();
     emit stateChanged();

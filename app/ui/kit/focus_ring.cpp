@@ -21,6 +21,13 @@ namespace {
 constexpr int kGap = 2;    // between the control and the ring
 constexpr qreal kPen = 2;  // the ring's width
 
+// What the ring goes round for `control`: the control, or the frame drawn around it.
+QWidget *outlineOf(QWidget *control)
+{
+    auto *around = qobject_cast<QWidget *>(control->property("focusRingAround").value<QObject *>());
+    return around && around->isAncestorOf(control) ? around : control;
+}
+
 // The ring: a widget beside its control, over it, that lets every click through.
 class Ring : public QWidget {
 public:
@@ -87,10 +94,10 @@ protected:
         p.setPen(QPen(theme::color(onDark ? theme::Role::onAccent : theme::Role::accent), kPen));
         p.setBrush(Qt::NoBrush);
         const QRectF box = QRectF(rect()).adjusted(kPen / 2, kPen / 2, -kPen / 2, -kPen / 2);
-        const QVariant given = control_->property("focusRingRadius");
-        const qreal inner = given.isValid()
-                                ? given.toDouble()
-                                : std::min<qreal>(std::min(control_->width(), control_->height()) / 2.0, 12);
+        const QWidget *shape = outlineOf(control_);
+        const QVariant given = shape->property("focusRingRadius");
+        const qreal inner =
+            given.isValid() ? given.toDouble() : std::min<qreal>(std::min(shape->width(), shape->height()) / 2.0, 12);
         const qreal radius = inner + kGap + kPen / 2;
         p.drawRoundedRect(box, radius, radius);
     }
@@ -103,7 +110,8 @@ private:
             return;
         }
         const int out = kGap + int(kPen);
-        const QRect box(control_->mapTo(parentWidget(), QPoint(0, 0)), control_->size());
+        const QWidget *shape = outlineOf(control_);
+        const QRect box(shape->mapTo(parentWidget(), QPoint(0, 0)), shape->size());
         setGeometry(box.adjusted(-out, -out, out, out));
         show();
         raise();
@@ -179,6 +187,11 @@ void install()
 void markOnDark(QWidget *control)
 {
     control->setProperty("focusRingOnDark", true);
+}
+
+void ringAround(QWidget *control, QWidget *frame)
+{
+    control->setProperty("focusRingAround", QVariant::fromValue<QObject *>(frame));
 }
 
 void setRadius(QWidget *control, double radius)

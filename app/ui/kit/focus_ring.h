@@ -16,7 +16,12 @@ void install();
 // The ring around `control` is drawn in white, for a control on a dark or coloured ground.
 void markOnDark(QWidget *control);
 
-// The corner radius of the ring's inner edge around `control`; unset, half its shorter side up to 12.
+// The ring of `control` goes round `frame`, a box drawn around the control (a drop-down's frame):
+// the ring follows the shape the player sees, not the control's own edge inside it.
+void ringAround(QWidget *control, QWidget *frame);
+
+// The corner radius of the ring's inner edge around `control` (or around the frame it is ringed
+// by); unset, half its shorter side up to 12.
 void setRadius(QWidget *control, double radius);
 
 // The control the ring is shown around now, or null.

@@ -1,5 +1,7 @@
 #include "ui/kit/ui_kit.h"
 
+#include "ui/kit/focus_ring.h"
+
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 
@@ -172,6 +174,9 @@ QWidget *dropdownBox(QWidget *control, std::optional<QMargins> padding, std::opt
     layout->addWidget(control);
     if (width)
         frame->setFixedWidth(*width);
+    // The focus is drawn round the box the player sees, not round the control inside it.
+    focus_ring::ringAround(control, frame);
+    focus_ring::setRadius(frame, kDropdownRadius);
     return frame;
 }
 

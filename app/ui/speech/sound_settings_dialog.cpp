@@ -208,6 +208,7 @@ SoundSettingsDialog::SoundSettingsDialog(SoundService *sound, TtsService *tts, Q
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);  // Tab stops at the controls inside, which it scrolls to
     scroll->setWidget(buildBody());
     QPalette p = scroll->palette();
     p.setColor(QPalette::Window, theme::color(theme::Role::onAccent));

@@ -407,7 +407,9 @@ TEST_F(ProfileDialogTest, TheFocusStaysWhereThePlayerIsOverEveryRebuild)
     auto *nickname = dialog->findChild<QLineEdit *>("profileNickname");
     ASSERT_TRUE(waitFor([&] { return dialog->identities().has_value(); }));
     testsupport::pumpEvents(std::chrono::milliseconds(20));
-    ASSERT_EQ(QApplication::focusWidget(), nickname) << "opens in 昵称, and the identities' arrival keeps it there";
+    ASSERT_EQ(QApplication::focusWidget(), nickname)
+        << "opens in 昵称, and the identities' arrival keeps it there; the focus is on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
 
     // Typing goes on while the identities arrive again (a rebuild of the body).
     auto *avatarView = dialog->findChild<QWidget *>("profileAvatarView");
@@ -415,13 +417,12 @@ TEST_F(ProfileDialogTest, TheFocusStaysWhereThePlayerIsOverEveryRebuild)
     const QImage before = avatarView->grab().toImage();
     nickname->selectAll();
     QTest::keyClicks(QApplication::focusWidget(), "Go");
+    // The avatar's letter is the new name's as it is typed: "G" in place of "小".
+    EXPECT_NE(avatarView->grab().toImage(), before);
     runTask(dialog->loadIdentities());
     QTest::keyClicks(QApplication::focusWidget(), "ban");
     EXPECT_EQ(dialog->nicknameText(), "Goban");
     EXPECT_EQ(QApplication::focusWidget(), nickname);
-    // The avatar's letter is the new name's: "G" in place of "小".
-    avatarView = dialog->findChild<QWidget *>("profileAvatarView");
-    EXPECT_NE(avatarView->grab().toImage(), before);
 
     // Tab walks the dialog in few stops: the grid is one of them, whatever the number of presets.
     QList<QWidget *> stops;

@@ -1,6 +1,7 @@
 // The keyboard inside every modal route the program opens: Tab and Shift+Tab go round the
 // dialog's own controls, and nothing on the page behind the dim barrier takes the focus or a key.
 #include "controller/game_controller.h"
+#include "services/config/app_paths.h"
 #include "services/speech/sound_service.h"
 #include "services/speech/tts_service.h"
 #include "services/update/appcast.h"
@@ -34,6 +35,7 @@
 #include "ui/speech/voice_onboarding_dialog.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -150,7 +152,14 @@ const ModalRoute kRoutes[] = {
     {"消息", [](Stage &s) { push(s, new NoticeCenterDialog); }},
     // Sound and speech.
     {"声音设置", [](Stage &s) { push(s, new SoundSettingsDialog(s.sound, s.tts)); }},
-    {"自动朗读", [](Stage &s) { s.running->push_back(maybeAskAutoSpeak(s.page, s.tts)); }},
+    {"自动朗读",
+     [](Stage &s) {
+         // Asked once, on the first start of a fresh installation.
+         QFile fresh(testsupport::runTask(AppPaths::file(QStringLiteral("fresh_install"))));
+         fresh.open(QIODevice::WriteOnly);
+         fresh.close();
+         s.running->push_back(maybeAskAutoSpeak(s.page, s.tts));
+     }},
     // The game's.
     {"对局设置", [](Stage &s) { push(s, new GameSettingsDialog(s.controller)); }},
     {"摆棋完成", [](Stage &s) { push(s, new SetupDoneDialog(GameMode::vsAI, false)); }},
