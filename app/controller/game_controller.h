@@ -108,8 +108,6 @@ public:
     void setMoveFactsSource(MoveFactsSource source) { moveFacts_ = std::move(source); }
     // Background analysis runs only while enabled; the game screen enables it.
     void setBackgroundEnabled(bool on) { background_.setEnabled(on); }
-    // After how long a start somebody waits for is announced as slow, and as a first start.
-    void setStartNoticeDelays(std::chrono::milliseconds starting, std::chrono::milliseconds firstRun);
 
     // ---------------------------------------------------------------------------------------
     // The state, as the views read it
@@ -330,7 +328,6 @@ public:
     void reviewStep(int delta);
     int reviewTotal() const;
     std::optional<QString> reviewResultText() const;
-    std::optional<Point> reviewLastMove() const;
     QCoro::Task<> reviewStartTrial();
     QCoro::Task<> reviewTrialPlay(Point point);
     QCoro::Task<> reviewTrialUndo();

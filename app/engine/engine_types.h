@@ -14,9 +14,6 @@
 // The state of one engine process, or the combined state of both.
 enum class EngineStatus { stopped, starting, ready, thinking, error };
 
-// "EngineStatus." followed by the value's name.
-QString toString(EngineStatus status);
-
 // The one error of the engine layer: a Chinese message for the user, or the engine's own text.
 class GoEngineException : public std::exception {
 public:

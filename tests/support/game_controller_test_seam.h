@@ -25,6 +25,14 @@ struct GameControllerTestSeam {
     static void holdVariationClock(GameController &c) { c.variation_.setInterval(3600 * 1000); }
     static void tick(GameController &c) { c.variation_.tick(); }
 
+    // After how long a start somebody waits for is announced as slow, and as a first start.
+    static void setStartNoticeDelays(GameController &c, std::chrono::milliseconds starting,
+                                     std::chrono::milliseconds firstRun)
+    {
+        c.startingNoticeDelayMs_ = int(starting.count());
+        c.firstRunNoticeDelayMs_ = int(firstRun.count());
+    }
+
     static QCoro::Task<> aiTurn(GameController &c) { return c.aiTurn(); }
     // What the engine in use is doing; none without one.
     static std::optional<EngineStatus> engineStatus(const GameController &c)

@@ -22,11 +22,6 @@ QJsonObject &AppConfig::data()
     return values;
 }
 
-bool AppConfig::isLoaded()
-{
-    return loaded;
-}
-
 QCoro::Task<> AppConfig::load()
 {
     if (loaded)

@@ -12,11 +12,6 @@
 
 #include <cmath>
 
-QString toString(ChatTurnRole role)
-{
-    return role == ChatTurnRole::user ? QStringLiteral("ChatTurnRole.user") : QStringLiteral("ChatTurnRole.assistant");
-}
-
 namespace llm_texts {
 namespace {
 

@@ -8,9 +8,6 @@
 
 enum class AppToastKind { success, error, info };
 
-// "AppToastKind." followed by the value's name.
-QString toString(AppToastKind kind);
-
 inline constexpr std::chrono::milliseconds kAppToastDefaultDuration{2500};
 
 // How long the pill takes to slide in and to fade out (a partial run takes its share).

@@ -76,10 +76,7 @@ protected:
         p.setPen(QPen(theme::color(onDark ? theme::Role::onAccent : theme::Role::accent), kPen));
         p.setBrush(Qt::NoBrush);
         const QRectF box = QRectF(rect()).adjusted(kPen / 2, kPen / 2, -kPen / 2, -kPen / 2);
-        const QVariant given = control_->property("focusRingRadius");
-        const qreal inner = given.isValid()
-                                ? given.toDouble()
-                                : std::min<qreal>(std::min(control_->width(), control_->height()) / 2.0, 12);
+        const qreal inner = std::min<qreal>(std::min(control_->width(), control_->height()) / 2.0, 12);
         const qreal radius = inner + kGap + kPen / 2;
         p.drawRoundedRect(box, radius, radius);
     }
@@ -161,11 +158,6 @@ void install()
 void markOnDark(QWidget *control)
 {
     control->setProperty("focusRingOnDark", true);
-}
-
-void setRadius(QWidget *control, double radius)
-{
-    control->setProperty("focusRingRadius", radius);
 }
 
 QWidget *ringedControl()

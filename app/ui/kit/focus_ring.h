@@ -16,9 +16,6 @@ void install();
 // The ring around `control` is drawn in white, for a control on a dark or coloured ground.
 void markOnDark(QWidget *control);
 
-// The corner radius of the ring's inner edge around `control`; unset, half its shorter side up to 12.
-void setRadius(QWidget *control, double radius);
-
 // The control the ring is shown around now, or null.
 QWidget *ringedControl();
 

@@ -70,7 +70,6 @@ protected:
 TEST_F(AppToastTest, InfoByDefaultNearTheTopForTwoAndAHalfSeconds)
 {
     setAppToastTimings(AppToastTimings{});
-    EXPECT_EQ(toString(AppToastKind::info), "AppToastKind.info");
     showAppToast("棋谱已保存");
     QWidget *t = toast();
     ASSERT_NE(t, nullptr);
