@@ -571,7 +571,7 @@ private:
     Hooks hooks_;
     MoveFactsSource moveFacts_;
     int size_ = 19;
-    double komi_ = 7.5;
+    double komi_ = kDefaultKomi;
     GameMode mode_ = GameMode::vsAI;
     HumanRank rank_ = defaultHumanRank();
     RankSupport rankSupport_ = RankSupport::unknown;

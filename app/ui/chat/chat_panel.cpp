@@ -12,6 +12,7 @@
 #include "ui/chat/chat_widgets.h"
 #include "ui/chat/text_bubble.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/speak_controls.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/theme.h"
 

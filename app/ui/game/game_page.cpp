@@ -208,9 +208,9 @@ void GamePage::restoreUnfinished()
     toolkit::startDetached(run(self), "恢复未下完的对局");
 }
 
-void GamePage::toast(const QString &text, int kind)
+void GamePage::toast(const QString &text, AppToastKind kind)
 {
-    showAppToast(text, AppToastKind(kind), 1600ms);
+    showAppToast(text, kind, 1600ms);
 }
 
 bool GamePage::focusMode() const
