@@ -14,14 +14,31 @@
 //                     commit of a set-up), which keeps the coach's log of it
 //
 // One class over several .cpp files, one concern each:
-//   game_controller_model.cpp    construction, disposal, services, hooks, the resets above
-//   game_controller_flow.cpp     new game, modes, moves, undo, endings, SGF, labels, pins
-//   game_controller_engine.cpp   the shared engine start, synchronisation, the AI's turn
-//   game_controller_resume.cpp   saving and restoring the unfinished game
-//   game_controller_setup.cpp, _background.cpp, _analysis.cpp, _review.cpp, _requests.cpp:
-//                                set-up, study, trial, background and whole-game analysis,
-//                                review and variations, engine requests
+//   game_controller_model.cpp       construction, disposal, services, hooks, the resets above
+//   game_controller_flow.cpp        new game, modes, moves, undo, endings, SGF, labels, pins
+//   game_controller_engine.cpp      the shared engine start and its notices, the AI's turn, the
+//                                   restart after a crash, the performance reports
+//   game_controller_resume.cpp      saving and restoring the unfinished game
+//   game_controller_setup.cpp       set-up, study (problems) and trial play on the main game
+//   game_controller_background.cpp  the background's facts of the latest moves
+//   game_controller_analysis.cpp    whole-game analysis and the live review of the game in play
+//   game_controller_review.cpp      review, its trial and the variation player
+//   game_controller_requests.cpp    engine requests about the present position (judgement, final
+//                                   count, the chat's tools, the coach's quiet analyses)
+//   game_controller_facts.cpp       the coach's fact sheets and the engine work behind them
 // Pure helpers (result sentences, label lists, keys) are in game_texts.h.
+//
+// What the engine holds is believed, not asked: EngineBelief (controller_state.h, the member
+// belief_) says which prefix of the main game, or which move of the review line, the engine has.
+// Who brings the engine there, and where:
+//   engine.cpp      ensureEngineSynced (the game whole, else resyncEngine: a full replay under the
+//                   lease), replayGameOnEngine (new game, set-up, every move), the AI's turn (only
+//                   the missing moves when the engine holds a prefix)
+//   requests.cpp    catchEngineUp (the missing moves or a replay, for a foreground request)
+//   background.cpp  markEngineHolds (what a finished replay or catch-up counts for),
+//                   engineMovesAway (nothing is claimed while commands move the engine)
+//   facts.cpp       onHeldGame and resyncAfterFailure (work on the held game, a replay after it failed)
+//   review.cpp      bringEngineToReviewMove (the review line, by undo or by replay)
 //
 // Every coroutine here re-checks after each wait that the controller still exists (QPointer) and
 // that the game it began on is still the current one (a token of gameGeneration_).

@@ -1,8 +1,9 @@
 #pragma once
 // The one way tests reach behind GameController's public surface: they read the background's
-// queue and facts and the engine's status, drive the background's loop and the variation's clock,
-// and take the engine lease as another activity would. Nothing here writes the controller's state: tests arrange it through the test
-// engine's scripts and the controller's public operations.
+// queue and facts and the engine's status, run private operations (the background's loop, the
+// AI's turn, the variation's clock), shorten the start notices' delays and take the engine lease
+// as another activity would. None of it writes the game's state: tests arrange that through the
+// test engine's scripts and the controller's public operations.
 
 #include "controller/game_controller.h"
 #include "toolkit/fifo_lock.h"
