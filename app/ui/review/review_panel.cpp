@@ -530,10 +530,10 @@ void ReviewPanel::refreshTabs()
     const int mistakes = int(review_rules::badMoves(c_->analyses(), c_->focusColor()).size());
     tabMistakes_->setText(mistakes >= 1 ? QStringLiteral("恶手与失误 · %1").arg(mistakes)
                                         : QStringLiteral("恶手与失误"));
-    const bool mistakes = session_->bottomTab == ReviewSession::BottomTab::mistakes;
-    tabComment_->setSelected(!mistakes);
-    tabMistakes_->setSelected(mistakes);
-    tabs_->setCurrentIndex(mistakes ? 1 : 0);
+    const bool onMistakes = session_->bottomTab == ReviewSession::BottomTab::mistakes;
+    tabComment_->setSelected(!onMistakes);
+    tabMistakes_->setSelected(onMistakes);
+    tabs_->setCurrentIndex(onMistakes ? 1 : 0);
 }
 
 void ReviewPanel::refreshComment()
