@@ -251,9 +251,9 @@ public:
     void setCloudRecord(const GoGame *game, std::optional<qint64> id, bool uploaded);
     // The current game's record key, made on first use (see GameState::recordKey).
     QString ensureRecordKey();
-    QCoro::Task<> setMode(GameMode mode);
+    QCoro::Task<> setMode(GameMode next);
     QCoro::Task<> setHumanColor(Stone color);
-    QCoro::Task<> setRank(HumanRank rank);
+    QCoro::Task<> setRank(HumanRank next);
     QCoro::Task<bool> humanPlay(Point point);
     QCoro::Task<> tapPoint(Point point);
     QCoro::Task<> commitPending();
@@ -268,12 +268,11 @@ public:
     // Throws CoreError only for a game that no record can hold (never for a game built here).
     QString exportSgf() const;
     // Throws SgfImportError for a record whose board no game here can hold.
-    QCoro::Task<> importSgf(QString text, std::optional<Stone> reviewFocus = std::nullopt, bool reviewOnly = false);
+    QCoro::Task<> importSgf(QString text, std::optional<Stone> focus = std::nullopt, bool onlyReview = false);
     // The same for a record already parsed (a file read off the UI thread).
-    QCoro::Task<> importRecord(SgfGame record, std::optional<Stone> reviewFocus = std::nullopt,
-                               bool reviewOnly = false);
+    QCoro::Task<> importRecord(SgfGame record, std::optional<Stone> focus = std::nullopt, bool onlyReview = false);
     QCoro::Task<> discardForUserSwitch();
-    QCoro::Task<> setStoneLabelMode(StoneLabelMode mode);
+    QCoro::Task<> setStoneLabelMode(StoneLabelMode next);
     QCoro::Task<> loadStoneLabelMode();
     std::vector<LabelMark> stoneLabels(const std::unordered_set<Point> &exclude = {}) const;
     void toggleTerritory();
@@ -489,7 +488,7 @@ private:
     QCoro::Task<bool> loadUnfinishedGame();
 
     // Background analysis: what the analyzer asks of the controller, and one job.
-    void enqueueBackground(int moveNumber);
+    void enqueueBackground(int n);
     void kickBackground();
     QCoro::Task<> preemptBackground();
     BackgroundAnalyzer::Host backgroundHost();

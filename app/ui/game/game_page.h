@@ -110,7 +110,7 @@ private:
     // The account button's entries and the account chain at start-up (game_page_account.cpp).
     void wireAccount();
     void startAccountChain();
-    void chooseMode(int mode);
+    void chooseMode(int choice);
     void startDeviceChain();
     void checkUpdateManually();
     void latchResult();

@@ -17,7 +17,7 @@ struct AppToastTimings {
 };
 
 // Takes effect for animations started afterwards; tests shorten or lengthen them.
-void setAppToastTimings(AppToastTimings timings);
+void setAppToastTimings(AppToastTimings value);
 
 // Shown on the next frame; without a root navigator it does nothing. Never fails.
 void showAppToast(const QString &message, AppToastKind kind = AppToastKind::info,
