@@ -365,7 +365,7 @@ void ChatPanel::refresh()
 
 QString ChatPanel::rowKey(const ChatMessagePtr &message) const
 {
-    const QString id = QString::number(quintptr(message.get()), 16);
+    QString id = QString::number(quintptr(message.get()), 16);
     if (const auto *text = dynamic_cast<const TextMessage *>(message.get())) {
         const bool speaking = session_->speakingText == text->text;
         return id + (speaking ? QStringLiteral(":s") : QStringLiteral(":q"));

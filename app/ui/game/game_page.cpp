@@ -304,12 +304,10 @@ void GamePage::syncPortraitDrawer()
         return;
     auto &flags = area_->flags();
     std::optional<double> target;
-    if (trialStarted)
-        target = 0;
-    else if (trialEnded || reviewStarted)
+    if (!trialStarted && (trialEnded || reviewStarted))
         target = layout::reviewOpenRatio(flags.drawerMax, flags.pageHeight);
-    else if (!review)
-        target = 0;
+    else if (trialStarted || !review)
+        target = 0;  // a trial's start shuts the drawer, also when a review starts with it
     if (target && *target != flags.drawerRatio)
         flags.drawerRatio = *target;
 }

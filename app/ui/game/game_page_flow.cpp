@@ -244,7 +244,7 @@ void GamePage::openGame()
         if (!path || !self)
             co_return;
         try {
-            const QString chosen = *path;
+            const QString &chosen = *path;
             sgffiles::GameFile file = co_await sgffiles::readGameRecord(chosen);
             if (!self)
                 co_return;

@@ -22,8 +22,8 @@ QToolButton *roundIconButton(QWidget *parent)
 
 }  // namespace
 
-SpeakControls::SpeakControls(bool speaking, QVariantAnimation *pulse, std::function<void()> onReplay,
-                             std::function<void()> onStop, QWidget *parent)
+SpeakControls::SpeakControls(bool speaking, QVariantAnimation *pulse, const std::function<void()> &onReplay,
+                             const std::function<void()> &onStop, QWidget *parent)
     : QWidget(parent), speaking_(speaking), replay_(roundIconButton(this)), stop_(roundIconButton(this))
 {
     auto *row = new QHBoxLayout(this);

@@ -13,8 +13,8 @@ class QVariantAnimation;
 class SpeakControls : public QWidget {
     Q_OBJECT
 public:
-    SpeakControls(bool speaking, QVariantAnimation *pulse, std::function<void()> onReplay, std::function<void()> onStop,
-                  QWidget *parent = nullptr);
+    SpeakControls(bool speaking, QVariantAnimation *pulse, const std::function<void()> &onReplay,
+                  const std::function<void()> &onStop, QWidget *parent = nullptr);
 
     bool speaking() const { return speaking_; }
     QToolButton *replayButton() const { return replay_; }
