@@ -288,7 +288,7 @@ QWidget *ProfileDialog::presetGrid(int columns, std::optional<int> maxHeight)
     layout->setSpacing(8);
     const QStringList &presets = avatar_rules::presets();
     for (int i = 0; i < presets.size(); ++i) {
-        const QString emoji = presets[i];
+        const QString &emoji = presets[i];
         const bool marked = avatar_rules::presetMarked(avatar_, emoji);
         auto *cell = new Tap(
             [emoji, marked](QPainter &p, const QRect &rect, bool hovered) {
