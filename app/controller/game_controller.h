@@ -564,7 +564,7 @@ private:
     // A request whose failure the screen shows, after its own flag went up: the job in the
     // foreground, a failure into errorMessage after `failurePrefix`, then the flag down before the
     // background may go on.
-    QCoro::Task<> runShownRequest(QCoro::Task<> (GameController::*job)(RequestOrigin), bool GameController::*busy,
+    QCoro::Task<> runShownRequest(QCoro::Task<> (GameController::*request)(RequestOrigin), bool GameController::*busy,
                                   const char *failurePrefix);
     QCoro::Task<> judgeJob(RequestOrigin origin);
     QCoro::Task<> finalScoreJob(RequestOrigin origin);
