@@ -422,6 +422,7 @@ std::deque<KataGoProcess::Pending> KataGoProcess::takeWaiting()
     return waiting;
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): takes the waiters over, every caller moves them in
 void KataGoProcess::failAll(std::deque<Pending> waiting, const QString &message)
 {
     for (Pending &pending : waiting)
