@@ -273,7 +273,7 @@ RankSupport parseModelsRankSupport(QStringView reply)
 {
     const QJsonDocument document = QJsonDocument::fromJson(reply.toUtf8());
     bool told = false;
-    for (const QJsonValue model : document.array()) {  // the array hands out references by value
+    for (const QJsonValue &model : document.array()) {
         const QJsonValue uses = model.toObject().value(QStringLiteral("usesHumanSLProfile"));
         if (!uses.isBool())
             continue;

@@ -381,7 +381,7 @@ QCoro::Task<QList<BoundIdentity>> AuthService::listIdentities()
     QList<BoundIdentity> identities;
     if (!data.isArray())
         co_return identities;
-    for (const QJsonValue element : data.toArray()) {  // the array hands out references by value
+    for (const QJsonValue &element : data.toArray()) {
         const QJsonObject item = element.toObject();
         const QJsonValue provider = item.value(QLatin1String("provider"));
         const QJsonValue nickname = item.value(QLatin1String("extNickname"));
