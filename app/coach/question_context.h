@@ -31,7 +31,7 @@ public:
     // What the board context reads from the game and the screen.
     struct Board {
         int size = 19;
-        double komi = 7.5;
+        double komi = kDefaultKomi;
         bool vsAI = true;
         QString rankLabel;
         Stone humanColor = Stone::black;

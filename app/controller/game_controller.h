@@ -14,14 +14,31 @@
 //                     commit of a set-up), which keeps the coach's log of it
 //
 // One class over several .cpp files, one concern each:
-//   game_controller_model.cpp    construction, disposal, services, hooks, the resets above
-//   game_controller_flow.cpp     new game, modes, moves, undo, endings, SGF, labels, pins
-//   game_controller_engine.cpp   the shared engine start, synchronisation, the AI's turn
-//   game_controller_resume.cpp   saving and restoring the unfinished game
-//   game_controller_setup.cpp, _background.cpp, _analysis.cpp, _review.cpp, _requests.cpp:
-//                                set-up, study, trial, background and whole-game analysis,
-//                                review and variations, engine requests
+//   game_controller_model.cpp       construction, disposal, services, hooks, the resets above
+//   game_controller_flow.cpp        new game, modes, moves, undo, endings, SGF, labels, pins
+//   game_controller_engine.cpp      the shared engine start and its notices, the AI's turn, the
+//                                   restart after a crash, the performance reports
+//   game_controller_resume.cpp      saving and restoring the unfinished game
+//   game_controller_setup.cpp       set-up, study (problems) and trial play on the main game
+//   game_controller_background.cpp  the background's facts of the latest moves
+//   game_controller_analysis.cpp    whole-game analysis and the live review of the game in play
+//   game_controller_review.cpp      review, its trial and the variation player
+//   game_controller_requests.cpp    engine requests about the present position (judgement, final
+//                                   count, the chat's tools, the coach's quiet analyses)
+//   game_controller_facts.cpp       the coach's fact sheets and the engine work behind them
 // Pure helpers (result sentences, label lists, keys) are in game_texts.h.
+//
+// What the engine holds is believed, not asked: EngineBelief (controller_state.h, the member
+// belief_) says which prefix of the main game, or which move of the review line, the engine has.
+// Who brings the engine there, and where:
+//   engine.cpp      ensureEngineSynced (the game whole, else resyncEngine: a full replay under the
+//                   lease), replayGameOnEngine (new game, set-up, every move), the AI's turn (only
+//                   the missing moves when the engine holds a prefix)
+//   requests.cpp    catchEngineUp (the missing moves or a replay, for a foreground request)
+//   background.cpp  markEngineHolds (what a finished replay or catch-up counts for),
+//                   engineMovesAway (nothing is claimed while commands move the engine)
+//   facts.cpp       onHeldGame and resyncAfterFailure (work on the held game, a replay after it failed)
+//   review.cpp      bringEngineToReviewMove (the review line, by undo or by replay)
 //
 // Every coroutine here re-checks after each wait that the controller still exists (QPointer) and
 // that the game it began on is still the current one (a token of gameGeneration_).
@@ -108,8 +125,6 @@ public:
     void setMoveFactsSource(MoveFactsSource source) { moveFacts_ = std::move(source); }
     // Background analysis runs only while enabled; the game screen enables it.
     void setBackgroundEnabled(bool on) { background_.setEnabled(on); }
-    // After how long a start somebody waits for is announced as slow, and as a first start.
-    void setStartNoticeDelays(std::chrono::milliseconds starting, std::chrono::milliseconds firstRun);
 
     // ---------------------------------------------------------------------------------------
     // The state, as the views read it
@@ -241,9 +256,9 @@ public:
     // A switch to vsAI starts the engine first and changes nothing when it cannot (the reason is in
     // errorMessage); a later choice of mode drops a switch still waiting for the engine. A switch
     // leaves the old mode's error behind.
-    QCoro::Task<> setMode(GameMode mode);
+    QCoro::Task<> setMode(GameMode next);
     QCoro::Task<> setHumanColor(Stone color);
-    QCoro::Task<> setRank(HumanRank rank);
+    QCoro::Task<> setRank(HumanRank next);
     QCoro::Task<bool> humanPlay(Point point);
     QCoro::Task<> tapPoint(Point point);
     QCoro::Task<> commitPending();
@@ -258,12 +273,11 @@ public:
     // Throws CoreError only for a game that no record can hold (never for a game built here).
     QString exportSgf() const;
     // Throws SgfImportError for a record whose board no game here can hold.
-    QCoro::Task<> importSgf(QString text, std::optional<Stone> reviewFocus = std::nullopt, bool reviewOnly = false);
+    QCoro::Task<> importSgf(QString text, std::optional<Stone> focus = std::nullopt, bool onlyReview = false);
     // The same for a record already parsed (a file read off the UI thread).
-    QCoro::Task<> importRecord(SgfGame record, std::optional<Stone> reviewFocus = std::nullopt,
-                               bool reviewOnly = false);
+    QCoro::Task<> importRecord(SgfGame record, std::optional<Stone> focus = std::nullopt, bool onlyReview = false);
     QCoro::Task<> discardForUserSwitch();
-    QCoro::Task<> setStoneLabelMode(StoneLabelMode mode);
+    QCoro::Task<> setStoneLabelMode(StoneLabelMode next);
     QCoro::Task<> loadStoneLabelMode();
     std::vector<LabelMark> stoneLabels(const std::unordered_set<Point> &exclude = {}) const;
     void toggleTerritory();
@@ -335,7 +349,6 @@ public:
     void reviewStep(int delta);
     int reviewTotal() const;
     std::optional<QString> reviewResultText() const;
-    std::optional<Point> reviewLastMove() const;
     QCoro::Task<> reviewStartTrial();
     QCoro::Task<> reviewTrialPlay(Point point);
     QCoro::Task<> reviewTrialUndo();
@@ -480,7 +493,7 @@ private:
     QCoro::Task<bool> loadUnfinishedGame();
 
     // Background analysis: what the analyzer asks of the controller, and one job.
-    void enqueueBackground(int moveNumber);
+    void enqueueBackground(int n);
     void kickBackground();
     QCoro::Task<> preemptBackground();
     BackgroundAnalyzer::Host backgroundHost();
@@ -556,7 +569,7 @@ private:
     // A request whose failure the screen shows, after its own flag went up: the job in the
     // foreground, a failure into errorMessage after `failurePrefix`, then the flag down before the
     // background may go on.
-    QCoro::Task<> runShownRequest(QCoro::Task<> (GameController::*job)(RequestOrigin), bool GameController::*busy,
+    QCoro::Task<> runShownRequest(QCoro::Task<> (GameController::*request)(RequestOrigin), bool GameController::*busy,
                                   const char *failurePrefix);
     QCoro::Task<> judgeJob(RequestOrigin origin);
     QCoro::Task<> finalScoreJob(RequestOrigin origin);
@@ -579,7 +592,7 @@ private:
     Hooks hooks_;
     MoveFactsSource moveFacts_;
     int size_ = 19;
-    double komi_ = 7.5;
+    double komi_ = kDefaultKomi;
     GameMode mode_ = GameMode::vsAI;
     HumanRank rank_ = defaultHumanRank();
     RankSupport rankSupport_ = RankSupport::unknown;

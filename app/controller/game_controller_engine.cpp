@@ -364,24 +364,27 @@ QCoro::Task<> GameController::playOneAiMove(std::shared_ptr<GoGame> turnGame, to
         return self && mode_ == GameMode::vsAI && !isOver() && state_.game == turnGame && !generation.stale()
                && !setup_.active;
     };
+    // A turn no longer current (or out of step for another reason) ends here, and what the engine
+    // holds is unknown from then on.
+    const auto leftBehind = [&](bool outOfStep = false) {
+        if (stillCurrent() && !outOfStep)
+            return false;
+        if (self)
+            belief_.gameUnknown();
+        return true;
+    };
     if (!engineReady()) {
         const bool ok = co_await ensureEngine();
         if (!self || !ok)
             co_return;  // the start failure is in errorMessage
     }
     co_await warmLiveReview();
-    if (!stillCurrent()) {
-        if (self)
-            belief_.gameUnknown();
+    if (leftBehind())
         co_return;
-    }
 
     auto lease = co_await engineLease_.acquire();
-    if (!stillCurrent()) {
-        if (self)
-            belief_.gameUnknown();
+    if (leftBehind())
         co_return;
-    }
     if (!engineReady()) {
         // The engine went away while this turn waited: start a new one (its start needs no lease).
         const bool ok = co_await ensureEngine();
@@ -412,11 +415,8 @@ QCoro::Task<> GameController::playOneAiMove(std::shared_ptr<GoGame> turnGame, to
         }
         markEngineHolds(turnGame, moves, epoch);
     }
-    if (!stillCurrent() || belief_.syncedMoves() != int(state_.game->moves().size())) {
-        if (self)
-            belief_.gameUnknown();
+    if (leftBehind(belief_.syncedMoves() != int(state_.game->moves().size())))
         co_return;
-    }
 
     const Stone color = state_.game->toPlay();
     QElapsedTimer stopwatch;
@@ -427,10 +427,8 @@ QCoro::Task<> GameController::playOneAiMove(std::shared_ptr<GoGame> turnGame, to
         co_return;
     sendPerf(QStringLiteral("move"), visitsMove, stopwatch);
 
-    if (!stillCurrent() || e != engine_) {
-        belief_.gameUnknown();  // the answer belongs to a game that is gone
-        co_return;
-    }
+    if (leftBehind(e != engine_))
+        co_return;  // the answer belongs to a game that is gone
     bool inStep = true;
     if (answer.resign) {
         state_.resignedColor = color;

@@ -207,6 +207,8 @@ QCoro::Task<> GameController::onHeldGame(const char *failurePrefix, const std::f
 {
     const std::function<QCoro::Task<>()> job = [this, failurePrefix, &work]() -> QCoro::Task<> {
         QPointer<GameController> self(this);
+        // clang 14's analyzer loses a coroutine lambda's captured `this` and takes it for null.
+        // NOLINTNEXTLINE(clang-analyzer-core.CallAndMessage): the controller runs this job itself
         if (!co_await ensureEngineSynced() || !self)
             co_return;
         auto lease = co_await engineLease_.acquire();

@@ -55,7 +55,7 @@ QCoro::Task<> GameController::beginGame(std::optional<int> newSize, std::optiona
     co_await preemptBackground();
     if (!self)
         co_return;
-    replaceGame(GameState::fresh(size_, 7.5, human.value_or(state_.humanColor)));
+    replaceGame(GameState::fresh(size_, kDefaultKomi, human.value_or(state_.humanColor)));
     persistResume();
     if (hooks_.afterNewGame)
         hooks_.afterNewGame();

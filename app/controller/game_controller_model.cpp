@@ -10,11 +10,6 @@
 #include <QJsonObject>
 #include <QTimer>
 
-QString toString(GameMode mode)
-{
-    return mode == GameMode::vsAI ? QStringLiteral("GameMode.vsAI") : QStringLiteral("GameMode.freePlay");
-}
-
 QString nameOf(StoneLabelMode mode)
 {
     switch (mode) {
@@ -26,11 +21,6 @@ QString nameOf(StoneLabelMode mode)
         break;
     }
     return QStringLiteral("none");
-}
-
-QString toString(StoneLabelMode mode)
-{
-    return QStringLiteral("StoneLabelMode.") + nameOf(mode);
 }
 
 GameController::GameController(EngineFactory engineFactory, QObject *parent)
@@ -77,12 +67,6 @@ void GameController::dispose()
         auto stopping = [](std::shared_ptr<GoEngine> e) -> QCoro::Task<> { co_await e->stop(); };
         toolkit::startDetached(stopping(std::exchange(engine_, {})), "引擎停止");
     }
-}
-
-void GameController::setStartNoticeDelays(std::chrono::milliseconds starting, std::chrono::milliseconds firstRun)
-{
-    startingNoticeDelayMs_ = int(starting.count());
-    firstRunNoticeDelayMs_ = int(firstRun.count());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -34,13 +34,6 @@ int GameController::reviewTotal() const
     return int(review_.moves.size());
 }
 
-std::optional<Point> GameController::reviewLastMove() const
-{
-    if (!review_.reviewing || review_.cursor <= 0 || review_.cursor > reviewTotal())
-        return std::nullopt;
-    return review_.moves[std::size_t(review_.cursor) - 1].point;
-}
-
 std::optional<QString> GameController::reviewResultText() const
 {
     if (state_.isRecord)

@@ -79,7 +79,7 @@ void GameController::undoSetup()
 {
     if (!canUndoSetup())
         return;
-    GoBoard previous = std::move(setup_.undo.back());
+    const GoBoard previous = setup_.undo.back();  // plain values: a copy costs what a move would
     setup_.undo.pop_back();
     state_.game->board().copyFrom(previous);
     state_.game->bumpPositionEpoch();

@@ -14,9 +14,6 @@ enum class GameMode { freePlay, vsAI };
 // Which labels are drawn on stones.
 enum class StoneLabelMode { none, moveNumber, coordinate };
 
-// "GameMode.vsAI", "StoneLabelMode.coordinate", ...
-QString toString(GameMode mode);
-QString toString(StoneLabelMode mode);
 // The bare value name ("none", "moveNumber", "coordinate"): the content of the "stone_labels" file.
 QString nameOf(StoneLabelMode mode);
 

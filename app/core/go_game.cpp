@@ -46,7 +46,7 @@ bool GoGame::undo()
 {
     if (snapshots_.empty())
         return false;
-    Snapshot snap = std::move(snapshots_.back());
+    const Snapshot snap = snapshots_.back();  // plain values: a copy costs what a move would
     snapshots_.pop_back();
     board_.copyFrom(snap.board);
     toPlay_ = snap.toPlay;

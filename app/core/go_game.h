@@ -35,6 +35,8 @@ std::string coordLabel(Point p, int size);
 // Komi in its shortest decimal form, always with a fractional part ("7.5", "6.0"); independent of
 // the locale.
 std::string komiText(double komi);
+// The komi of a new game, and of a record that names none or an unreadable one.
+inline constexpr double kDefaultKomi = 7.5;
 
 // One game on one board: side to move, moves and passes, undo, the set-up start position.
 class GoGame {

@@ -21,7 +21,7 @@ struct SgfMove {
 struct SgfGame {
     int size = 19;             // as the file says: not checked against what a board can hold
     bool rectangular = false;  // SZ[a:b] with two different sides; size holds a
-    double komi = 7.5;
+    double komi = kDefaultKomi;
     std::vector<SgfMove> moves;
     std::optional<std::string> result;
     std::vector<PlacedStone> setup;  // AB and AW of the first two nodes

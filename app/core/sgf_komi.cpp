@@ -6,7 +6,7 @@
 double normalizeKomi(double x)
 {
     if (!std::isfinite(x))
-        return 7.5;
+        return kDefaultKomi;
     if (std::fabs(x) >= 100)
         x /= 100;
     const auto nearInteger = [](double v) { return std::fabs(v - std::round(v)) <= 1e-6; };

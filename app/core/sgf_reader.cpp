@@ -245,7 +245,7 @@ private:
             }
         }
         if (current_.km)
-            game_.komi = normalizeKomi(parseReal(trim(*current_.km)).value_or(7.5));
+            game_.komi = normalizeKomi(parseReal(trim(*current_.km)).value_or(kDefaultKomi));
         if (current_.re && !trim(*current_.re).empty())
             game_.result = std::string(trim(*current_.re));
     }

@@ -1,22 +1,5 @@
 #include "engine/engine_types.h"
 
-QString toString(EngineStatus status)
-{
-    switch (status) {
-    case EngineStatus::stopped:
-        return QStringLiteral("EngineStatus.stopped");
-    case EngineStatus::starting:
-        return QStringLiteral("EngineStatus.starting");
-    case EngineStatus::ready:
-        return QStringLiteral("EngineStatus.ready");
-    case EngineStatus::thinking:
-        return QStringLiteral("EngineStatus.thinking");
-    case EngineStatus::error:
-        return QStringLiteral("EngineStatus.error");
-    }
-    return {};
-}
-
 namespace {
 
 EngineFailure failureOfKind(EngineFailure::Kind kind, QString reason = {})

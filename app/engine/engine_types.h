@@ -15,9 +15,6 @@
 // The state of one engine process, or the combined state of both.
 enum class EngineStatus { stopped, starting, ready, thinking, error };
 
-// "EngineStatus." followed by the value's name.
-QString toString(EngineStatus status);
-
 // Why the engine failed, as facts: the controller decides by the kind, the screen words it.
 struct EngineFailure {
     enum class Kind {

@@ -441,6 +441,7 @@ std::deque<KataGoProcess::Pending> KataGoProcess::takeWaiting()
     return waiting;
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): takes the waiters over, every caller moves them in
 void KataGoProcess::failAll(std::deque<Pending> waiting, const EngineFailure &failure)
 {
     for (Pending &pending : waiting)

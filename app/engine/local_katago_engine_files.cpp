@@ -87,7 +87,7 @@ QString olderRecordPath(const QString &config)
 
 std::optional<QByteArray> writtenFingerprint(const QString &config)
 {
-    if (const auto fingerprint = fingerprintIn(recordPath(config)))
+    if (auto fingerprint = fingerprintIn(recordPath(config)))
         return fingerprint;
     return fingerprintIn(olderRecordPath(config));
 }

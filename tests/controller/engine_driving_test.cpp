@@ -41,7 +41,7 @@ TEST_F(EngineDriving, ConcurrentRequestsShareOneStart)
 
 TEST_F(EngineDriving, NoticesOnlyForAStartSomebodyWaitsFor)
 {
-    c->setStartNoticeDelays(std::chrono::milliseconds(1), std::chrono::milliseconds(2));
+    GameControllerTestSeam::setStartNoticeDelays(*c, std::chrono::milliseconds(1), std::chrono::milliseconds(2));
     hub.holdStart = true;
     bool warmed = false;
     startFlagged(c->warmUpEngine(), warmed);

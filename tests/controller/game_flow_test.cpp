@@ -456,7 +456,8 @@ TEST_F(GameFlow, WholeGamesInBothModesAndColoursEndByPasses)
     };
     for (const Case k : {Case{GameMode::vsAI, Stone::black}, Case{GameMode::vsAI, Stone::white},
                          Case{GameMode::freePlay, Stone::black}}) {
-        SCOPED_TRACE(toString(k.mode).toStdString() + (k.human == Stone::black ? " black" : " white"));
+        SCOPED_TRACE(std::string(k.mode == GameMode::vsAI ? "vsAI" : "freePlay")
+                     + (k.human == Stone::black ? " black" : " white"));
         run(c->setMode(k.mode));
         run(c->setHumanColor(k.human));
         run(c->newGame(9));

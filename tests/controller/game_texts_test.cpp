@@ -104,8 +104,6 @@ TEST(GameTexts, StoneLabelModeFileText)
         EXPECT_EQ(stoneLabelModeFromText(text), mode) << text.toStdString();
     for (auto mode : {StoneLabelMode::none, StoneLabelMode::moveNumber, StoneLabelMode::coordinate})
         EXPECT_EQ(stoneLabelModeFromText(nameOf(mode)), mode);
-    EXPECT_EQ(toString(StoneLabelMode::moveNumber), QStringLiteral("StoneLabelMode.moveNumber"));
-    EXPECT_EQ(toString(GameMode::freePlay), QStringLiteral("GameMode.freePlay"));
 }
 
 TEST(GameTexts, CoordinateLabelsRowByRowSkippingExcluded)

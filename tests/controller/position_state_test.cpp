@@ -248,7 +248,7 @@ TEST_F(PositionMarks, EveryMoveOfTheReviewBoardGivesItAFreshPositionsState)
         const GoGame &board = *c->reviewGame();
         EXPECT_TRUE(c->reviewState().position == PositionState::of(board, lastPoint(board)));
         EXPECT_TRUE(&c->shownPosition() == &c->reviewState().position);
-        EXPECT_EQ(c->shownPosition().lastMove, c->reviewTrialActive() ? c->reviewTrialLastMove() : c->reviewLastMove());
+        EXPECT_EQ(c->shownPosition().lastMove, c->reviewTrialActive() ? c->reviewTrialLastMove() : lastPoint(board));
     }
     run(c->exitReview());
     EXPECT_EQ(c->pinnedKey(), 7);  // the main game's marks are its own again

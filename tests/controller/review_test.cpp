@@ -53,7 +53,7 @@ TEST_F(ReviewTest, EnteringNeedsMovesAndAnAnalysis)
     ASSERT_TRUE(c->reviewing());
     EXPECT_EQ(c->reviewCursor(), 3);
     EXPECT_EQ(c->reviewTotal(), 3);
-    EXPECT_EQ(c->reviewLastMove(), (Point{3, 2}));
+    EXPECT_EQ(c->shownPosition().lastMove, (Point{3, 2}));
     EXPECT_EQ(c->analyses().size(), 4u);
 }
 
@@ -77,7 +77,7 @@ TEST_F(ReviewTest, SeekingClampsAndClearsTheVariation)
     EXPECT_EQ(c->reviewCursor(), 0);
     c->reviewStep(2);
     EXPECT_EQ(c->reviewCursor(), 2);
-    EXPECT_EQ(c->reviewLastMove(), (Point{2, 4}));
+    EXPECT_EQ(c->shownPosition().lastMove, (Point{2, 4}));
 }
 
 TEST_F(ReviewTest, CandidatesAreAskedOncePerPosition)

@@ -4,12 +4,11 @@
 
 namespace {
 
-TEST(EngineRecords, ExceptionAndStatusTexts)
+TEST(EngineRecords, ExceptionText)
 {
     const GoEngineException error(QStringLiteral("引擎未启动"));
     EXPECT_EQ(error.toString(), QStringLiteral("GoEngineException: 引擎未启动"));
     EXPECT_STREQ(error.what(), "GoEngineException: 引擎未启动");
-    EXPECT_EQ(toString(EngineStatus::thinking), QStringLiteral("EngineStatus.thinking"));
 }
 
 TEST(EngineRecords, EightRanksWeakestFirst)

@@ -1,8 +1,9 @@
 #pragma once
 // The one way tests reach behind GameController's public surface: they read the background's
-// queue and facts and the engine's status, drive the background's loop and the variation's clock,
-// and take the engine lease as another activity would. Nothing here writes the controller's state: tests arrange it through the test
-// engine's scripts and the controller's public operations.
+// queue and facts and the engine's status, run private operations (the background's loop, the
+// AI's turn, the variation's clock), shorten the start notices' delays and take the engine lease
+// as another activity would. None of it writes the game's state: tests arrange that through the
+// test engine's scripts and the controller's public operations.
 
 #include "controller/game_controller.h"
 #include "toolkit/fifo_lock.h"
@@ -24,6 +25,14 @@ struct GameControllerTestSeam {
     // The variation's clock held off, so that only tick() moves a playing line on.
     static void holdVariationClock(GameController &c) { c.variation_.setInterval(3600 * 1000); }
     static void tick(GameController &c) { c.variation_.tick(); }
+
+    // After how long a start somebody waits for is announced as slow, and as a first start.
+    static void setStartNoticeDelays(GameController &c, std::chrono::milliseconds starting,
+                                     std::chrono::milliseconds firstRun)
+    {
+        c.startingNoticeDelayMs_ = int(starting.count());
+        c.firstRunNoticeDelayMs_ = int(firstRun.count());
+    }
 
     static QCoro::Task<> aiTurn(GameController &c) { return c.aiTurn(); }
     // What the engine in use is doing; none without one.

@@ -397,7 +397,7 @@ QUrl urlFor(const QString &path)
         throw BackendAddressError(QStringLiteral("后端地址无法解析"));
     if (!isAllowedBase(baseUrl))
         throw BackendAddressError(QStringLiteral("后端地址不可用：只能使用 https 地址，或本机的 http 地址"));
-    const QUrl url(base + path, QUrl::StrictMode);
+    QUrl url(base + path, QUrl::StrictMode);
     // The path may not move the request to another host (a path is always ours, but cheap to hold).
     if (!url.isValid() || url.scheme() != baseUrl.scheme() || url.host() != baseUrl.host()
         || url.port() != baseUrl.port() || !url.userInfo().isEmpty())

@@ -24,11 +24,6 @@ QJsonObject &AppConfig::data()
     return values;
 }
 
-bool AppConfig::isLoaded()
-{
-    return loaded;
-}
-
 QCoro::Task<> AppConfig::load()
 {
     if (loaded)

@@ -15,7 +15,6 @@ public:
     // Reads "config.json" the first time; later calls return at once. A failure prints
     // "AppConfig 读取失败：" + error and leaves the defaults for the rest of the process. Never fails.
     static QCoro::Task<> load();
-    static bool isLoaded();
 
     // The value of a key when it is a non-empty JSON string, otherwise none.
     static std::optional<QString> str(const QString &key);

@@ -40,7 +40,7 @@ QString AppPaths::dataDirNow()
     const QString home = homeFolder();
     if (cachedDataDir && cachedDataDir->first == home)
         return cachedDataDir->second;
-    const QString path = home + QStringLiteral("/.quorvel");
+    QString path = home + QStringLiteral("/.quorvel");
     createPrivateFolder(path);
     cachedDataDir = std::make_pair(home, path);
     return path;

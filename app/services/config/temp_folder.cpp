@@ -19,7 +19,7 @@ namespace {
 
 QString temp_folder::path()
 {
-    const QString path = QDir::tempPath() + QStringLiteral("/quorvel-") + QString::number(getuid());
+    QString path = QDir::tempPath() + QStringLiteral("/quorvel-") + QString::number(getuid());
     const QByteArray native = QFile::encodeName(path);
     if (mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         refuse(path, std::strerror(errno));

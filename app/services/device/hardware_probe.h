@@ -31,7 +31,7 @@ QString joinGpuNames(const QStringList &names);
 std::optional<QString> machineModel(const QString &dmiProductName, const QString &deviceTreeModel);
 
 // The one-line description of a collected map ("平台 macos · 版本 ... · CPU ... · 8 核 ...").
-QString describe(const QJsonObject &hardware);
+QString describe(const QJsonObject &hw);
 
 // Collects the map: keys "cores", "model", "osVersion", "ramMb", "arch", "cpu", "gpu", each only
 // when found. `lspciLimit` bounds the lspci child, which is killed when it runs out. Never fails:

@@ -12,11 +12,6 @@
 
 #include <cmath>
 
-QString toString(ChatTurnRole role)
-{
-    return role == ChatTurnRole::user ? QStringLiteral("ChatTurnRole.user") : QStringLiteral("ChatTurnRole.assistant");
-}
-
 namespace llm_texts {
 namespace {
 
@@ -83,7 +78,7 @@ bool isChild(const std::optional<QString> &birthday, QDate today)
 
 QString listenerName(const std::optional<QString> &nickname, const std::optional<QString> &birthday, QDate today)
 {
-    const QString name = nickname.value_or(QString()).trimmed();
+    QString name = nickname.value_or(QString()).trimmed();  // not const: returned by a move
     if (isCallable(name))
         return name;
     return isChild(birthday, today) ? QStringLiteral("小朋友") : QStringLiteral("棋友");

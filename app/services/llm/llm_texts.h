@@ -22,9 +22,6 @@ struct ChatTurn {
     friend bool operator==(const ChatTurn &, const ChatTurn &) = default;
 };
 
-// "ChatTurnRole.user", "ChatTurnRole.assistant".
-QString toString(ChatTurnRole role);
-
 namespace llm_texts {
 
 // At most this many turns of the history reach the model.

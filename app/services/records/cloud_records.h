@@ -2,6 +2,8 @@
 // The cloud game records as the history, share and growth dialogs read them, and the record a
 // played game is uploaded as.
 
+#include "core/go_game.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -53,7 +55,7 @@ struct GrowthStats {
 // What `GameRecordService::upload` sends; absent optional values are left out of the record.
 struct GameRecordUpload {
     int boardSize = 19;
-    double komi = 7.5;
+    double komi = kDefaultKomi;
     int moveCount = 0;
     std::optional<QString> humanColor;
     std::optional<qint64> id;  // the id an earlier upload of the same game answered

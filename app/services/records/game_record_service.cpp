@@ -174,7 +174,7 @@ QCoro::Task<> GameRecordService::savePending(QJsonObject record, std::optional<Q
     } catch (const std::exception &error) {
         // The game exists nowhere else now: the player is told it was not kept.
         queueFailing.setValue(true);
-        qDebug().noquote() << "GameRecordService._savePending 失败（静默）：" + failureText(error);
+        qDebug().noquote() << "GameRecordService.savePending 失败（静默）：" + failureText(error);
     }
 }
 
@@ -275,7 +275,7 @@ QCoro::Task<> GameRecordService::flushOnce()
         if (sent > 0)
             qDebug().noquote() << QStringLiteral("GameRecordService: 已补传未登录期间的 %1 局").arg(sent);
     } catch (const std::exception &error) {
-        qDebug().noquote() << "GameRecordService._flushPending 失败（静默）：" + failureText(error);
+        qDebug().noquote() << "GameRecordService.flushPending 失败（静默）：" + failureText(error);
     }
 }
 

@@ -161,7 +161,7 @@ void GameResumeStore::deleteAt(const QString &path)
 QCoro::Task<> GameResumeStore::enqueue(std::function<void(const QString &)> op, bool quiet)
 {
     toolkit::Completer<std::exception_ptr> finished;
-    queue_.push_back({std::move(op), [finished](std::exception_ptr e) { finished.complete(e); }});
+    queue_.push_back({std::move(op), [finished](std::exception_ptr e) { finished.complete(std::move(e)); }});
     if (!draining_)
         toolkit::startDetached(drain(), "GameResumeStore");
     const std::exception_ptr failure = co_await finished;

@@ -19,7 +19,7 @@
 struct ResumableGame {
     QString sgf;
     int boardSize = 19;
-    double komi = 7.5;
+    double komi = kDefaultKomi;
     QString mode = QStringLiteral("vsAI");
     QString rankProfile = QStringLiteral("rank_3d");
     QString humanColor = QStringLiteral("black");

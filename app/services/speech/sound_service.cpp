@@ -36,7 +36,7 @@ QString SoundService::materialize(const QString &asset, const QString &fileName)
     if (!source.open(QIODevice::ReadOnly))
         throw std::runtime_error(("找不到声音文件 " + asset).toStdString());
     const QByteArray bytes = source.readAll();
-    const QString path = temp_folder::path() + QLatin1Char('/') + fileName;
+    QString path = temp_folder::path() + QLatin1Char('/') + fileName;
     regular_file::writePrivate(path, bytes);
     return path;
 }

@@ -32,7 +32,7 @@ public:
     static QString feedUrl();
 
     // The updater in use (installed by the application at start; tests install a fake).
-    static void setUpdater(AppUpdater *updater);
+    static void setUpdater(AppUpdater *replacement);
     // Test-only: forget the configuration, as at process start.
     static void resetForTesting();
 };

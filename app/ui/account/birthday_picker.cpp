@@ -142,9 +142,10 @@ void BirthdayPickerDialog::rebuild()
     emit stateChanged();
 }
 
-QWidget *BirthdayPickerDialog::navigationBar(bool canBack, std::function<void(BirthdayPickerModel &)> back,
+QWidget *BirthdayPickerDialog::navigationBar(bool canBack, const std::function<void(BirthdayPickerModel &)> &back,
                                              QWidget *middle, bool canForward,
-                                             std::function<void(BirthdayPickerModel &)> forward, const QString &name)
+                                             const std::function<void(BirthdayPickerModel &)> &forward,
+                                             const QString &name)
 {
     auto *bar = new QWidget;
     auto *row = new QHBoxLayout(bar);

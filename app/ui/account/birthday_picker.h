@@ -32,8 +32,9 @@ private:
     QWidget *dayView();
     QWidget *yearView();
     QWidget *monthView();
-    QWidget *navigationBar(bool canBack, std::function<void(BirthdayPickerModel &)> back, QWidget *middle,
-                           bool canForward, std::function<void(BirthdayPickerModel &)> forward, const QString &name);
+    QWidget *navigationBar(bool canBack, const std::function<void(BirthdayPickerModel &)> &back, QWidget *middle,
+                           bool canForward, const std::function<void(BirthdayPickerModel &)> &forward,
+                           const QString &name);
 
     BirthdayPickerModel model_;
     account_ui::TitleRow title_;

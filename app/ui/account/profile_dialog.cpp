@@ -394,7 +394,7 @@ QWidget *ProfileDialog::presetGrid(int columns, std::optional<int> maxHeight)
     int current = 0;
     int focused = -1;  // the cell the arrow keys had reached, which keeps the grid's stop
     for (int i = 0; i < presets.size(); ++i) {
-        const QString emoji = presets[i];
+        const QString &emoji = presets[i];
         const bool marked = avatar_rules::presetMarked(avatar_, emoji);
         auto *cell = new Tap(
             [emoji, marked](QPainter &p, const QRect &rect, bool hovered) {

@@ -35,7 +35,7 @@ private:
     bool expired_;
 };
 
-QrPollView::QrPollView(const QString &text, const QString &caption, bool expired, std::function<void()> refresh,
+QrPollView::QrPollView(const QString &text, const QString &caption, bool expired, const std::function<void()> &refresh,
                        QWidget *parent)
     : QWidget(parent), text_(text), expired_(expired)
 {

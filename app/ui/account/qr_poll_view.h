@@ -14,7 +14,7 @@ class QPushButton;
 class QrPollView : public QWidget {
     Q_OBJECT
 public:
-    QrPollView(const QString &text, const QString &caption, bool expired, std::function<void()> refresh,
+    QrPollView(const QString &text, const QString &caption, bool expired, const std::function<void()> &refresh,
                QWidget *parent = nullptr);
 
     QString text() const { return text_; }

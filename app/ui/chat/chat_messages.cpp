@@ -8,17 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-QString toString(ChatRole role)
-{
-    return role == ChatRole::user ? QStringLiteral("ChatRole.user") : QStringLiteral("ChatRole.assistant");
-}
-
-QString toString(ToolResultFocus focus)
-{
-    return focus == ToolResultFocus::board ? QStringLiteral("ToolResultFocus.board")
-                                           : QStringLiteral("ToolResultFocus.text");
-}
-
 namespace {
 
 // FNV-1a over a few integers.

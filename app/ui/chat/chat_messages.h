@@ -20,9 +20,6 @@ enum class ChatRole { user, assistant };
 // Which part of the screen a tool result wants shown: the board, or the conversation.
 enum class ToolResultFocus { board, text };
 
-QString toString(ChatRole role);
-QString toString(ToolResultFocus focus);
-
 class ChatMessage {
 public:
     virtual ~ChatMessage() = default;

@@ -12,6 +12,7 @@
 #include "ui/chat/chat_widgets.h"
 #include "ui/chat/text_bubble.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/speak_controls.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/theme.h"
 
@@ -364,7 +365,7 @@ void ChatPanel::refresh()
 
 QString ChatPanel::rowKey(const ChatMessagePtr &message) const
 {
-    const QString id = QString::number(quintptr(message.get()), 16);
+    QString id = QString::number(quintptr(message.get()), 16);
     if (const auto *text = dynamic_cast<const TextMessage *>(message.get())) {
         const bool speaking = session_->speakingText == text->text;
         return id + (speaking ? QStringLiteral(":s") : QStringLiteral(":q"));

@@ -212,9 +212,9 @@ void GamePage::restoreUnfinished()
     toolkit::startDetached(run(self), "恢复未下完的对局");
 }
 
-void GamePage::toast(const QString &text, int kind)
+void GamePage::toast(const QString &text, AppToastKind kind)
 {
-    showAppToast(text, AppToastKind(kind), 1600ms);
+    showAppToast(text, kind, 1600ms);
 }
 
 bool GamePage::focusMode() const
@@ -308,12 +308,10 @@ void GamePage::syncPortraitDrawer()
         return;
     auto &flags = area_->flags();
     std::optional<double> target;
-    if (trialStarted)
-        target = 0;
-    else if (trialEnded || reviewStarted)
+    if (!trialStarted && (trialEnded || reviewStarted))
         target = layout::reviewOpenRatio(flags.drawerMax, flags.pageHeight);
-    else if (!review)
-        target = 0;
+    else if (trialStarted || !review)
+        target = 0;  // a trial's start shuts the drawer, also when a review starts with it
     if (target && *target != flags.drawerRatio)
         flags.drawerRatio = *target;
 }

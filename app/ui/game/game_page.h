@@ -6,6 +6,7 @@
 #include "controller/game_controller.h"
 #include "services/desktop/file_service.h"
 #include "ui/game/screen_model.h"
+#include "ui/kit/app_toast.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -64,7 +65,7 @@ public:
     void openHistory();
 
     // The toast of the game screen: 1600 ms.
-    static void toast(const QString &text, int kind = 2);
+    static void toast(const QString &text, AppToastKind kind = AppToastKind::info);
 
     // The game-flow actions (game_page_flow.cpp): each opens its dialog or file chooser and
     // returns at once.
@@ -109,7 +110,7 @@ private:
     // The account button's entries and the account chain at start-up (game_page_account.cpp).
     void wireAccount();
     void startAccountChain();
-    void chooseMode(int mode);
+    void chooseMode(int choice);
     void startDeviceChain();
     void checkUpdateManually();
     void latchResult();

@@ -244,7 +244,7 @@ void GamePage::openGame()
         if (!path || !self)
             co_return;
         try {
-            const QString chosen = *path;
+            const QString &chosen = *path;
             sgffiles::GameFile file = co_await sgffiles::readGameRecord(chosen);
             if (!self)
                 co_return;
@@ -252,10 +252,10 @@ void GamePage::openGame()
             // Moves the board refused are left out: the player hears of them.
             const auto kind = file.refused.count == 0 ? AppToastKind::success : AppToastKind::info;
             if (self && self->isVisible())
-                toast(gametexts::recordLoadedText(file.refused), int(kind));
+                toast(gametexts::recordLoadedText(file.refused), kind);
         } catch (const std::exception &error) {
             if (self && self->isVisible())
-                toast(QStringLiteral("打开失败：") + errorText(error), int(AppToastKind::error));
+                toast(QStringLiteral("打开失败：") + errorText(error), AppToastKind::error);
         }
     };
     toolkit::startDetached(run(this), "打开棋谱");
@@ -271,7 +271,7 @@ void GamePage::saveGame()
     try {
         text = c_->exportSgf();  // the game as it is now, before the dialog
     } catch (const std::exception &error) {
-        toast(QStringLiteral("保存失败：") + errorText(error), int(AppToastKind::error));
+        toast(QStringLiteral("保存失败：") + errorText(error), AppToastKind::error);
         return;
     }
     auto run = [](QPointer<GamePage> self, QString text) -> QCoro::Task<> {
@@ -282,10 +282,10 @@ void GamePage::saveGame()
         try {
             sgffiles::writeGameFile(*path, text);
             if (self && self->isVisible())
-                toast(QStringLiteral("已保存棋谱"), int(AppToastKind::success));
+                toast(QStringLiteral("已保存棋谱"), AppToastKind::success);
         } catch (const std::exception &error) {
             if (self && self->isVisible())
-                toast(QStringLiteral("保存失败：") + errorText(error), int(AppToastKind::error));
+                toast(QStringLiteral("保存失败：") + errorText(error), AppToastKind::error);
         }
     };
     toolkit::startDetached(run(this, std::move(text)), "保存棋谱");

@@ -19,7 +19,7 @@ void GamePage::wireRecords()
     toolkit::ObservableValue<bool> &savesFailing = GameResumeStore::instance().savesFailing;
     connect(&savesFailing, &toolkit::ChangeNotifier::changed, this, [this, &savesFailing] {
         if (savesFailing.value())
-            toast(QStringLiteral("磁盘写入失败：未完成的对局没能保存，退出后可能无法继续"), int(AppToastKind::error));
+            toast(QStringLiteral("磁盘写入失败：未完成的对局没能保存，退出后可能无法继续"), AppToastKind::error);
     });
     // Games queued while signed out wait when the queue cannot be rewritten: sent then, they would
     // stay queued and go up again at every start. (The service, which starts the uploads, is made
@@ -105,7 +105,7 @@ void GamePage::openHistory()
             co_await self->c_->importSgf(pick->sgf, focus, true);
         } catch (const std::exception &error) {
             if (self)
-                toast(QStringLiteral("打开失败：") + QString::fromUtf8(error.what()), int(AppToastKind::error));
+                toast(QStringLiteral("打开失败：") + QString::fromUtf8(error.what()), AppToastKind::error);
             co_return;
         }
         if (!self)
@@ -116,7 +116,7 @@ void GamePage::openHistory()
         if (!self)
             co_return;
         if (!self->c_->reviewing() && self->c_->errorMessage())
-            toast(fullError(*self->c_->errorMessage()), int(AppToastKind::error));
+            toast(fullError(*self->c_->errorMessage()), AppToastKind::error);
         else
             self->uploadReviewSummary();
     };

@@ -216,19 +216,6 @@ QCoro::Task<> dismissWhenDue(QPointer<AppToast> entry)
 
 }  // namespace
 
-QString toString(AppToastKind kind)
-{
-    switch (kind) {
-    case AppToastKind::success:
-        return QStringLiteral("AppToastKind.success");
-    case AppToastKind::error:
-        return QStringLiteral("AppToastKind.error");
-    case AppToastKind::info:
-        break;
-    }
-    return QStringLiteral("AppToastKind.info");
-}
-
 void setAppToastTimings(AppToastTimings value)
 {
     timings = value;

@@ -8,9 +8,6 @@
 
 enum class AppToastKind { success, error, info };
 
-// "AppToastKind." followed by the value's name.
-QString toString(AppToastKind kind);
-
 inline constexpr std::chrono::milliseconds kAppToastDefaultDuration{2500};
 
 // How long the pill takes to slide in and to fade out (a partial run takes its share).
@@ -20,7 +17,7 @@ struct AppToastTimings {
 };
 
 // Takes effect for animations started afterwards; tests shorten or lengthen them.
-void setAppToastTimings(AppToastTimings timings);
+void setAppToastTimings(AppToastTimings value);
 
 // Shown on the next frame; without a root navigator it does nothing. Never fails.
 void showAppToast(const QString &message, AppToastKind kind = AppToastKind::info,

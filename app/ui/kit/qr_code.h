@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class QColor;
 class QPainter;
 
 struct QrMatrix {

@@ -5,9 +5,9 @@
 #include "core/number_text.h"
 #include "services/speech/tts_service.h"
 #include "toolkit/tasks.h"
-#include "ui/chat/chat_widgets.h"
 #include "ui/kit/balanced_label.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/speak_controls.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
@@ -296,12 +296,14 @@ void ReviewPanel::buildTabs(QVBoxLayout *column)
     tabRow->addWidget(tabMistakes_);
     tabRow->addStretch(1);
     column->addLayout(tabRow);
-    const auto selectTab = [this](int index) {
+    const auto selectTab = [this](ReviewSession::BottomTab tab) {
         if (session_)
-            session_->mutate([this, index] { session_->bottomTab = index; });
+            session_->mutate([this, tab] { session_->bottomTab = tab; });
     };
-    connect(tabComment_, &QAbstractButton::clicked, this, [selectTab] { selectTab(0); });
-    connect(tabMistakes_, &QAbstractButton::clicked, this, [selectTab] { selectTab(1); });
+    connect(tabComment_, &QAbstractButton::clicked, this,
+            [selectTab] { selectTab(ReviewSession::BottomTab::comment); });
+    connect(tabMistakes_, &QAbstractButton::clicked, this,
+            [selectTab] { selectTab(ReviewSession::BottomTab::mistakes); });
 
     tabs_ = new QStackedWidget(this);
     tabs_->setObjectName(QStringLiteral("review_tabs"));
@@ -530,9 +532,10 @@ void ReviewPanel::refreshTabs()
     const int mistakes = int(review_rules::badMoves(c_->analyses(), c_->focusColor()).size());
     tabMistakes_->setText(mistakes >= 1 ? QStringLiteral("恶手与失误 · %1").arg(mistakes)
                                         : QStringLiteral("恶手与失误"));
-    tabComment_->setSelected(session_->bottomTab == 0);
-    tabMistakes_->setSelected(session_->bottomTab != 0);
-    tabs_->setCurrentIndex(session_->bottomTab != 0 ? 1 : 0);
+    const bool onMistakes = session_->bottomTab == ReviewSession::BottomTab::mistakes;
+    tabComment_->setSelected(!onMistakes);
+    tabMistakes_->setSelected(onMistakes);
+    tabs_->setCurrentIndex(onMistakes ? 1 : 0);
 }
 
 void ReviewPanel::refreshComment()

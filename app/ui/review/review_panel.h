@@ -48,11 +48,11 @@ public:
     static constexpr int kChartMinHeight = 520;  // the chart only above this
     static constexpr int kWideGapHeight = 560;   // a gap of 20 under the actions above this, else 8
 
-    // Asks the coach for the comment on the current move (the comment tab's button). Started
-    // without waiting; one comment at a time in the whole review.
     // In the shut portrait drawer (a peek of a few rows) only the header, the move row and the
     // actions, or the trial strip, show: each whole, none cut at the drawer's edge.
     void setPeek(bool peek);
+    // Asks the coach for the comment on the current move (the comment tab's button). Started
+    // without waiting; one comment at a time in the whole review.
     void explain();
 
     // The engine's facts of a reviewed move, handed to the coach with the question; when unset

@@ -14,6 +14,6 @@ void ReviewSession::reset()
         generation.advance();
         explanations.clear();
         explaining = false;
-        bottomTab = 0;
+        bottomTab = BottomTab::comment;
     });
 }

@@ -16,7 +16,11 @@ class ReviewSession : public toolkit::ChangeNotifier {
 public:
     explicit ReviewSession(QObject *parent = nullptr);
 
-    int bottomTab = 0;                    // 0 = "本手讲解", 1 = "恶手与失误"
+    // The tab below the chart: the coach's comment on the move ("本手讲解") or the list of
+    // mistakes ("恶手与失误").
+    enum class BottomTab { comment, mistakes };
+
+    BottomTab bottomTab = BottomTab::comment;
     std::map<int, QString> explanations;  // by review position; the placeholder or growing text meanwhile
     bool explaining = false;
     // Raised by each reset: a comment begun for an earlier review drops what it brings.

@@ -69,7 +69,6 @@ TEST_F(BackendStreamTest, TheFirstRequestWaitsForTheConfiguredBackend)
     AppConfig::resetForTesting();
     backend.script("GET", kPath, {{"status", 200}, {"body", "configured"}});
     EXPECT_EQ(runTask(backend::send(backend::Request::get(kPath))).text(), "configured");
-    EXPECT_TRUE(AppConfig::isLoaded());
 }
 
 TEST_F(BackendStreamTest, HandsOutStreamedLinesAsTheyArrive)

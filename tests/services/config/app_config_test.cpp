@@ -50,7 +50,6 @@ TEST(AppConfig, ReadsNonEmptyTextsAndFallsBackForEverythingElse)
             writeConfig(c.config);
         AppConfig::resetForTesting();
         runTask(AppConfig::load());
-        EXPECT_TRUE(AppConfig::isLoaded());
         EXPECT_EQ(AppConfig::backendUrl(), c.backend);
         EXPECT_EQ(AppConfig::siteUrl(), c.site);
         EXPECT_EQ(AppConfig::volcTtsSpeaker(), c.speaker);

@@ -359,7 +359,7 @@ TEST_F(BoardToolsTest, ReviewTrialTapsPlayAndTheBoardShowsTheReviewLine)
     c()->reviewSeek(2);
     settle();
     EXPECT_EQ(shown().board, &c()->reviewGame()->board());
-    EXPECT_EQ(shown().lastMove, c()->reviewLastMove());
+    EXPECT_EQ(shown().lastMove, (Point{16, 16}));
     EXPECT_FALSE(shown().ownership);
     tapBoard(9, 9);  // review without review trial: taps do nothing
     EXPECT_EQ(c()->reviewGame()->moves().size(), 2u);

@@ -185,7 +185,7 @@ int main(int argc, char **argv)
                            "上边一块就要做活，损失比右下角的收益大得多。下次遇到类似局面，先看看自己哪块棋最薄。");
     });
     shot("17b-review-comment-1360x820");
-    page->reviewSession()->mutate([&] { page->reviewSession()->bottomTab = 1; });
+    page->reviewSession()->mutate([&] { page->reviewSession()->bottomTab = ReviewSession::BottomTab::mistakes; });
     shot("18-review-mistakes-1360x820");
     resize(1100, 720);
     shot("19-review-1100x720");

@@ -70,7 +70,6 @@ protected:
 TEST_F(AppToastTest, InfoByDefaultNearTheTopForTwoAndAHalfSeconds)
 {
     setAppToastTimings(AppToastTimings{});
-    EXPECT_EQ(toString(AppToastKind::info), "AppToastKind.info");
     showAppToast("棋谱已保存");
     QWidget *t = toast();
     ASSERT_NE(t, nullptr);
@@ -192,14 +191,14 @@ TEST_F(AppToastTest, ErrorPillIsRedAndInfoPillIsGreen)
         const QRgb body = image.pixel(placed.left() + 8, placed.center().y());
         const QRgb icon = image.pixel(placed.left() + 17, placed.center().y());  // the icon's circle
         if (c.red) {
-            EXPECT_EQ(body, 0xFFB3261E) << toString(c.kind).toStdString();
+            EXPECT_EQ(body, 0xFFB3261E) << "kind " << int(c.kind);
         } else {
-            EXPECT_GT(qGreen(body), qRed(body) + 50) << toString(c.kind).toStdString();
-            EXPECT_GT(qGreen(body), qBlue(body) + 10) << toString(c.kind).toStdString();
+            EXPECT_GT(qGreen(body), qRed(body) + 50) << "kind " << int(c.kind);
+            EXPECT_GT(qGreen(body), qBlue(body) + 10) << "kind " << int(c.kind);
         }
-        EXPECT_GT(qRed(icon), 200) << toString(c.kind).toStdString();
-        EXPECT_GT(qGreen(icon), 200) << toString(c.kind).toStdString();
-        EXPECT_GT(qBlue(icon), 200) << toString(c.kind).toStdString();
+        EXPECT_GT(qRed(icon), 200) << "kind " << int(c.kind);
+        EXPECT_GT(qGreen(icon), 200) << "kind " << int(c.kind);
+        EXPECT_GT(qBlue(icon), 200) << "kind " << int(c.kind);
         // Beside the pill the screen beneath shows through.
         EXPECT_NE(image.pixel(placed.left() - 40, placed.center().y()), body);
     }

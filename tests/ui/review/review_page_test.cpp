@@ -102,11 +102,11 @@ TEST_F(ReviewPageTest, ReviewAFinishedRecord)
     start();
     // Leftovers of an earlier review are gone when a review starts.
     page->reviewSession()->mutate([&] {
-        page->reviewSession()->bottomTab = 1;
+        page->reviewSession()->bottomTab = ReviewSession::BottomTab::mistakes;
         page->reviewSession()->explanations[3] = QStringLiteral("旧的讲解");
     });
     reviewRecord();
-    EXPECT_EQ(page->reviewSession()->bottomTab, 0);
+    EXPECT_EQ(page->reviewSession()->bottomTab, ReviewSession::BottomTab::comment);
     EXPECT_TRUE(page->reviewSession()->explanations.empty());
 
     // The panel sits in the right column, at the last move, with the record's result.
@@ -152,7 +152,7 @@ TEST_F(ReviewPageTest, ReviewAFinishedRecord)
     // The bad-move tab lists Black's bad moves; the first one's actual continuation and the
     // engine's recommendation are compared on the board.
     click("review_tabMistakes");
-    ASSERT_EQ(page->reviewSession()->bottomTab, 1);
+    ASSERT_EQ(page->reviewSession()->bottomTab, ReviewSession::BottomTab::mistakes);
     std::vector<int> listed;
     for (const auto &a : c()->analyses())
         if (find(QStringLiteral("review_row_%1").arg(a.moveNumber)))
@@ -176,7 +176,7 @@ TEST_F(ReviewPageTest, ReviewAFinishedRecord)
         },
         60s));
     click("review_tabComment");
-    EXPECT_EQ(page->reviewSession()->bottomTab, 0);
+    EXPECT_EQ(page->reviewSession()->bottomTab, ReviewSession::BottomTab::comment);
 
     // Leaving review removes the panel; a second review shows one panel, not the old one beside it.
     click("review_exit");

@@ -7,7 +7,7 @@
 #include "services/speech/tts_service.h"
 #include "support/sound_host.h"
 #include "support/standin_backend_client.h"
-#include "ui/chat/chat_widgets.h"
+#include "ui/kit/speak_controls.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/review/review_panel.h"
 #include "ui/review/review_session.h"
@@ -270,7 +270,7 @@ TEST_F(ReviewPanelTest, BadMovesTabAndTheComparisons)
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->currentIndex(), 0);
     click("review_tabMistakes");
-    EXPECT_EQ(session.bottomTab, 1);
+    EXPECT_EQ(session.bottomTab, ReviewSession::BottomTab::mistakes);
     EXPECT_EQ(tabs->currentIndex(), 1);
     EXPECT_TRUE(shown("review_mistakesHint"));
     EXPECT_FALSE(shown("review_noMistakes"));
@@ -326,7 +326,7 @@ TEST_F(ReviewPanelTest, BadMoveRowsFitTheirWidth)
     evaluations[139] = {0.0, -64};
     evaluations[140] = {0.0, -64};
     review(Stone::black, evaluations, rowsRecord(140));
-    session.mutate([&] { session.bottomTab = 1; });
+    session.mutate([&] { session.bottomTab = ReviewSession::BottomTab::mistakes; });
 
     // 600 leaves room for one line; 362 (the right column of a 1100x720 window) and 300 do not
     // with these texts, so the buttons go under them.

@@ -21,6 +21,19 @@ using testsupport::waitFor;
 
 namespace {
 
+QString kindName(AppToastKind kind)
+{
+    switch (kind) {
+    case AppToastKind::success:
+        return QStringLiteral("success");
+    case AppToastKind::error:
+        return QStringLiteral("error");
+    case AppToastKind::info:
+        break;
+    }
+    return QStringLiteral("info");
+}
+
 const QString kTicket = "/api/quorvel/c/ai/asr/ticket";
 
 class VoiceInputTest : public ::testing::Test {
@@ -49,7 +62,7 @@ protected:
         h.loginRequired = [this] { logins << "(AI)"; };
         h.setInput = [this](const QString &text) { input = text; };
         h.send = [this](const QString &question) { sent << question; };
-        h.toast = [this](const QString &message, AppToastKind kind) { toasts << toString(kind) + " " + message; };
+        h.toast = [this](const QString &message, AppToastKind kind) { toasts << kindName(kind) + " " + message; };
         return h;
     }
     int ticketRequests() const
@@ -115,7 +128,7 @@ TEST_F(VoiceInputTest, AReleaseWhileConnectingEndsAtOnceAndRecordsNothing)
     EXPECT_EQ(script->starts, 0);
     EXPECT_EQ(script->bytesSent, 0);
     EXPECT_TRUE(sent.isEmpty());
-    EXPECT_EQ(toasts, QStringList{"AppToastKind.info 没听清，再说一次试试"});
+    EXPECT_EQ(toasts, QStringList{"info 没听清，再说一次试试"});
 }
 
 TEST_F(VoiceInputTest, FailuresAndCancelsNeverSendAQuestion)
@@ -125,7 +138,7 @@ TEST_F(VoiceInputTest, FailuresAndCancelsNeverSendAQuestion)
                    {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"ticket", "asr-error-3"}}}}}});
     runTask(voice.startRecording());
     ASSERT_TRUE(waitFor([&] { return !toasts.isEmpty(); }));
-    EXPECT_EQ(toasts, QStringList{"AppToastKind.error 识别服务繁忙，请稍后再试"});
+    EXPECT_EQ(toasts, QStringList{"error 识别服务繁忙，请稍后再试"});
     EXPECT_FALSE(voice.recording());
     EXPECT_FALSE(script->running);
 
