@@ -89,6 +89,7 @@ GameRecordService &GameRecordService::instance()
         auto *made = new GameRecordService();
         toolkit::onProcessReset([made] {
             made->queueFailing.setValue(false);
+            made->flushHeld.setValue(false);
             made->sentIds_.clear();
             made->flushing_ = false;
             made->flushAgain_ = false;

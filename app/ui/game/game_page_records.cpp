@@ -30,7 +30,7 @@ void GamePage::wireRecords()
             if (flushHeld.value())
                 toast(QStringLiteral("数据文件夹无法写入（磁盘已满或只读）：暂存的对局先不上传，以免重复；"
                                      "腾出空间后，下次登录或启动时自动补传"),
-                      int(AppToastKind::error));
+                      AppToastKind::error);
         });
     });
     GameController::Hooks hooks = c_->hooks();

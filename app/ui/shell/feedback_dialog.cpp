@@ -7,6 +7,7 @@
 #include "services/device/device_service.h"
 #include "services/support/diagnostics.h"
 #include "services/support/feedback_request.h"
+#include "toolkit/process_reset.h"
 #include "toolkit/regular_file.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
@@ -56,7 +57,10 @@ struct FeedbackDraft {
 
 FeedbackDraft &draft()
 {
-    static FeedbackDraft kept;
+    static FeedbackDraft kept = [] {
+        toolkit::onProcessReset([] { kept = FeedbackDraft{}; });
+        return FeedbackDraft{};
+    }();
     return kept;
 }
 
@@ -197,6 +201,8 @@ QHBoxLayout *FeedbackDialog::buildEditor()
     editor_ = new FeedbackEditor;
     editor_->setObjectName(QStringLiteral("feedbackEditor"));
     editor_->setAcceptRichText(true);
+    // Tab goes on to the next control, as everywhere else in the dialog.
+    editor_->setTabChangesFocus(true);
     editor_->setPlaceholderText(QStringLiteral("请描述你遇到的问题或建议…（可加粗 / 列表，并用上方「插入图片」贴图）"));
     theme::setLook(editor_, "field");
     editor_->onPaste = [this](const QMimeData *source) { toolkit::startDetached(paste(source), "feedback paste"); };

@@ -549,7 +549,7 @@ TEST_F(BoardToolsTest, AnEngineErrorMovesNoneOfTheCardsControls)
     hub.failStarts = 1;
     hub.current()->die();
     tapBoard(3, 3);
-    ASSERT_TRUE(waitUntil([&] { return c()->errorMessage() && !c()->aiThinking(); }));
+    ASSERT_TRUE(waitFor([&] { return c()->errorMessage() && !c()->aiThinking(); }));
     settle();
     ASSERT_TRUE(errorBox->isVisibleTo(page));
     EXPECT_EQ(controlsOnPage(), before);
@@ -557,7 +557,7 @@ TEST_F(BoardToolsTest, AnEngineErrorMovesNoneOfTheCardsControls)
 
     // The next tap starts it: the error goes, and again nothing moves.
     tapBoard(3, 4);
-    ASSERT_TRUE(waitUntil([&] { return c()->engineReady() && !c()->aiThinking(); }));
+    ASSERT_TRUE(waitFor([&] { return c()->engineReady() && !c()->aiThinking(); }));
     settle();
     EXPECT_FALSE(c()->errorMessage());
     EXPECT_FALSE(errorBox->isVisibleTo(page));

@@ -4,6 +4,7 @@
 // with an account signed in. The game-flow dialogs, the settings, the header and the update check
 // are tested on it, each in the file beside what it tests.
 
+#include "game_controller_test_seam.h"
 #include "services/account/auth_service.h"
 #include "services/config/app_config.h"
 #include "services/config/app_paths.h"
@@ -12,7 +13,6 @@
 #include "services/speech/tts_service.h"
 #include "services/update/updater_service.h"
 #include "standin_backend_client.h"
-#include "game_controller_test_seam.h"
 #include "support/button_names.h"
 #include "support/file_size_limit.h"
 #include "support/page_teardown.h"

@@ -205,22 +205,23 @@ TEST(StatusBanner, ShortErrors)
         // whatever the message around it says.
         {"GoEngineException: AI 引擎进程已退出 (code -6)：Error loading or parsing model file "
          "/home/someone/.local/share/Quorvel/katago_runtime/models/a/long/folder/normal.bin.gz: Z_DATA_ERROR",
+         exited(-6,
+                "Error loading or parsing model file "
+                "/home/someone/.local/share/Quorvel/katago_runtime/models/a/long/folder/normal.bin.gz: Z_DATA_ERROR"),
+         "normal.bin.gz：Error loading or parsing model file: Z_DATA_ERROR · AI 引擎已退出"},
         // A long reason keeps which file it is about.
         {"GoEngineException: AI 引擎进程已退出 (code 1)：Error while ungzipping file /home/someone/.local/share/"
          "Quorvel/katago_runtime/models/normal.bin.gz, reached unexpected end of file while reading the network",
-         exited(1, "Error while ungzipping file /home/someone/.local/share/Quorvel/katago_runtime/models/normal.bin.gz, "
-                   "reached unexpected end of file while reading the network"),
-         "TODO"},
+         exited(1,
+                "Error while ungzipping file /home/someone/.local/share/Quorvel/katago_runtime/models/normal.bin.gz, "
+                "reached unexpected end of file while reading the network"),
+         "normal.bin.gz：Error while ungzipping file, reached unexpected end of… · AI 引擎已退出"},
         // The lines after the first are the tooltip's.
         {"GoEngineException: 磁盘已满，无法写入 AI 引擎的文件 quorvel_gtp.cfg，请腾出磁盘空间后重试\n位置：/home/"
          "someone/.local/share/Quorvel/quorvel_gtp.cfg（No space left on device）",
          std::nullopt, "磁盘已满，无法写入 AI 引擎的文件 quorvel_gtp.cfg，请腾出磁盘空间后重试"},
-         exited(-6,
-                "Error loading or parsing model file "
-                "/home/someone/.local/share/Quorvel/katago_runtime/models/a/long/folder/normal.bin.gz: Z_DATA_ERROR"),
-         "Error loading or parsing model file: Z_DATA_ERROR（normal.bin.gz） · AI 引擎已退出"},
         {"GoEngineException: AI 引擎进程已退出 (code 1)：Could not find /a/b/c.cfg",
-         exited(1, "Could not find /a/b/c.cfg"), "Could not find（c.cfg） · AI 引擎进程已退出 (code 1)"},
+         exited(1, "Could not find /a/b/c.cfg"), "c.cfg：Could not find · AI 引擎进程已退出 (code 1)"},
         {"CUDA Error: out of memory（AI 引擎连续两次意外退出，code 134）。请到「意见反馈」提交一次并附带诊断日志，我们来查。",
          exited(134, "CUDA Error: out of memory"), "CUDA Error: out of memory · AI 引擎进程已退出 (code 134)"},
         {"GoEngineException: AI 引擎进程已退出 (code 134)：CUDA Error: out of memory (file cudahelpers.cu, line 112)",
