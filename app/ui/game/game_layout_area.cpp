@@ -145,7 +145,7 @@ void GameLayoutArea::buildLeftColumn()
     leftScroll_->setFrameShape(QFrame::NoFrame);
     leftScroll_->setWidgetResizable(true);
     leftScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    leftScroll_->setFocusPolicy(Qt::NoFocus);  // Tab stops at the cards' controls, which it scrolls to
+    leftScroll_->setFocusPolicy(Qt::ClickFocus);  // no Tab stop: Tab stops at the cards' controls, which it scrolls to
     auto *leftContent = new QWidget;
     leftContent->setObjectName(QStringLiteral("leftColumnContent"));
     leftContent->setAutoFillBackground(false);

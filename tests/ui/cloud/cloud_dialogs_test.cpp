@@ -621,6 +621,7 @@ TEST_F(CloudDialogs, FeedbackKeepsItsDraftUntilItIsSentOrEmptied)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->editor()->toPlainText(), "");
     escape(dialog);
+    EXPECT_TRUE(testsupport::waitForDetachedWork());  // the support line the dialog asked for
 }
 
 // A chosen picture is read off the UI thread under the file rules: a FIFO named .png (which an
