@@ -194,7 +194,7 @@ void BoardPainter::drawText(QPainter &p, const QString &text, QPointF centre, do
     }
     p.setFont(last);
     p.setPen(color);
-    const double w = std::max(fontSize * text.size() * 2, 40.0);
+    const double w = std::max(fontSize * double(text.size()) * 2, 40.0);
     const double h = std::max(fontSize * 3, 20.0);
     p.drawText(QRectF(centre.x() - w / 2, centre.y() - h / 2, w, h), Qt::AlignCenter | Qt::TextSingleLine, text);
 }

@@ -82,6 +82,7 @@ VariationBarLook variationBarLook(int step, int total, bool playing, int candida
 std::vector<QString> candidateLabels(const std::vector<VariationCandidate> &candidates, int size)
 {
     std::vector<QString> labels;
+    labels.reserve(candidates.size());
     for (const VariationCandidate &c : candidates)
         labels.push_back(QString::fromStdString(coordLabel(c.point, size)));
     return labels;

@@ -82,12 +82,12 @@ QPushButton *textButton(const QString &label, QWidget *parent, bool compact)
 }
 
 // A compact row button; a button without an action is disabled.
-QPushButton *rowButton(const QString &label, QWidget *parent, std::function<void()> action)
+QPushButton *rowButton(const QString &label, QWidget *parent, const std::function<void()> &action)
 {
     QPushButton *button = textButton(label, parent, true);
     button->setEnabled(bool(action));
     if (action)
-        QObject::connect(button, &QPushButton::clicked, button, [action] { action(); });
+        QObject::connect(button, &QPushButton::clicked, button, action);
     return button;
 }
 

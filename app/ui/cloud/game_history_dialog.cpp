@@ -59,8 +59,8 @@ QStringList GameHistoryTile::detailTexts(const GameRecordSummary &s)
     return parts;
 }
 
-GameHistoryTile::GameHistoryTile(GameRecordSummary s, std::function<void()> onTap, std::function<void()> onShare,
-                                 std::function<void()> onDelete, QWidget *parent)
+GameHistoryTile::GameHistoryTile(GameRecordSummary s, std::function<void()> onTap, const std::function<void()> &onShare,
+                                 const std::function<void()> &onDelete, QWidget *parent)
     : QWidget(parent), onTap_(std::move(onTap)), white_(s.humanColor == QLatin1String("white"))
 {
     setObjectName(QStringLiteral("historyTile"));

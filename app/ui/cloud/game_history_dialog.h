@@ -26,8 +26,8 @@ class GameHistoryTile : public QWidget {
     Q_OBJECT
 public:
     // onTap empty: the row takes no taps (a record is opening).
-    GameHistoryTile(GameRecordSummary summary, std::function<void()> onTap, std::function<void()> onShare,
-                    std::function<void()> onDelete, QWidget *parent = nullptr);
+    GameHistoryTile(GameRecordSummary summary, std::function<void()> onTap, const std::function<void()> &onShare,
+                    const std::function<void()> &onDelete, QWidget *parent = nullptr);
 
     // The second line's parts, in order ("2026-03-05 14:07", "120 手", "恶手 2", "失误 3").
     static QStringList detailTexts(const GameRecordSummary &summary);

@@ -212,7 +212,7 @@ void TrendChart::paintEvent(QPaintEvent *)
         label(n - 1, points_.last().value);
 }
 
-WeeklyBarChart::WeeklyBarChart(QList<GrowthDay> series, QWidget *parent)
+WeeklyBarChart::WeeklyBarChart(const QList<GrowthDay> &series, QWidget *parent)
     : QWidget(parent), weeks_(growth_charts::weeklyGames(series))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -79,7 +79,7 @@ private:
 class WeeklyBarChart : public QWidget {
     Q_OBJECT
 public:
-    explicit WeeklyBarChart(QList<GrowthDay> series, QWidget *parent = nullptr);
+    explicit WeeklyBarChart(const QList<GrowthDay> &series, QWidget *parent = nullptr);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return width * 3 / 8; }

@@ -185,7 +185,7 @@ void CommandButtons::refresh(const ScreenModel &m)
     }
 }
 
-LeftRail::LeftRail(const ScreenActions &actions, std::function<void()> expand, QWidget *parent) : QWidget(parent)
+LeftRail::LeftRail(const ScreenActions &actions, const std::function<void()> &expand, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("leftRail"));
     auto *column = new QVBoxLayout(this);

@@ -51,7 +51,7 @@ private:
 class LeftRail : public QWidget {
     Q_OBJECT
 public:
-    LeftRail(const ScreenActions &actions, std::function<void()> expand, QWidget *parent = nullptr);
+    LeftRail(const ScreenActions &actions, const std::function<void()> &expand, QWidget *parent = nullptr);
     void refresh(const ScreenModel &model, bool showToggle);
     RailButton *button(Command command) const { return buttons_.button(command); }
 

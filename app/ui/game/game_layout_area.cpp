@@ -381,7 +381,8 @@ void GameLayoutArea::layoutFocus()
     focusPill_->adjustSize();
     focusPill_->move(16, int(top));
     place(focusPill_);
-    focusExit_->move(width() - 16 - focusExit_->width(), int(top + (focusPill_->height() - focusExit_->height()) / 2));
+    const int centred = (focusPill_->height() - focusExit_->height()) / 2;  // whole pixels
+    focusExit_->move(width() - 16 - focusExit_->width(), int(top) + centred);
     place(focusExit_);
     int boardTop = int(top + std::max(focusPill_->height(), focusExit_->height()));
     if (stateStack_ && stateStack_->any()) {
