@@ -587,6 +587,8 @@ TEST_F(GameFlowTest, TheModePickerStaysOpenWhileTheEngineStarts)
     chooseMode("自由模式");
     ASSERT_TRUE(waitFor([&] { return c()->mode() == GameMode::freePlay; }));
     hub.current()->die();
+    // What was still running on the engine (the free play's background work) has met its end.
+    ASSERT_TRUE(testsupport::waitForDetachedWork());
     hub.holdStart = true;
     chooseMode("AI 对弈");
     ASSERT_TRUE(waitFor([&] { return c()->engineStartingNotice(); })) << hub.log.join(", ").toStdString();
