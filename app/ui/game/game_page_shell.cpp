@@ -90,8 +90,8 @@ void GamePage::chooseMode(int choice)
         // The engine could not start: the picker stays where it was, and the player is told why.
         GameController *c = self->c_;
         if (target == GameMode::vsAI && c->mode() != GameMode::vsAI && !c->studyMode() && c->errorMessage())
-            showAppToast(QStringLiteral("无法切换到 AI 对弈：") + shortError(*c->errorMessage(), c->errorFailure()), AppToastKind::error,
-                         std::chrono::seconds(4));
+            showAppToast(QStringLiteral("无法切换到 AI 对弈：") + shortError(*c->errorMessage(), c->errorFailure()),
+                         AppToastKind::error, std::chrono::seconds(4));
     };
     toolkit::startDetached(run(this, mode == header::Mode::vsAI ? GameMode::vsAI : GameMode::freePlay), "切换模式");
 }
