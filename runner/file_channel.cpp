@@ -23,7 +23,7 @@ QCoro::Task<> answerWithPath(QCoro::Task<std::optional<QString>> choice, MethodR
 }
 }  // namespace
 
-void FileChannel::install(toolkit::BinaryMessenger *messenger, std::shared_ptr<DialogBackend> dialogs)
+void FileChannel::install(toolkit::BinaryMessenger *messenger, const std::shared_ptr<DialogBackend> &dialogs)
 {
     namespace contract = toolkit::file_channel;
     toolkit::MethodChannel(contract::kName, messenger)

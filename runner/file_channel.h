@@ -14,7 +14,7 @@ namespace runner {
 namespace FileChannel {
 inline const QString kDefaultSaveName = QStringLiteral("对局.sgf");
 
-void install(toolkit::BinaryMessenger *messenger, std::shared_ptr<DialogBackend> dialogs);
+void install(toolkit::BinaryMessenger *messenger, const std::shared_ptr<DialogBackend> &dialogs);
 }  // namespace FileChannel
 
 }  // namespace runner

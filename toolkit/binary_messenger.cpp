@@ -38,10 +38,10 @@ bool BinaryReply::answered() const
 
 BinaryMessenger::BinaryMessenger(QObject *parent) : QObject(parent) {}
 
-void BinaryMessenger::setMessageHandler(const QString &channel, BinaryMessageHandler handler)
+void BinaryMessenger::setMessageHandler(const QString &channel, const BinaryMessageHandler &handler)
 {
     if (handler)
-        handlers_.insert(channel, std::move(handler));
+        handlers_.insert(channel, handler);
     else
         handlers_.remove(channel);
 }

@@ -34,7 +34,7 @@ public:
     explicit BinaryMessenger(QObject *parent = nullptr);
 
     // An empty handler removes the channel's handler.
-    void setMessageHandler(const QString &channel, BinaryMessageHandler handler);
+    void setMessageHandler(const QString &channel, const BinaryMessageHandler &handler);
 
     // Without a handler the reply is empty ("not implemented").
     void send(const QString &channel, const QByteArray &message, std::function<void(const QByteArray &)> onReply);

@@ -11,7 +11,7 @@ namespace toolkit {
 
 QString userHome()
 {
-    const QString home = qEnvironmentVariable("HOME");
+    QString home = qEnvironmentVariable("HOME");
     if (!home.isEmpty())
         return home;
     // Without HOME the folder would land at the root of the file system; the account knows better.

@@ -100,7 +100,7 @@ protected:
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->modifiers() & ~Qt::KeypadModifier)
             return false;
-        int to = index;
+        int to = 0;  // set by every key handled below
         switch (key->key()) {
         case Qt::Key_Left:
             to = index - 1;

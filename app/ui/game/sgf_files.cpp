@@ -52,8 +52,7 @@ QString readGameFile(const QString &path)
     }
     if (!bytes)
         fail(QStringLiteral("无法读取文件（%1）").arg(QStringLiteral("文件不存在")));
-    const QString text =
-        QString::fromStdString(decodeSgfBytes(std::string_view(bytes->constData(), size_t(bytes->size()))));
+    QString text = QString::fromStdString(decodeSgfBytes(std::string_view(bytes->constData(), size_t(bytes->size()))));
     if (!holdsGameTree(text))
         fail(QStringLiteral("文件里没有可读的 SGF 棋谱"));
     return text;

@@ -13,7 +13,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-RightColumn::RightColumn(std::function<void()> collapse, QWidget *parent) : QWidget(parent)
+RightColumn::RightColumn(const std::function<void()> &collapse, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("rightColumn"));
     column_ = new QVBoxLayout(this);
@@ -99,7 +99,7 @@ void RightColumn::refresh(bool analysing, double progress, bool collapsible, boo
     placeCollapse();
 }
 
-RightRail::RightRail(std::function<void()> expand, QWidget *parent) : QWidget(parent)
+RightRail::RightRail(const std::function<void()> &expand, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("rightRail"));
     auto *column = new QVBoxLayout(this);

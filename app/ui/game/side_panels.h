@@ -14,7 +14,7 @@ class QVBoxLayout;
 class RightColumn : public QWidget {
     Q_OBJECT
 public:
-    explicit RightColumn(std::function<void()> collapse, QWidget *parent = nullptr);
+    explicit RightColumn(const std::function<void()> &collapse, QWidget *parent = nullptr);
     // In the portrait drawer the column has no collapse button and tighter padding.
     void refresh(bool analysing, double progress, bool collapsible, bool inDrawer, bool study = false);
     // Study mode's panel: it takes the column's place while `study` is given to refresh.
@@ -42,7 +42,7 @@ private:
 class RightRail : public QWidget {
     Q_OBJECT
 public:
-    explicit RightRail(std::function<void()> expand, QWidget *parent = nullptr);
+    explicit RightRail(const std::function<void()> &expand, QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *) override;

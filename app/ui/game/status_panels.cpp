@@ -168,7 +168,7 @@ bool QuickActions::empty() const
     return stop_->isHidden() && territory_->isHidden() && lookBack_->isHidden();
 }
 
-StatusCard::StatusCard(const ScreenActions &actions, std::function<void()> collapseToRail, QWidget *parent)
+StatusCard::StatusCard(const ScreenActions &actions, const std::function<void()> &collapseToRail, QWidget *parent)
     : CardFrame(parent)
 {
     setObjectName(QStringLiteral("statusCard"));

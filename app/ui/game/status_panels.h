@@ -54,7 +54,7 @@ private:
 class StatusCard : public CardFrame {
     Q_OBJECT
 public:
-    StatusCard(const ScreenActions &actions, std::function<void()> collapseToRail, QWidget *parent = nullptr);
+    StatusCard(const ScreenActions &actions, const std::function<void()> &collapseToRail, QWidget *parent = nullptr);
     void refresh(const ScreenModel &model, bool compactChips);
 
 private:

@@ -70,8 +70,8 @@ void StoneDot::paintEvent(QPaintEvent *)
     p.drawEllipse(disc);
 }
 
-BadMoveRow::BadMoveRow(const Look &look, std::function<void()> showActual, std::function<void()> showRecommended,
-                       QWidget *parent)
+BadMoveRow::BadMoveRow(const Look &look, const std::function<void()> &showActual,
+                       const std::function<void()> &showRecommended, QWidget *parent)
     : QFrame(parent), look_(look)
 {
     setObjectName(QStringLiteral("review_row_%1").arg(look.moveNumber));

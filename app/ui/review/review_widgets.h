@@ -58,7 +58,7 @@ public:
         bool busy = false;
         bool compact = false;  // a narrow column: the buttons go under the texts
     };
-    BadMoveRow(const Look &look, std::function<void()> showActual, std::function<void()> showRecommended,
+    BadMoveRow(const Look &look, const std::function<void()> &showActual, const std::function<void()> &showRecommended,
                QWidget *parent = nullptr);
 
     // The narrowest the row can be with everything on one line, in the look it takes inside

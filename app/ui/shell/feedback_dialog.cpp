@@ -209,7 +209,7 @@ QHBoxLayout *FeedbackDialog::buildEditor()
 
     auto *toolbar = new QHBoxLayout;
     toolbar->setSpacing(2);
-    auto addFormat = [&](QToolButton *button, std::function<void(bool)> apply) {
+    auto addFormat = [&](QToolButton *button, const std::function<void(bool)> &apply) {
         formatButtons_.append(button);
         toolbar->addWidget(button);
         connect(button, &QToolButton::clicked, this, [this, apply](bool on) {

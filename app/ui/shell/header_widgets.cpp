@@ -109,7 +109,8 @@ void ModePill::paintEvent(QPaintEvent *)
     const QRectF textBox(x, 0, width() - x - 26, height());
     p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
                p.fontMetrics().elidedText(text(), Qt::ElideRight, int(textBox.width())));
-    paintIcon(p, Icon::chevronDown, QRectF(width() - 24, (height() - 16) / 2, 16, 16), theme::Role::onAccent);
+    const int iconTop = (height() - 16) / 2;  // whole pixels
+    paintIcon(p, Icon::chevronDown, QRectF(width() - 24, iconTop, 16, 16), theme::Role::onAccent);
 }
 
 LogoMark::LogoMark(QWidget *parent) : QWidget(parent)
