@@ -267,6 +267,8 @@ TEST_P(ModalFocus, TabAndShiftTabStayInsideTheCard)
     // Enter and Space go where the focus is: into the dialog.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(pressedBehind, 0) << row.name;
+    // What the dialog set off (a request, a reading) ends before the next row.
+    EXPECT_TRUE(testsupport::waitForDetachedWork()) << row.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModalRoute, ModalFocus, ::testing::ValuesIn(kRoutes),
