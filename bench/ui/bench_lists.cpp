@@ -23,30 +23,15 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include "process_figures.h"
+
 #include <cstdio>
 #include <ctime>
 
 namespace {
 
-double cpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-// VmRSS or VmHWM of this process, in MB.
-double memoryMb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
+using testsupport::cpuMs;
+using testsupport::memoryMb;
 
 // Runs the event loop until `done` holds (at most 10 minutes), then a little longer for the
 // paint and the layout that follow.
