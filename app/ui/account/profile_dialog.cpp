@@ -83,9 +83,14 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        const int index = cells_.indexOf(static_cast<QAbstractButton *>(watched));
-        if (index < 0)
+        if (event->type() != QEvent::FocusIn && event->type() != QEvent::KeyPress)
             return false;
+        // Found by its address as an object: a cell being destroyed is no button any more.
+        const auto cell = std::find_if(cells_.cbegin(), cells_.cend(),
+                                       [watched](const QObject *candidate) { return candidate == watched; });
+        if (cell == cells_.cend())
+            return false;
+        const int index = int(cell - cells_.cbegin());
         if (event->type() == QEvent::FocusIn) {
             // A cell inside a scrolled box is brought into view.
             for (QWidget *w = cells_[index]->parentWidget(); w; w = w->parentWidget())
@@ -95,8 +100,6 @@ protected:
                 }
             return false;
         }
-        if (event->type() != QEvent::KeyPress)
-            return false;
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->modifiers() & ~Qt::KeypadModifier)
             return false;

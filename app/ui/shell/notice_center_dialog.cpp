@@ -78,6 +78,8 @@ NoticeCenterDialog::NoticeCenterDialog(QWidget *parent, std::chrono::millisecond
     QScrollBar *bar = scroll_->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, &NoticeCenterDialog::buildMoreIfNearEnd);
     connect(bar, &QScrollBar::rangeChanged, this, &NoticeCenterDialog::buildMoreIfNearEnd);
+    // Rows that still fit without scrolling change no range: the content's new size says it.
+    content->installEventFilter(this);
 
     NoticeService &service = NoticeService::instance();
     connect(&service.notices, &toolkit::ChangeNotifier::changed, this, &NoticeCenterDialog::scheduleRebuild);
@@ -94,6 +96,13 @@ void NoticeCenterDialog::hideEvent(QHideEvent *event)
 {
     markAllTimer_.stop();  // closed: nothing is marked, even before the dialog is deleted
     QWidget::hideEvent(event);
+}
+
+bool NoticeCenterDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == scroll_->widget() && event->type() == QEvent::Resize)
+        buildMoreIfNearEnd();
+    return QWidget::eventFilter(watched, event);
 }
 
 void NoticeCenterDialog::scheduleRebuild()
@@ -128,6 +137,7 @@ void NoticeCenterDialog::rebuild()
     entries_ = std::move(entries);
     unreadCount_ = int(unread.size());
     built_ = 0;
+    lastRow_ = nullptr;
     if (entries_.isEmpty()) {
         auto *empty = cloud_ui::label(QStringLiteral("没有消息"), 14, cloud_ui::greyText());
         empty->setObjectName(QStringLiteral("noticeEmpty"));
@@ -171,6 +181,7 @@ void NoticeCenterDialog::buildRows(int count)
             body->setGraphicsEffect(faded);
         }
         list_->addWidget(body);
+        lastRow_ = body;
     }
 }
 
@@ -178,9 +189,17 @@ void NoticeCenterDialog::buildMoreIfNearEnd()
 {
     if (built_ >= entries_.size())
         return;
-    const QScrollBar *bar = scroll_->verticalScrollBar();
+    // Rows added to a shown list appear at the next turn of the event loop, and only then take
+    // their room: until then the content's size still leaves out the last batch, and a slow
+    // machine would build batch after batch on that stale geometry. Nothing is judged before the
+    // list is laid out either.
+    const int seen = scroll_->viewport()->height();
+    if ((lastRow_ && lastRow_->isHidden()) || seen == 0)
+        return;
+    // By the content's own height: it is resized before the scroll bar's range follows.
     // Also when nothing scrolls yet: the built rows do not fill the dialog.
-    if (bar->maximum() - bar->value() <= scroll_->viewport()->height())
+    const int below = scroll_->widget()->height() - scroll_->verticalScrollBar()->value() - seen;
+    if (below <= seen)
         buildRows(built_ + kRowsPerBatch);
 }
 

@@ -6,6 +6,7 @@
 #include "services/notices/notices.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -27,6 +28,7 @@ public:
 
 protected:
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The service's lists changed: one rebuild after the changes of this turn (a marking changes
@@ -45,6 +47,7 @@ private:
     bool rebuildPending_ = false;
     QScrollArea *scroll_ = nullptr;
     QVBoxLayout *list_ = nullptr;
+    QPointer<QWidget> lastRow_;  // the last row built, shown at the next turn of the event loop
     QPushButton *markAll_ = nullptr;
     QTimer markAllTimer_;  // stops with the dialog: a centre closed sooner marks nothing
 };
