@@ -38,14 +38,9 @@
 
 using namespace std::chrono_literals;
 using testsupport::pumpEvents;
+using testsupport::waitFor;
 
 namespace {
-
-template <typename Condition>
-bool waitUntil(Condition condition, int ms = 20000)
-{
-    return testsupport::waitFor(condition, std::chrono::milliseconds(ms));
-}
 
 QCoro::Task<> awaitAny(QCoro::Task<bool> task)
 {
@@ -87,7 +82,7 @@ int main(int argc, char **argv)
     tour.window().move(0, 0);
     toolkit::RootNavigator *navigator = toolkit::rootNavigatorKey.currentState();
     GameController *c = page->controller();
-    waitUntil([&] { return c->engineReady() && !c->engineStartingNotice(); });
+    waitFor([&] { return c->engineReady() && !c->engineStartingNotice(); });
     std::vector<QCoro::Task<>> running;
 
     // Presses Tab until the focus is back where the walk began (at most `limit` times), a picture
@@ -112,7 +107,7 @@ int main(int argc, char **argv)
     auto open = [&](QCoro::Task<> shown) {
         const int before = navigator->routeCount();
         running.push_back(std::move(shown));
-        waitUntil([&] { return navigator->routeCount() > before; }, 10000);
+        waitFor([&] { return navigator->routeCount() > before; }, 10s);
         pumpEvents(600ms);
     };
     auto closeAll = [&] {
@@ -126,11 +121,11 @@ int main(int argc, char **argv)
     walk("kb-page", 60);
 
     page->showGameSettings();
-    waitUntil([&] { return navigator->routeCount() > 0; });
+    waitFor([&] { return navigator->routeCount() > 0; });
     walk("kb-settings", 40);
     closeAll();
     showAboutQuorvel(page);
-    waitUntil([&] { return navigator->routeCount() > 0; });
+    waitFor([&] { return navigator->routeCount() > 0; });
     walk("kb-about", 20);
     closeAll();
 
@@ -156,7 +151,7 @@ int main(int argc, char **argv)
             *done = true;
         }(&signedIn),
         "tour");
-    waitUntil([&] { return signedIn; }, 10000);
+    waitFor([&] { return signedIn; }, 10s);
     open(awaitAny(showProfileDialog(page)));
     walk("kb-profile", 40);
     closeAll();
@@ -178,10 +173,10 @@ int main(int argc, char **argv)
         const auto before = c->game()->moves().size();
         toolkit::startDetached([](GameController *c, Point p) -> QCoro::Task<> { co_await c->humanPlay(p); }(c, p),
                                "tour");
-        waitUntil([&] { return c->game()->moves().size() >= before + 2 && !c->aiThinking(); });
+        waitFor([&] { return c->game()->moves().size() >= before + 2 && !c->aiThinking(); });
     }
     page->confirmResign();
-    waitUntil([&] { return navigator->routeCount() > 0; });
+    waitFor([&] { return navigator->routeCount() > 0; });
     walk("kb-resign", 10);
     closeAll();
     return 0;

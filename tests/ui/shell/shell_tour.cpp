@@ -38,15 +38,9 @@
 
 using namespace std::chrono_literals;
 using testsupport::pumpEvents;
+using testsupport::waitFor;
 
 namespace {
-
-// Waits as the tours always have (20 s unless said otherwise).
-template <typename Condition>
-bool waitUntil(Condition condition, int ms = 20000)
-{
-    return testsupport::waitFor(condition, std::chrono::milliseconds(ms));
-}
 
 void settle(int ms = 500)
 {
@@ -75,7 +69,7 @@ int main(int argc, char **argv)
             *done = true;
         }(&configLoaded),
         "config");
-    waitUntil([&] { return configLoaded; }, 5000);
+    waitFor([&] { return configLoaded; }, 5s);
     testsupport::AppTour tour(argv[1]);
     toolkit::BinaryMessenger messenger;
     GamePage *page = tour.start(&messenger);
@@ -111,7 +105,7 @@ int main(int argc, char **argv)
         settle(150);
     };
 
-    waitUntil([&] { return c->engineReady() && !c->engineStartingNotice(); });
+    waitFor([&] { return c->engineReady() && !c->engineStartingNotice(); });
     shot("01-header-1360");
     click("mode-picker");
     shot("02-mode-menu");
@@ -147,20 +141,20 @@ int main(int argc, char **argv)
         const auto before = c->game()->moves().size();
         toolkit::startDetached([](GameController *c, Point p) -> QCoro::Task<> { co_await c->humanPlay(p); }(c, p),
                                "tour");
-        waitUntil([&] { return c->game()->moves().size() >= before + 2 && !c->aiThinking(); });
+        waitFor([&] { return c->game()->moves().size() >= before + 2 && !c->aiThinking(); });
     }
     page->confirmResign();
     shot("10-resign");
     pop();
     page->runJudge();
-    waitUntil([&] { return navigator->routeCount() > 0; }, 20000);
+    waitFor([&] { return navigator->routeCount() > 0; });
     shot("11-judge");
     pop();
     page->confirmResign();
     settle(200);
     if (auto *confirm = navigator->topRoute()->findChild<QAbstractButton *>("resignConfirm"))
         QTest::mouseClick(confirm, Qt::LeftButton);
-    waitUntil([&] { return navigator->topRoute() && navigator->topRoute()->objectName() == "resultDialog"; });
+    waitFor([&] { return navigator->topRoute() && navigator->topRoute()->objectName() == "resultDialog"; });
     shot("12-result");
     pop();
 
@@ -188,7 +182,7 @@ int main(int argc, char **argv)
     saved.close();
     page->openGame();
     QFileDialog *chooser = nullptr;
-    waitUntil([&] {
+    waitFor([&] {
         chooser = window.findChild<QFileDialog *>();
         return chooser && chooser->isVisible();
     });
@@ -216,7 +210,7 @@ int main(int argc, char **argv)
             *done = true;
         }(&signedIn),
         "tour");
-    waitUntil([&] { return signedIn; }, 10000);
+    waitFor([&] { return signedIn; }, 10s);
     shot("13-header-signed-in");
     click("headerAccount");
     shot("14-account-menu");
@@ -231,7 +225,7 @@ int main(int argc, char **argv)
             *done = true;
         }(&signedIn),
         "tour");
-    waitUntil([&] { return signedIn; }, 10000);
+    waitFor([&] { return signedIn; }, 10s);
     click("headerAccount");
     shot("14b-account-menu-long-nickname");
     closeMenu();
