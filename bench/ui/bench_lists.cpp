@@ -4,7 +4,14 @@
 // code) and then a change of its lists (the centre's own refresh answering); the game history is
 // answered a page of M records (default 3,000) where it asked for 20.
 //
-//     bench_lists [notices] [records]
+// Then what a long list costs as the player goes through it: the game history paged P times
+// (default 100) with "加载更多", 20 records a page, scrolled to its end after each page; and the
+// notice centre with N notices scrolled to its end a page at a time (at most 400 s). Each group of
+// pages or steps prints its time per page or step (wall clock and CPU), the longest turn of the
+// event loop, the resident memory and the widgets the dialog holds: flat figures mean the cost
+// does not grow with what was seen before.
+//
+//     bench_lists [notices] [records] [pages]
 #include "run_task.h"
 #include "services/account/auth_service.h"
 #include "services/notices/notice_service.h"
@@ -16,11 +23,14 @@
 #include "ui/cloud/game_history_dialog.h"
 #include "ui/shell/notice_center_dialog.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include "process_figures.h"
@@ -47,6 +57,190 @@ bool settle(F done)
     while (tail.elapsed() < 200)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
+}
+
+// Runs the event loop until it has nothing left to do now (queued calls, layouts, paints);
+// answers the longest single turn, in ms.
+double drain()
+{
+    double longest = 0;
+    for (int quiet = 0; quiet < 3;) {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const double ms = double(turn.nsecsElapsed()) / 1e6;
+        longest = std::max(longest, ms);
+        quiet = ms < 2 ? quiet + 1 : 0;
+    }
+    return longest;
+}
+
+// Runs the event loop until `done` holds (at most a minute); answers the longest turn, in ms.
+template <typename F>
+double waitUntil(F done)
+{
+    double longest = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 60000) {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
+    }
+    return longest;
+}
+
+// The figures of a group of pages or scroll steps.
+struct Group {
+    int count = 0;
+    double wallMs = 0;
+    double cpuMs = 0;
+    double longestWallMs = 0;
+    double longestTurnMs = 0;
+
+    void add(double wall, double cpu, double turn)
+    {
+        ++count;
+        wallMs += wall;
+        cpuMs += cpu;
+        longestWallMs = std::max(longestWallMs, wall);
+        longestTurnMs = std::max(longestTurnMs, turn);
+    }
+};
+
+QJsonObject historyPage(int pageNumber, int totalPages)
+{
+    QJsonArray records;
+    for (int id = pageNumber * 20 + 1; id <= pageNumber * 20 + 20; ++id)
+        records.append(QJsonObject{{"id", id},
+                                   {"boardSize", id % 5 ? 19 : 9},
+                                   {"humanColor", id % 2 ? "black" : "white"},
+                                   {"aiRankLabel", "业余3段"},
+                                   {"humanWon", id % 3 == 0},
+                                   {"moveCount", 120 + id % 100},
+                                   {"blunderCount", id % 4},
+                                   {"mistakeCount", id % 7},
+                                   {"createdAt", "2026-03-05T08:00:00Z"}});
+    return QJsonObject{{"status", 200},
+                       {"data",
+                        QJsonObject{{"content", records}, {"totalPages", totalPages}, {"pageNumber", pageNumber}}}};
+}
+
+void historyPaging(toolkit::RootNavigator &navigator, testsupport::StandinBackend &backend, int pages)
+{
+    const int totalPages = pages + 1;
+    backend.script(QStringLiteral("GET"), QStringLiteral("/api/quorvel/c/games"),
+                   QJsonObject{{"json", historyPage(0, totalPages)}});
+    toolkit::startDetached([](QWidget *at)
+                               -> QCoro::Task<> { co_await showGameHistoryDialog(at, {}); }(navigator.home()),
+                           "bench");
+    GameHistoryDialog *dialog = nullptr;
+    settle([&] {
+        dialog = qobject_cast<GameHistoryDialog *>(navigator.topRoute());
+        return dialog && !dialog->loading();
+    });
+    if (!dialog)
+        return;
+    auto *list = dialog->findChild<QAbstractScrollArea *>();
+    std::printf("对局历史 paged with 加载更多, 20 records a page, scrolled to the end after each:\n");
+    const double rssStart = memoryMb("VmRSS:");
+    Group group;
+    QElapsedTimer all;
+    all.start();
+    for (int page = 1; page <= pages; ++page) {
+        auto *more = dialog->findChild<QPushButton *>(QStringLiteral("historyMore"));
+        if (!more || !list)
+            break;
+        backend.script(QStringLiteral("GET"), QStringLiteral("/api/quorvel/c/games"),
+                       QJsonObject{{"json", historyPage(page, totalPages)}});
+        const double wall0 = double(all.nsecsElapsed()) / 1e6;
+        const double cpu0 = cpuMs();
+        more->click();
+        double turn = waitUntil([&] { return dialog->items().size() >= 20 * (page + 1); });
+        turn = std::max(turn, drain());
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        turn = std::max(turn, drain());
+        group.add(double(all.nsecsElapsed()) / 1e6 - wall0, cpuMs() - cpu0, turn);
+        if (page % 10 == 0 || page == pages) {
+            std::printf("  pages %3d-%3d (records %5lld): per page %7.1f ms wall (longest %7.1f), %7.1f ms CPU; "
+                        "longest turn %7.1f ms; RSS %+7.1f MB; widgets %6lld\n",
+                        page - group.count + 1, page, qint64(dialog->items().size()), group.wallMs / group.count,
+                        group.longestWallMs, group.cpuMs / group.count, group.longestTurnMs,
+                        memoryMb("VmRSS:") - rssStart, qint64(dialog->findChildren<QWidget *>().size()));
+            std::fflush(stdout);
+            group = {};
+        }
+    }
+    std::printf("  %d pages in %.1f s\n", pages, double(all.elapsed()) / 1e3);
+    std::fflush(stdout);
+    navigator.pop();
+    testsupport::waitForDetachedWork();
+}
+
+void noticeScrolling(toolkit::RootNavigator &navigator, int count)
+{
+    QList<Notice> all;
+    QList<Notice> unread;
+    for (int id = 1; id <= count; ++id) {
+        Notice notice;
+        notice.id = id;
+        notice.title = QStringLiteral("通知 %1：新的棋局活动").arg(id);
+        notice.content = QStringLiteral("第 %1 条消息。本周末有线上对局活动，欢迎参加，赢棋有奖。").arg(id);
+        if (id % 3 == 0)
+            notice.link = QStringLiteral("https://a.example/notice/%1").arg(id);
+        notice.read = id > count / 10;
+        all.append(notice);
+        if (!notice.read)
+            unread.append(notice);
+    }
+    NoticeService &service = NoticeService::instance();
+    service.notices.setValue(unread);
+    service.allNotices.setValue(all);
+    auto *centre = new NoticeCenterDialog(nullptr, std::chrono::hours(1));
+    toolkit::startDetached([](toolkit::RootNavigator *nav,
+                              QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre),
+                           "bench");
+    settle([&] { return centre->isVisible(); });
+    auto *list = centre->findChild<QAbstractScrollArea *>();
+    if (!list)
+        return;
+    QScrollBar *bar = list->verticalScrollBar();
+    std::printf("消息 with %d notices scrolled to the end a page at a time:\n", count);
+    const double rssStart = memoryMb("VmRSS:");
+    Group group;
+    QElapsedTimer clock;
+    clock.start();
+    int steps = 0;
+    int still = 0;  // steps at the end of the range that did not move it on
+    while (still < 3 && clock.elapsed() < 400000) {
+        const double wall0 = double(clock.nsecsElapsed()) / 1e6;
+        const double cpu0 = cpuMs();
+        const int before = bar->value();
+        const int range = bar->maximum();
+        bar->setValue(std::min(bar->value() + bar->pageStep(), bar->maximum()));
+        const double turn = drain();
+        group.add(double(clock.nsecsElapsed()) / 1e6 - wall0, cpuMs() - cpu0, turn);
+        ++steps;
+        still = bar->value() == before && bar->maximum() == range ? still + 1 : 0;
+        if (steps % 50 == 0 || still == 3) {
+            std::printf("  steps %4d-%4d (at %7d of %7d px): per step %7.1f ms wall (longest %7.1f), %7.1f ms CPU; "
+                        "longest turn %7.1f ms; RSS %+7.1f MB; widgets %6lld\n",
+                        steps - group.count + 1, steps, bar->value(), bar->maximum(), group.wallMs / group.count,
+                        group.longestWallMs, group.cpuMs / group.count, group.longestTurnMs,
+                        memoryMb("VmRSS:") - rssStart, qint64(centre->findChildren<QWidget *>().size()));
+            std::fflush(stdout);
+            group = {};
+        }
+    }
+    std::printf("  %s after %d steps in %.1f s\n", still == 3 ? "at the end" : "stopped (time limit)", steps,
+                double(clock.elapsed()) / 1e3);
+    std::fflush(stdout);
+    navigator.pop();
+    testsupport::waitForDetachedWork();
+    service.notices.setValue({});
+    service.allNotices.setValue({});
 }
 
 void noticeCentre(toolkit::RootNavigator &navigator, testsupport::StandinBackend &backend, int count)
@@ -146,6 +340,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int notices = argc > 1 ? QByteArray(argv[1]).toInt() : 4000;
     const int records = argc > 2 ? QByteArray(argv[2]).toInt() : 3000;
+    const int pages = argc > 3 ? QByteArray(argv[3]).toInt() : 100;
     testsupport::TempHome home;
     testsupport::StandinBackend backend;
     backend.pointApplicationHere();
@@ -161,6 +356,10 @@ int main(int argc, char **argv)
     history(navigator, backend, records);
     if (notices > 0)
         noticeCentre(navigator, backend, notices);
+    if (pages > 0)
+        historyPaging(navigator, backend, pages);
+    if (notices > 0)
+        noticeScrolling(navigator, notices);
     testsupport::runTask(AuthService::instance().logout());
     return 0;
 }
