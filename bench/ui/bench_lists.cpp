@@ -7,9 +7,9 @@
 // Then what a long list costs as the player goes through it: the game history paged P times
 // (default 100) with "加载更多", 20 records a page, scrolled to its end after each page; and the
 // notice centre with N notices scrolled to its end a page at a time (at most 400 s). Each group of
-// pages or steps prints its time per page or step (wall clock and CPU), the longest turn of the
-// event loop, the resident memory and the widgets the dialog holds: flat figures mean the cost
-// does not grow with what was seen before.
+// pages or steps prints the event loop's work per page or step (the time its turns took, not the
+// waits between them), its longest turn, the resident memory and the widgets the dialog holds:
+// flat figures mean the cost does not grow with what was seen before.
 //
 //     bench_lists [notices] [records] [pages]
 #include "run_task.h"
@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QThread>
 
 #include "process_figures.h"
 
@@ -59,54 +60,61 @@ bool settle(F done)
     return done();
 }
 
-// Runs the event loop until it has nothing left to do now (queued calls, layouts, paints);
-// answers the longest single turn, in ms.
-double drain()
-{
-    double longest = 0;
-    for (int quiet = 0; quiet < 3;) {
-        QElapsedTimer turn;
-        turn.start();
-        QCoreApplication::sendPostedEvents();
+// What the event loop did in a while: the time it spent working, and its longest turn, in ms.
+struct Work {
+    double busyMs = 0;
+    double longestMs = 0;
+
+    void turn()
+    {
+        QElapsedTimer clock;
+        clock.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        const double ms = double(turn.nsecsElapsed()) / 1e6;
-        longest = std::max(longest, ms);
-        quiet = ms < 2 ? quiet + 1 : 0;
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        busyMs += ms;
+        longestMs = std::max(longestMs, ms);
     }
-    return longest;
+};
+
+// Runs the event loop for `ms` (what a scroll or a page set off: queued calls, layouts, paints, a
+// further batch), resting a millisecond between turns, so that waiting counts as no work.
+Work pump(int ms, Work work = {})
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        work.turn();
+        QThread::msleep(1);
+    }
+    return work;
 }
 
-// Runs the event loop until `done` holds (at most a minute); answers the longest turn, in ms.
+// Runs the event loop until `done` holds (at most a minute).
 template <typename F>
-double waitUntil(F done)
+Work waitUntil(F done, Work work = {})
 {
-    double longest = 0;
     QElapsedTimer clock;
     clock.start();
     while (!done() && clock.elapsed() < 60000) {
-        QElapsedTimer turn;
-        turn.start();
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-        longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
+        work.turn();
+        QThread::msleep(1);
     }
-    return longest;
+    return work;
 }
 
 // The figures of a group of pages or scroll steps.
 struct Group {
     int count = 0;
-    double wallMs = 0;
-    double cpuMs = 0;
-    double longestWallMs = 0;
+    double busyMs = 0;
+    double longestBusyMs = 0;
     double longestTurnMs = 0;
 
-    void add(double wall, double cpu, double turn)
+    void add(const Work &work)
     {
         ++count;
-        wallMs += wall;
-        cpuMs += cpu;
-        longestWallMs = std::max(longestWallMs, wall);
-        longestTurnMs = std::max(longestTurnMs, turn);
+        busyMs += work.busyMs;
+        longestBusyMs = std::max(longestBusyMs, work.busyMs);
+        longestTurnMs = std::max(longestTurnMs, work.longestMs);
     }
 };
 
@@ -147,6 +155,7 @@ void historyPaging(toolkit::RootNavigator &navigator, testsupport::StandinBacken
     std::printf("对局历史 paged with 加载更多, 20 records a page, scrolled to the end after each:\n");
     const double rssStart = memoryMb("VmRSS:");
     Group group;
+    double busy = 0;
     QElapsedTimer all;
     all.start();
     for (int page = 1; page <= pages; ++page) {
@@ -155,31 +164,38 @@ void historyPaging(toolkit::RootNavigator &navigator, testsupport::StandinBacken
             break;
         backend.script(QStringLiteral("GET"), QStringLiteral("/api/quorvel/c/games"),
                        QJsonObject{{"json", historyPage(page, totalPages)}});
-        const double wall0 = double(all.nsecsElapsed()) / 1e6;
-        const double cpu0 = cpuMs();
+        Work work;
+        QElapsedTimer click;
+        click.start();
         more->click();
-        double turn = waitUntil([&] { return dialog->items().size() >= 20 * (page + 1); });
-        turn = std::max(turn, drain());
+        work.busyMs += double(click.nsecsElapsed()) / 1e6;
+        work = waitUntil([&] { return dialog->items().size() >= 20 * (page + 1); }, work);
+        work = pump(50, work);
+        QElapsedTimer scroll;
+        scroll.start();
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-        turn = std::max(turn, drain());
-        group.add(double(all.nsecsElapsed()) / 1e6 - wall0, cpuMs() - cpu0, turn);
+        work.busyMs += double(scroll.nsecsElapsed()) / 1e6;
+        work = pump(50, work);
+        busy += work.busyMs;
+        group.add(work);
         if (page % 10 == 0 || page == pages) {
-            std::printf("  pages %3d-%3d (records %5lld): per page %7.1f ms wall (longest %7.1f), %7.1f ms CPU; "
+            std::printf("  pages %3d-%3d (records %5lld): per page %7.1f ms of work (longest %7.1f); "
                         "longest turn %7.1f ms; RSS %+7.1f MB; widgets %6lld\n",
-                        page - group.count + 1, page, qint64(dialog->items().size()), group.wallMs / group.count,
-                        group.longestWallMs, group.cpuMs / group.count, group.longestTurnMs,
-                        memoryMb("VmRSS:") - rssStart, qint64(dialog->findChildren<QWidget *>().size()));
+                        page - group.count + 1, page, qint64(dialog->items().size()), group.busyMs / group.count,
+                        group.longestBusyMs, group.longestTurnMs, memoryMb("VmRSS:") - rssStart,
+                        qint64(dialog->findChildren<QWidget *>().size()));
             std::fflush(stdout);
             group = {};
         }
     }
-    std::printf("  %d pages in %.1f s\n", pages, double(all.elapsed()) / 1e3);
+    std::printf("  %d pages: %.1f s of work (%.1f s with the waits for the backend and the 100 ms after each page)\n",
+                pages, busy / 1e3, double(all.elapsed()) / 1e3);
     std::fflush(stdout);
     navigator.pop();
     testsupport::waitForDetachedWork();
 }
 
-void noticeScrolling(toolkit::RootNavigator &navigator, int count)
+void noticeScrolling(toolkit::RootNavigator &navigator, testsupport::StandinBackend &backend, int count)
 {
     QList<Notice> all;
     QList<Notice> unread;
@@ -198,6 +214,9 @@ void noticeScrolling(toolkit::RootNavigator &navigator, int count)
     NoticeService &service = NoticeService::instance();
     service.notices.setValue(unread);
     service.allNotices.setValue(all);
+    // The centre's own refresh fails: the lists stay as set here.
+    backend.script(QStringLiteral("GET"), QStringLiteral("/api/quorvel/c/notices"),
+                   QJsonObject{{"status", 500}, {"json", QJsonObject{}}});
     auto *centre = new NoticeCenterDialog(nullptr, std::chrono::hours(1));
     toolkit::startDetached([](toolkit::RootNavigator *nav,
                               QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre),
@@ -213,29 +232,36 @@ void noticeScrolling(toolkit::RootNavigator &navigator, int count)
     QElapsedTimer clock;
     clock.start();
     int steps = 0;
+    double busy = 0;
     int still = 0;  // steps at the end of the range that did not move it on
     while (still < 3 && clock.elapsed() < 400000) {
-        const double wall0 = double(clock.nsecsElapsed()) / 1e6;
-        const double cpu0 = cpuMs();
         const int before = bar->value();
         const int range = bar->maximum();
-        bar->setValue(std::min(bar->value() + bar->pageStep(), bar->maximum()));
-        const double turn = drain();
-        group.add(double(clock.nsecsElapsed()) / 1e6 - wall0, cpuMs() - cpu0, turn);
+        Work work;
+        QElapsedTimer scroll;
+        scroll.start();
+        if (before == range)
+            bar->setValue(range - 1);  // at the end: as a further turn of the wheel would
+        bar->setValue(std::min(before + bar->pageStep(), range));
+        work.busyMs += double(scroll.nsecsElapsed()) / 1e6;
+        work.longestMs = work.busyMs;
+        work = pump(30, work);
+        busy += work.busyMs;
+        group.add(work);
         ++steps;
         still = bar->value() == before && bar->maximum() == range ? still + 1 : 0;
         if (steps % 50 == 0 || still == 3) {
-            std::printf("  steps %4d-%4d (at %7d of %7d px): per step %7.1f ms wall (longest %7.1f), %7.1f ms CPU; "
+            std::printf("  steps %4d-%4d (at %7d of %7d px): per step %7.1f ms of work (longest %7.1f); "
                         "longest turn %7.1f ms; RSS %+7.1f MB; widgets %6lld\n",
-                        steps - group.count + 1, steps, bar->value(), bar->maximum(), group.wallMs / group.count,
-                        group.longestWallMs, group.cpuMs / group.count, group.longestTurnMs,
-                        memoryMb("VmRSS:") - rssStart, qint64(centre->findChildren<QWidget *>().size()));
+                        steps - group.count + 1, steps, bar->value(), bar->maximum(), group.busyMs / group.count,
+                        group.longestBusyMs, group.longestTurnMs, memoryMb("VmRSS:") - rssStart,
+                        qint64(centre->findChildren<QWidget *>().size()));
             std::fflush(stdout);
             group = {};
         }
     }
-    std::printf("  %s after %d steps in %.1f s\n", still == 3 ? "at the end" : "stopped (time limit)", steps,
-                double(clock.elapsed()) / 1e3);
+    std::printf("  %s after %d steps: %.1f s of work (%.1f s with the 30 ms waits after each step)\n",
+                still == 3 ? "at the end" : "stopped (time limit)", steps, busy / 1e3, double(clock.elapsed()) / 1e3);
     std::fflush(stdout);
     navigator.pop();
     testsupport::waitForDetachedWork();
@@ -283,8 +309,8 @@ void noticeCentre(toolkit::RootNavigator &navigator, testsupport::StandinBackend
     settle([] { return true; });
     const double changed = cpuMs() - cpuChange;
     std::printf("消息 with %5d notices: open %8.0f ms CPU, a change of the list %8.0f ms CPU, "
-                "rows built %5lld, RSS +%6.0f MB, peak %6.0f MB\n",
-                count, opened, changed, qint64(centre->findChildren<QWidget *>(QStringLiteral("noticeBody")).size()),
+                "widgets %5lld, RSS +%6.0f MB, peak %6.0f MB\n",
+                count, opened, changed, qint64(centre->findChildren<QWidget *>().size()),
                 memoryMb("VmRSS:") - rssBefore, memoryMb("VmHWM:"));
     std::fflush(stdout);
     navigator.pop();
@@ -322,10 +348,10 @@ void history(toolkit::RootNavigator &navigator, testsupport::StandinBackend &bac
         return dialog && !dialog->loading();
     });
     const double opened = cpuMs() - cpuBefore;
-    std::printf("对局历史 with a page of %5d records: open %8.0f ms CPU, records kept %5lld, rows %5lld, "
+    std::printf("对局历史 with a page of %5d records: open %8.0f ms CPU, records kept %5lld, widgets %5lld, "
                 "RSS +%6.0f MB, peak %6.0f MB\n",
                 count, opened, dialog ? qint64(dialog->items().size()) : -1,
-                dialog ? qint64(dialog->findChildren<GameHistoryTile *>().size()) : -1, memoryMb("VmRSS:") - rssBefore,
+                dialog ? qint64(dialog->findChildren<QWidget *>().size()) : -1, memoryMb("VmRSS:") - rssBefore,
                 memoryMb("VmHWM:"));
     std::fflush(stdout);
     navigator.pop();
@@ -359,7 +385,7 @@ int main(int argc, char **argv)
     if (pages > 0)
         historyPaging(navigator, backend, pages);
     if (notices > 0)
-        noticeScrolling(navigator, notices);
+        noticeScrolling(navigator, backend, notices);
     testsupport::runTask(AuthService::instance().logout());
     return 0;
 }
