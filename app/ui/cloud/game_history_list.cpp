@@ -29,6 +29,8 @@ constexpr qreal kStoneRadius = 13;
 constexpr qreal kStoneCentreX = 24;
 constexpr int kDivider = 1;
 
+// A label's line: measured from its top (as a label measures itself), drawn on its middle.
+const int kMeasured = Qt::AlignLeft | Qt::AlignTop;
 const int kFullText = Qt::AlignLeft | Qt::AlignVCenter;
 
 QFont fontOf(int pixels, int weight = QFont::Normal)
@@ -55,7 +57,7 @@ QFont resultFont()
 // A one-line text's size as a label shows it.
 QSize textSize(const QFont &font, const QString &text)
 {
-    return QFontMetrics(font).boundingRect(QRect(0, 0, 2000, 2000), kFullText, text).size();
+    return QFontMetrics(font).boundingRect(QRect(0, 0, 2000, 2000), kMeasured, text).size();
 }
 
 QString boardSizeText(const GameRecordSummary &record)
@@ -334,10 +336,10 @@ void GameHistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem
             return cloud_ui::iconButton(isPrivate ? Icon::share : Icon::link,
                                         isPrivate ? cloud_ui::greyText() : cloud_ui::green(), QString());
         },
-        stateOf(option, index, share));
+        stateOf(option, index, share), option.palette.color(QPalette::Base));
     buttons_.paint(
         painter, at.remove.topLeft(), QStringLiteral("remove"),
         [] { return cloud_ui::iconButton(Icon::remove, cloud_ui::greyText(), QString()); },
-        stateOf(option, index, remove));
+        stateOf(option, index, remove), option.palette.color(QPalette::Base));
     painter->restore();
 }

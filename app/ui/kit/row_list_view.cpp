@@ -61,10 +61,12 @@ QSize ButtonPictures::size(const QString &key, const Make &make)
     return button(key, make)->size();
 }
 
-void ButtonPictures::paint(QPainter *painter, QPoint at, const QString &key, const Make &make, RowControlState state)
+void ButtonPictures::paint(QPainter *painter, QPoint at, const QString &key, const Make &make, RowControlState state,
+                           const QColor &ground)
 {
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const QString name = QStringLiteral("%1/%2/%3").arg(key).arg(int(state)).arg(ratio);
+    const QString name =
+        QStringLiteral("%1/%2/%3/%4").arg(key).arg(int(state)).arg(ratio).arg(ground.name(QColor::HexArgb));
     auto found = pictures_.constFind(name);
     if (found == pictures_.constEnd()) {
         // The button draws itself, under the pointer or held down as the state says.
@@ -73,7 +75,8 @@ void ButtonPictures::paint(QPainter *painter, QPoint at, const QString &key, con
         shown->setDown(state == RowControlState::pressed);
         QPixmap picture(shown->size() * ratio);
         picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
+        // On the row's own colour: its text is smoothed against it as on the screen.
+        picture.fill(ground);
         shown->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
         shown->setDown(false);
         shown->setAttribute(Qt::WA_UnderMouse, false);
@@ -127,6 +130,24 @@ void RowListView::setModel(QAbstractItemModel *model)
                 [this] { removedStop_ = stopRow_.isValid() ? stopRow_.row() : -1; }),
     };
     modelChanged();
+}
+
+void RowListView::doItemsLayout()
+{
+    // Not while hidden: a list moved into its dialog would lay out at the size it has before the
+    // dialog is placed, measuring every row of a long list once for nothing.
+    if (!isVisible()) {
+        layoutWhenShown_ = true;
+        return;
+    }
+    QListView::doItemsLayout();
+}
+
+void RowListView::showEvent(QShowEvent *event)
+{
+    QListView::showEvent(event);
+    if (std::exchange(layoutWhenShown_, false))
+        scheduleDelayedItemsLayout();
 }
 
 int RowListView::heightForWidth(int width) const
@@ -402,11 +423,19 @@ void RowListView::showStop()
 {
     if (!stopRow_.isValid())
         return;
+    QScrollBar *bar = verticalScrollBar();
+    // The whole row when it fits (what the control belongs to), else at least the control.
+    const QRect row = visualRect(stopRow_);
+    if (row.height() <= viewport()->height()) {
+        if (row.top() < 0)
+            bar->setValue(bar->value() + row.top());
+        else if (row.bottom() >= viewport()->height())
+            bar->setValue(bar->value() + row.bottom() - viewport()->height() + 1);
+    }
     for (const RowControl &control : controlsOf(stopRow_)) {
         if (control.id != stopId_)
             continue;
         const QRect area = control.rect.translated(visualRect(stopRow_).topLeft());
-        QScrollBar *bar = verticalScrollBar();
         if (area.top() < 0)
             bar->setValue(bar->value() + area.top() - kStopMargin);
         else if (area.bottom() >= viewport()->height())

@@ -62,14 +62,15 @@ public:
 
     // The size of the button `make` builds for `key`.
     QSize size(const QString &key, const Make &make);
-    // Draws that button in `state` with its top left at `at`.
-    void paint(QPainter *painter, QPoint at, const QString &key, const Make &make, RowControlState state);
+    // Draws that button in `state` with its top left at `at`, on a row of the colour `ground`.
+    void paint(QPainter *painter, QPoint at, const QString &key, const Make &make, RowControlState state,
+               const QColor &ground);
 
 private:
     QAbstractButton *button(const QString &key, const Make &make);
 
     std::map<QString, std::unique_ptr<QAbstractButton>> buttons_;
-    QHash<QString, QPixmap> pictures_;  // by key, state and pixel ratio
+    QHash<QString, QPixmap> pictures_;  // by key, state, ground and pixel ratio
 };
 
 class RowListView : public QListView {
@@ -79,6 +80,7 @@ public:
     explicit RowListView(RowListDelegate *delegate, QWidget *parent = nullptr);
 
     void setModel(QAbstractItemModel *model) override;
+    void doItemsLayout() override;
 
     // As tall as its rows, measured up to `pixels` (a dialog holding it is no taller than its
     // rows and scrolls beyond its own greatest height).
@@ -112,6 +114,7 @@ protected:
     bool viewportEvent(QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void updateGeometries() override;
     void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
 
@@ -148,5 +151,6 @@ private:
     int fittingLimit_ = 1000;
     int removedStop_ = -1;  // the keyboard's row while it is being removed (or the rows reset)
     bool ringPending_ = false;
+    bool layoutWhenShown_ = false;
     bool policyPending_ = false;
 };

@@ -32,8 +32,11 @@ constexpr int kSectionBelow = 4;
 constexpr int kDivider = 1;
 constexpr qreal kReadOpacity = 0.55;
 
+// A label's text: measured from its top (as a label measures itself), drawn on its middle.
 const int kLine = Qt::AlignLeft | Qt::AlignVCenter;
 const int kWrapped = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
+const int kMeasuredLine = Qt::AlignLeft | Qt::AlignTop;
+const int kMeasuredWrapped = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
 const QString kCodeHint = QStringLiteral("用手机扫一扫，直接在手机上打开");
 
@@ -65,11 +68,11 @@ QFont hintFont()
 // A text's size as a label shows it: on one line, or wrapped to `width`.
 QSize lineSize(const QFont &font, const QString &text)
 {
-    return QFontMetrics(font).boundingRect(QRect(0, 0, 2000, 2000), kLine, text).size();
+    return QFontMetrics(font).boundingRect(QRect(0, 0, 2000, 2000), kMeasuredLine, text).size();
 }
 int wrappedHeight(const QFont &font, const QString &text, int width)
 {
-    return QFontMetrics(font).boundingRect(QRect(0, 0, std::max(width, 1), 1 << 20), kWrapped, text).height();
+    return QFontMetrics(font).boundingRect(QRect(0, 0, std::max(width, 1), 1 << 20), kMeasuredWrapped, text).height();
 }
 
 bool hasTag(const Notice &notice)
@@ -90,10 +93,15 @@ QString dateText(const Notice &notice)
         .arg(notice.time->date().month())
         .arg(notice.time->date().day(), 2, 10, QLatin1Char('0'));
 }
+// A framed label sets its text in from its frame by an "x" (and is that much wider).
+int tagIndent()
+{
+    return QFontMetrics(tagFont()).horizontalAdvance(QLatin1Char('x'));
+}
 QSize tagSize(const Notice &notice)
 {
     // Framed by a line of one pixel, padded at its sides.
-    return lineSize(tagFont(), tagText(notice)) + QSize(2 * (kTagPadding + 1), 2);
+    return lineSize(tagFont(), tagText(notice)) + QSize(2 * (kTagPadding + 1) + tagIndent(), 2);
 }
 
 bool canOpen(const Notice &notice)
@@ -343,8 +351,8 @@ void NoticeRowDelegate::paintNotice(QPainter *painter, const NoticeListModel::Ro
         painter->setBrush(Qt::NoBrush);
         painter->drawRoundedRect(QRectF(at.tag).adjusted(0.5, 0.5, -0.5, -0.5), kTagRadius, kTagRadius);
         painter->setRenderHint(QPainter::Antialiasing, false);
-        drawText(painter, at.tag.adjusted(kTagPadding + 1, 1, -(kTagPadding + 1), -1), tagFont(), ink, kLine,
-                 tagText(notice));
+        drawText(painter, at.tag.adjusted(kTagPadding + 1 + tagIndent() / 2, 1, -(kTagPadding + 1), -1), tagFont(), ink,
+                 kLine, tagText(notice));
     }
     drawText(painter, at.title, titleFont(), cloud_ui::textColor(), kWrapped, notice.title);
     if (notice.time)
@@ -382,7 +390,7 @@ void NoticeRowDelegate::paintNotice(QPainter *painter, const NoticeListModel::Ro
         // Drawn in the row's own place: the painter stands below the divider already.
         buttons_.paint(
             painter, place.topLeft(), label, [label] { return cloud_ui::textButton(label); },
-            stateOf(option, index, control));
+            stateOf(option, index, control), option.palette.color(QPalette::Base));
     }
 }
 
