@@ -357,14 +357,13 @@ bool RowListView::focusNextPrevChild(bool next)
 
 void RowListView::focusInEvent(QFocusEvent *event)
 {
-    // Not the item view's: it would make a current row of its own.
-    QAbstractScrollArea::focusInEvent(event);
+    QListView::focusInEvent(event);
+    // Tab comes to the first control, Shift+Tab to the last; the focus given back (a dialog over
+    // the list closed) finds the control it left.
     const int count = model() ? model()->rowCount(rootIndex()) : 0;
-    if (event->reason() == Qt::TabFocusReason)
-        setStop(firstStopFrom(0, true));
-    else if (event->reason() == Qt::BacktabFocusReason)
+    if (event->reason() == Qt::BacktabFocusReason)
         setStop(firstStopFrom(count - 1, false));
-    else if (!stopRow_.isValid())
+    else if (event->reason() == Qt::TabFocusReason || !stopRow_.isValid())
         setStop(firstStopFrom(0, true));
     showStop();
 }
