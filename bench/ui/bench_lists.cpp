@@ -102,6 +102,52 @@ Work waitUntil(F done, Work work = {})
     return work;
 }
 
+// Gives the notice service `count` notices (a tenth unread, a third with a link) and makes the
+// centre's own refresh fail, so the lists stay as given; answers the full list.
+QList<Notice> giveNotices(testsupport::StandinBackend &backend, int count)
+{
+    QList<Notice> all;
+    QList<Notice> unread;
+    for (int id = 1; id <= count; ++id) {
+        Notice notice;
+        notice.id = id;
+        notice.title = QStringLiteral("通知 %1：新的棋局活动").arg(id);
+        notice.content = QStringLiteral("第 %1 条消息。本周末有线上对局活动，欢迎参加，赢棋有奖。").arg(id);
+        if (id % 3 == 0)
+            notice.link = QStringLiteral("https://a.example/notice/%1").arg(id);
+        notice.read = id > count / 10;
+        all.append(notice);
+        if (!notice.read)
+            unread.append(notice);
+    }
+    NoticeService &service = NoticeService::instance();
+    service.notices.setValue(unread);
+    service.allNotices.setValue(all);
+    backend.script(QStringLiteral("GET"), QStringLiteral("/api/quorvel/c/notices"),
+                   QJsonObject{{"status", 500}, {"json", QJsonObject{}}});
+    return all;
+}
+
+// Opens the notice centre over the navigator and waits until it is shown.
+NoticeCenterDialog *openCentre(toolkit::RootNavigator &navigator)
+{
+    auto *centre = new NoticeCenterDialog(nullptr, std::chrono::hours(1));
+    toolkit::startDetached([](toolkit::RootNavigator *nav,
+                              QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre),
+                           "bench");
+    settle([&] { return centre->isVisible(); });
+    return centre;
+}
+
+// Closes it, and empties the service's lists.
+void closeCentre(toolkit::RootNavigator &navigator)
+{
+    navigator.pop();
+    testsupport::waitForDetachedWork();
+    NoticeService::instance().notices.setValue({});
+    NoticeService::instance().allNotices.setValue({});
+}
+
 // The figures of a group of pages or scroll steps.
 struct Group {
     int count = 0;
@@ -118,10 +164,25 @@ struct Group {
     }
 };
 
-QJsonObject historyPage(int pageNumber, int totalPages)
+// Opens the game history over the navigator and waits for its first page; null when it did not open.
+GameHistoryDialog *openHistory(toolkit::RootNavigator &navigator)
+{
+    toolkit::startDetached([](QWidget *at)
+                               -> QCoro::Task<> { co_await showGameHistoryDialog(at, {}); }(navigator.home()),
+                           "bench");
+    GameHistoryDialog *dialog = nullptr;
+    settle([&] {
+        dialog = qobject_cast<GameHistoryDialog *>(navigator.topRoute());
+        return dialog && !dialog->loading();
+    });
+    return dialog;
+}
+
+// The backend's answer of a page of `count` records from `firstId` on.
+QJsonObject historyPage(int firstId, int count, int pageNumber, int totalPages)
 {
     QJsonArray records;
-    for (int id = pageNumber * 20 + 1; id <= pageNumber * 20 + 20; ++id)
+    for (int id = firstId; id < firstId + count; ++id)
         records.append(QJsonObject{{"id", id},
                                    {"boardSize", id % 5 ? 19 : 9},
                                    {"humanColor", id % 2 ? "black" : "white"},
@@ -140,15 +201,8 @@ void historyPaging(toolkit::RootNavigator &navigator, testsupport::StandinBacken
 {
     const int totalPages = pages + 1;
     backend.script(QStringLiteral("GET"), QStringLiteral("/api/quorvel/c/games"),
-                   QJsonObject{{"json", historyPage(0, totalPages)}});
-    toolkit::startDetached([](QWidget *at)
-                               -> QCoro::Task<> { co_await showGameHistoryDialog(at, {}); }(navigator.home()),
-                           "bench");
-    GameHistoryDialog *dialog = nullptr;
-    settle([&] {
-        dialog = qobject_cast<GameHistoryDialog *>(navigator.topRoute());
-        return dialog && !dialog->loading();
-    });
+                   QJsonObject{{"json", historyPage(1, 20, 0, totalPages)}});
+    GameHistoryDialog *dialog = openHistory(navigator);
     if (!dialog)
         return;
     auto *list = dialog->findChild<QAbstractScrollArea *>();
@@ -163,7 +217,7 @@ void historyPaging(toolkit::RootNavigator &navigator, testsupport::StandinBacken
         if (!more || !list)
             break;
         backend.script(QStringLiteral("GET"), QStringLiteral("/api/quorvel/c/games"),
-                       QJsonObject{{"json", historyPage(page, totalPages)}});
+                       QJsonObject{{"json", historyPage(page * 20 + 1, 20, page, totalPages)}});
         Work work;
         QElapsedTimer click;
         click.start();
@@ -197,31 +251,8 @@ void historyPaging(toolkit::RootNavigator &navigator, testsupport::StandinBacken
 
 void noticeScrolling(toolkit::RootNavigator &navigator, testsupport::StandinBackend &backend, int count)
 {
-    QList<Notice> all;
-    QList<Notice> unread;
-    for (int id = 1; id <= count; ++id) {
-        Notice notice;
-        notice.id = id;
-        notice.title = QStringLiteral("通知 %1：新的棋局活动").arg(id);
-        notice.content = QStringLiteral("第 %1 条消息。本周末有线上对局活动，欢迎参加，赢棋有奖。").arg(id);
-        if (id % 3 == 0)
-            notice.link = QStringLiteral("https://a.example/notice/%1").arg(id);
-        notice.read = id > count / 10;
-        all.append(notice);
-        if (!notice.read)
-            unread.append(notice);
-    }
-    NoticeService &service = NoticeService::instance();
-    service.notices.setValue(unread);
-    service.allNotices.setValue(all);
-    // The centre's own refresh fails: the lists stay as set here.
-    backend.script(QStringLiteral("GET"), QStringLiteral("/api/quorvel/c/notices"),
-                   QJsonObject{{"status", 500}, {"json", QJsonObject{}}});
-    auto *centre = new NoticeCenterDialog(nullptr, std::chrono::hours(1));
-    toolkit::startDetached([](toolkit::RootNavigator *nav,
-                              QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre),
-                           "bench");
-    settle([&] { return centre->isVisible(); });
+    giveNotices(backend, count);
+    NoticeCenterDialog *centre = openCentre(navigator);
     auto *list = centre->findChild<QAbstractScrollArea *>();
     if (!list)
         return;
@@ -263,41 +294,17 @@ void noticeScrolling(toolkit::RootNavigator &navigator, testsupport::StandinBack
     std::printf("  %s after %d steps: %.1f s of work (%.1f s with the 30 ms waits after each step)\n",
                 still == 3 ? "at the end" : "stopped (time limit)", steps, busy / 1e3, double(clock.elapsed()) / 1e3);
     std::fflush(stdout);
-    navigator.pop();
-    testsupport::waitForDetachedWork();
-    service.notices.setValue({});
-    service.allNotices.setValue({});
+    closeCentre(navigator);
 }
 
 void noticeCentre(toolkit::RootNavigator &navigator, testsupport::StandinBackend &backend, int count)
 {
-    QList<Notice> all;
-    QList<Notice> unread;
-    for (int id = 1; id <= count; ++id) {
-        Notice notice;
-        notice.id = id;
-        notice.title = QStringLiteral("通知 %1：新的棋局活动").arg(id);
-        notice.content = QStringLiteral("第 %1 条消息。本周末有线上对局活动，欢迎参加，赢棋有奖。").arg(id);
-        if (id % 3 == 0)
-            notice.link = QStringLiteral("https://a.example/notice/%1").arg(id);
-        notice.read = id > count / 10;
-        all.append(notice);
-        if (!notice.read)
-            unread.append(notice);
-    }
     NoticeService &service = NoticeService::instance();
-    service.notices.setValue(unread);
-    service.allNotices.setValue(all);
-    backend.script(QStringLiteral("GET"), QStringLiteral("/api/quorvel/c/notices"),
-                   QJsonObject{{"status", 500}, {"json", QJsonObject{}}});
+    QList<Notice> all = giveNotices(backend, count);
 
     const double rssBefore = memoryMb("VmRSS:");
     const double cpuBefore = cpuMs();
-    auto *centre = new NoticeCenterDialog(nullptr, std::chrono::hours(1));
-    toolkit::startDetached([](toolkit::RootNavigator *nav,
-                              QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre),
-                           "bench");
-    settle([&] { return centre->isVisible(); });
+    NoticeCenterDialog *centre = openCentre(navigator);
     const double opened = cpuMs() - cpuBefore;
     // The centre's own refresh answers: the lists change once more (the newest notice is new).
     Notice newest;
@@ -313,40 +320,16 @@ void noticeCentre(toolkit::RootNavigator &navigator, testsupport::StandinBackend
                 count, opened, changed, qint64(centre->findChildren<QWidget *>().size()),
                 memoryMb("VmRSS:") - rssBefore, memoryMb("VmHWM:"));
     std::fflush(stdout);
-    navigator.pop();
-    testsupport::waitForDetachedWork();
-    service.notices.setValue({});
-    service.allNotices.setValue({});
+    closeCentre(navigator);
 }
 
 void history(toolkit::RootNavigator &navigator, testsupport::StandinBackend &backend, int count)
 {
-    QJsonArray records;
-    for (int id = 1; id <= count; ++id)
-        records.append(QJsonObject{{"id", id},
-                                   {"boardSize", 19},
-                                   {"humanColor", id % 2 ? "black" : "white"},
-                                   {"aiRankLabel", "业余3段"},
-                                   {"humanWon", id % 3 == 0},
-                                   {"moveCount", 120 + id % 100},
-                                   {"blunderCount", id % 4},
-                                   {"mistakeCount", id % 7},
-                                   {"createdAt", "2026-03-05T08:00:00Z"}});
     backend.script(QStringLiteral("GET"), QStringLiteral("/api/quorvel/c/games"),
-                   QJsonObject{{"json", QJsonObject{{"status", 200},
-                                                    {"data", QJsonObject{{"content", records},
-                                                                         {"totalPages", 1},
-                                                                         {"pageNumber", 0}}}}}});
+                   QJsonObject{{"json", historyPage(1, count, 0, 1)}});
     const double rssBefore = memoryMb("VmRSS:");
     const double cpuBefore = cpuMs();
-    toolkit::startDetached([](QWidget *at)
-                               -> QCoro::Task<> { co_await showGameHistoryDialog(at, {}); }(navigator.home()),
-                           "bench");
-    GameHistoryDialog *dialog = nullptr;
-    settle([&] {
-        dialog = qobject_cast<GameHistoryDialog *>(navigator.topRoute());
-        return dialog && !dialog->loading();
-    });
+    GameHistoryDialog *dialog = openHistory(navigator);
     const double opened = cpuMs() - cpuBefore;
     std::printf("对局历史 with a page of %5d records: open %8.0f ms CPU, records kept %5lld, widgets %5lld, "
                 "RSS +%6.0f MB, peak %6.0f MB\n",

@@ -29,35 +29,21 @@ constexpr qreal kStoneRadius = 13;
 constexpr qreal kStoneCentreX = 24;
 constexpr int kDivider = 1;
 
-// A label's line: measured from its top (as a label measures itself), drawn on its middle.
-const int kMeasured = Qt::AlignLeft | Qt::AlignTop;
-const int kFullText = Qt::AlignLeft | Qt::AlignVCenter;
-
-QFont fontOf(int pixels, int weight = QFont::Normal)
-{
-    return theme::font(QApplication::font(), pixels, weight);
-}
 QFont boardSizeFont()
 {
-    return fontOf(14, QFont::Bold);
+    return row_text::font(14, QFont::Bold);
 }
 QFont opponentFont()
 {
-    return fontOf(13);
+    return row_text::font(13);
 }
 QFont detailFont()
 {
-    return fontOf(12);
+    return row_text::font(12);
 }
 QFont resultFont()
 {
-    return fontOf(14, QFont::Bold);
-}
-
-// A one-line text's size as a label shows it.
-QSize textSize(const QFont &font, const QString &text)
-{
-    return QFontMetrics(font).boundingRect(QRect(0, 0, 2000, 2000), kMeasured, text).size();
+    return row_text::font(14, QFont::Bold);
 }
 
 QString boardSizeText(const GameRecordSummary &record)
@@ -85,11 +71,11 @@ struct Heights {
 Heights measureHeights()
 {
     Heights h;
-    h.title = std::max(textSize(boardSizeFont(), QStringLiteral("19 路")).height(),
-                       textSize(opponentFont(), QStringLiteral("vs 业余")).height());
-    h.detail = textSize(detailFont(), QStringLiteral("2026-03-05 14:07 手")).height();
-    const int content =
-        std::max({h.title + kLineGap + h.detail, kButtonSide, textSize(resultFont(), QStringLiteral("胜")).height()});
+    h.title = std::max(row_text::lineSize(boardSizeFont(), QStringLiteral("19 路")).height(),
+                       row_text::lineSize(opponentFont(), QStringLiteral("vs 业余")).height());
+    h.detail = row_text::lineSize(detailFont(), QStringLiteral("2026-03-05 14:07 手")).height();
+    const int content = std::max({h.title + kLineGap + h.detail, kButtonSide,
+                                  row_text::lineSize(resultFont(), QStringLiteral("胜")).height()});
     h.tile = kMarginVertical + content + kMarginVertical;
     return h;
 }
@@ -239,18 +225,18 @@ GameHistoryRowDelegate::Places GameHistoryRowDelegate::placesFor(const QModelInd
     int columnEnd = at.share.left() - kPartGap;
     if (record.humanWon) {
         // Across both lines, on the row's middle, before the buttons.
-        const QSize result = textSize(resultFont(), resultText(record));
+        const QSize result = row_text::lineSize(resultFont(), resultText(record));
         at.result =
             QRect(columnEnd - result.width(), top + (content - result.height()) / 2, result.width(), result.height());
         columnEnd = at.result.left() - kPartGap;
     }
-    const int boardSizeWidth = textSize(boardSizeFont(), boardSizeText(record)).width();
+    const int boardSizeWidth = row_text::lineSize(boardSizeFont(), boardSizeText(record)).width();
     at.boardSize = QRect(kStoneRoom, top, boardSizeWidth, h.title);
     const int opponentLeft = at.boardSize.right() + 1 + kTitleGap;
     at.opponent = QRect(opponentLeft, top, std::max(columnEnd - opponentLeft, 0), h.title);
     int x = kStoneRoom;
     for (const QString &text : historyDetailTexts(record)) {
-        const int partWidth = textSize(detailFont(), text).width();
+        const int partWidth = row_text::lineSize(detailFont(), text).width();
         at.details.append(QRect(x, top + h.title + kLineGap, partWidth, h.detail));
         x += partWidth + kDetailGap;
     }
@@ -304,9 +290,7 @@ void GameHistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     painter->setRenderHint(QPainter::Antialiasing, false);
 
     const auto text = [&](const QRect &place, const QFont &font, const QColor &color, const QString &line) {
-        painter->setFont(font);
-        painter->setPen(color);
-        painter->drawText(place, kFullText, line);
+        row_text::draw(painter, place, font, color, line);
     };
     text(at.boardSize, boardSizeFont(), cloud_ui::textColor(), boardSizeText(s));
     if (s.aiRankLabel) {

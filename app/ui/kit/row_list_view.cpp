@@ -1,8 +1,10 @@
 #include "ui/kit/row_list_view.h"
 
 #include "ui/kit/focus_ring.h"
+#include "ui/kit/theme.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -20,6 +22,35 @@ constexpr int kStopMargin = 8;      // room kept around a control the keyboard s
 constexpr int kSurelyScrolls = 64;  // rows: more than any dialog shows at once
 
 }  // namespace
+
+namespace row_text {
+
+QFont font(int pixels, int weight)
+{
+    return theme::font(QApplication::font(), pixels, weight);
+}
+
+QSize lineSize(const QFont &font, const QString &text)
+{
+    // From the top, as a label measures itself (its middle would round a pixel up).
+    return QFontMetrics(font).boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::AlignTop, text).size();
+}
+
+int wrappedHeight(const QFont &font, const QString &text, int width)
+{
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+    return QFontMetrics(font).boundingRect(QRect(0, 0, std::max(width, 1), 1 << 20), flags, text).height();
+}
+
+void draw(QPainter *painter, const QRect &place, const QFont &font, const QColor &color, const QString &text,
+          bool wrapped)
+{
+    painter->setFont(font);
+    painter->setPen(color);
+    painter->drawText(place, Qt::AlignLeft | Qt::AlignVCenter | (wrapped ? Qt::TextWordWrap : 0), text);
+}
+
+}  // namespace row_text
 
 int RowListDelegate::rowWidth(const QStyleOptionViewItem &option)
 {

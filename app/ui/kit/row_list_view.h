@@ -73,6 +73,19 @@ private:
     QHash<QString, QPixmap> pictures_;  // by key, state, ground and pixel ratio
 };
 
+// Texts a delegate draws in its rows as the dialogs' labels draw theirs: plain text in the
+// application's font at a size in pixels, measured as a label measures itself, set on the middle
+// of its place and on its left.
+namespace row_text {
+QFont font(int pixels, int weight = QFont::Normal);
+// On one line.
+QSize lineSize(const QFont &font, const QString &text);
+// Wrapped to `width`.
+int wrappedHeight(const QFont &font, const QString &text, int width);
+void draw(QPainter *painter, const QRect &place, const QFont &font, const QColor &color, const QString &text,
+          bool wrapped = false);
+}  // namespace row_text
+
 class RowListView : public QListView {
     Q_OBJECT
 public:

@@ -4,7 +4,6 @@
 #include "ui/kit/qr_code_view.h"
 #include "ui/kit/theme.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QPushButton>
 #include <QUrl>
@@ -32,47 +31,27 @@ constexpr int kSectionBelow = 4;
 constexpr int kDivider = 1;
 constexpr qreal kReadOpacity = 0.55;
 
-// A label's text: measured from its top (as a label measures itself), drawn on its middle.
-const int kLine = Qt::AlignLeft | Qt::AlignVCenter;
-const int kWrapped = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
-const int kMeasuredLine = Qt::AlignLeft | Qt::AlignTop;
-const int kMeasuredWrapped = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
-
 const QString kCodeHint = QStringLiteral("用手机扫一扫，直接在手机上打开");
 
-QFont fontOf(int pixels, int weight = QFont::Normal)
-{
-    return theme::font(QApplication::font(), pixels, weight);
-}
 QFont titleFont()
 {
-    return fontOf(14, QFont::Bold);
+    return row_text::font(14, QFont::Bold);
 }
 QFont contentFont()
 {
-    return fontOf(13);
+    return row_text::font(13);
 }
 QFont smallFont()
 {
-    return fontOf(11);
+    return row_text::font(11);
 }
 QFont tagFont()
 {
-    return fontOf(11, QFont::DemiBold);
+    return row_text::font(11, QFont::DemiBold);
 }
 QFont hintFont()
 {
-    return fontOf(12);
-}
-
-// A text's size as a label shows it: on one line, or wrapped to `width`.
-QSize lineSize(const QFont &font, const QString &text)
-{
-    return QFontMetrics(font).boundingRect(QRect(0, 0, 2000, 2000), kMeasuredLine, text).size();
-}
-int wrappedHeight(const QFont &font, const QString &text, int width)
-{
-    return QFontMetrics(font).boundingRect(QRect(0, 0, std::max(width, 1), 1 << 20), kMeasuredWrapped, text).height();
+    return row_text::font(12);
 }
 
 bool hasTag(const Notice &notice)
@@ -101,7 +80,7 @@ int tagIndent()
 QSize tagSize(const Notice &notice)
 {
     // Framed by a line of one pixel, padded at its sides.
-    return lineSize(tagFont(), tagText(notice)) + QSize(2 * (kTagPadding + 1) + tagIndent(), 2);
+    return row_text::lineSize(tagFont(), tagText(notice)) + QSize(2 * (kTagPadding + 1) + tagIndent(), 2);
 }
 
 bool canOpen(const Notice &notice)
@@ -119,15 +98,7 @@ bool dividerAbove(const NoticeListModel &model, int at)
 }
 int sectionHeight()
 {
-    return kSectionAbove + lineSize(smallFont(), QStringLiteral("读过的")).height() + kSectionBelow;
-}
-
-void drawText(QPainter *painter, const QRect &place, const QFont &font, const QColor &color, int flags,
-              const QString &text)
-{
-    painter->setFont(font);
-    painter->setPen(color);
-    painter->drawText(place, flags, text);
+    return kSectionAbove + row_text::lineSize(smallFont(), QStringLiteral("读过的")).height() + kSectionBelow;
 }
 
 // The texts that decide what was measured of a notice.
@@ -219,7 +190,7 @@ int NoticeRowDelegate::hintHeight(int width) const
 {
     if (width != hintWidth_) {
         hintWidth_ = width;
-        hintHeight_ = wrappedHeight(hintFont(), kCodeHint, width);
+        hintHeight_ = row_text::wrappedHeight(hintFont(), kCodeHint, width);
     }
     return hintHeight_;
 }
@@ -238,9 +209,9 @@ NoticeListModel::Measured &NoticeRowDelegate::measure(const NoticeListModel::Row
     if (hasTag(notice))
         titleWidth -= tagSize(notice).width() + kPartGap;
     if (notice.time)
-        titleWidth -= lineSize(smallFont(), dateText(notice)).width() + kPartGap;
-    fresh.titleHeight = wrappedHeight(titleFont(), notice.title, titleWidth);
-    fresh.contentHeight = notice.content.isEmpty() ? 0 : wrappedHeight(contentFont(), notice.content, inner);
+        titleWidth -= row_text::lineSize(smallFont(), dateText(notice)).width() + kPartGap;
+    fresh.titleHeight = row_text::wrappedHeight(titleFont(), notice.title, titleWidth);
+    fresh.contentHeight = notice.content.isEmpty() ? 0 : row_text::wrappedHeight(contentFont(), notice.content, inner);
     fresh.width = width;
     ++measured_;
     return fresh;
@@ -258,7 +229,7 @@ NoticeRowDelegate::Places NoticeRowDelegate::placesFor(const NoticeListModel::Ro
     // The first line: tag, title (wrapping) and date; each part as tall as the line, the date at
     // its top.
     const QSize tag = hasTag(notice) ? tagSize(notice) : QSize();
-    const QSize date = notice.time ? lineSize(smallFont(), dateText(notice)) : QSize();
+    const QSize date = notice.time ? row_text::lineSize(smallFont(), dateText(notice)) : QSize();
     const int line = std::max({tag.height(), texts.titleHeight, date.height()});
     int titleLeft = left;
     if (hasTag(notice)) {
@@ -351,14 +322,14 @@ void NoticeRowDelegate::paintNotice(QPainter *painter, const NoticeListModel::Ro
         painter->setBrush(Qt::NoBrush);
         painter->drawRoundedRect(QRectF(at.tag).adjusted(0.5, 0.5, -0.5, -0.5), kTagRadius, kTagRadius);
         painter->setRenderHint(QPainter::Antialiasing, false);
-        drawText(painter, at.tag.adjusted(kTagPadding + 1 + tagIndent() / 2, 1, -(kTagPadding + 1), -1), tagFont(), ink,
-                 kLine, tagText(notice));
+        row_text::draw(painter, at.tag.adjusted(kTagPadding + 1 + tagIndent() / 2, 1, -(kTagPadding + 1), -1),
+                       tagFont(), ink, tagText(notice));
     }
-    drawText(painter, at.title, titleFont(), cloud_ui::textColor(), kWrapped, notice.title);
+    row_text::draw(painter, at.title, titleFont(), cloud_ui::textColor(), notice.title, true);
     if (notice.time)
-        drawText(painter, at.date, smallFont(), cloud_ui::greyText(), kLine, dateText(notice));
+        row_text::draw(painter, at.date, smallFont(), cloud_ui::greyText(), dateText(notice));
     if (!notice.content.isEmpty())
-        drawText(painter, at.content, contentFont(), cloud_ui::greyText(), kWrapped, notice.content);
+        row_text::draw(painter, at.content, contentFont(), cloud_ui::greyText(), notice.content, true);
     if (notice.link) {
         // The code in a white framed box; codes are made for the rows in sight, a few kept.
         painter->setRenderHint(QPainter::Antialiasing);
@@ -380,7 +351,7 @@ void NoticeRowDelegate::paintNotice(QPainter *painter, const NoticeListModel::Ro
             code = picture;
         }
         painter->drawPixmap(at.codeFrame.topLeft() + QPoint(kCodeFramePadding, kCodeFramePadding), *code);
-        drawText(painter, at.hint, hintFont(), cloud_ui::greyText(), kWrapped, kCodeHint);
+        row_text::draw(painter, at.hint, hintFont(), cloud_ui::greyText(), kCodeHint, true);
     }
     for (const Control control : {details, gotIt}) {
         const QRect place = control == details ? at.details : at.gotIt;
@@ -407,9 +378,9 @@ void NoticeRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     if (row.section) {
         // The line over the read notices: a small grey text, a hairline filling the rest.
         const QString label = index.data().toString();
-        const QSize size = lineSize(smallFont(), label);
+        const QSize size = row_text::lineSize(smallFont(), label);
         const QRect place(0, kSectionAbove, size.width(), size.height());
-        drawText(painter, place, smallFont(), cloud_ui::greyText(), kLine, label);
+        row_text::draw(painter, place, smallFont(), cloud_ui::greyText(), label);
         const int lineLeft = place.right() + 1 + kPartGap;
         painter->fillRect(QRect(lineLeft, place.center().y(), listWidth - lineLeft, kDivider),
                           theme::color(theme::Role::surfaceWarm));
