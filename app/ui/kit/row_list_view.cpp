@@ -552,11 +552,8 @@ void RowListView::modelChanged()
         }
     }
     schedulePlaceRing();
-    if (!std::exchange(policyPending_, true))
-        QTimer::singleShot(0, this, [this] {
-            policyPending_ = false;
-            updateFocusPolicy();
-        });
+    // At once: a Tab pressed as soon as the rows came in finds them.
+    updateFocusPolicy();
 }
 
 void RowListView::updateFocusPolicy()

@@ -36,7 +36,9 @@ public:
 
     // The row's height when the list is `width` wide.
     virtual int rowHeight(const QModelIndex &index, int width) const = 0;
-    // The row's controls in the order the keyboard takes them, in a row `width` wide.
+    // The row's controls in the order the keyboard takes them, in a row `width` wide. Asked of every
+    // row when the rows change (whether the list has a control at all): a row without one should
+    // say so without measuring itself.
     virtual QList<RowControl> controls(const QModelIndex &index, int width) const = 0;
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -165,5 +167,4 @@ private:
     int removedStop_ = -1;  // the keyboard's row while it is being removed (or the rows reset)
     bool ringPending_ = false;
     bool layoutWhenShown_ = false;
-    bool policyPending_ = false;
 };

@@ -298,7 +298,7 @@ int NoticeRowDelegate::rowHeight(const QModelIndex &index, int width) const
 QList<RowControl> NoticeRowDelegate::controls(const QModelIndex &index, int width) const
 {
     const auto *model = qobject_cast<const NoticeListModel *>(index.model());
-    if (!model || model->row(index.row()).section)
+    if (!model || model->row(index.row()).section || !hasActions(model->row(index.row()).notice))
         return {};
     const Places at = placesFor(model->row(index.row()), width);
     const int top = dividerAbove(*model, index.row()) ? kDivider : 0;

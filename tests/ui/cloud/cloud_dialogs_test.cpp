@@ -304,13 +304,17 @@ TEST_F(CloudDialogs, HistoryRowIsOpenedByTheKeyboard)
     navigator.activateWindow();
     ASSERT_TRUE(waitFor([&] { return navigator.isActiveWindow(); }));
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
-        std::optional<GameHistoryPick> pick;
-        bool done = false;
+        // Kept by the dialog's waiter too: a check failing half-way leaves it nothing dangling.
+        struct Answer {
+            std::optional<GameHistoryPick> pick;
+            bool done = false;
+        };
+        auto answer = std::make_shared<Answer>();
         toolkit::startDetached(
-            [](QWidget *at, std::optional<GameHistoryPick> &out, bool &finished) -> QCoro::Task<> {
-                out = co_await showGameHistoryDialog(at, {});
-                finished = true;
-            }(navigator.home(), pick, done),
+            [](QWidget *at, std::shared_ptr<Answer> out) -> QCoro::Task<> {
+                out->pick = co_await showGameHistoryDialog(at, {});
+                out->done = true;
+            }(navigator.home(), answer),
             "test");
         ASSERT_TRUE(waitFor([&] { return top<GameHistoryDialog>() && !top<GameHistoryDialog>()->loading(); }));
         RowListView *list = top<GameHistoryDialog>()->list();
@@ -354,10 +358,10 @@ TEST_F(CloudDialogs, HistoryRowIsOpenedByTheKeyboard)
         EXPECT_EQ(list->stopControl(), GameHistoryRowDelegate::open);
 
         QTest::keyClick(list, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
-        ASSERT_TRUE(waitFor([&] { return done; })) << key;
-        ASSERT_TRUE(pick.has_value()) << key;
-        EXPECT_EQ(pick->id, id);
-        EXPECT_EQ(pick->sgf, "(;GM[1]SZ[19]C[90])");
+        ASSERT_TRUE(waitFor([&] { return answer->done; })) << key;
+        ASSERT_TRUE(answer->pick.has_value()) << key;
+        EXPECT_EQ(answer->pick->id, id);
+        EXPECT_EQ(answer->pick->sgf, "(;GM[1]SZ[19]C[90])");
     }
 }
 
