@@ -247,6 +247,18 @@ TEST_F(CloudDialogs, HistoryKeepsThePageItAskedForAndAddsAPageUnderTheRows)
     EXPECT_EQ(reset.count(), 0);
     EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
     EXPECT_EQ(history->findChildren<QWidget *>().size(), widgets);
+
+    // "加载更多" follows the last row's 删除 with Tab, and Shift+Tab goes back to it.
+    auto *more = history->findChild<QPushButton *>("historyMore");
+    navigator.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return navigator.isActiveWindow(); }));
+    more->setFocus(Qt::TabFocusReason);
+    tab(false);
+    ASSERT_TRUE(list->hasFocus());
+    EXPECT_EQ(list->stopRow().row(), 39);
+    EXPECT_EQ(list->stopControl(), GameHistoryRowDelegate::remove);
+    tab();
+    EXPECT_TRUE(more->hasFocus());
 }
 
 TEST(GameHistoryRowTest, TheResultStandsOnTheRowsMiddle)

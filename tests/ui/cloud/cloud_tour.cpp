@@ -312,6 +312,10 @@ int main(int argc, char **argv)
         if (at)
             QTest::keyClick(at, Qt::Key_End);
         shot("4e-notices-keyboard-end");
+        // A narrow window: the dialog narrower, its rows wrapped again at the new width.
+        window.resize(400, 780);
+        shot("4f-notices-narrow-window");
+        window.resize(1100, 780);
         closeAll();
         notices.notices.setValue({});
         notices.allNotices.setValue({});
