@@ -16,18 +16,14 @@ namespace {
 
 const QString kAskForReport = QStringLiteral("请到「意见反馈」提交一次并附带诊断日志，我们来查。");
 
-// An engine failure that ended the AI's turn, the engine's own reason first: "CUDA Error: out of
-// memory（AI 引擎连续两次意外退出，code 134）。请到…". `what` says what happened.
+// An engine failure that ended the AI's turn: what happened, how the engine ended and its own
+// reason: "AI 引擎连续两次意外退出：AI 引擎进程崩溃了（信号 6）：CUDA Error: out of memory。请到…".
 QString turnFailureText(const std::optional<EngineFailure> &failure, const QString &what)
 {
     if (!failure)
         return what + QStringLiteral("。") + kAskForReport;
-    if (failure->kind == EngineFailure::Kind::exited) {
-        const QString exit = QStringLiteral("code %1").arg(failure->exitCode);
-        if (failure->reason.isEmpty())
-            return QStringLiteral("%1（%2）。").arg(what, exit) + kAskForReport;
-        return QStringLiteral("%1（%2，%3）。").arg(failure->reason, what, exit) + kAskForReport;
-    }
+    if (failure->kind == EngineFailure::Kind::exited)
+        return what + QStringLiteral("：") + failure->text() + QStringLiteral("。") + kAskForReport;
     return QStringLiteral("%1（%2）。").arg(failure->text(), what) + kAskForReport;
 }
 

@@ -58,6 +58,7 @@ QCoro::Task<> LocalKataGoEngine::start()
     writeAnalysisConfig();
 
     starting_ = true;
+    heldSize_ = kataGoStartSize;
     std::exception_ptr failure;
     try {
         co_await startProcesses();
@@ -87,7 +88,7 @@ QCoro::Task<> LocalKataGoEngine::askRankSupport()
     // Only a refusal is an answer; any other failure is the process's and fails the caller.
     rankSupport_ = RankSupport::unknown;
     try {
-        const QString reply = co_await play_->send(QStringLiteral("kata-get-models"));
+        const QString reply = co_await play_->send(QStringLiteral("kata-get-models"), KataGoProcess::Wait::quick);
         rankSupport_ = parseModelsRankSupport(reply);
     } catch (const GoEngineException &error) {
         if (error.kind() != EngineFailure::Kind::refused)
@@ -145,7 +146,8 @@ QCoro::Task<> LocalKataGoEngine::applyRank()
 {
     QString note;
     try {
-        co_await play_->send(QStringLiteral("kata-set-param humanSLProfile ") + rank_.profile);
+        co_await play_->send(QStringLiteral("kata-set-param humanSLProfile ") + rank_.profile,
+                             KataGoProcess::Wait::quick);
     } catch (const GoEngineException &error) {
         // A refusal means the networks have no ranks; any other failure is the process's own.
         if (error.kind() != EngineFailure::Kind::refused)

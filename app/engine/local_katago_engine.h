@@ -115,6 +115,9 @@ private:
     KataGoProcess *play_;
     KataGoProcess *analysis_;
     int boardSize_ = 19;
+    // The board size both processes have set up: KataGo starts on 19 x 19.
+    static constexpr int kataGoStartSize = 19;
+    int heldSize_ = kataGoStartSize;
     bool thinking_ = false;
     bool starting_ = false;
     HumanRank rank_ = defaultHumanRank();
