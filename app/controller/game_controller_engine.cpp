@@ -467,7 +467,13 @@ void GameController::leaveAiTurn()
     if (!waitedOn || waitedOn != engine_)
         return;
     // A silent engine would hold the next game's commands behind the answer it never gives.
-    engine_.reset();
+    replaceEngine(waitedOn);
+}
+
+void GameController::replaceEngine(std::shared_ptr<GoEngine> old)
+{
+    if (old == engine_)
+        engine_.reset();
     belief_.allUnknown();
     auto restart = [](QPointer<GameController> self, std::shared_ptr<GoEngine> old) -> QCoro::Task<> {
         try {
@@ -478,7 +484,50 @@ void GameController::leaveAiTurn()
         if (self)
             co_await self->ensureEngine(true);
     };
-    toolkit::startDetached(restart(QPointer<GameController>(this), waitedOn), "引擎重启");
+    toolkit::startDetached(restart(QPointer<GameController>(this), std::move(old)), "引擎重启");
+}
+
+QCoro::Task<bool> GameController::recoverEngineStep(std::exception_ptr failure, QString what)
+{
+    QPointer<GameController> self(this);
+    belief_.gameUnknown();
+    belief_.reviewUnknown();
+    if (!isEngineDead(failure)) {
+        showError(what + QStringLiteral("失败：") + gametexts::failureText(failure), failure);
+        notifyListeners();
+        co_return false;
+    }
+    // The engine died on the step (a network it loads again for a new size and cannot read): a
+    // new one at once, which takes the game as it is now.
+    clearError();
+    engineRestarting_ = true;
+    notifyListeners();
+    const bool restarted = co_await restartEngineAfterCrash();
+    if (!self)
+        co_return false;
+    engineRestarting_ = false;
+    // The new start's own failure, when it had one, says more than the first exit.
+    if (!restarted && !errorMessage_)
+        showError(what + QStringLiteral("失败：") + gametexts::failureText(failure), failure);
+    notifyListeners();
+    co_return restarted;
+}
+
+void GameController::startShown(QCoro::Task<> step, const QString &what)
+{
+    auto run = [](QPointer<GameController> self, QCoro::Task<> step, QString what) -> QCoro::Task<> {
+        try {
+            co_await std::move(step);
+        } catch (...) {
+            const std::exception_ptr failure = std::current_exception();
+            if (!self)
+                co_return;
+            self->belief_.gameUnknown();
+            self->showError(what + QStringLiteral("失败：") + gametexts::failureText(failure), failure);
+            self->notifyListeners();
+        }
+    };
+    toolkit::startDetached(run(QPointer<GameController>(this), std::move(step), what), what.toUtf8().constData());
 }
 
 QCoro::Task<bool> GameController::restartEngineAfterCrash()

@@ -65,21 +65,34 @@ QCoro::Task<> GameController::beginGame(std::optional<int> newSize, std::optiona
         co_return;
     const toolkit::Generation::Token generation = gameGeneration_.take();
     if (engineReady()) {
-        auto lease = co_await engineLease_.acquire();
-        if (!self)
-            co_return;
-        if (!generation.stale() && engineReady()) {
-            belief_.gameUnknown();  // out of step until the engine confirms
-            belief_.reviewUnknown();
-            auto e = engine_;
-            const auto fresh = state_.game;
-            const int epoch = fresh->positionEpoch();  // a set-up begun meanwhile changes it
-            co_await e->newGame(fresh->size(), fresh->komi());
+        std::exception_ptr failure;
+        try {
+            auto lease = co_await engineLease_.acquire();
             if (!self)
                 co_return;
-            if (e == engine_)
-                markEngineHolds(fresh, {}, epoch);
+            if (!generation.stale() && engineReady()) {
+                belief_.gameUnknown();  // out of step until the engine confirms
+                belief_.reviewUnknown();
+                auto e = engine_;
+                const auto fresh = state_.game;
+                const int epoch = fresh->positionEpoch();  // a set-up begun meanwhile changes it
+                co_await e->newGame(fresh->size(), fresh->komi());
+                if (!self)
+                    co_return;
+                if (e == engine_)
+                    markEngineHolds(fresh, {}, epoch);
+            }
+        } catch (...) {
+            failure = std::current_exception();
         }
+        if (!self)
+            co_return;
+        // The new game is on the board; the engine that could not take it says so, and the AI's
+        // turn follows only an engine that took it.
+        if (failure && (generation.stale() || !co_await recoverEngineStep(failure, QStringLiteral("开新局"))))
+            co_return;
+        if (!self)
+            co_return;
     } else {
         belief_.gameUnknown();
     }
@@ -165,10 +178,18 @@ QCoro::Task<> GameController::setMode(GameMode next)
 
     if (mode_ == GameMode::vsAI) {
         const toolkit::Generation::Token generation = gameGeneration_.take();
-        co_await resyncEngine();
+        std::exception_ptr failure;
+        try {
+            co_await resyncEngine();
+        } catch (...) {
+            failure = std::current_exception();
+        }
         if (!self)
             co_return;
-        if (!generation.stale() && aiDue())
+        const bool inStep = !failure || co_await recoverEngineStep(failure, QStringLiteral("切换到 AI 对弈"));
+        if (!self)
+            co_return;
+        if (inStep && !generation.stale() && aiDue())
             co_await aiTurn();
         if (!self)
             co_return;
@@ -191,11 +212,21 @@ QCoro::Task<> GameController::setRank(HumanRank next)
     if (engineReady()) {
         auto e = engine_;
         HumanRank chosen = rank_;
-        co_await e->setRank(std::move(chosen));
+        std::exception_ptr failure;
+        try {
+            co_await e->setRank(std::move(chosen));
+        } catch (...) {
+            failure = std::current_exception();
+        }
         if (!self)
             co_return;
-        if (e == engine_)
-            rankSupport_ = e->rankSupport();
+        // A restarted engine takes the rank chosen at its start.
+        if (failure && !co_await recoverEngineStep(failure, QStringLiteral("换段位")))
+            co_return;
+        if (!self)
+            co_return;
+        if (engine_)
+            rankSupport_ = engine_->rankSupport();
     }
     notifyListeners();
 }
@@ -318,7 +349,16 @@ QCoro::Task<> GameController::undo()
     persistResume();
     notifyListeners();
     if (mode_ == GameMode::vsAI && engineReady()) {
-        co_await resyncEngine();
+        std::exception_ptr failure;
+        try {
+            co_await resyncEngine();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure && !co_await recoverEngineStep(failure, QStringLiteral("悔棋")))
+            co_return;
         if (!self)
             co_return;
     }

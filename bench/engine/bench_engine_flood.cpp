@@ -16,10 +16,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -78,10 +80,11 @@ void flood(const char *name, const QString &script)
     runTask(channel.stop());
 }
 
-// The bytes this process has written through system calls (to the transcript, here).
+// The bytes this thread (the program's one, which writes the transcript) has written through
+// system calls; the process's own count would take in the engine's writes once it is reaped.
 long long bytesWritten()
 {
-    QFile io(QStringLiteral("/proc/self/io"));
+    QFile io(QStringLiteral("/proc/thread-self/io"));
     if (!io.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : io.readAll().split('\n')) {
@@ -103,22 +106,29 @@ void overThirtySeconds(const char *name, const QString &program, const QStringLi
     clock.start();
     int answered = 0;
     QString outcome = QStringLiteral("still running");
+    qint64 stoppedAt = -1;
+    double cpuAtStop = 0;
     for (int i = 0; clock.elapsed() < 30000; ++i) {
+        if (stoppedAt < 0 && channel.status() != EngineStatus::ready) {
+            stoppedAt = clock.elapsed();
+            cpuAtStop = (testsupport::cpuMs() - cpuBefore) / 1000;
+        }
         if (commands && channel.status() == EngineStatus::ready) {
             try {
                 runTask(channel.send(i % 2 ? QStringLiteral("undo") : QStringLiteral("play b D4")));
                 ++answered;
-            } catch (const GoEngineException &error) {
-                outcome = QStringLiteral("stopped after %1 ms: %2").arg(clock.elapsed()).arg(error.message());
-            }
+            } catch (const GoEngineException &) {}
         }
-        QElapsedTimer pause;
-        pause.start();
-        while (pause.elapsed() < 250)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        // An event loop of its own, as the application's: what is deleted later is deleted.
+        QEventLoop pause;
+        QTimer::singleShot(250, &pause, &QEventLoop::quit);
+        pause.exec();
     }
     if (channel.failure() && outcome == QStringLiteral("still running"))
-        outcome = QStringLiteral("stopped: ") + channel.failure()->text();
+        outcome = QStringLiteral("stopped after about %1 ms (processor %2 s until then): %3")
+                      .arg(stoppedAt)
+                      .arg(cpuAtStop, 0, 'f', 1)
+                      .arg(channel.failure()->text());
     const double cpu = (testsupport::cpuMs() - cpuBefore) / 1000;
     const long long written = bytesWritten() - writtenBefore;
     std::printf("%s: processor %.1f s of 30 s (%.0f%% of a core), %.1f MB written, transcript %lld KB, "
