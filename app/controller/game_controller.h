@@ -498,6 +498,9 @@ private:
     // The engine is stopped without waiting for it (a wait on it ends with it) and a new one
     // starts once the old one is gone.
     void replaceEngine(std::shared_ptr<GoEngine> old);
+    // A process of the engine in use failed: when nothing else says so (no start, restart or
+    // error under way), the screen shows why at once, with the engine not ready.
+    void onEngineProcessFailed(const std::shared_ptr<GoEngine> &failed);
     // The game is left while the AI's turn waits on the engine (a new game, a mode switch): the
     // engine is stopped, which ends the wait, and a new one starts, as after a failed move.
     void leaveAiTurn();

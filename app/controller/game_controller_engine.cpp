@@ -151,6 +151,12 @@ QCoro::Task<bool> GameController::startEngine()
             throw GoEngineException(QStringLiteral("对局已关闭"));
         ++engineBuilds_;
         engine_ = started;
+        if (auto *local = dynamic_cast<LocalKataGoEngine *>(started.get())) {
+            connect(
+                local, &LocalKataGoEngine::processFailed, this,
+                [this, engine = std::weak_ptr<GoEngine>(started)] { onEngineProcessFailed(engine.lock()); },
+                Qt::QueuedConnection);
+        }
         co_await started->start();
         if (!self || disposed_)
             throw GoEngineException(QStringLiteral("对局已关闭"));
@@ -181,6 +187,21 @@ QCoro::Task<bool> GameController::startEngine()
     reportEngineReady(stopwatch);
     notifyListeners();
     co_return true;
+}
+
+void GameController::onEngineProcessFailed(const std::shared_ptr<GoEngine> &failed)
+{
+    // What waited on the process says why itself; a process that failed at rest (killed by the
+    // system, stopped for a flood of output) would otherwise leave the engine looking ready.
+    if (!failed || failed != engine_ || engineStartFuture_ || engineRestarting_ || errorMessage_)
+        return;
+    const auto *local = dynamic_cast<const LocalKataGoEngine *>(failed.get());
+    const std::optional<EngineFailure> facts = local ? local->failure() : std::nullopt;
+    if (!facts)
+        return;
+    errorMessage_ = facts->text();
+    errorFailure_ = facts;
+    notifyListeners();
 }
 
 void GameController::reportEngineReady(QElapsedTimer stopwatch)

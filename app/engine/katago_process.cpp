@@ -308,6 +308,7 @@ void KataGoProcess::fail(const EngineFailure &failure)
     status_ = EngineStatus::error;
     failure_ = failure;
     failAll(takeWaiting(), failure);
+    Q_EMIT failed();
 }
 
 void KataGoProcess::write(const QString &command)
@@ -537,6 +538,7 @@ void KataGoProcess::onExit(QProcess *process, int exitCode)
     // The transcript says that the process is gone, not only what was sent to it.
     logLine(QStringLiteral("==== ") + failure.text() + QStringLiteral(" ===="));
     failAll(takeWaiting(), failure);
+    Q_EMIT failed();
 }
 
 QCoro::Task<> KataGoProcess::stop()

@@ -87,6 +87,8 @@ Q_SIGNALS:
     // Wakes a timed search's wait: a first line, the visit target reached, the end of its
     // output, the stop flag, or the process gone.
     void searchWake();
+    // The process failed (it exited, or was stopped for a fault), also while nothing waited on it.
+    void failed();
 
 private:
     struct Pending {

@@ -23,7 +23,10 @@ LocalKataGoEngine::LocalKataGoEngine(QString enginePath, QString modelPath, QStr
       // Both transcripts lie beside the play configuration.
       play_(new KataGoProcess(folderOf(configPath_) + QStringLiteral("/gtp_play.log"), this)),
       analysis_(new KataGoProcess(folderOf(configPath_) + QStringLiteral("/gtp_analysis.log"), this))
-{}
+{
+    for (KataGoProcess *process : {play_, analysis_})
+        connect(process, &KataGoProcess::failed, this, &LocalKataGoEngine::processFailed);
+}
 
 // The channels are children: destroying the engine kills both processes.
 LocalKataGoEngine::~LocalKataGoEngine() = default;
@@ -179,6 +182,15 @@ void LocalKataGoEngine::cancelAnalysis()
 void LocalKataGoEngine::resumeAnalysis()
 {
     analysis_->setStopRequested(false);
+}
+
+std::optional<EngineFailure> LocalKataGoEngine::failure() const
+{
+    for (const KataGoProcess *process : {play_, analysis_}) {
+        if (process->failure())
+            return process->failure();
+    }
+    return std::nullopt;
 }
 
 std::optional<BackendInfo> LocalKataGoEngine::backendInfo() const

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+#include <signal.h>
+
 namespace {
 
 // The human's move: the first empty point (row by row) that is legal and not an own eye.
@@ -177,4 +179,30 @@ TEST(StandinGame, ABoardSizeChangeThatKillsTheEngine)
         EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }, std::chrono::seconds(15)));
         EXPECT_TRUE(testsupport::waitForDetachedWork());
     }
+}
+
+// An engine process the system kills while nothing waits on it: the screen says so at once, in
+// the words of how it ended, and the engine is not ready; the next move starts a new engine.
+TEST(StandinGame, AnEngineKilledAtRestIsShownAtOnce)
+{
+    EngineSandbox box;
+    box.layRuntime();
+    GameController c([&box]() { return createBundledEngine(box.places()); });
+    testsupport::runTask(c.warmUpEngine(), std::chrono::seconds(60));
+    testsupport::runTask(c.newGame(9));
+    ASSERT_TRUE(c.engineReady());
+    const QList<qint64> pids = engineChildPids();
+    ASSERT_EQ(pids.size(), 2);
+    ::kill(pid_t(pids.front()), SIGKILL);
+    ASSERT_TRUE(testsupport::waitFor([&] { return c.errorMessage().has_value(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(*c.errorMessage(), QStringLiteral("AI 引擎进程被系统强行结束（信号 9，常见原因是内存不足）"));
+    EXPECT_FALSE(c.engineReady());
+
+    ASSERT_TRUE(testsupport::runTask(c.humanPlay(Point{4, 4}), std::chrono::seconds(60)));
+    EXPECT_EQ(c.game()->moves().size(), 2u);
+    EXPECT_FALSE(c.errorMessage());
+    EXPECT_TRUE(c.engineReady());
+    c.dispose();
+    EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }, std::chrono::seconds(15)));
+    EXPECT_TRUE(testsupport::waitForDetachedWork());
 }

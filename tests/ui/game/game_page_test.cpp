@@ -35,10 +35,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QPushButton>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
@@ -579,7 +578,8 @@ TEST_F(GamePageTest, ABoardSizeChangeThatKillsTheEngineIsShownAndNotReady)
     ASSERT_TRUE(waitFor([&] { return c()->errorMessage() && !c()->engineRestarting(); }, 30s));
     EXPECT_EQ(c()->size(), 13);
     EXPECT_FALSE(c()->engineReady());
-    const QString said = QStringLiteral("模型文件 normal.bin.gz 已损坏或不完整，AI 引擎读不了它：请重新复制或下载这个文件");
+    const QString said =
+        QStringLiteral("模型文件 normal.bin.gz 已损坏或不完整，AI 引擎读不了它：请重新复制或下载这个文件");
     const BannerLook &banner = find<StatusBanner>("statusBanner")->look();
     EXPECT_TRUE(banner.text.startsWith(said)) << banner.text.toStdString();
     EXPECT_EQ(banner.colour, kBannerRed);
@@ -621,6 +621,8 @@ TEST_F(GamePageTest, AStuckJudgementIsLeftAndTheBoardPlaysOn)
     EXPECT_TRUE(waitFor([&] { return c()->game()->moves().size() == 4 && !c()->aiThinking(); }, 30s));
     EXPECT_FALSE(c()->errorMessage());
     EXPECT_FALSE(find<QAbstractButton>("LoadingLeave"));
+    ASSERT_FALSE(page->chatSession()->messages.isEmpty());
+    EXPECT_EQ(page->chatSession()->messages.back()->toTurnText(), QStringLiteral("已取消。"));
 }
 
 }  // namespace
