@@ -495,6 +495,9 @@ private:
     // after "<what>失败：". Answers whether the engine is in step again, so the game's next step
     // (the AI's turn) may follow.
     QCoro::Task<bool> recoverEngineStep(std::exception_ptr failure, QString what);
+    // Runs `step` (it lives in the caller's frame); a failure goes through recoverEngineStep.
+    // Answers whether the engine is in step afterwards; false too when the controller went away.
+    QCoro::Task<bool> runEngineStep(const std::function<QCoro::Task<>()> &step, QString what);
     // The engine is stopped without waiting for it (a wait on it ends with it) and a new one
     // starts once the old one is gone.
     void replaceEngine(std::shared_ptr<GoEngine> old);

@@ -534,6 +534,23 @@ QCoro::Task<bool> GameController::recoverEngineStep(std::exception_ptr failure, 
     co_return restarted;
 }
 
+QCoro::Task<bool> GameController::runEngineStep(const std::function<QCoro::Task<>()> &step, QString what)
+{
+    QPointer<GameController> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await step();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    if (!failure)
+        co_return true;
+    const bool inStep = co_await recoverEngineStep(failure, std::move(what));
+    co_return self &&inStep;
+}
+
 void GameController::startShown(QCoro::Task<> step, const QString &what)
 {
     auto run = [](QPointer<GameController> self, QCoro::Task<> step, QString what) -> QCoro::Task<> {
