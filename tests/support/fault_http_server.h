@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 
 namespace testsupport {
 
@@ -48,6 +49,10 @@ public:
 
     FaultHttpServer(const FaultHttpServer &) = delete;
     FaultHttpServer &operator=(const FaultHttpServer &) = delete;
+
+    // Answers each request only after this pause, as a server across a network does; a client that
+    // sets up its reading as the request leaves is then ready before the first byte.
+    void answerAfter(std::chrono::milliseconds pause) { pause_ = pause; }
 
     QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path); }
     // The bytes handed to the connection (written to the system, not merely queued).
@@ -82,14 +87,10 @@ private:
             if (started_)
                 return;
             started_ = true;
-            socket->write(answer_);
-            if (then_ == Then::close)
-                socket->disconnectFromHost();
-            if (then_ == Then::trickle) {
-                auto *drip = new QTimer(socket);
-                QObject::connect(drip, &QTimer::timeout, socket, [socket] { socket->write("a"); });
-                drip->start(100);
-            }
+            if (pause_.load().count() == 0)
+                answer(socket);
+            else
+                QTimer::singleShot(pause_.load(), socket, [this, socket] { answer(socket); });
         });
         QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket](qint64 written) {
             sent_ += written;
@@ -97,6 +98,18 @@ private:
                 return;
             socket->write(filler_);
         });
+    }
+
+    void answer(QTcpSocket *socket)
+    {
+        socket->write(answer_);
+        if (then_ == Then::close)
+            socket->disconnectFromHost();
+        if (then_ == Then::trickle) {
+            auto *drip = new QTimer(socket);
+            QObject::connect(drip, &QTimer::timeout, socket, [socket] { socket->write("a"); });
+            drip->start(100);
+        }
     }
 
     QThread thread_;
@@ -108,6 +121,7 @@ private:
     qint64 bound_;
     QByteArray filler_;
     bool started_ = false;
+    std::atomic<std::chrono::milliseconds> pause_ = std::chrono::milliseconds(0);
     std::atomic<qint64> sent_ = 0;
     std::atomic<qint64> sentAtHangUp_ = 0;
     std::atomic<bool> hungUp_ = false;

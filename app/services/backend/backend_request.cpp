@@ -5,6 +5,7 @@
 #include "toolkit/app_scoped.h"
 #include "toolkit/process_reset.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -496,12 +497,13 @@ QCoro::Task<std::unique_ptr<ResponseStream>> ResponseStream::open(Request reques
     outgoing.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     QNetworkReply *reply = networkManager().sendCustomRequest(outgoing, request.method, request.body);
     // Without a bound Qt's network thread takes all a fast server sends while this thread is busy,
-    // and the cap on the body is only counted when this thread gets to it. Set from a posted call:
-    // a reply with a body to send starts from one (posted before this), and a size set before that
-    // start never reaches the network thread.
-    const qint64 readStep = std::clamp<qint64>(request.maxBody, 1, kReadStep);
-    QMetaObject::invokeMethod(
-        reply, [reply, readStep] { reply->setReadBufferSize(readStep); }, Qt::QueuedConnection);
+    // and the cap on the body is only counted when this thread gets to it. The network thread
+    // takes a size only once the reply has started there, and only between reads: while a fast
+    // server keeps the connection full it reads on without looking at its queue. So the size has to
+    // be queued right behind the start, before the first byte can arrive: the start Qt posted for
+    // the reply is delivered here, and the size follows it at once.
+    QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
+    reply->setReadBufferSize(std::clamp<qint64>(request.maxBody, 1, kReadStep));
     auto state = std::make_unique<State>();
     state->watcher = new ReplyWatcher(reply, appliedLimits(request.limits), request.maxBody);
     std::unique_ptr<ResponseStream> stream(new ResponseStream(std::move(state)));

@@ -93,6 +93,9 @@ TEST(ReplyBounds, AnAnswerBeyondItsCapIsRefusedAsItArrivesAndItsConnectionClosed
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         FaultHttpServer server(c.head, {}, FaultHttpServer::Then::endless, 4 * kBusyBound, c.filler);
+        // Over loopback the answer could otherwise come before the client's own thread has set up
+        // its reading, which no server across a network manages.
+        server.answerAfter(50ms);
         testsupport::pointApplicationAt(server.url({}));
         const double before = testsupport::memoryMb("VmRSS:");
         ASSERT_TRUE(testsupport::resetMemoryPeak());
