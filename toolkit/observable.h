@@ -27,6 +27,14 @@ public:
         : ChangeNotifier(parent), value_(std::move(initial))
     {}
 
+    // Takes the other's value as setValue does: this stays the same object, with its listeners. So
+    // a state value holding observables is reset by one assignment of a fresh one (process_reset.h).
+    ObservableValue &operator=(ObservableValue &&other)
+    {
+        setValue(std::move(other.value_));
+        return *this;
+    }
+
     const T &value() const { return value_; }
 
     void setValue(T value)

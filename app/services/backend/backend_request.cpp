@@ -23,7 +23,7 @@ namespace backend {
 namespace {
 
 Limits limitCaps;
-[[maybe_unused]] const bool limitCapsResets = toolkit::onProcessReset([] { limitCaps = {}; });
+[[maybe_unused]] const bool limitCapsResets = toolkit::onProcessReset("backend limit caps", [] { limitCaps = {}; });
 
 std::optional<Millis> capped(std::optional<Millis> limit, std::optional<Millis> cap)
 {
