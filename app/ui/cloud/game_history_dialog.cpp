@@ -27,6 +27,8 @@
 namespace {
 
 const QString kLoginHint = QStringLiteral("登录后即可查看云端对局历史");
+// Every request of the open dialog meets an expired login with the one answer (closeForLogin).
+const QString kExpiredHint = QStringLiteral("登录已过期，重新登录后即可管理云端棋谱");
 
 // A label that cuts its text with an ellipsis to the room it gets.
 class ElidedLabel : public QLabel {
@@ -107,12 +109,12 @@ GameHistoryTile::GameHistoryTile(GameRecordSummary s, std::function<void()> onTa
         row->addWidget(result, 0, Qt::AlignVCenter);
     }
 
-    const bool isPrivate = s.isPrivate();
+    const bool isPrivate = s.visibility == ShareVisibility::ownerOnly;
     auto *share =
         cloud_ui::iconButton(isPrivate ? Icon::share : Icon::link, isPrivate ? cloud_ui::greyText() : cloud_ui::green(),
-                             isPrivate      ? QStringLiteral("分享")
-                             : s.isPublic() ? QStringLiteral("已公开")
-                                            : QStringLiteral("已生成分享链接"));
+                             isPrivate                                   ? QStringLiteral("分享")
+                             : s.visibility == ShareVisibility::everyone ? QStringLiteral("已公开")
+                                                                         : QStringLiteral("已生成分享链接"));
     share->setObjectName(QStringLiteral("historyShare"));
     connect(share, &QToolButton::clicked, this, [onShare] { onShare(); });
     row->addWidget(share);
@@ -283,7 +285,7 @@ QCoro::Task<> GameHistoryDialog::loadFirst()
     error_.reset();
     rebuild();
     auto request = GameRecordService::instance().list(0);
-    const auto fetched = co_await cloud_ui::fetchFor(this, std::move(request), kLoginHint);
+    const auto fetched = co_await cloud_ui::fetchFor(this, std::move(request), kExpiredHint);
     if (!fetched)
         co_return;
     if (const auto &page = fetched->value) {
@@ -300,21 +302,17 @@ QCoro::Task<> GameHistoryDialog::loadMore()
 {
     if (loadingMore_ || page_ + 1 >= totalPages_)
         co_return;
-    QPointer<GameHistoryDialog> self(this);
     loadingMore_ = true;
     updateMore();
     // The page holding the first record not yet listed: after a deletion the backend's pages
     // have moved up, and asking for page_ + 1 would skip a record.
     const int wanted = int(items_.size()) / GameRecordService::kPageSize;
-    std::optional<GameRecordPage> page;
-    std::optional<QString> failure;
-    try {
-        page = co_await GameRecordService::instance().list(wanted);
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
-    if (!self)
+    auto request = GameRecordService::instance().list(wanted);
+    const auto fetched = co_await cloud_ui::fetchFor(this, std::move(request), kExpiredHint);
+    if (!fetched)
         co_return;
+    const std::optional<GameRecordPage> &page = fetched->value;
+    const std::optional<QString> &failure = fetched->failure;
     loadingMore_ = false;
     const int shown = int(items_.size());
     if (page) {
@@ -336,17 +334,13 @@ QCoro::Task<> GameHistoryDialog::open(GameRecordSummary record)
 {
     if (opening_)
         co_return;
-    QPointer<GameHistoryDialog> self(this);
     opening_ = true;
-    std::optional<QString> sgf;
-    std::optional<QString> failure;
-    try {
-        sgf = co_await GameRecordService::instance().detailSgf(record.id);
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
-    if (!self)
+    auto request = GameRecordService::instance().detailSgf(record.id);
+    const auto fetched = co_await cloud_ui::fetchFor(this, std::move(request), kExpiredHint);
+    if (!fetched)
         co_return;
+    const std::optional<QString> &sgf = fetched->value;
+    const std::optional<QString> &failure = fetched->failure;
     if (sgf) {
         cloud_ui::closeDialog(this, QVariant::fromValue(GameHistoryPick{*sgf, record.id, record.humanColor}));
         co_return;
@@ -383,7 +377,7 @@ QCoro::Task<> GameHistoryDialog::remove(GameRecordSummary record)
     if (!self)
         co_return;
     if (loginNeeded) {
-        cloud_ui::openLogin(this, QStringLiteral("登录已过期，重新登录后即可管理云端棋谱"));
+        closeForLogin(this, kExpiredHint);
         co_return;
     }
     if (failure) {
@@ -405,7 +399,7 @@ QCoro::Task<std::optional<GameHistoryPick>> showGameHistoryDialog(QWidget *conte
 {
     QPointer<QWidget> at(context);
     if (!AuthService::instance().isLoggedIn()) {
-        const bool signedIn = co_await cloud_ui::askForLogin(context, kLoginHint);
+        const bool signedIn = co_await showLoginDialog(context, kLoginHint);
         if (!signedIn || !at)
             co_return std::nullopt;
     }
