@@ -29,7 +29,8 @@ public:
 
     // Takes the other's value as setValue does: this stays the same object, with its listeners. So
     // a state value holding observables is reset by one assignment of a fresh one (process_reset.h).
-    ObservableValue &operator=(ObservableValue &&other)
+    // noexcept: a listener that throws would cross the signal, which Qt does not allow anyway.
+    ObservableValue &operator=(ObservableValue &&other) noexcept
     {
         setValue(std::move(other.value_));
         return *this;

@@ -21,7 +21,7 @@
 //
 // A singleton made at first use keeps its changing state in such a value too (timers and
 // connections included, owned by it), and registers at namespace scope a reset that runs only
-// once the singleton exists.
+// once the singleton exists (onProcessResetOnceMade, below).
 
 #include <functional>
 #include <string>
@@ -38,5 +38,16 @@ void resetProcessState();
 
 // The names registered, in that order.
 std::vector<std::string> processResetNames();
+
+// For a singleton made at first use, set to `made` then: registers (at namespace scope, beside
+// `made`) a reset that runs its resetForTesting() once it exists, and nothing before.
+template <typename T>
+bool onProcessResetOnceMade(const char *name, T *const &made)
+{
+    return onProcessReset(name, [&made] {
+        if (made)
+            made->resetForTesting();
+    });
+}
 
 }  // namespace toolkit

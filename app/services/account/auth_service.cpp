@@ -54,10 +54,7 @@ std::optional<QString> optionalText(const QJsonObject &data, const char *key)
 
 namespace {
 AuthService *made = nullptr;  // by instance(); never destroyed
-[[maybe_unused]] const bool authResets = toolkit::onProcessReset("AuthService", [] {
-    if (made)
-        made->resetForTesting();
-});
+[[maybe_unused]] const bool authResets = toolkit::onProcessResetOnceMade("AuthService", made);
 }  // namespace
 
 AuthService &AuthService::instance()

@@ -34,10 +34,7 @@ void print(const QString &text, const std::exception &error)
 
 namespace {
 DeviceService *made = nullptr;  // by instance(); never destroyed
-[[maybe_unused]] const bool deviceResets = toolkit::onProcessReset("DeviceService", [] {
-    if (made)
-        made->resetForTesting();
-});
+[[maybe_unused]] const bool deviceResets = toolkit::onProcessResetOnceMade("DeviceService", made);
 }  // namespace
 
 DeviceService &DeviceService::instance()

@@ -38,10 +38,7 @@ QString deviceQuery(const char *separator)
 
 namespace {
 NoticeService *made = nullptr;  // by instance(); never destroyed
-[[maybe_unused]] const bool noticeResets = toolkit::onProcessReset("NoticeService", [] {
-    if (made)
-        made->resetForTesting();
-});
+[[maybe_unused]] const bool noticeResets = toolkit::onProcessResetOnceMade("NoticeService", made);
 }  // namespace
 
 NoticeService &NoticeService::instance()

@@ -85,10 +85,7 @@ private:
 
 namespace {
 GameRecordService *made = nullptr;  // by instance(); never destroyed
-[[maybe_unused]] const bool recordsResets = toolkit::onProcessReset("GameRecordService", [] {
-    if (made)
-        made->resetForTesting();
-});
+[[maybe_unused]] const bool recordsResets = toolkit::onProcessResetOnceMade("GameRecordService", made);
 }  // namespace
 
 GameRecordService &GameRecordService::instance()
