@@ -9,8 +9,10 @@
 #include "toolkit/navigator_key.h"
 #include "toolkit/overlay.h"
 #include "toolkit/root_navigator.h"
+#include "ui/kit/row_list_view.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -61,6 +63,33 @@ struct NavigatorDialogs : ::testing::Test {
     {
         ASSERT_NE(button, nullptr);
         QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // Clicks what a list's row paints as its control `id` (the row's own tap, one of its buttons).
+    void clickRow(RowListView *list, int row, int id)
+    {
+        const QModelIndex index = list->model()->index(row, 0);
+        list->scrollTo(index);
+        for (const RowControl &control : controlsOf(list, row)) {
+            if (control.id == id) {
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                  list->visualRect(index).topLeft() + control.rect.center());
+                return;
+            }
+        }
+        ADD_FAILURE() << "row " << row << " has no control " << id;
+    }
+    static QList<RowControl> controlsOf(RowListView *list, int row)
+    {
+        const auto *delegate = static_cast<RowListDelegate *>(list->itemDelegate());
+        return delegate->controls(list->model()->index(row, 0), list->viewport()->width());
+    }
+    // Presses Tab (or Shift+Tab) where the focus is.
+    void tab(bool forward = true)
+    {
+        QWidget *at = QApplication::focusWidget();
+        QTest::keyClick(at ? at : &navigator, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                        forward ? Qt::NoModifier : Qt::ShiftModifier);
     }
 
     TempHome home;

@@ -7,15 +7,23 @@
 #include "toolkit/tasks.h"
 #include "ui/account/login_dialog.h"
 #include "ui/cloud/game_history_dialog.h"
+#include "ui/cloud/game_history_list.h"
 #include "ui/cloud/game_share_dialog.h"
 #include "ui/cloud/growth_charts.h"
 #include "ui/cloud/growth_report_dialog.h"
+#include "ui/kit/focus_ring.h"
+#include "ui/kit/row_list_view.h"
+#include "ui/kit/theme.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -66,7 +74,7 @@ TEST_F(CloudDialogs, HistoryPagesOpensAndDeletesWithoutSkippingARecord)
 
     // Delete the newest record after confirming: the backend's pages move up by one.
     const qint64 newest = history->items().first().id;
-    click(history->findChildren<QAbstractButton *>("historyDelete").first());
+    clickRow(history->list(), 0, GameHistoryRowDelegate::remove);
     ASSERT_TRUE(waitFor([&] { return named<QPushButton>("confirmOk") != nullptr; }));
     click(named<QPushButton>("confirmOk"));
     ASSERT_TRUE(waitFor([&] { return history->items().size() == 19; }));
@@ -92,7 +100,7 @@ TEST_F(CloudDialogs, HistoryPagesOpensAndDeletesWithoutSkippingARecord)
 
     // A tap on a row opens it for review.
     const auto target = history->items()[2];
-    QTest::mouseClick(history->findChildren<GameHistoryTile *>()[2], Qt::LeftButton, {}, QPoint(120, 10));
+    clickRow(history->list(), 2, GameHistoryRowDelegate::open);
     ASSERT_TRUE(waitFor([&] { return done; }));
     ASSERT_TRUE(pick.has_value());
     EXPECT_EQ(pick->id, target.id);
@@ -101,8 +109,9 @@ TEST_F(CloudDialogs, HistoryPagesOpensAndDeletesWithoutSkippingARecord)
 }
 
 // A backend may answer a page of 20 with thousands of records: the dialog keeps the 20 it asked
-// for, and a further page adds its rows under the ones built before, which stay.
-TEST_F(CloudDialogs, HistoryKeepsThePageItAskedForAndBuildsEachRowOnce)
+// for. A further page adds its rows under the ones listed, which stay where the list was scrolled
+// to; and the dialog holds no widget per row, so a long history costs its records only.
+TEST_F(CloudDialogs, HistoryKeepsThePageItAskedForAndAddsAPageUnderTheRows)
 {
     signIn();
     const auto pageOf = [](int firstId, int pageNumber) {
@@ -120,22 +129,45 @@ TEST_F(CloudDialogs, HistoryKeepsThePageItAskedForAndBuildsEachRowOnce)
     auto *history = top<GameHistoryDialog>();
     ASSERT_EQ(history->items().size(), 20);
     EXPECT_EQ(history->items().last().id, 20);
-    const QList<GameHistoryTile *> firstRows = history->findChildren<GameHistoryTile *>();
-    EXPECT_EQ(firstRows.size(), 20);
+    RowListView *list = history->list();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->model()->rowCount(), 21);  // the records and "加载更多" under them
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), "19 路 100 手");
+    testsupport::pumpEvents(50ms);
+    const qsizetype widgets = history->findChildren<QWidget *>().size();
+    list->verticalScrollBar()->setValue(300);
+    const int scrolled = list->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
 
+    QSignalSpy inserted(list->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(list->model(), &QAbstractItemModel::modelReset);
     backend.script("GET", kGames, {{"json", pageOf(21, 1)}});
     click(history->findChild<QPushButton *>("historyMore"));
     ASSERT_TRUE(waitFor([&] { return history->items().size() == 40; }));
     testsupport::pumpEvents(50ms);
-    const QList<GameHistoryTile *> rows = history->findChildren<GameHistoryTile *>();
-    ASSERT_EQ(rows.size(), 40);
-    for (GameHistoryTile *row : firstRows)
-        EXPECT_TRUE(rows.contains(row));
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.first().at(1).toInt(), 20);
+    EXPECT_EQ(inserted.first().at(2).toInt(), 39);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(history->findChildren<QWidget *>().size(), widgets);
+
+    // "加载更多" follows the last row's 删除 with Tab, and Shift+Tab goes back to it.
+    auto *more = history->findChild<QPushButton *>("historyMore");
+    navigator.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return navigator.isActiveWindow(); }));
+    more->setFocus(Qt::TabFocusReason);
+    tab(false);
+    ASSERT_TRUE(list->hasFocus());
+    EXPECT_EQ(list->stopRow().row(), 39);
+    EXPECT_EQ(list->stopControl(), GameHistoryRowDelegate::remove);
+    tab();
+    EXPECT_TRUE(more->hasFocus());
 }
 
-TEST(GameHistoryTileTest, TheResultStandsOnTheTilesMiddle)
+TEST(GameHistoryRowTest, TheResultStandsOnTheRowsMiddle)
 {
-    // A tile of two lines: "胜" or "负" is centred on the whole tile, not on its first line.
+    // A row of two lines: "胜" or "负" is centred on the whole row, not on its first line.
     for (bool won : {true, false}) {
         GameRecordSummary s;
         s.humanColor = QStringLiteral("black");
@@ -145,15 +177,107 @@ TEST(GameHistoryTileTest, TheResultStandsOnTheTilesMiddle)
         s.blunderCount = 2;
         s.mistakeCount = 5;
         s.createdAt = QDateTime(QDate(2026, 3, 1), QTime(20, 15));
-        GameHistoryTile tile(
-            s, {}, [] {}, [] {});
-        tile.resize(420, tile.sizeHint().height());
-        tile.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tile));
-        auto *result = tile.findChild<QLabel *>("historyResult");
-        ASSERT_NE(result, nullptr);
-        EXPECT_EQ(result->text(), won ? "胜" : "负");
-        EXPECT_NEAR(result->geometry().center().y(), tile.rect().center().y(), 2) << won;
+        GameHistoryModel model;
+        model.setRecords({s});
+        RowListView list(new GameHistoryRowDelegate);
+        list.setModel(&model);
+        list.resize(420, 200);
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        const QModelIndex row = model.index(0, 0);
+        EXPECT_EQ(row.data().toString(), won ? "19 路 vs 业余3段 胜 2026-03-01 20:15 120 手 恶手 2 失误 3"
+                                             : "19 路 vs 业余3段 负 2026-03-01 20:15 120 手 恶手 2 失误 3");
+        // The result's ink lies between the texts and the share button.
+        const QList<RowControl> controls =
+            static_cast<RowListDelegate *>(list.itemDelegate())->controls(row, list.viewport()->width());
+        ASSERT_EQ(controls.size(), 3);
+        const QRect rowRect = list.visualRect(row);
+        const QImage shot = list.viewport()->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        const QColor background = shot.pixelColor(QPoint(rowRect.width() / 2, 2) * ratio);
+        int top = rowRect.bottom();
+        int bottom = rowRect.top();
+        for (int x = controls[1].rect.left() - 24; x < controls[1].rect.left() - 2; ++x) {
+            for (int y = rowRect.top(); y <= rowRect.bottom(); ++y) {
+                if (shot.pixelColor(QPoint(x, y) * ratio) != background) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        ASSERT_LT(top, bottom) << "no result drawn";
+        EXPECT_NEAR((top + bottom) / 2.0, rowRect.center().y(), 2) << won;
+    }
+}
+
+// The keyboard reaches every row: the row is a stop with the focus ring, Enter or Space opens it as
+// a click does, and its 分享 and 删除 follow it with Tab.
+TEST_F(CloudDialogs, HistoryRowIsOpenedByTheKeyboard)
+{
+    focus_ring::install();
+    signIn();
+    const qint64 id = upload(90);
+    navigator.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return navigator.isActiveWindow(); }));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        // Kept by the dialog's waiter too: a check failing half-way leaves it nothing dangling.
+        struct Answer {
+            std::optional<GameHistoryPick> pick;
+            bool done = false;
+        };
+        auto answer = std::make_shared<Answer>();
+        toolkit::startDetached(
+            [](QWidget *at, std::shared_ptr<Answer> out) -> QCoro::Task<> {
+                out->pick = co_await showGameHistoryDialog(at, {});
+                out->done = true;
+            }(navigator.home(), answer),
+            "test");
+        ASSERT_TRUE(waitFor([&] { return top<GameHistoryDialog>() && !top<GameHistoryDialog>()->loading(); }));
+        RowListView *list = top<GameHistoryDialog>()->list();
+        // ✕, then the row, with a ring round it.
+        tab();
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), "historyClose");
+        tab();
+        ASSERT_TRUE(list->hasFocus());
+        EXPECT_EQ(list->stopRow().row(), 0);
+        EXPECT_EQ(list->stopControl(), GameHistoryRowDelegate::open);
+        EXPECT_EQ(focus_ring::ringedControl(), list);
+        const QRect row = list->visualRect(list->model()->index(0, 0)).translated(list->viewport()->pos());
+        const QImage shot = navigator.grab().toImage();
+        const QColor accent = theme::color(theme::Role::accent);
+        const QPoint beside = list->mapTo(&navigator, QPoint(row.left() - 3, row.center().y()));
+        const QColor seen = shot.pixelColor(beside * shot.devicePixelRatio());
+        EXPECT_LT(std::abs(seen.red() - accent.red()) + std::abs(seen.green() - accent.green())
+                      + std::abs(seen.blue() - accent.blue()),
+                  90)
+            << seen.name().toStdString();
+        // 分享 and 删除 follow; past them Tab leaves the list, and Shift+Tab comes back.
+        tab();
+        EXPECT_EQ(list->stopControl(), GameHistoryRowDelegate::share);
+        tab();
+        EXPECT_EQ(list->stopControl(), GameHistoryRowDelegate::remove);
+        if (key == Qt::Key_Return) {
+            // 删除 by the keyboard asks first, as a click does.
+            QTest::keyClick(list, Qt::Key_Space);
+            ASSERT_TRUE(waitFor([&] { return named<QPushButton>("confirmCancel") != nullptr; }));
+            click(named<QPushButton>("confirmCancel"));
+            ASSERT_TRUE(waitFor([&] { return top<GameHistoryDialog>() != nullptr; }));
+            ASSERT_TRUE(waitFor([&] { return list->hasFocus(); }));
+        }
+        tab();
+        EXPECT_FALSE(list->hasFocus());
+        tab(false);
+        ASSERT_TRUE(list->hasFocus());
+        EXPECT_EQ(list->stopControl(), GameHistoryRowDelegate::remove);
+        tab(false);
+        tab(false);
+        EXPECT_EQ(list->stopControl(), GameHistoryRowDelegate::open);
+
+        QTest::keyClick(list, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        ASSERT_TRUE(waitFor([&] { return answer->done; })) << key;
+        ASSERT_TRUE(answer->pick.has_value()) << key;
+        EXPECT_EQ(answer->pick->id, id);
+        EXPECT_EQ(answer->pick->sgf, "(;GM[1]SZ[19]C[90])");
     }
 }
 

@@ -5,10 +5,15 @@
 #include "services/notices/notice_service.h"
 #include "support/navigator_dialogs.h"
 #include "toolkit/tasks.h"
+#include "ui/kit/focus_ring.h"
+#include "ui/kit/row_list_view.h"
+#include "ui/kit/theme.h"
 #include "ui/shell/feedback_dialog.h"
 #include "ui/shell/notice_center_dialog.h"
+#include "ui/shell/notice_list.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
@@ -19,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
 #include <gtest/gtest.h>
@@ -58,27 +64,32 @@ TEST_F(NoticeAndFeedbackDialogs, NoticeCentreListsUnreadFirstAndMarksAllReadAfte
     toolkit::startDetached([](toolkit::RootNavigator *nav,
                               QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre),
                            "test");
-    ASSERT_TRUE(waitFor([&] { return centre->findChildren<QWidget *>("noticeBody").size() == 2; }));
-    const auto bodies = centre->findChildren<QWidget *>("noticeBody");
+    const NoticeListModel *rows = centre->notices();
+    ASSERT_TRUE(waitFor([&] { return rows->entries().size() == 2; }));
     QList<int> order;
-    for (QWidget *body : bodies)
-        order.append(body->property("noticeId").toInt());
+    for (const Notice &notice : rows->entries())
+        order.append(notice.id);
     EXPECT_EQ(order, (QList<int>{2, 1}));
-    EXPECT_EQ(centre->findChild<QLabel *>("noticeReadSection")->text(), "以下是读过的");
-    // A mail link is shown as a code but not opened from here.
-    EXPECT_EQ(centre->findChildren<QPushButton *>("noticeDetails").size(), 1);
+    // 2, the section's line, 1.
+    ASSERT_EQ(rows->rowCount(), 3);
+    EXPECT_TRUE(rows->row(1).section);
+    EXPECT_EQ(rows->index(1, 0).data().toString(), "以下是读过的");
+    // The unread notice has "知道了"; a mail link is shown as a code but not opened from here.
+    EXPECT_EQ(controlsOf(centre->list(), 0).size(), 1);
+    EXPECT_EQ(controlsOf(centre->list(), 0).first().id, NoticeRowDelegate::gotIt);
+    ASSERT_EQ(controlsOf(centre->list(), 2).size(), 1);
+    EXPECT_EQ(controlsOf(centre->list(), 2).first().id, NoticeRowDelegate::details);
 
     ASSERT_TRUE(waitFor([&] { return service.notices.value().isEmpty(); }));
     EXPECT_TRUE(waitFor([&] { return requests("POST", "/api/quorvel/c/notices/2/read") == 1; }));
-    EXPECT_TRUE(waitFor([&] {
-        return centre->findChild<QLabel *>("noticeReadSection")
-               && centre->findChild<QLabel *>("noticeReadSection")->text() == "读过的";
-    }));
+    EXPECT_TRUE(waitFor([&] { return rows->rowCount() == 3 && rows->index(0, 0).data().toString() == "读过的"; }));
 }
 
-// A backend may send thousands of notices: the centre builds a batch of rows at a time, the next
-// one as the list is scrolled to its end, and a change of the lists builds the rows once.
-TEST_F(NoticeAndFeedbackDialogs, NoticeCentreBuildsItsRowsABatchAtATime)
+// A backend may send thousands of notices: the centre lists them all at once, each row measured
+// when the list is laid out and painted only in sight, so scrolling to the end costs no more rows
+// than it shows; a change of the lists lays out again only the texts that changed, and the list
+// stays where it was scrolled to.
+TEST_F(NoticeAndFeedbackDialogs, NoticeCentreListsThousandsAndMeasuresOnlyWhatChanged)
 {
     QList<Notice> all;
     QList<Notice> unread;
@@ -105,58 +116,47 @@ TEST_F(NoticeAndFeedbackDialogs, NoticeCentreBuildsItsRowsABatchAtATime)
                            "test");
     ASSERT_EQ(navigator.topRoute(), centre);
     testsupport::pumpEvents(100ms);
-    const auto shownIds = [&] {
-        QList<int> ids;
-        for (QWidget *body : centre->findChildren<QWidget *>("noticeBody"))
-            ids.append(body->property("noticeId").toInt());
-        return ids;
-    };
-    const auto firstIds = [](int n) {
-        QList<int> ids;
-        for (int id = 1; id <= n; ++id)
-            ids.append(id);
-        return ids;
-    };
-    const int batch = NoticeCenterDialog::kRowsPerBatch;
-    const int opened = int(shownIds().size());
-    EXPECT_GE(opened, batch);
-    EXPECT_LE(opened, 2 * batch);
-    EXPECT_EQ(shownIds(), firstIds(opened));  // unread first, in the backend's order
-    EXPECT_NE(centre->findChild<QLabel *>("noticeReadSection"), nullptr);
+    const NoticeListModel *rows = centre->notices();
+    RowListView *list = centre->list();
+    // Every notice, unread first in the backend's order, the section's line after the fifth.
+    ASSERT_EQ(rows->rowCount(), 2001);
+    for (int at : {0, 4})
+        EXPECT_EQ(rows->row(at).notice.id, at + 1);
+    EXPECT_TRUE(rows->row(5).section);
+    EXPECT_EQ(rows->row(2000).notice.id, 2000);
+    // No widget stands for a notice.
+    EXPECT_LT(centre->findChildren<QWidget *>().size(), 30);
 
-    // Scrolled to the end of what is built: the next batch, in order.
-    QScrollArea *scroll = centre->findChild<QScrollArea *>();
-    ASSERT_NE(scroll, nullptr);
-    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    // Scrolled to the end in one step: the last notice is in sight, and the rows passed on the way
+    // were not laid out again (a few at the top may be, for the dialog's height).
+    const int measured = centre->rowsMeasured();
+    EXPECT_GE(measured, 2000);
+    EXPECT_LT(measured, 2100);  // each notice once: the long list has its scroll bar from the start
+    QScrollBar *bar = list->verticalScrollBar();
+    bar->setValue(bar->maximum());
     testsupport::pumpEvents(100ms);
-    const int scrolled = int(shownIds().size());
-    EXPECT_GT(scrolled, opened);
-    EXPECT_LE(scrolled, opened + 2 * batch);
-    EXPECT_EQ(shownIds(), firstIds(scrolled));
+    const QModelIndex last = rows->index(2000, 0);
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(last))) << list->visualRect(last).y();
+    EXPECT_LT(centre->rowsMeasured() - measured, 20);
 
-    // A notice marked read changes both lists: the rows are built once, as many as were shown.
-    int made = 0;
-    struct CountRows : QObject {
-        int *made;
-        explicit CountRows(int *m) : made(m) {}
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::ChildAdded
-                && static_cast<QChildEvent *>(event)->child()->objectName() == "noticeBody")
-                ++*made;
-            return false;
-        }
-    } counter(&made);
-    scroll->widget()->installEventFilter(&counter);
+    // A notice marked read changes both lists: its texts stay, so no text is laid out again but for
+    // a few rows at the top, and the list is where it was.
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+    const int before = centre->rowsMeasured();
     runTask(service.markRead(unread.first()));
     testsupport::pumpEvents(100ms);
-    EXPECT_EQ(made, scrolled);
-    EXPECT_EQ(shownIds().size(), scrolled);
-    EXPECT_EQ(shownIds().first(), 2);
+    EXPECT_EQ(rows->row(0).notice.id, 2);
+    EXPECT_TRUE(rows->row(4).section);
+    EXPECT_EQ(rows->row(5).notice.id, 1);
+    EXPECT_LT(centre->rowsMeasured() - before, 20);
+    EXPECT_EQ(bar->value(), scrolled);
     navigator.pop();
     EXPECT_TRUE(testsupport::waitForDetachedWork());
 }
 
+// What the backend sends is shown as the characters it is: markup is no markup (no picture loaded,
+// nothing made bold), its tags stand in the row as text.
 TEST_F(NoticeAndFeedbackDialogs, NoticeTextsFromTheBackendAreShownAsPlainText)
 {
     const QString content = "<img src=\"/dev/zero\"><b>粗体</b>";
@@ -167,15 +167,23 @@ TEST_F(NoticeAndFeedbackDialogs, NoticeTextsFromTheBackendAreShownAsPlainText)
     toolkit::startDetached([](toolkit::RootNavigator *nav,
                               QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre),
                            "test");
-    ASSERT_TRUE(waitFor([&] { return centre->findChildren<QWidget *>("noticeBody").size() == 1; }));
-    int shown = 0;
-    for (QLabel *label : centre->findChildren<QLabel *>()) {
-        if (label->text() != content && label->text() != "<i>标题</i>")
-            continue;
-        ++shown;
-        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
-    }
-    EXPECT_EQ(shown, 2);
+    ASSERT_TRUE(waitFor([&] { return centre->notices()->rowCount() == 1; }));
+    EXPECT_EQ(centre->notices()->index(0, 0).data().toString(), "<i>标题</i>\n" + content);
+    // The content's line is as wide as its characters, tags and all.
+    testsupport::pumpEvents(50ms);
+    RowListView *list = centre->list();
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    const QImage shot = list->viewport()->grab().toImage();
+    const qreal ratio = shot.devicePixelRatio();
+    const QColor background = shot.pixelColor(QPoint(row.right() - 1, row.bottom() - 1) * ratio);
+    int inkRight = 0;
+    // Above the row's buttons: the title's and the content's lines.
+    for (int y = row.top(); y <= row.bottom() - 45; ++y)
+        for (int x = 0; x < row.width(); ++x)
+            if (shot.pixelColor(QPoint(x, y) * ratio) != background)
+                inkRight = std::max(inkRight, x);
+    const QFontMetrics small(theme::font(QApplication::font(), 13));
+    EXPECT_GT(inkRight, small.horizontalAdvance("<img src=\"/dev/zero\">"));
     navigator.pop();
     // The centre's refresh of the full list outlives it: it ends before the test does.
     EXPECT_TRUE(testsupport::waitForDetachedWork());
