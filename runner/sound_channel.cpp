@@ -97,10 +97,10 @@ void SoundChannel::speak(const MethodCall &call, const MethodResult &result)
     }
     if (speechPlayer_)
         speechPlayer_->stop();
-    toolkit::startDetached(openAndPlaySpeech(*path, result, ++speechRequestCount_), "打开语音文件");
+    toolkit::startDetached(openAndPlaySpeech(*path, result, speechRequests_.next()), "打开语音文件");
 }
 
-QCoro::Task<> SoundChannel::openAndPlaySpeech(QString path, MethodResult result, quint64 request)
+QCoro::Task<> SoundChannel::openAndPlaySpeech(QString path, MethodResult result, toolkit::Generation::Token request)
 {
     QPointer<SoundChannel> self(this);
     std::unique_ptr<AudioClip> clip;
@@ -115,7 +115,7 @@ QCoro::Task<> SoundChannel::openAndPlaySpeech(QString path, MethodResult result,
         co_return;
     }
     // Opening takes a moment; a clip overtaken by a newer request or by "stopSpeak" never plays.
-    if (!clip || request != speechRequestCount_) {
+    if (!clip || request.stale()) {
         result.success(0.0);
         co_return;
     }
@@ -144,7 +144,7 @@ void SoundChannel::stopSpeak()
     if (speechPlayer_)
         speechPlayer_->stop();
     speechPlayer_.reset();
-    ++speechRequestCount_;
+    speechRequests_.advance();
     speech_->stop();
     answerPendingSay();
 }

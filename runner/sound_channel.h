@@ -6,6 +6,7 @@
 #include "audio_backend.h"
 #include "speech_backend.h"
 
+#include "toolkit/generation.h"
 #include "toolkit/method_channel.h"
 
 #include <QObject>
@@ -30,7 +31,7 @@ private:
     void startBgm(const toolkit::MethodCall &call);
     void stopBgm();
     void speak(const toolkit::MethodCall &call, const toolkit::MethodResult &result);
-    QCoro::Task<> openAndPlaySpeech(QString path, toolkit::MethodResult result, quint64 request);
+    QCoro::Task<> openAndPlaySpeech(QString path, toolkit::MethodResult result, toolkit::Generation::Token request);
     void sayText(const toolkit::MethodCall &call, const toolkit::MethodResult &result);
     void stopSpeak();
     void utteranceEnded(quint64 utterance);
@@ -48,7 +49,7 @@ private:
     std::unique_ptr<AudioClip> speechPlayer_;
     std::optional<PendingSay> speechResult_;  // the one "sayText" waiting for its speech to end
     quint64 utteranceCount_ = 0;
-    quint64 speechRequestCount_ = 0;  // bumped by every speech file request and by "stopSpeak"
+    toolkit::Generation speechRequests_;  // advanced by every speech file request and by "stopSpeak"
 };
 
 }  // namespace runner

@@ -9,7 +9,7 @@ namespace toolkit {
 
 namespace {
 QPointer<BinaryMessenger> gMessenger;
-[[maybe_unused]] const bool messengerResets = onProcessReset([] { gMessenger = nullptr; });
+[[maybe_unused]] const bool messengerResets = onProcessReset("messenger", [] { gMessenger = nullptr; });
 }  // namespace
 
 void initBinding(const HostContext &context)

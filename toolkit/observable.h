@@ -27,6 +27,15 @@ public:
         : ChangeNotifier(parent), value_(std::move(initial))
     {}
 
+    // Takes the other's value as setValue does: this stays the same object, with its listeners. So
+    // a state value holding observables is reset by one assignment of a fresh one (process_reset.h).
+    // noexcept: a listener that throws would cross the signal, which Qt does not allow anyway.
+    ObservableValue &operator=(ObservableValue &&other) noexcept
+    {
+        setValue(std::move(other.value_));
+        return *this;
+    }
+
     const T &value() const { return value_; }
 
     void setValue(T value)

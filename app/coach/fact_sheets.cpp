@@ -1,5 +1,6 @@
 #include "coach/fact_sheets.h"
 
+#include "coach/review_rules.h"
 #include "core/number_text.h"
 
 #include <algorithm>
@@ -45,10 +46,14 @@ QString evalLine(const QString &label, const BoardEval &e)
 
 QString FactSheets::lossGrade(double winrateLoss, double scoreLoss)
 {
-    if (winrateLoss >= 0.10 && scoreLoss >= 4)
+    switch (review_rules::lossSeverity(winrateLoss, scoreLoss)) {
+    case review_rules::LossSeverity::blunder:
         return QStringLiteral("恶手");
-    if (winrateLoss >= 0.05 && scoreLoss >= 2)
+    case review_rules::LossSeverity::mistake:
         return QStringLiteral("失误");
+    case review_rules::LossSeverity::none:
+        break;
+    }
     return QStringLiteral("小亏");
 }
 

@@ -15,7 +15,7 @@
 // records and the controller's state, handed in as values.
 class FactSheets {
 public:
-    // "恶手" at a loss of 0.10 and 4 points, "失误" at 0.05 and 2, else "小亏" (all inclusive).
+    // "恶手", "失误" or "小亏": the review's severity of the loss (review_rules::lossSeverity).
     static QString lossGrade(double winrateLoss, double scoreLoss);
     // "第 12 手 黑 D4：胜率 −15%、约 −5 目（恶手）".
     static QString lossItem(const MoveAnalysis &entry, int size);

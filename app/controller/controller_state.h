@@ -165,7 +165,6 @@ public:
     {
         return syncedMoves_ >= 0 && syncedMoves_ <= moves && syncedEpoch_ == epoch;
     }
-    bool knowsReview() const { return reviewPos_ >= 0; }
 
     // The engine now holds `moves` moves of the main game at `epoch`.
     void gameHeld(int moves, int epoch)

@@ -227,13 +227,8 @@ public:
     bool variationIsActual() const { return variation_.line().isActual; }
     int variationOffset() const { return variation_.line().offset; }
 
-    // The grouped state as a whole.
-    const GameState &gameState() const { return state_; }
+    // The game's session as a whole.
     const GameSession &session() const { return session_; }
-    const SetupState &setupState() const { return setup_; }
-    const ReviewState &reviewState() const { return review_; }
-    const EngineBelief &engineBelief() const { return belief_; }
-    const VariationPlayer &variation() const { return variation_; }
 
     // Number of engine builds so far (tests and diagnostics).
     int engineBuilds() const { return engineBuilds_; }
@@ -469,7 +464,9 @@ private:
     bool aiDue() const;
     // Whether the game's result is fixed: a resignation, an accepted judgement, a loaded result.
     bool resultFixed() const;
-    void recordMove(Stone color, Point point);
+    // After a move played on the board (by either side): the position, the background analysis,
+    // the stone's sound, the saved unfinished game.
+    void recordMove(Point point);
     void logEvent(QString text);
     // Leaves review and its variation; the review's own state starts afresh.
     void leaveReviewState();

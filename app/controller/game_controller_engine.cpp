@@ -460,7 +460,7 @@ QCoro::Task<> GameController::playOneAiMove(std::shared_ptr<GoGame> turnGame, to
     } else {
         const MoveResult result = state_.game->playMove(answer.point->x, answer.point->y, color);
         if (result.ok) {
-            recordMove(color, *answer.point);
+            recordMove(*answer.point);
         } else {
             inStep = false;
             showError(QStringLiteral("AI 走子失败：")

@@ -221,14 +221,13 @@ QCoro::Task<bool> GameController::humanPlay(Point point)
             co_await aiTurn();
         co_return false;
     }
-    const Stone color = state_.game->toPlay();
     const MoveResult result = state_.game->playMove(point.x, point.y);
     if (!result.ok) {
         toastMessage_ = QString::fromStdString(result.message.value_or(std::string()));
         notifyListeners();
         co_return false;
     }
-    recordMove(color, point);
+    recordMove(point);
     notifyListeners();
     if (mode_ == GameMode::vsAI && !isOver()) {
         co_await aiTurn();
@@ -238,7 +237,7 @@ QCoro::Task<bool> GameController::humanPlay(Point point)
     co_return true;
 }
 
-void GameController::recordMove(Stone color, Point point)
+void GameController::recordMove(Point point)
 {
     positionChanged(point);
     if (mode_ == GameMode::freePlay && engineReady())

@@ -21,18 +21,6 @@ MoveResult refusal(std::string_view text)
 
 }  // namespace
 
-std::string toString(Stone s)
-{
-    switch (s) {
-    case Stone::black:
-        return "Stone.black";
-    case Stone::white:
-        return "Stone.white";
-    default:
-        return "Stone.empty";
-    }
-}
-
 std::string Point::toString() const
 {
     return "(" + std::to_string(x) + "," + std::to_string(y) + ")";

@@ -17,9 +17,6 @@ constexpr Stone opponent(Stone s)
     return s == Stone::black ? Stone::white : s == Stone::white ? Stone::black : Stone::empty;
 }
 
-// "Stone.empty", "Stone.black" or "Stone.white".
-std::string toString(Stone s);
-
 // An intersection; it need not lie on any board.
 struct Point {
     int x = 0;  // column from the left edge

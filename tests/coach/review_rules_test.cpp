@@ -1,8 +1,14 @@
-// The review's judgement of moves: severity at its bounds, which moves count for the focus side,
-// the list of bad moves, the loss labels and the mover's win-rate change.
+// The review's judgement of moves: severity at its bounds (and every other use of its thresholds
+// alike), which moves count for the focus side, the list of bad moves, the loss labels and the
+// mover's win-rate change.
 #include "coach/review_rules.h"
 
+#include "coach/fact_sheets.h"
+#include "controller/game_flow_rules.h"
+
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -22,21 +28,40 @@ MoveAnalysis entry(int number, std::optional<Stone> color, std::optional<Point> 
 
 }  // namespace
 
-TEST(ReviewRules, SeverityAtTheBounds)
+// The thresholds are written once; every place that grades a loss answers alike at their bounds:
+// the review (its list and chart), the coach's fact sheet and the summary an uploaded record
+// carries, which the history rows show.
+TEST(ReviewRules, SeverityAtTheBoundsIsTheSameInEveryUse)
 {
     struct Row {
         double winrateLoss, scoreLoss;
         LossSeverity expected;
     } rows[] = {
         {0.05, 2.0, LossSeverity::mistake},  // both bounds inclusive
-        {0.0499, 2.0, LossSeverity::none},   {0.05, 1.99, LossSeverity::none},
-        {0.30, 1.0, LossSeverity::none},  // a big win-rate swing alone is not enough
-        {0.10, 4.0, LossSeverity::blunder},  {0.0999, 9.0, LossSeverity::mistake},
-        {0.20, 3.99, LossSeverity::mistake}, {1.0, 40.0, LossSeverity::blunder},
+        {0.0499, 2.0, LossSeverity::none},    {0.05, 1.99, LossSeverity::none},     {0.0499, 1.99, LossSeverity::none},
+        {0.30, 1.0, LossSeverity::none},   // a big win-rate swing alone is not enough
+        {0.01, 30.0, LossSeverity::none},  // nor a big score loss alone
+        {0.10, 4.0, LossSeverity::blunder},   {0.0999, 4.0, LossSeverity::mistake}, {0.10, 3.99, LossSeverity::mistake},
+        {0.0999, 9.0, LossSeverity::mistake}, {0.20, 3.99, LossSeverity::mistake},  {0.10, 1.99, LossSeverity::none},
+        {0.0499, 4.0, LossSeverity::none},    {1.0, 40.0, LossSeverity::blunder},   {0.0, 0.0, LossSeverity::none},
     };
-    for (const Row &r : rows)
-        EXPECT_EQ(review_rules::lossSeverity(r.winrateLoss, r.scoreLoss), r.expected)
-            << r.winrateLoss << " / " << r.scoreLoss;
+    const std::map<LossSeverity, QString> grades{{LossSeverity::none, "小亏"},
+                                                 {LossSeverity::mistake, "失误"},
+                                                 {LossSeverity::blunder, "恶手"}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.winrateLoss << " / " << r.scoreLoss);
+        EXPECT_EQ(review_rules::lossSeverity(r.winrateLoss, r.scoreLoss), r.expected);
+        const MoveAnalysis move = entry(1, Stone::black, Point{3, 3}, 0.4, r.winrateLoss, r.scoreLoss);
+        EXPECT_EQ(review_rules::severityInReview(move, Stone::black), r.expected);
+        EXPECT_EQ(FactSheets::lossGrade(r.winrateLoss, r.scoreLoss), grades.at(r.expected));
+        EXPECT_EQ(gameflow::isBlunder(move), r.expected == LossSeverity::blunder);
+        EXPECT_EQ(gameflow::isMistake(move), r.expected != LossSeverity::none);
+        const std::optional<gameflow::ReviewSummary> summary =
+            gameflow::reviewSummary({entry(0, std::nullopt, std::nullopt, 0.5), move}, Stone::black);
+        ASSERT_TRUE(summary);
+        EXPECT_EQ(summary->blunderCount, r.expected == LossSeverity::blunder ? 1 : 0);
+        EXPECT_EQ(summary->mistakeCount, r.expected != LossSeverity::none ? 1 : 0);  // blunders included
+    }
 }
 
 TEST(ReviewRules, BadMovesOfTheFocusSideInMoveOrder)

@@ -40,7 +40,7 @@ TEST_F(AnalysisTest, WholeGameAnalysisEvaluatesEveryPositionAndLeavesTheEngineOn
     EXPECT_EQ(c->analyses()[7].point, std::nullopt);
     EXPECT_EQ(c->analyses()[7].color, Stone::black);
     checkEngineInStep();
-    EXPECT_EQ(c->engineBelief().syncedMoves(), 7);
+    EXPECT_EQ(GameControllerTestSeam::engineBelief(*c).syncedMoves(), 7);
 
     // An undo makes the stored analysis count as absent.
     run(c->undo());
@@ -150,7 +150,7 @@ TEST_F(AnalysisTest, ASpentBudgetStillLeavesTheWholeGameInTheEngine)
     EXPECT_TRUE(c->session().liveMoves.empty());
     checkEngineInStep();
     EXPECT_EQ(engine().position().moves().size(), 6u);
-    EXPECT_EQ(c->engineBelief().syncedMoves(), 6);
+    EXPECT_EQ(GameControllerTestSeam::engineBelief(*c).syncedMoves(), 6);
 }
 
 TEST_F(AnalysisTest, LiveReviewAnswersNothingWhileTheAiThinksUnlessTheTurnAsks)

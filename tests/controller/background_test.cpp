@@ -160,7 +160,7 @@ TEST_F(BackgroundTest, AFailingJobLeavesTheWholeGameInTheEngineAndTheLoopGoesOn)
     EXPECT_TRUE(bg().facts.empty());
     EXPECT_TRUE(bg().queue.empty());  // a failed number is not retried
     checkEngineInStep();
-    EXPECT_EQ(c->engineBelief().syncedMoves(), 2);
+    EXPECT_EQ(GameControllerTestSeam::engineBelief(*c).syncedMoves(), 2);
 }
 
 TEST_F(BackgroundTest, NumbersThatNoLongerFitTheGameAreSkipped)

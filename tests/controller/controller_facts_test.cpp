@@ -69,7 +69,7 @@ TEST_F(FactSheetsTest, WorstMoveIsAnalysedOnceAndTheEngineIsPutBack)
         << text->toStdString();
     EXPECT_TRUE(hub.log.contains(QStringLiteral("undo 4")));
     EXPECT_TRUE(hub.log.contains(QStringLiteral("analyze 2")));
-    EXPECT_EQ(c->engineBelief().syncedMoves(), 6);
+    EXPECT_EQ(GameControllerTestSeam::engineBelief(*c).syncedMoves(), 6);
     checkEngineInStep();
 
     // The same game asks again: the cached text, and no engine work at all.
@@ -117,7 +117,7 @@ TEST_F(FactSheetsTest, WhatIfComparesTwoPointsAndTakesEverythingBack)
     EXPECT_TRUE(lines[3].startsWith(QStringLiteral("C3 比 Q4 ")));
     EXPECT_FALSE(text->contains(QStringLiteral("AI 首选")));
     EXPECT_TRUE(c->eventsBrief().contains(QStringLiteral("问了「C3 怎么样」，引擎试算了")));
-    EXPECT_EQ(c->engineBelief().syncedMoves(), 2);
+    EXPECT_EQ(GameControllerTestSeam::engineBelief(*c).syncedMoves(), 2);
     checkEngineInStep();
 
     // The compare point equal to the asked point: no comparison.
@@ -251,7 +251,7 @@ TEST_F(FactSheetsTest, QuestionBriefGathersTheFactsInOrderAndClearsItsHint)
     EXPECT_TRUE(hints.contains(QStringLiteral("正在试算 K10…")));
     EXPECT_TRUE(hints.contains(QStringLiteral("正在回顾整局…")));
     EXPECT_EQ(hints.last(), QString());
-    EXPECT_EQ(c->engineBelief().syncedMoves(), 4);
+    EXPECT_EQ(GameControllerTestSeam::engineBelief(*c).syncedMoves(), 4);
     checkEngineInStep();
 
     // A question that names no point asks for no trial.

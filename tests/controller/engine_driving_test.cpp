@@ -162,7 +162,7 @@ TEST_F(EngineDriving, TwoCrashesInOneTurnEndIt)
     ASSERT_TRUE(c->errorFailure());
     EXPECT_EQ(*c->errorFailure(), EngineFailure::exit(134, reason));
     EXPECT_FALSE(c->aiThinking());
-    EXPECT_EQ(c->engineBelief().syncedMoves(), -1);
+    EXPECT_EQ(GameControllerTestSeam::engineBelief(*c).syncedMoves(), -1);
     // The next tap asks the AI again, with a new engine.
     EXPECT_FALSE(play(9, 9));
     EXPECT_EQ(c->game()->moves().size(), 4u);
@@ -232,7 +232,7 @@ TEST_F(EngineDriving, OtherFailuresAreShownWithTheirText)
     ASSERT_TRUE(play(3, 3));
     EXPECT_EQ(c->errorMessage(), QStringLiteral("AI 走子失败：GoEngineException: 搜索失败"));
     EXPECT_EQ(hub.engines.size(), 1u);
-    EXPECT_EQ(c->engineBelief().syncedMoves(), -1);
+    EXPECT_EQ(GameControllerTestSeam::engineBelief(*c).syncedMoves(), -1);
 }
 
 TEST_F(EngineDriving, AnIllegalAiMoveIsNotRecordedAndForcesAReplay)
@@ -243,7 +243,7 @@ TEST_F(EngineDriving, AnIllegalAiMoveIsNotRecordedAndForcesAReplay)
     EXPECT_EQ(c->game()->moves().size(), 3u);
     ASSERT_TRUE(c->errorMessage());
     EXPECT_TRUE(c->errorMessage()->startsWith(QStringLiteral("AI 走子失败：")));
-    EXPECT_EQ(c->engineBelief().syncedMoves(), -1);
+    EXPECT_EQ(GameControllerTestSeam::engineBelief(*c).syncedMoves(), -1);
     hub.log.clear();
     EXPECT_FALSE(play(10, 10));  // the AI is asked again, after a full replay
     EXPECT_TRUE(hub.log.contains(QStringLiteral("newgame 19 7.5")));

@@ -1,6 +1,7 @@
 // A new controller's model, and disposal.
 
 #include "controller_fixture.h"
+#include "game_controller_test_seam.h"
 
 using ControllerModel = ControllerTest;
 
@@ -16,8 +17,8 @@ TEST_F(ControllerModel, NewControllerHoldsTheDefaultGameAndStartsNothing)
     EXPECT_EQ(c->game()->komi(), 7.5);
     EXPECT_TRUE(c->showTerritory());
     EXPECT_EQ(c->stoneLabelMode(), StoneLabelMode::none);
-    EXPECT_EQ(c->engineBelief().syncedMoves(), -1);
-    EXPECT_EQ(c->engineBelief().reviewPos(), -1);
+    EXPECT_EQ(GameControllerTestSeam::engineBelief(*c).syncedMoves(), -1);
+    EXPECT_EQ(GameControllerTestSeam::engineBelief(*c).reviewPos(), -1);
     EXPECT_FALSE(c->engineReady());
     EXPECT_FALSE(c->engineReady());
     EXPECT_FALSE(c->isOver());

@@ -27,7 +27,7 @@ TEST_F(GameFlow, VsAiHumanMoveAnswersAfterTheAiReplied)
     EXPECT_EQ(c->game()->moves()[1].color, Stone::white);
     EXPECT_EQ(c->lastMove(), c->game()->moves()[1].point);
     EXPECT_FALSE(c->aiThinking());
-    EXPECT_EQ(c->engineBelief().syncedMoves(), 2);
+    EXPECT_EQ(GameControllerTestSeam::engineBelief(*c).syncedMoves(), 2);
     for (int i = 0; i < 6; ++i) {
         ASSERT_TRUE(play(i, 0)) << i;
         checkEngineInStep();
@@ -247,7 +247,8 @@ TEST_F(GameFlow, UndoInEachMode)
     run(c->undo());  // vsAI: the AI's reply and the human's move
     EXPECT_EQ(c->game()->moves().size(), 2u);
     EXPECT_FALSE(c->lastMove());
-    EXPECT_EQ(c->engineBelief().syncedMoves(), 2);  // a ready engine is given the game again at once
+    EXPECT_EQ(GameControllerTestSeam::engineBelief(*c).syncedMoves(),
+              2);  // a ready engine is given the game again at once
     checkEngineInStep();
     ASSERT_TRUE(play(5, 5));
     EXPECT_EQ(c->game()->moves().size(), 4u);
@@ -258,7 +259,7 @@ TEST_F(GameFlow, UndoInEachMode)
     run(c->undo());  // free play: one move
     EXPECT_EQ(c->game()->moves().size(), 1u);
     // The engine was not told: the count no longer claims the engine is in step.
-    EXPECT_EQ(c->engineBelief().syncedMoves(), -1);
+    EXPECT_EQ(GameControllerTestSeam::engineBelief(*c).syncedMoves(), -1);
 }
 
 TEST_F(GameFlow, UndoClearsAFinalCountThatWasNotAccepted)
@@ -312,7 +313,7 @@ TEST_F(GameFlow, ModesKeepOneSavedGameEach)
     EXPECT_EQ(c->game(), vsAiGame);  // the very game object comes back
     EXPECT_EQ(c->size(), 9);
     EXPECT_EQ(c->game()->moves().size(), 2u);
-    EXPECT_EQ(c->engineBelief().syncedMoves(), 2);  // and the engine is given it at size 9
+    EXPECT_EQ(GameControllerTestSeam::engineBelief(*c).syncedMoves(), 2);  // and the engine is given it at size 9
     EXPECT_TRUE(hub.log.contains(QStringLiteral("newgame 9 7.5")));
     checkEngineInStep();
     run(c->setMode(GameMode::freePlay));

@@ -55,16 +55,16 @@ protected:
     // review, the variation player and the background hold nothing of the game before.
     void expectState(GameState expected, const GameSession &session)
     {
-        expected.game = c->gameState().game;
-        EXPECT_TRUE(c->gameState() == expected);
+        expected.game = GameControllerTestSeam::gameState(*c).game;
+        EXPECT_TRUE(GameControllerTestSeam::gameState(*c) == expected);
         EXPECT_TRUE(c->session() == session);
-        EXPECT_TRUE(c->reviewState() == ReviewState{});
-        EXPECT_TRUE(c->variation().line() == VariationLine{});
+        EXPECT_TRUE(GameControllerTestSeam::reviewState(*c) == ReviewState{});
+        EXPECT_TRUE(GameControllerTestSeam::variation(*c).line() == VariationLine{});
         EXPECT_FALSE(c->variationPlaying());
         EXPECT_TRUE(GameControllerTestSeam::background(*c).queue.empty());
         EXPECT_TRUE(GameControllerTestSeam::background(*c).facts.empty());
         // Field by field, for a readable failure of the fields that exist today.
-        const GameState &s = c->gameState();
+        const GameState &s = GameControllerTestSeam::gameState(*c);
         EXPECT_EQ(s.humanColor, expected.humanColor);
         EXPECT_EQ(s.position.lastMove, expected.position.lastMove);
         EXPECT_EQ(s.isRecord, expected.isRecord);
@@ -211,11 +211,11 @@ TEST_F(GameStateReset, AModeKeepsItsWholeGameWhileTheOtherIsPlayed)
     ASSERT_TRUE(play(3, 3));
     c->setCloudRecord(c->game().get(), 5, true);
     c->pinSuggestions(2, {{1, P(9, 9)}});
-    const GameState before = c->gameState();
+    const GameState before = GameControllerTestSeam::gameState(*c);
     run(c->setMode(GameMode::freePlay));
     ASSERT_TRUE(play(4, 4));
     run(c->setMode(GameMode::vsAI));
-    EXPECT_TRUE(c->gameState() == before);
+    EXPECT_TRUE(GameControllerTestSeam::gameState(*c) == before);
     checkEngineInStep();
 }
 

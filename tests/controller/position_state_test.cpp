@@ -3,6 +3,7 @@
 // position leaves a mark of the one before on the board.
 
 #include "controller_fixture.h"
+#include "game_controller_test_seam.h"
 
 using testsupport::runTask;
 
@@ -213,7 +214,7 @@ TEST_F(PositionMarks, EveryOperationThatChangesThePositionLeavesAFreshPositionsS
         ASSERT_TRUE(c->pinnedKey() && c->pendingMove());
         k.change();
         const std::optional<Point> mark = k.lastMove ? k.lastMove() : lastPoint(*c->game());
-        EXPECT_TRUE(c->gameState().position == PositionState::of(*c->game(), mark));
+        EXPECT_TRUE(GameControllerTestSeam::gameState(*c).position == PositionState::of(*c->game(), mark));
         EXPECT_EQ(c->lastMove(), mark);
         expectNoMarks();
         checkEngineInStep();
@@ -246,11 +247,11 @@ TEST_F(PositionMarks, EveryMoveOfTheReviewBoardGivesItAFreshPositionsState)
         SCOPED_TRACE(step++);
         change();
         const GoGame &board = *c->reviewGame();
-        EXPECT_TRUE(c->reviewState().position == PositionState::of(board, lastPoint(board)));
-        EXPECT_TRUE(&c->shownPosition() == &c->reviewState().position);
+        EXPECT_TRUE(GameControllerTestSeam::reviewState(*c).position == PositionState::of(board, lastPoint(board)));
+        EXPECT_TRUE(&c->shownPosition() == &GameControllerTestSeam::reviewState(*c).position);
         EXPECT_EQ(c->shownPosition().lastMove, c->reviewTrialActive() ? c->reviewTrialLastMove() : lastPoint(board));
     }
     run(c->exitReview());
     EXPECT_EQ(c->pinnedKey(), 7);  // the main game's marks are its own again
-    EXPECT_TRUE(&c->shownPosition() == &c->gameState().position);
+    EXPECT_TRUE(&c->shownPosition() == &GameControllerTestSeam::gameState(*c).position);
 }

@@ -49,16 +49,16 @@ protected:
 
     void checkReviewLine()
     {
-        if (!c->reviewing() || c->engineBelief().reviewPos() < 0 || !c->reviewGame() || hub.engines.empty()
-            || !c->engineReady())
+        if (!c->reviewing() || GameControllerTestSeam::engineBelief(*c).reviewPos() < 0 || !c->reviewGame()
+            || hub.engines.empty() || !c->engineReady())
             return;
         const auto &line = c->reviewTrialActive() ? c->reviewGame()->moves() : c->reviewMoves();
         const auto &held = engine().position().moves();
         if (c->reviewBusy())
             return;  // a trial move is under way
-        ASSERT_LE(c->engineBelief().reviewPos(), int(line.size())) << "step " << step_;
-        ASSERT_EQ(int(held.size()), c->engineBelief().reviewPos()) << "step " << step_;
-        for (int i = 0; i < c->engineBelief().reviewPos(); ++i)
+        ASSERT_LE(GameControllerTestSeam::engineBelief(*c).reviewPos(), int(line.size())) << "step " << step_;
+        ASSERT_EQ(int(held.size()), GameControllerTestSeam::engineBelief(*c).reviewPos()) << "step " << step_;
+        for (int i = 0; i < GameControllerTestSeam::engineBelief(*c).reviewPos(); ++i)
             ASSERT_EQ(held[std::size_t(i)].point, line[std::size_t(i)].point) << "step " << step_;
     }
 
@@ -94,8 +94,8 @@ protected:
         return QStringLiteral("\ncontroller: ") + describe(*c->game()) + QStringLiteral("\nengine: ")
                + (hub.engines.empty() ? QString() : describe(hub.current()->position()))
                + QStringLiteral("\nsynced %1 epoch %2/%3 setupMode %4 reviewing %5")
-                     .arg(c->engineBelief().syncedMoves())
-                     .arg(c->engineBelief().syncedEpoch())
+                     .arg(GameControllerTestSeam::engineBelief(*c).syncedMoves())
+                     .arg(GameControllerTestSeam::engineBelief(*c).syncedEpoch())
                      .arg(c->game()->positionEpoch())
                      .arg(c->setupMode())
                      .arg(c->reviewing());

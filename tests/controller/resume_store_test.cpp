@@ -309,11 +309,7 @@ TEST(ResumeStoreKill, KilledWhileSavingLeavesAReadableFile)
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ResumeStoreChild.SaveForever"});
         ASSERT_TRUE(child.waitForStarted());
-        QElapsedTimer clock;
-        clock.start();
-        while (!QFile::exists(home.home() + "/started") && clock.elapsed() < 20000)
-            QThread::msleep(5);
-        ASSERT_TRUE(QFile::exists(home.home() + "/started"));
+        ASSERT_TRUE(waitFor([&] { return QFile::exists(home.home() + "/started"); }, std::chrono::seconds(20)));
         QThread::msleep(3 * round + 1);  // a different moment of the save loop in each round
         child.kill();
         child.waitForFinished();

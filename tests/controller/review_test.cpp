@@ -26,12 +26,12 @@ protected:
     // The engine holds the first moves of the review line the controller believes it holds.
     void expectEngineOnReviewLine()
     {
-        if (c->engineBelief().reviewPos() < 0 || !c->reviewGame())
+        if (GameControllerTestSeam::engineBelief(*c).reviewPos() < 0 || !c->reviewGame())
             return;
         const auto &held = engine().position().moves();
         const auto &line = c->reviewTrialActive() ? c->reviewGame()->moves() : c->reviewMoves();
-        ASSERT_EQ(int(held.size()), c->engineBelief().reviewPos());
-        for (int i = 0; i < c->engineBelief().reviewPos(); ++i) {
+        ASSERT_EQ(int(held.size()), GameControllerTestSeam::engineBelief(*c).reviewPos());
+        for (int i = 0; i < GameControllerTestSeam::engineBelief(*c).reviewPos(); ++i) {
             EXPECT_EQ(held[std::size_t(i)].color, line[std::size_t(i)].color) << i;
             EXPECT_EQ(held[std::size_t(i)].point, line[std::size_t(i)].point) << i;
         }
@@ -90,7 +90,7 @@ TEST_F(ReviewTest, CandidatesAreAskedOncePerPosition)
     ASSERT_TRUE(c->showingVariation());
     EXPECT_EQ(count(QStringLiteral("analyze 3")), 1);
     expectEngineOnReviewLine();
-    EXPECT_EQ(c->engineBelief().reviewPos(), 2);
+    EXPECT_EQ(GameControllerTestSeam::engineBelief(*c).reviewPos(), 2);
     ASSERT_EQ(c->variationCandidates().size(), 1u);
     const VariationCandidate first = c->variationCandidates()[0];
     EXPECT_EQ(first.first, Stone::black);
@@ -107,7 +107,7 @@ TEST_F(ReviewTest, CandidatesAreAskedOncePerPosition)
     c->reviewSeek(1);
     run(c->reviewShowVariation());
     EXPECT_EQ(count(QStringLiteral("analyze 3")), 2);
-    EXPECT_EQ(c->engineBelief().reviewPos(), 1);
+    EXPECT_EQ(GameControllerTestSeam::engineBelief(*c).reviewPos(), 1);
     expectEngineOnReviewLine();
     EXPECT_TRUE(hub.log.contains(QStringLiteral("undo 1")));
 }
@@ -159,7 +159,7 @@ TEST_F(ReviewTest, TrialMovesAreAnsweredAndTakenBackInPairs)
     run(c->reviewTrialPlay(Point{10, 10}));
     EXPECT_EQ(c->reviewGame()->moves().size(), 4u);  // the user's move and the engine's answer
     EXPECT_EQ(sounds, 2);
-    EXPECT_EQ(c->engineBelief().reviewPos(), 4);
+    EXPECT_EQ(GameControllerTestSeam::engineBelief(*c).reviewPos(), 4);
     expectEngineOnReviewLine();
     EXPECT_EQ(c->reviewTrialMoves(), (std::vector<MoveNumberMark>{{Point{10, 10}, 1}}));
     run(c->reviewTrialPlay(Point{10, 10}));  // occupied: ignored
@@ -168,7 +168,7 @@ TEST_F(ReviewTest, TrialMovesAreAnsweredAndTakenBackInPairs)
 
     run(c->reviewTrialUndo());
     EXPECT_EQ(c->reviewGame()->moves().size(), 2u);
-    EXPECT_EQ(c->engineBelief().reviewPos(), 2);
+    EXPECT_EQ(GameControllerTestSeam::engineBelief(*c).reviewPos(), 2);
     expectEngineOnReviewLine();
     EXPECT_FALSE(c->canReviewTrialUndo());
 
@@ -185,7 +185,7 @@ TEST_F(ReviewTest, TrialMovesAreAnsweredAndTakenBackInPairs)
     run(c->reviewExitTrial());
     EXPECT_FALSE(c->reviewTrialActive());
     EXPECT_EQ(c->reviewGame()->moves().size(), 2u);
-    EXPECT_EQ(c->engineBelief().reviewPos(), -1);
+    EXPECT_EQ(GameControllerTestSeam::engineBelief(*c).reviewPos(), -1);
     // The next engine step replays the line.
     run(c->reviewShowVariation());
     expectEngineOnReviewLine();
@@ -217,12 +217,12 @@ TEST_F(ReviewTest, LeavingReviewInVsAiReplaysTheGameAndLetsTheAiMoveWhenDue)
     ASSERT_TRUE(c->reviewing());
     c->reviewSeek(1);
     run(c->reviewShowVariation());  // takes the engine to the review position
-    EXPECT_EQ(c->engineBelief().syncedMoves(), -1);
+    EXPECT_EQ(GameControllerTestSeam::engineBelief(*c).syncedMoves(), -1);
     run(c->exitReview());
     EXPECT_FALSE(c->reviewing());
-    EXPECT_EQ(c->engineBelief().reviewPos(), -1);
+    EXPECT_EQ(GameControllerTestSeam::engineBelief(*c).reviewPos(), -1);
     checkEngineInStep();
-    EXPECT_EQ(c->engineBelief().syncedMoves(), 4);
+    EXPECT_EQ(GameControllerTestSeam::engineBelief(*c).syncedMoves(), 4);
     EXPECT_EQ(c->game()->toPlay(), c->humanColor());
 }
 
@@ -274,7 +274,7 @@ TEST_F(ReviewTest, MoveFactsAreComputedOncePerMoveAndLeaveTheEngineOnThatMove)
     ASSERT_TRUE(second);
     EXPECT_FALSE(second->isEmpty());
     EXPECT_FALSE(c->reviewBusy());
-    EXPECT_EQ(c->engineBelief().reviewPos(), 2);
+    EXPECT_EQ(GameControllerTestSeam::engineBelief(*c).reviewPos(), 2);
     expectEngineOnReviewLine();
     EXPECT_TRUE(c->eventsBrief().contains(QStringLiteral("在复盘里听了第 2 手的讲解")));
 
@@ -283,7 +283,7 @@ TEST_F(ReviewTest, MoveFactsAreComputedOncePerMoveAndLeaveTheEngineOnThatMove)
     EXPECT_EQ(int(hub.log.size()), afterFirst);
 
     run(c->exitReview());
-    EXPECT_TRUE(c->reviewState().factsCache.empty());
+    EXPECT_TRUE(GameControllerTestSeam::reviewState(*c).factsCache.empty());
 }
 
 TEST_F(ReviewTest, MoveFactsWithoutAWorkingEngineGiveNothingAndFreeTheReview)
@@ -297,6 +297,6 @@ TEST_F(ReviewTest, MoveFactsWithoutAWorkingEngineGiveNothingAndFreeTheReview)
     engine().die();
     EXPECT_FALSE(runTask(c->reviewMoveFacts(3)));
     EXPECT_FALSE(c->reviewBusy());
-    EXPECT_TRUE(c->reviewState().factsCache.empty());
-    EXPECT_EQ(c->engineBelief().reviewPos(), -1);
+    EXPECT_TRUE(GameControllerTestSeam::reviewState(*c).factsCache.empty());
+    EXPECT_EQ(GameControllerTestSeam::engineBelief(*c).reviewPos(), -1);
 }

@@ -49,13 +49,13 @@ TEST_F(SetupTest, BrushPlacesReplacesAndErases)
     };
     for (const Row &r : rows) {
         c->setSetupBrush(r.brush);
-        const auto undoDepth = c->setupState().undo.size();
+        const auto undoDepth = GameControllerTestSeam::setupState(*c).undo.size();
         const int epoch = c->game()->positionEpoch();
         const int before = notifications;
         const int soundsBefore = sounds;
         c->setupStoneAt(r.x, r.y);
         EXPECT_EQ(c->game()->board().stoneAt(r.x, r.y), r.after) << r.what;
-        EXPECT_EQ(c->setupState().undo.size(), undoDepth + (r.edit ? 1 : 0)) << r.what;
+        EXPECT_EQ(GameControllerTestSeam::setupState(*c).undo.size(), undoDepth + (r.edit ? 1 : 0)) << r.what;
         EXPECT_EQ(notifications > before, r.edit) << r.what;
         EXPECT_EQ(c->game()->positionEpoch() != epoch, r.edit) << r.what;
         EXPECT_EQ(sounds - soundsBefore, r.edit && r.after != Stone::empty ? 1 : 0) << r.what;
@@ -68,7 +68,7 @@ TEST_F(SetupTest, UndoKeepsTheLatestSixtyEditsAndClearingAnEmptyBoardAddsNone)
     c->enterSetup();
     for (int i = 0; i < 61; ++i)
         c->setupStoneAt(i % 19, i / 19);
-    EXPECT_EQ(c->setupState().undo.size(), 60u);
+    EXPECT_EQ(GameControllerTestSeam::setupState(*c).undo.size(), 60u);
     int undone = 0;
     while (c->canUndoSetup()) {
         c->undoSetup();
@@ -80,9 +80,9 @@ TEST_F(SetupTest, UndoKeepsTheLatestSixtyEditsAndClearingAnEmptyBoardAddsNone)
     EXPECT_EQ(c->game()->board().stoneAt(0, 0), Stone::black);
 
     c->setupStoneAt(0, 0);  // erase: the board is empty again
-    const auto depth = c->setupState().undo.size();
+    const auto depth = GameControllerTestSeam::setupState(*c).undo.size();
     c->clearSetupBoard();
-    EXPECT_EQ(c->setupState().undo.size(), depth);
+    EXPECT_EQ(GameControllerTestSeam::setupState(*c).undo.size(), depth);
     c->setupStoneAt(9, 9);
     c->clearSetupBoard();
     EXPECT_EQ(c->game()->board().stoneCount(), 0);

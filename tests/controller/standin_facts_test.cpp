@@ -36,7 +36,7 @@ TEST(StandinFacts, MistakeDetailsAndWhatIfOnANineteenBoard)
     EXPECT_TRUE(worst->startsWith(QStringLiteral("【失误详情】\n【实际这手：第 9 手 黑 G16】\n落点：左上角四线 G16\n")))
         << worst->toStdString();
     EXPECT_TRUE(worst->contains(QStringLiteral("作用：")));
-    EXPECT_EQ(c.engineBelief().syncedMoves(), 20);
+    EXPECT_EQ(GameControllerTestSeam::engineBelief(c).syncedMoves(), 20);
 
     const std::optional<QString> whatIf =
         testsupport::runTask(c.whatIfFacts(Point{9, 9}, Point{15, 15}, {}, std::nullopt, QStringLiteral("当前局面")),
@@ -45,7 +45,7 @@ TEST(StandinFacts, MistakeDetailsAndWhatIfOnANineteenBoard)
     EXPECT_TRUE(whatIf->startsWith(QStringLiteral("【试算：你问的 K10】\n在当前局面上黑走 K10：黑胜率 ")))
         << whatIf->toStdString();
     EXPECT_TRUE(whatIf->contains(QStringLiteral("对比黑走 Q4（变化 / 推荐里的那手）")));
-    EXPECT_EQ(c.engineBelief().syncedMoves(), 20);
+    EXPECT_EQ(GameControllerTestSeam::engineBelief(c).syncedMoves(), 20);
 
     // The engine still plays on from the game's position.
     ASSERT_TRUE(testsupport::runTask(c.humanPlay(Point{10, 9}), std::chrono::seconds(60)));
@@ -117,7 +117,7 @@ TEST(StandinFacts, BackgroundBuildsTheFactsOfEveryMoveOfASixtyMoveGame)
     EXPECT_TRUE(brief->contains(QStringLiteral("【刚下的这几手（已算透）】\n")));
     EXPECT_TRUE(brief->contains(QStringLiteral("【局势演变】")));
     EXPECT_EQ(hints.last(), QString());
-    EXPECT_EQ(c.engineBelief().syncedMoves(), 60);
+    EXPECT_EQ(GameControllerTestSeam::engineBelief(c).syncedMoves(), 60);
     c.dispose();
     EXPECT_TRUE(testsupport::waitForDetachedWork());  // the engine's stop
 }

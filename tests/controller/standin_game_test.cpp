@@ -58,7 +58,7 @@ TEST(StandinGame, NineByNineGamePlayedToItsEnd)
             else
                 testsupport::runTask(c.pass(), std::chrono::seconds(60));
             // The engine holds what the controller believes after each exchange.
-            ASSERT_EQ(c.engineBelief().syncedMoves(), int(c.game()->moves().size()));
+            ASSERT_EQ(GameControllerTestSeam::engineBelief(c).syncedMoves(), int(c.game()->moves().size()));
         }
         if (!c.isOver())
             c.resign();
@@ -67,14 +67,7 @@ TEST(StandinGame, NineByNineGamePlayedToItsEnd)
         EXPECT_GT(c.game()->moves().size(), 20u);
         EXPECT_GE(liveEngineChildren(), 1);
         c.dispose();
-        const bool gone = [&] {
-            QElapsedTimer clock;
-            clock.start();
-            while (liveEngineChildren() > 0 && clock.elapsed() < 15000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-            return liveEngineChildren() == 0;
-        }();
-        EXPECT_TRUE(gone);
+        EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }, std::chrono::seconds(15)));
         EXPECT_TRUE(testsupport::waitForDetachedWork());  // the engine's stop
     }
     EXPECT_EQ(liveEngineChildren(), 0);

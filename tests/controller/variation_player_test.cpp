@@ -2,8 +2,9 @@
 // hand, each tick standing for one period, and once for real).
 #include "controller/variation_player.h"
 
+#include "support/run_task.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -121,10 +122,6 @@ TEST_F(VariationPlayerTest, TheRealClockPlaysTheLineThrough)
 {
     player.setInterval(1);
     player.start(diagonal(4), Stone::black, QStringLiteral("t"), true, 1);
-    QElapsedTimer clock;
-    clock.start();
-    while (player.playing() && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    EXPECT_FALSE(player.playing());
+    EXPECT_TRUE(testsupport::waitFor([&] { return !player.playing(); }, std::chrono::seconds(10)));
     EXPECT_EQ(player.line().step, 4);
 }

@@ -55,11 +55,12 @@ inline void PrintTo(const Point &p, std::ostream *os)
 }
 inline void PrintTo(Stone s, std::ostream *os)
 {
-    *os << toString(s);
+    *os << (s == Stone::black ? "black" : s == Stone::white ? "white" : "empty");
 }
 inline void PrintTo(const PlacedStone &s, std::ostream *os)
 {
-    *os << toString(s.stone) << s.point.toString();
+    PrintTo(s.stone, os);
+    *os << s.point.toString();
 }
 inline void PrintTo(const GoBoard &b, std::ostream *os)
 {

@@ -27,7 +27,6 @@ TEST(PointAndStone, ValueSemantics)
     EXPECT_EQ(opponent(Stone::black), Stone::white);
     EXPECT_EQ(opponent(Stone::white), Stone::black);
     EXPECT_EQ(opponent(Stone::empty), Stone::empty);
-    EXPECT_EQ(toString(Stone::black), "Stone.black");
 }
 
 TEST(GoBoard, SizesOutsideTwoToNineteenAreRefused)

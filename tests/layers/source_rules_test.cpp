@@ -5,6 +5,10 @@
 // that may not see the header: the include roots keep the layers apart only while every path names
 // a header from a root ("engine/engine_types.h") or beside the file ("dialog_backend.h").
 //
+// No layer below the ui names Qt Widgets by its module path (<QtWidgets/QPushButton>): its
+// targets do not see Qt Widgets' own folder, so <QPushButton> does not compile there (tests/layers
+// builds one that tries), but that path starts from Qt's common include folder, which they see.
+//
 // No two files share a name, so that a name in a log line, a compiler message or a stack trace
 // means one file.
 #include <gtest/gtest.h>
@@ -88,6 +92,47 @@ TEST(IncludePaths, NoSourceOfTheTreeStepsUp)
     for (const std::string &place : found)
         list += "\n  " + place;
     EXPECT_TRUE(found.empty()) << "#include paths with \"..\"; name the header from an include root:" << list;
+}
+
+// The numbers (from 1) of the lines that include a Qt Widgets header by its module path.
+std::vector<int> widgetModuleIncludes(const std::string &text)
+{
+    static const std::regex include(R"(^\s*#\s*include\s*[<"]QtWidgets(/|[">]))");
+    std::vector<int> found;
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number)
+        if (std::regex_search(line, include))
+            found.push_back(number);
+    return found;
+}
+
+TEST(IncludePaths, WidgetsByTheirModulePathAreFound)
+{
+    EXPECT_EQ(widgetModuleIncludes("#include <QtWidgets/QPushButton>\n"), std::vector<int>{1});
+    EXPECT_EQ(widgetModuleIncludes("#include <QString>\n# include <QtWidgets>\n"), std::vector<int>{2});
+    EXPECT_EQ(widgetModuleIncludes("#include <QtGui/QImage>\n#include <QWidget>\n"), std::vector<int>{});
+}
+
+TEST(IncludePaths, NoLayerBelowTheUiNamesQtWidgets)
+{
+    std::string list;
+    for (const std::filesystem::path &path : treeSources()) {
+        const std::string relative = path.lexically_relative(kRoot).string();
+        bool below = false;
+        // The toolkit's widget part names its headers as every file does (<QWidget>).
+        for (const char *folder :
+             {"app/core/", "app/engine/", "app/services/", "app/coach/", "app/controller/", "toolkit/"})
+            below = below || relative.rfind(folder, 0) == 0;
+        if (!below)
+            continue;
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        for (int line : widgetModuleIncludes(text.str()))
+            list += "\n  " + relative + ":" + std::to_string(line);
+    }
+    EXPECT_TRUE(list.empty()) << "widgets below the ui:" << list;
 }
 
 TEST(FileNames, NoTwoSourcesOfTheTreeShareAName)

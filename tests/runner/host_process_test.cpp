@@ -19,7 +19,7 @@ struct HostRun {
 
 class HostProcessTest : public ::testing::Test {
 protected:
-    // bin/quorvel and lib/libToolkit.so, plus lib/libApp.so when a library is given and the
+    // bin/quorvel, lib/libToolkit.so and lib/libToolkitWidgets.so, plus lib/libApp.so when a library is given and the
     // media module unless told otherwise.
     void layOut(const QString &appLibrary, bool mediaModule = true)
     {
@@ -27,6 +27,7 @@ protected:
                     && QDir(dir.path()).mkpath("home"));
         ASSERT_TRUE(QFile::copy(QUORVEL_HOST, dir.filePath("bin/quorvel")));
         ASSERT_TRUE(QFile::copy(QUORVEL_TOOLKIT, dir.filePath("lib/libToolkit.so")));
+        ASSERT_TRUE(QFile::copy(QUORVEL_TOOLKIT_WIDGETS, dir.filePath("lib/libToolkitWidgets.so")));
         if (!appLibrary.isEmpty()) {
             ASSERT_TRUE(QFile::copy(appLibrary, dir.filePath("lib/libApp.so")));
         }

@@ -1,9 +1,10 @@
 #include "window_geometry.h"
 
 #include "main_window.h"
+#include "support/queued_work.h"
+#include "support/run_task.h"
 #include "toolkit/binary_messenger.h"
 
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -56,10 +57,8 @@ TEST(MainWindowPlacement, TheFirstFrameIsPaintedOnceAtTheFinalSize)
     } counter;
     window.installEventFilter(&counter);
     window.show();
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(testsupport::waitFor([&counter] { return counter.paints > 0; }));
+    testsupport::drainQueuedWork();  // a second paint would be on its way by now
     EXPECT_EQ(counter.paints, 1);
     const int titleBar = window.frameGeometry().height() - window.height();
     EXPECT_EQ(window.size(),

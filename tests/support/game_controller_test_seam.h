@@ -1,6 +1,6 @@
 #pragma once
-// The one way tests reach behind GameController's public surface: they read the background's
-// queue and facts and the engine's status, run private operations (the background's loop, the
+// The one way tests reach behind GameController's public surface: they read the state groups, the
+// background's queue and facts and the engine's status, run private operations (the background's loop, the
 // AI's turn, the variation's clock), shorten the start notices' delays and take the engine lease
 // as another activity would. None of it writes the game's state: tests arrange that through the
 // test engine's scripts and the controller's public operations.
@@ -11,6 +11,13 @@
 #include <optional>
 
 struct GameControllerTestSeam {
+    // The grouped state as a whole (controller_state.h), for a test that compares a group.
+    static const GameState &gameState(const GameController &c) { return c.state_; }
+    static const SetupState &setupState(const GameController &c) { return c.setup_; }
+    static const ReviewState &reviewState(const GameController &c) { return c.review_; }
+    static const EngineBelief &engineBelief(const GameController &c) { return c.belief_; }
+    static const VariationPlayer &variation(const GameController &c) { return c.variation_; }
+
     // The background analyzer's queue, facts and flags.
     static const BackgroundAnalyzer::State &background(const GameController &c) { return c.background_.state(); }
     static bool backgroundMayRun(const GameController &c) { return c.background_.canRun(); }

@@ -3,33 +3,55 @@
 // and a test that leaves detached work running fails.
 #include "support/run_task.h"
 
+#include "support/fault_http_server.h"
+
 #include "services/account/auth_service.h"
+#include "services/backend/backend_request.h"
 #include "services/config/app_config.h"
 #include "services/config/app_paths.h"
 #include "services/config/private_file.h"
+#include "services/desktop/url_opener.h"
 #include "services/device/device_service.h"
 #include "services/notices/notice_service.h"
 #include "services/records/game_record_service.h"
 #include "services/records/game_resume_store.h"
+#include "services/speech/voice_module.h"
+#include "services/support/support_info.h"
 #include "services/update/updater_service.h"
 #include "toolkit/binary_messenger.h"
 #include "toolkit/binding.h"
 #include "toolkit/completer.h"
 #include "toolkit/entry.h"
+#include "toolkit/process_reset.h"
 #include "toolkit/tasks.h"
-#include "ui/cloud/cloud_dialog_parts.h"
+#include "ui/kit/app_toast.h"
+#include "ui/kit/focus_ring.h"
+#include "ui/kit/web_module.h"
+#include "ui/shell/feed_updater.h"
+#include "ui/shell/feedback_dialog.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include <cctype>
 #include <functional>
+#include <set>
 #include <string>
 
 namespace {
 
+using namespace std::chrono_literals;
 using testsupport::runTask;
 
 // An updater that only counts how often the service configured it.
@@ -55,6 +77,21 @@ toolkit::BinaryMessenger &leftMessenger()
 {
     static auto *messenger = new toolkit::BinaryMessenger;  // never destroyed
     return *messenger;
+}
+
+// Runs `act` on a shown, active window of two buttons, the focus ring following the focus.
+void keyboardFocusWindow(const std::function<void(QWidget &)> &act)
+{
+    focus_ring::install();
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->addWidget(new QPushButton(QStringLiteral("一")));
+    column->addWidget(new QPushButton(QStringLiteral("二")));
+    window.show();
+    window.activateWindow();
+    testsupport::waitFor([&window] { return QApplication::activeWindow() == &window; });
+    window.findChildren<QPushButton *>().first()->setFocus(Qt::OtherFocusReason);
+    act(window);
 }
 
 struct ProcessWide {
@@ -87,20 +124,94 @@ const std::vector<ProcessWide> &processWide()
          [] { return !AuthService::instance().isLoggedIn(); }},
         {"DeviceService", [] { runTask(DeviceService::instance().init()); },
          [] { return !DeviceService::instance().deviceId().has_value(); }},
-        {"NoticeService", [] { NoticeService::instance().banner.setValue(Notice{}); },
-         [] { return !NoticeService::instance().banner.value().has_value(); }},
+        {"NoticeService",
+         [] {
+             NoticeService::instance().banner.setValue(Notice{});
+             NoticeService::instance().startAutoRefresh();  // as every game page does
+         },
+         [] {
+             NoticeService &service = NoticeService::instance();
+             // The return to the foreground refreshes only while the auto-refresh runs.
+             emit qApp->applicationStateChanged(Qt::ApplicationActive);
+             const bool refreshed = toolkit::detachedRunning() > 0;
+             testsupport::waitForDetachedWork();
+             return !service.banner.value().has_value() && !service.autoRefreshing() && !refreshed
+                    && !service.lastRefresh();
+         }},
         {"GameResumeStore", [] { GameResumeStore::instance().savesFailing.setValue(true); },
          [] { return !GameResumeStore::instance().savesFailing.value(); }},
         {"GameRecordService", [] { GameRecordService::instance().queueFailing.setValue(true); },
          [] { return !GameRecordService::instance().queueFailing.value(); }},
-        {"LoginPrompt",
-         [] { cloud_ui::setLoginPrompt([](QWidget *, QString) -> QCoro::Task<bool> { co_return true; }); },
-         [] { return !runTask(cloud_ui::askForLogin(nullptr, QStringLiteral("登录"))); }},
-        {"Messenger",
+        {"messenger",
          [] {
              toolkit::initBinding(toolkit::HostContext{toolkit::kAbiVersion, nullptr, &leftMessenger()});
          },
          [] { return toolkit::defaultMessenger() == nullptr; }},
+        {"backend limit caps",
+         [] {
+             new backend::ScopedLimitCaps(backend::Limits{1ms, 1ms, 1ms, 1ms});
+         },  // never ends
+         [] {
+             const backend::Limits wide{1h, 1h, 1h, 1h};
+             const backend::Limits applied = backend::appliedLimits(wide);
+             return applied.connect == wide.connect && applied.head == wide.head && applied.idle == wide.idle
+                    && applied.whole == wide.whole;
+         }},
+        {"link opener command", [] { url_opener::setOpenCommand(QStringLiteral("/bin/true")); },
+         [] { return url_opener::openCommand() == QStringLiteral("xdg-open"); }},
+        {"voice module path", [] { voice_module::setPath(QStringLiteral("/nowhere/libVoiceInput.so")); },
+         [] { return voice_module::path() == voice_module::defaultPath(); }},
+        {"web module path", [] { web_module::setPath(QStringLiteral("/nowhere/libWebView.so")); },
+         [] { return web_module::path() == web_module::defaultPath(); }},
+        {"toast timings",
+         [] {
+             setAppToastTimings({1ms, 1ms});
+         },
+         [] { return appToastTimings() == AppToastTimings{}; }},
+        {"focus ring",
+         [] {
+             // A Tab marks the focus as moved by the keyboard, and the ring follows it.
+             keyboardFocusWindow([](QWidget &window) {
+                 QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+                 QCoreApplication::sendEvent(&window, &tab);
+             });
+         },
+         [] {
+             // The program moves the focus: without a Tab since the reset, no ring.
+             QWidget *ringed = nullptr;
+             keyboardFocusWindow([&ringed](QWidget &window) {
+                 window.findChildren<QPushButton *>().last()->setFocus(Qt::OtherFocusReason);
+                 ringed = focus_ring::ringedControl();
+             });
+             return ringed == nullptr;
+         }},
+        {"update feed address",
+         [] { runTask(FeedUpdater::instance().setFeedUrl(QStringLiteral("http://127.0.0.1:9"))); },
+         [] { return FeedUpdater::instance().feedUrl().isEmpty(); }},
+        {"feedback draft",
+         [] {
+             FeedbackDialog dialog;
+             dialog.editor()->setPlainText(QStringLiteral("写了一半"));
+         },
+         [] {
+             const FeedbackDialog dialog;
+             return dialog.editor()->toPlainText().isEmpty();
+         }},
+        {"SupportContactService",
+         [] {
+             const QByteArray body = R"({"data": {"wechat": "left-by-a-test"}})";
+             testsupport::FaultHttpServer server("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                                                     + QByteArray::number(body.size()) + "\r\n",
+                                                 body, testsupport::FaultHttpServer::Then::close);
+             QJsonObject config;
+             config.insert(QStringLiteral("backend_url"), server.url(QString()));
+             runTask([](QByteArray text) -> QCoro::Task<> {
+                 private_file::write(co_await AppPaths::file(QStringLiteral("config.json")), text);
+                 co_await AppConfig::load();
+                 co_await SupportContactService::instance().fetch();
+             }(QJsonDocument(config).toJson()));
+         },
+         [] { return !SupportContactService::instance().cached().has_value(); }},
         {"UpdaterService",
          [] {
              UpdaterService::setUpdater(&leftUpdater());
@@ -124,6 +235,10 @@ TEST_P(ProcessState, WhatOneTestLeavesIsGoneInTheNext)
 {
     for (const ProcessWide &object : processWide())
         EXPECT_TRUE(object.asAtStart()) << object.name << " kept what an earlier test left";
+    // The checks themselves load the configuration (the feedback dialog asks for the support
+    // contact): the change starts from a fresh process state again.
+    ASSERT_TRUE(testsupport::waitForDetachedWork());
+    toolkit::resetProcessState();
     const ProcessWide &mine = processWide()[GetParam()];
     mine.change();
     EXPECT_FALSE(mine.asAtStart()) << mine.name << ": the change did not take, so the probe proves nothing";
@@ -132,8 +247,61 @@ TEST_P(ProcessState, WhatOneTestLeavesIsGoneInTheNext)
 
 INSTANTIATE_TEST_SUITE_P(Objects, ProcessState, ::testing::Range<std::size_t>(0, processWide().size()),
                          [](const ::testing::TestParamInfo<std::size_t> &info) {
-                             return processWide()[info.param].name;
+                             std::string name = processWide()[info.param].name;
+                             for (char &c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
                          });
+
+// Every reset registered has its row above, and every row names a registration: a process-wide
+// state added without a row fails here, not in some later test that trips over it.
+TEST(ProcessStateTable, HasARowForEveryRegistration)
+{
+    std::set<std::string> rows;
+    for (const ProcessWide &object : processWide())
+        rows.insert(object.name);
+    for (const std::string &name : toolkit::processResetNames())
+        EXPECT_TRUE(rows.erase(name) == 1) << "no row for the reset registered as \"" << name << "\"";
+    for (const std::string &row : rows)
+        ADD_FAILURE() << "the row \"" << row << "\" names no registered reset";
+}
+
+// Run only by the test below, in a process of their own and in this order: the first leaves every
+// change above queued on the application (half as posted calls, half as zero-time timers), the
+// second runs the event loop and finds everything as at start.
+TEST(QueuedWork, DISABLED_LeftQueued)
+{
+    for (std::size_t i = 0; i < processWide().size(); ++i) {
+        const std::function<void()> change = processWide()[i].change;
+        if (i % 2 == 0)
+            QMetaObject::invokeMethod(qApp, change, Qt::QueuedConnection);
+        else
+            QTimer::singleShot(0, qApp, change);
+    }
+}
+
+TEST(QueuedWork, DISABLED_NextTestFindsItClean)
+{
+    testsupport::pumpEvents(std::chrono::milliseconds(50));
+    for (const ProcessWide &object : processWide())
+        EXPECT_TRUE(object.asAtStart()) << object.name << " changed by work an earlier test queued";
+    EXPECT_TRUE(testsupport::waitForDetachedWork());
+}
+
+TEST(QueuedWork, RunsBeforeTheNextTestsReset)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_shuffle=0", "--gtest_filter=QueuedWork.DISABLED_*"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(output.contains("[       OK ] QueuedWork.DISABLED_LeftQueued")) << output.toStdString();
+    EXPECT_TRUE(output.contains("[       OK ] QueuedWork.DISABLED_NextTestFindsItClean")) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+}
 
 // Run only by the test below, in a process of its own: it ends with its work still running.
 TEST(DetachedWork, DISABLED_LeftRunning)

@@ -1,10 +1,12 @@
 // GoogleTest main with a QApplication, for tests that need the event loop or widgets. Each test
 // starts as the program does: in a temporary home of its own (nothing a test or Qt itself saves,
 // the file dialog's history or settings, reaches the real one or the next test), with every
-// process-wide object as it is at start (toolkit/process_reset.h). A test ends with the work it
+// process-wide object as it is at start (toolkit/process_reset.h). What a test queued on the
+// application runs before the test ends, not after the next test's reset. A test ends with the work it
 // left running detached: the test main fails a test that does, and lets that work end before the
 // next test starts. So the cases of one program pass together, in any order, as well as one by
 // one. A test program started by a test (a child process) keeps the home its parent gave it.
+#include "queued_work.h"
 #include "temp_home.h"
 
 #include "toolkit/process_reset.h"
@@ -15,6 +17,41 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+
+namespace {
+
+// Counts the events it delivers, so that the test main can tell when what a test queued has run.
+class CountingApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        ++delivered_;
+        return QApplication::notify(receiver, event);
+    }
+    quint64 delivered() const { return delivered_; }
+
+private:
+    quint64 delivered_ = 0;
+};
+
+}  // namespace
+
+// At each test's end, what a test queued on the application and did not wait for runs in the test
+// that queued it, before the reset, never in the next test. Bounded, for work that queues itself
+// again and again.
+void testsupport::drainQueuedWork()
+{
+    const auto *app = static_cast<const CountingApplication *>(QCoreApplication::instance());
+    for (int round = 0; round < 100; ++round) {
+        const quint64 before = app->delivered();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (app->delivered() == before)
+            return;
+    }
+}
 
 namespace {
 
@@ -30,6 +67,7 @@ public:
     }
     void OnTestEnd(const ::testing::TestInfo &) override
     {
+        testsupport::drainQueuedWork();
         if (const int running = toolkit::detachedRunning(); running > 0) {
             ADD_FAILURE() << running << " detached task(s) still running at the end of the test: "
                           << "wait for them (toolkit::detachedRunning()) before it ends";
@@ -37,6 +75,7 @@ public:
             const QDeadlineTimer limit(kLeftoverLimitMs);
             while (toolkit::detachedRunning() > 0 && !limit.hasExpired())
                 QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+            testsupport::drainQueuedWork();
         }
         home_.reset();
     }
@@ -60,7 +99,7 @@ int main(int argc, char **argv)
         home.emplace();
         qputenv("QUORVEL_TEST_PROCESS_HOME", "1");
     }
-    QApplication app(argc, argv);
+    CountingApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStart(/*ownHomes=*/!child));
     return RUN_ALL_TESTS();

@@ -1,5 +1,7 @@
 #include "test_engine.h"
 
+#include "game_controller_test_seam.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -373,7 +375,7 @@ void TestEngineHub::checkBelief(const QString &when)
         return;
     const GameController &c = *controller;
     const GoGame &g = *c.game();
-    if (!c.engineReady() || !c.engineBelief().holdsGame(g))
+    if (!c.engineReady() || !GameControllerTestSeam::engineBelief(c).holdsGame(g))
         return;
     // The controller's engine is the newest one built.
     const TestEngine &e = *engines.back();

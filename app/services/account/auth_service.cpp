@@ -52,13 +52,14 @@ std::optional<QString> optionalText(const QJsonObject &data, const char *key)
 
 }  // namespace
 
+namespace {
+AuthService *made = nullptr;  // by instance(); never destroyed
+[[maybe_unused]] const bool authResets = toolkit::onProcessResetOnceMade("AuthService", made);
+}  // namespace
+
 AuthService &AuthService::instance()
 {
-    static AuthService *service = [] {
-        auto *made = new AuthService;  // never destroyed
-        toolkit::onProcessReset([made] { made->resetForTesting(); });
-        return made;
-    }();
+    static AuthService *service = made = new AuthService;
     return *service;
 }
 
@@ -127,18 +128,18 @@ QCoro::Task<> AuthService::init()
     try {
         const auto saved = private_file::readTrimmed(co_await AppPaths::file(QStringLiteral("token")));
         if (saved && isHeaderSafeToken(*saved))
-            token_ = saved;
+            state_.session.token = saved;
         else if (saved)
             qWarning().noquote() << QStringLiteral("AuthService.init：保存的 token 含有不允许的字符，已忽略");
     } catch (const std::exception &error) {
         printFailure("AuthService.init 读取 token 失败：", error);
     }
-    if (token_) {
+    if (state_.session.token) {
         try {
             const auto saved = private_file::readTrimmed(co_await AppPaths::file(QStringLiteral("auth_uid")));
             bool ok = false;
             const qint64 id = saved ? saved->toLongLong(&ok) : 0;
-            userId_ = ok ? std::optional<qint64>(id) : std::nullopt;
+            state_.session.userId = ok ? std::optional<qint64>(id) : std::nullopt;
         } catch (const std::exception &error) {
             printFailure("AuthService.init 读取 userId 失败：", error);
         }
@@ -148,7 +149,7 @@ QCoro::Task<> AuthService::init()
 
 QCoro::Task<> AuthService::writeToken(QString token)
 {
-    token_ = token;
+    state_.session.token = token;
     try {
         private_file::write(co_await AppPaths::file(QStringLiteral("token")), token.toUtf8());
     } catch (const std::exception &error) {
@@ -168,8 +169,8 @@ QCoro::Task<> AuthService::rememberUserId()
 {
     try {
         const QString path = co_await AppPaths::file(QStringLiteral("auth_uid"));
-        if (userId_)
-            private_file::write(path, QByteArray::number(*userId_));
+        if (state_.session.userId)
+            private_file::write(path, QByteArray::number(*state_.session.userId));
         else
             private_file::remove(path);
     } catch (const std::exception &error) {
@@ -194,9 +195,9 @@ QCoro::Task<bool> AuthService::signIn(const QJsonObject &data)
         throw malformedReply();
 
     co_await writeToken(token.toString());
-    userId_ = jsonIsNone(id) ? std::nullopt : std::optional<qint64>(qint64(std::trunc(id.toDouble())));
+    state_.session.userId = jsonIsNone(id) ? std::nullopt : std::optional<qint64>(qint64(std::trunc(id.toDouble())));
     co_await rememberUserId();
-    nickname_ = nickname;
+    state_.session.nickname = nickname;
     // Listeners (the offline queue's upload among them) hear of the sign-in once the user's id
     // is in place, never with the previous user's.
     notifyListeners();
@@ -308,17 +309,17 @@ QCoro::Task<> AuthService::refreshMe()
         throw malformedReply();
 
     if (nickname)
-        nickname_ = nickname;
+        state_.session.nickname = nickname;
     if (avatar)
-        avatar_ = avatar;
+        state_.session.avatar = avatar;
     if (gender)
-        gender_ = gender;
+        state_.session.gender = gender;
     if (birthday)
-        birthday_ = birthday;
-    phone_ = phone;
-    email_ = email;
+        state_.session.birthday = birthday;
+    state_.session.phone = phone;
+    state_.session.email = email;
     if (hasPassword.isBool())
-        hasPassword_ = hasPassword.toBool();
+        state_.hasPassword = hasPassword.toBool();
     notifyListeners();
 }
 
@@ -332,11 +333,11 @@ QCoro::Task<> AuthService::updateProfile(QString nickname, std::optional<QString
     body.insert(QStringLiteral("birthday"), birthday);
     co_await post(QStringLiteral("profile"), body);
     if (!nickname.isEmpty())
-        nickname_ = nickname;
+        state_.session.nickname = nickname;
     if (avatar)
-        avatar_ = avatar;
-    gender_ = gender;
-    birthday_ = birthday;
+        state_.session.avatar = avatar;
+    state_.session.gender = gender;
+    state_.session.birthday = birthday;
 }
 
 QCoro::Task<bool> AuthService::bindAccount(QString account, QString code)
@@ -346,9 +347,9 @@ QCoro::Task<bool> AuthService::bindAccount(QString account, QString code)
     const auto phone = optionalText(data, "phone");
     const auto email = optionalText(data, "email");
     if (phone)
-        phone_ = phone;
+        state_.session.phone = phone;
     if (email)
-        email_ = email;
+        state_.session.email = email;
     const QJsonValue merged = data.value(QLatin1String("merged"));
     if (merged.isBool() && merged.toBool()) {
         try {
@@ -368,7 +369,7 @@ QCoro::Task<> AuthService::changePassword(QString newPassword, std::optional<QSt
         body.insert(QStringLiteral("oldPassword"), *oldPassword);
     body.insert(QStringLiteral("newPassword"), newPassword);
     co_await post(QStringLiteral("change-password"), body);
-    hasPassword_ = true;
+    state_.hasPassword = true;
 }
 
 QCoro::Task<> AuthService::deleteAccount(QString password)
@@ -404,20 +405,12 @@ QCoro::Task<> AuthService::unbindIdentity(QString provider)
 
 void AuthService::clearSession()
 {
-    token_.reset();
-    userId_.reset();
-    nickname_.reset();
-    avatar_.reset();
-    gender_.reset();
-    birthday_.reset();
-    phone_.reset();
-    email_.reset();
+    state_.session = {};
 }
 
 void AuthService::resetForTesting()
 {
-    clearSession();
-    hasPassword_ = false;
+    state_ = {};
 }
 
 QCoro::Task<> AuthService::logout()

@@ -43,18 +43,18 @@ public:
     static AuthService &instance();
 
     // The session and the user record; none = not known.
-    const std::optional<QString> &token() const { return token_; }  // never an empty text
-    const std::optional<QString> &nickname() const { return nickname_; }
+    const std::optional<QString> &token() const { return state_.session.token; }  // never an empty text
+    const std::optional<QString> &nickname() const { return state_.session.nickname; }
     // An emoji, a path beginning with "/" (relative to the backend), or an "http" address.
-    const std::optional<QString> &avatar() const { return avatar_; }
-    const std::optional<QString> &gender() const { return gender_; }      // "male", "female" or ""
-    const std::optional<QString> &birthday() const { return birthday_; }  // "YYYY-MM-DD" or ""
-    const std::optional<QString> &phone() const { return phone_; }
-    const std::optional<QString> &email() const { return email_; }
-    bool hasPassword() const { return hasPassword_; }
-    std::optional<qint64> userId() const { return userId_; }
+    const std::optional<QString> &avatar() const { return state_.session.avatar; }
+    const std::optional<QString> &gender() const { return state_.session.gender; }      // "male", "female" or ""
+    const std::optional<QString> &birthday() const { return state_.session.birthday; }  // "YYYY-MM-DD" or ""
+    const std::optional<QString> &phone() const { return state_.session.phone; }
+    const std::optional<QString> &email() const { return state_.session.email; }
+    bool hasPassword() const { return state_.hasPassword; }
+    std::optional<qint64> userId() const { return state_.session.userId; }
 
-    bool isLoggedIn() const { return token_.has_value() && !token_->isEmpty(); }
+    bool isLoggedIn() const { return state_.session.token.has_value() && !state_.session.token->isEmpty(); }
 
     // Reads the saved token and, when there is one, the user id; notifies. No request; never fails.
     QCoro::Task<> init();
@@ -117,13 +117,21 @@ private:
     // Forgets the session and the profile (not hasPassword).
     void clearSession();
 
-    std::optional<QString> token_;
-    std::optional<QString> nickname_;
-    std::optional<QString> avatar_;
-    std::optional<QString> gender_;
-    std::optional<QString> birthday_;
-    std::optional<QString> phone_;
-    std::optional<QString> email_;
-    bool hasPassword_ = false;
-    std::optional<qint64> userId_;
+    // The session and the profile that came with it: forgotten at each sign-out.
+    struct Session {
+        std::optional<QString> token;
+        std::optional<qint64> userId;
+        std::optional<QString> nickname;
+        std::optional<QString> avatar;
+        std::optional<QString> gender;
+        std::optional<QString> birthday;
+        std::optional<QString> phone;
+        std::optional<QString> email;
+    };
+    // Everything the service learns, as at start: reset by one assignment.
+    struct State {
+        Session session;
+        bool hasPassword = false;  // kept across a sign-out
+    };
+    State state_;
 };

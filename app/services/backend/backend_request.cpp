@@ -24,7 +24,7 @@ namespace backend {
 namespace {
 
 Limits limitCaps;
-[[maybe_unused]] const bool limitCapsResets = toolkit::onProcessReset([] { limitCaps = {}; });
+[[maybe_unused]] const bool limitCapsResets = toolkit::onProcessReset("backend limit caps", [] { limitCaps = {}; });
 
 // What Qt's network thread may take off the connection ahead of the interface thread: beyond it,
 // the connection waits (the server's sending stalls) until this thread has taken what came.

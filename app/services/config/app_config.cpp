@@ -13,20 +13,24 @@
 
 namespace {
 
-bool loaded = false;
-[[maybe_unused]] const bool configResets = toolkit::onProcessReset([] { AppConfig::resetForTesting(); });
+// What was read, with its defaults: nothing yet.
+struct Loaded {
+    QJsonObject values;
+    bool done = false;
+};
+Loaded loaded;
+[[maybe_unused]] const bool configResets = toolkit::onProcessReset("AppConfig", [] { AppConfig::resetForTesting(); });
 
 }  // namespace
 
 QJsonObject &AppConfig::data()
 {
-    static QJsonObject values;
-    return values;
+    return loaded.values;
 }
 
 QCoro::Task<> AppConfig::load()
 {
-    if (loaded)
+    if (loaded.done)
         co_return;
     try {
         const QString path = co_await AppPaths::file(QStringLiteral("config.json"));
@@ -42,7 +46,7 @@ QCoro::Task<> AppConfig::load()
     } catch (const std::exception &error) {
         qWarning().noquote() << QStringLiteral("AppConfig 读取失败：") + QString::fromUtf8(error.what());
     }
-    loaded = true;
+    loaded.done = true;
 }
 
 std::optional<QString> AppConfig::str(const QString &key)
@@ -84,6 +88,5 @@ QString AppConfig::defaultSiteUrl()
 
 void AppConfig::resetForTesting()
 {
-    data() = QJsonObject();
-    loaded = false;
+    loaded = {};
 }

@@ -12,9 +12,10 @@ namespace {
 QString &command()
 {
     static QString program = QStringLiteral("xdg-open");
-    [[maybe_unused]] static const bool resets = toolkit::onProcessReset([] { program = QStringLiteral("xdg-open"); });
     return program;
 }
+[[maybe_unused]] const bool commandResets =
+    toolkit::onProcessReset("link opener command", [] { command() = QStringLiteral("xdg-open"); });
 
 // The opener hands the address to a browser and returns; one that hangs is left after this.
 constexpr int kOpenerLimitMs = 30000;
@@ -25,6 +26,11 @@ namespace url_opener {
 void setOpenCommand(QString program)
 {
     command() = std::move(program);
+}
+
+QString openCommand()
+{
+    return command();
 }
 }  // namespace url_opener
 

@@ -20,4 +20,5 @@ bool isProviderAppLink(const QString &url);
 namespace url_opener {
 // The program run with the address ("xdg-open" by default); tests put a recorder in its place.
 void setOpenCommand(QString program);
+QString openCommand();
 }  // namespace url_opener

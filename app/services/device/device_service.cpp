@@ -32,13 +32,14 @@ void print(const QString &text, const std::exception &error)
 
 }  // namespace
 
+namespace {
+DeviceService *made = nullptr;  // by instance(); never destroyed
+[[maybe_unused]] const bool deviceResets = toolkit::onProcessResetOnceMade("DeviceService", made);
+}  // namespace
+
 DeviceService &DeviceService::instance()
 {
-    static DeviceService *service = [] {
-        auto *made = new DeviceService;  // never destroyed
-        toolkit::onProcessReset([made] { made->resetForTesting(); });
-        return made;
-    }();
+    static DeviceService *service = made = new DeviceService;
     return *service;
 }
 
@@ -59,10 +60,10 @@ QCoro::Task<> DeviceService::init()
     try {
         const QString path = co_await AppPaths::file(QStringLiteral("device_id"));
         if (auto saved = private_file::readTrimmed(path)) {
-            deviceId_ = saved;
+            identity_.deviceId = saved;
             co_return;
         }
-        freshThisRun_ = true;
+        identity_.freshThisRun = true;
         try {
             private_file::write(co_await AppPaths::file(QStringLiteral("fresh_install")), "1");
         } catch (const std::exception &error) {
@@ -74,23 +75,22 @@ QCoro::Task<> DeviceService::init()
         } catch (const std::exception &error) {
             print(QStringLiteral("DeviceService 写 device_id 失败："), error);
         }
-        deviceId_ = id;
+        identity_.deviceId = id;
     } catch (const std::exception &error) {
         print(QStringLiteral("DeviceService.init 失败："), error);
-        if (!deviceId_)
-            deviceId_ = newDeviceId();
+        if (!identity_.deviceId)
+            identity_.deviceId = newDeviceId();
     }
 }
 
 void DeviceService::resetForTesting()
 {
-    deviceId_.reset();
-    freshThisRun_ = false;
+    identity_ = {};
 }
 
 QCoro::Task<> DeviceService::post(QString path, QJsonObject body)
 {
-    if (!deviceId_)
+    if (!identity_.deviceId)
         co_return;
     try {
         co_await backend::send(backend::Request::postJson(path, QJsonDocument(body), kReportLimits));
@@ -101,9 +101,9 @@ QCoro::Task<> DeviceService::post(QString path, QJsonObject body)
 
 QCoro::Task<> DeviceService::reportEvent(QString event, std::optional<QJsonObject> payload)
 {
-    if (!deviceId_)
+    if (!identity_.deviceId)
         co_return;
-    QJsonObject body{{QStringLiteral("deviceId"), *deviceId_}, {QStringLiteral("event"), event}};
+    QJsonObject body{{QStringLiteral("deviceId"), *identity_.deviceId}, {QStringLiteral("event"), event}};
     if (payload)
         body.insert(QStringLiteral("payload"),
                     QString::fromUtf8(QJsonDocument(*payload).toJson(QJsonDocument::Compact)));
@@ -112,9 +112,9 @@ QCoro::Task<> DeviceService::reportEvent(QString event, std::optional<QJsonObjec
 
 QCoro::Task<> DeviceService::reportPerf(QString kind, int visits, qint64 durationMs)
 {
-    if (!deviceId_)
+    if (!identity_.deviceId)
         co_return;
-    const QJsonObject body{{QStringLiteral("deviceId"), *deviceId_},
+    const QJsonObject body{{QStringLiteral("deviceId"), *identity_.deviceId},
                            {QStringLiteral("kind"), kind},
                            {QStringLiteral("visits"), visits},
                            {QStringLiteral("durationMs"), durationMs}};
@@ -123,10 +123,10 @@ QCoro::Task<> DeviceService::reportPerf(QString kind, int visits, qint64 duratio
 
 QCoro::Task<> DeviceService::reportOpen()
 {
-    if (!deviceId_)
+    if (!identity_.deviceId)
         co_return;
     const QJsonObject hw = co_await hardware();
-    QJsonObject body{{QStringLiteral("deviceId"), *deviceId_},
+    QJsonObject body{{QStringLiteral("deviceId"), *identity_.deviceId},
                      {QStringLiteral("platform"), QLatin1String(app_version::kPlatform)},
                      {QStringLiteral("appVersion"), QLatin1String(app_version::kVersionWithBuild)}};
     for (auto it = hw.begin(); it != hw.end(); ++it)

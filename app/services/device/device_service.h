@@ -20,9 +20,9 @@ public:
     QCoro::Task<> init();
 
     // None until init() has run.
-    const std::optional<QString> &deviceId() const { return deviceId_; }
+    const std::optional<QString> &deviceId() const { return identity_.deviceId; }
     // True when this run created the device id.
-    bool freshThisRun() const { return freshThisRun_; }
+    bool freshThisRun() const { return identity_.freshThisRun; }
 
     // One usage event; the payload travels JSON-encoded as one text.
     QCoro::Task<> reportEvent(QString event, std::optional<QJsonObject> payload = std::nullopt);
@@ -54,9 +54,14 @@ private:
     QCoro::Task<QJsonObject> hardware();
     QCoro::Task<> post(QString path, QJsonObject body);
 
-    std::optional<QString> deviceId_;
+    // The installation's identity as init() learns it; none before: reset by one assignment.
+    struct Identity {
+        std::optional<QString> deviceId;
+        bool freshThisRun = false;
+    };
+    Identity identity_;
+    // The machine's description, kept across resets (see resetForTesting).
     std::optional<QJsonObject> hardware_;
     // Set while a probe runs; notifies when it has stored its result.
     toolkit::ChangeNotifier *probeDone_ = nullptr;
-    bool freshThisRun_ = false;
 };

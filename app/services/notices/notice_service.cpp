@@ -36,13 +36,14 @@ QString deviceQuery(const char *separator)
 
 }  // namespace
 
+namespace {
+NoticeService *made = nullptr;  // by instance(); never destroyed
+[[maybe_unused]] const bool noticeResets = toolkit::onProcessResetOnceMade("NoticeService", made);
+}  // namespace
+
 NoticeService &NoticeService::instance()
 {
-    static NoticeService *service = [] {
-        auto *made = new NoticeService();
-        toolkit::onProcessReset([made] { made->resetForTesting(); });
-        return made;
-    }();
+    static NoticeService *service = made = new NoticeService();
     return *service;
 }
 
@@ -50,12 +51,7 @@ NoticeService::NoticeService() = default;
 
 void NoticeService::resetForTesting()
 {
-    notices.setValue({});
-    allNotices.setValue({});
-    banner.setValue(std::nullopt);
-    lastRefresh_.reset();
-    store_ = {};
-    storeLoaded_ = false;
+    state_ = {};
 }
 
 QCoro::Task<std::optional<QList<Notice>>> NoticeService::fetch(bool includeRead)
@@ -78,7 +74,7 @@ QCoro::Task<std::optional<QList<Notice>>> NoticeService::fetch(bool includeRead)
 
 QCoro::Task<> NoticeService::refresh()
 {
-    lastRefresh_ = QDateTime::currentDateTime();
+    state_.lastRefresh = QDateTime::currentDateTime();
     {
         auto guard = co_await lockStore();
     }
@@ -88,7 +84,7 @@ QCoro::Task<> NoticeService::refresh()
 
 QCoro::Task<> NoticeService::refreshThrottled()
 {
-    if (shouldRefresh(lastRefresh_, QDateTime::currentDateTime()))
+    if (shouldRefresh(state_.lastRefresh, QDateTime::currentDateTime()))
         co_await refresh();
 }
 
@@ -100,14 +96,15 @@ QCoro::Task<> NoticeService::refreshAll()
 
 void NoticeService::startAutoRefresh()
 {
-    if (timer_)
+    if (state_.autoRefresh)
         return;
-    timer_ = new QTimer(this);
-    timer_->setInterval(300s);
-    connect(timer_, &QTimer::timeout, this, [this] { toolkit::startDetached(refreshThrottled(), "notice refresh"); });
-    timer_->start();
+    state_.autoRefresh = std::make_unique<QTimer>();
+    QTimer *timer = state_.autoRefresh.get();
+    timer->setInterval(300s);
+    connect(timer, &QTimer::timeout, this, [this] { toolkit::startDetached(refreshThrottled(), "notice refresh"); });
+    timer->start();
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        connect(gui, &QGuiApplication::applicationStateChanged, timer, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)
                 toolkit::startDetached(refreshThrottled(), "notice refresh");
         });
@@ -116,12 +113,12 @@ void NoticeService::startAutoRefresh()
 QCoro::Task<toolkit::FifoLock::Guard> NoticeService::lockStore()
 {
     toolkit::FifoLock::Guard guard = co_await storeLock_.acquire();
-    if (!storeLoaded_) {
-        storeLoaded_ = true;  // read once per process, whatever happens
+    if (!state_.storeLoaded) {
+        state_.storeLoaded = true;  // read once per process, whatever happens
         try {
             const QString path = co_await AppPaths::file(QString::fromLatin1(kStoreFile));
             if (const auto content = private_file::read(path, private_file::kDocumentFile))
-                store_ = BannerStore::parse(*content);
+                state_.store = BannerStore::parse(*content);
         } catch (const std::exception &) {}
     }
     co_return guard;
@@ -130,7 +127,7 @@ QCoro::Task<toolkit::FifoLock::Guard> NoticeService::lockStore()
 QCoro::Task<> NoticeService::saveStore()
 {
     try {
-        private_file::write(co_await AppPaths::file(QString::fromLatin1(kStoreFile)), store_.content());
+        private_file::write(co_await AppPaths::file(QString::fromLatin1(kStoreFile)), state_.store.content());
     } catch (const std::exception &) {}
 }
 
@@ -141,11 +138,11 @@ QCoro::Task<> NoticeService::maybeShowOnBanner()
     auto guard = co_await lockStore();
     if (banner.value())
         co_return;  // another caller put one up while this one waited for the store
-    const std::optional<Notice> chosen = chooseBannerNotice(notices.value(), store_);
+    const std::optional<Notice> chosen = chooseBannerNotice(notices.value(), state_.store);
     if (!chosen)
         co_return;
     banner.setValue(chosen);
-    store_.addShow(QString::number(chosen->id));
+    state_.store.addShow(QString::number(chosen->id));
     co_await saveStore();
 }
 
@@ -154,7 +151,7 @@ QCoro::Task<> NoticeService::handleBanner(Notice notice)
     if (banner.value() && banner.value()->id == notice.id)
         banner.setValue(std::nullopt);
     auto guard = co_await lockStore();
-    store_.addHandled(QString::number(notice.id));
+    state_.store.addHandled(QString::number(notice.id));
     co_await saveStore();
 }
 

@@ -12,18 +12,35 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 
-#include <optional>
+#include <QTimer>
 
-class QTimer;
+#include <memory>
+#include <optional>
 
 class NoticeService : public QObject {
     Q_OBJECT
 public:
     static NoticeService &instance();
 
-    toolkit::ObservableValue<QList<Notice>> notices;     // unread, in the backend's order
-    toolkit::ObservableValue<QList<Notice>> allNotices;  // read ones included
-    toolkit::ObservableValue<std::optional<Notice>> banner;
+private:
+    // What the service holds and runs, with its defaults: reset by one assignment. The observables
+    // stay the same objects, with their listeners (observable.h); the auto-refresh timer goes with
+    // the value, and so does its return-to-foreground connection, made with the timer as context.
+    struct State {
+        toolkit::ObservableValue<QList<Notice>> notices{};
+        toolkit::ObservableValue<QList<Notice>> allNotices{};
+        toolkit::ObservableValue<std::optional<Notice>> banner{};
+        std::optional<QDateTime> lastRefresh;
+        BannerStore store;
+        bool storeLoaded = false;
+        std::unique_ptr<QTimer> autoRefresh;
+    };
+    State state_;
+
+public:
+    toolkit::ObservableValue<QList<Notice>> &notices = state_.notices;        // unread, in the backend's order
+    toolkit::ObservableValue<QList<Notice>> &allNotices = state_.allNotices;  // read ones included
+    toolkit::ObservableValue<std::optional<Notice>> &banner = state_.banner;
 
     // Fetches the unread notices (the throttle's clock starts first, so a failure counts too).
     QCoro::Task<> refresh();
@@ -31,6 +48,7 @@ public:
     QCoro::Task<> refreshAll();
     // The 300 s timer and the return-to-foreground refresh; once.
     void startAutoRefresh();
+    bool autoRefreshing() const { return state_.autoRefresh != nullptr; }
 
     // Puts the first eligible notice on the banner when none is shown, counting the show.
     QCoro::Task<> maybeShowOnBanner();
@@ -42,9 +60,9 @@ public:
     QCoro::Task<> markRead(Notice notice);
     QCoro::Task<> markAllRead();
 
-    const std::optional<QDateTime> &lastRefresh() const { return lastRefresh_; }
+    const std::optional<QDateTime> &lastRefresh() const { return state_.lastRefresh; }
 
-    // Test-only: as at process start (the timer, once started, keeps running).
+    // Test-only: as at process start, the auto-refresh stopped.
     void resetForTesting();
 
 private:
@@ -56,9 +74,5 @@ private:
     QCoro::Task<toolkit::FifoLock::Guard> lockStore();
     QCoro::Task<> saveStore();
 
-    std::optional<QDateTime> lastRefresh_;
-    BannerStore store_;
-    bool storeLoaded_ = false;
-    toolkit::FifoLock storeLock_;
-    QTimer *timer_ = nullptr;
+    toolkit::FifoLock storeLock_;  // held only by work under way, which every test waits for
 };

@@ -87,6 +87,28 @@ std::optional<QDateTime> parseRecordTime(const QString &text)
     return time;
 }
 
+ShareVisibility shareVisibilityFromWire(const QString &text)
+{
+    if (text == QLatin1String("private"))
+        return ShareVisibility::ownerOnly;
+    if (text == QLatin1String("public"))
+        return ShareVisibility::everyone;
+    return ShareVisibility::link;
+}
+
+QString wireText(ShareVisibility visibility)
+{
+    switch (visibility) {
+    case ShareVisibility::ownerOnly:
+        return QStringLiteral("private");
+    case ShareVisibility::link:
+        break;
+    case ShareVisibility::everyone:
+        return QStringLiteral("public");
+    }
+    return QStringLiteral("link");
+}
+
 GameRecordSummary GameRecordSummary::fromJson(const QJsonObject &json)
 {
     GameRecordSummary record;
@@ -106,7 +128,7 @@ GameRecordSummary GameRecordSummary::fromJson(const QJsonObject &json)
     record.blunderCount = optionalInt(json, "blunderCount");
     record.mistakeCount = optionalInt(json, "mistakeCount");
     record.createdAt = parseRecordTime(asText(json.value(QLatin1String("createdAt"))));
-    record.visibility = optionalString(json, "visibility").value_or(QStringLiteral("private"));
+    record.visibility = shareVisibilityFromWire(optionalString(json, "visibility").value_or(QStringLiteral("private")));
     record.shareToken = optionalString(json, "shareToken");
     record.note = optionalString(json, "note");
     return record;

@@ -11,6 +11,14 @@
 
 #include <optional>
 
+// Who may open a cloud record: its owner alone, whoever has its link, or everyone. On the wire
+// "private", "link" and "public"; decoded here, at the edge, and nowhere compared as text.
+enum class ShareVisibility { ownerOnly, link, everyone };
+// None missing or null reads as ownerOnly; a text this build does not know reads as link: others
+// can reach the record, and the player must see that it is shared.
+ShareVisibility shareVisibilityFromWire(const QString &text);
+QString wireText(ShareVisibility visibility);
+
 struct GameRecordSummary {
     qint64 id = 0;
     int boardSize = 19;
@@ -21,12 +29,9 @@ struct GameRecordSummary {
     std::optional<int> blunderCount;
     std::optional<int> mistakeCount;
     std::optional<QDateTime> createdAt;
-    QString visibility = QStringLiteral("private");  // "private", "link" or "public"
+    ShareVisibility visibility = ShareVisibility::ownerOnly;
     std::optional<QString> shareToken;
     std::optional<QString> note;
-
-    bool isPrivate() const { return visibility == QLatin1String("private"); }
-    bool isPublic() const { return visibility == QLatin1String("public"); }
 
     // Throws std::runtime_error for a record without a numeric "id" or a value of the wrong type.
     static GameRecordSummary fromJson(const QJsonObject &json);

@@ -83,20 +83,20 @@ private:
 
 }  // namespace
 
+namespace {
+GameRecordService *made = nullptr;  // by instance(); never destroyed
+[[maybe_unused]] const bool recordsResets = toolkit::onProcessResetOnceMade("GameRecordService", made);
+}  // namespace
+
 GameRecordService &GameRecordService::instance()
 {
-    static GameRecordService *service = [] {
-        auto *made = new GameRecordService();
-        toolkit::onProcessReset([made] {
-            made->queueFailing.setValue(false);
-            made->flushHeld.setValue(false);
-            made->sentIds_.clear();
-            made->flushing_ = false;
-            made->flushAgain_ = false;
-        });
-        return made;
-    }();
+    static GameRecordService *service = made = new GameRecordService();
     return *service;
+}
+
+void GameRecordService::resetForTesting()
+{
+    state_ = {};
 }
 
 GameRecordService::GameRecordService()
@@ -133,7 +133,7 @@ QCoro::Task<std::optional<QJsonObject>> GameRecordService::request(QByteArray me
 QCoro::Task<std::optional<qint64>> GameRecordService::upload(GameRecordUpload record)
 {
     if (!record.id && record.gameKey)
-        if (const auto sent = sentIds_.find(*record.gameKey); sent != sentIds_.end())
+        if (const auto sent = state_.sentIds.find(*record.gameKey); sent != state_.sentIds.end())
             record.id = sent->second;
     const QJsonObject json = record.toJson();
     if (AuthService::instance().isLoggedIn()) {
@@ -181,16 +181,16 @@ QCoro::Task<> GameRecordService::savePending(QJsonObject record, std::optional<Q
 
 QCoro::Task<> GameRecordService::flushPending()
 {
-    if (flushing_) {
-        flushAgain_ = true;
+    if (state_.flushing) {
+        state_.flushAgain = true;
         co_return;
     }
-    flushing_ = true;
+    state_.flushing = true;
     do {
-        flushAgain_ = false;
+        state_.flushAgain = false;
         co_await flushOnce();
-    } while (flushAgain_ && AuthService::instance().isLoggedIn());
-    flushing_ = false;
+    } while (state_.flushAgain && AuthService::instance().isLoggedIn());
+    state_.flushing = false;
 }
 
 QCoro::Task<> GameRecordService::flushOnce()
@@ -236,7 +236,7 @@ QCoro::Task<> GameRecordService::flushOnce()
             }
             // A game shown again after its record went up (the line replaced meanwhile) updates it.
             if (!key.isEmpty() && !record.contains(QLatin1String("id")))
-                if (const auto known = sentIds_.find(key); known != sentIds_.end())
+                if (const auto known = state_.sentIds.find(key); known != state_.sentIds.end())
                     record.insert(QStringLiteral("id"), double(known->second));
             // The queue without this line is written before the upload, all but its name: a record
             // sent that could not then leave the queue (a full disk, a read-only folder) would go
@@ -258,7 +258,7 @@ QCoro::Task<> GameRecordService::flushOnce()
                     co_await request("POST", QString::fromLatin1(kGamesPath), record);
                 if (!key.isEmpty() && data)
                     if (const std::optional<qint64> id = jsonWhole<qint64>(data->value(QLatin1String("id"))))
-                        sentIds_[key] = *id;
+                        state_.sentIds[key] = *id;
                 ++sent;
             } catch (const AuthRequiredException &) {
                 break;  // the answer signed the user out: keep this record and the rest
@@ -303,7 +303,8 @@ QCoro::Task<> GameRecordService::deleteRecord(qint64 id)
     co_await request("DELETE", QStringLiteral("%1/%2").arg(QString::fromLatin1(kGamesPath)).arg(id));
 }
 
-QCoro::Task<std::optional<QString>> GameRecordService::setVisibility(qint64 id, QString visibility, QString note)
+QCoro::Task<std::optional<QString>> GameRecordService::setVisibility(qint64 id, ShareVisibility visibility,
+                                                                     QString note)
 {
     // The note as a query component: UTF-8 percent-encoding with a space as "+".
     QString encodedNote = QString::fromLatin1(QUrl::toPercentEncoding(note, " "));
@@ -312,7 +313,7 @@ QCoro::Task<std::optional<QString>> GameRecordService::setVisibility(qint64 id, 
                                        QStringLiteral("%1/%2/visibility?visibility=%3&note=%4")
                                            .arg(QString::fromLatin1(kGamesPath))
                                            .arg(id)
-                                           .arg(visibility, encodedNote),
+                                           .arg(wireText(visibility), encodedNote),
                                        QJsonObject());
     const QJsonValue token = data ? data->value(QLatin1String("shareToken")) : QJsonValue();
     if (token.isString())

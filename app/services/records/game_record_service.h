@@ -31,8 +31,8 @@ public:
     // Never empty; AuthException "这局棋谱数据缺失" when the record has no SGF text.
     QCoro::Task<QString> detailSgf(qint64 id);
     QCoro::Task<> deleteRecord(qint64 id);
-    // visibility: "link" or "private". Answers the share token, or none.
-    QCoro::Task<std::optional<QString>> setVisibility(qint64 id, QString visibility, QString note);
+    // Answers the share token, or none.
+    QCoro::Task<std::optional<QString>> setVisibility(qint64 id, ShareVisibility visibility, QString note);
     QCoro::Task<GrowthStats> stats();
 
     // Sends the queued records of the signed-in user (and of nobody); keeps the rest. A record
@@ -43,12 +43,28 @@ public:
 
     static constexpr int kPageSize = 20;
 
+    // Test-only: as at process start (nothing failing, no flush under way, nothing sent).
+    void resetForTesting();
+
+private:
+    // What the service learns and flags while the program runs, with its defaults: reset by one
+    // assignment. The observables stay the same objects, with their listeners (observable.h).
+    struct State {
+        toolkit::ObservableValue<bool> queueFailing{false};
+        toolkit::ObservableValue<bool> flushHeld{false};
+        bool flushing = false;
+        bool flushAgain = false;
+        std::map<QString, qint64> sentIds;  // game key -> the id its queued record was sent as
+    };
+    State state_;
+
+public:
     // True from a record that could not be queued (a full disk: the game is not kept) until one is.
-    toolkit::ObservableValue<bool> queueFailing{false};
+    toolkit::ObservableValue<bool> &queueFailing = state_.queueFailing;
     // True from a flush that held the queued records back because the queue could not be
     // rewritten (a full disk, a read-only folder: a record sent would stay queued and go up again
     // at every start) until a flush that could.
-    toolkit::ObservableValue<bool> flushHeld{false};
+    toolkit::ObservableValue<bool> &flushHeld = state_.flushHeld;
 
 private:
     GameRecordService();
@@ -59,7 +75,4 @@ private:
     QCoro::Task<QString> pendingFile();
 
     toolkit::FifoLock fileLock_;  // every read-modify-write of the queue file, in call order
-    bool flushing_ = false;
-    bool flushAgain_ = false;
-    std::map<QString, qint64> sentIds_;  // game key -> the id its queued record was sent as
 };

@@ -109,9 +109,14 @@ std::optional<ResumableGame> fromJson(const QJsonObject &o)
 GameResumeStore &GameResumeStore::instance()
 {
     static GameResumeStore store;
-    [[maybe_unused]] static const bool resets = toolkit::onProcessReset([] { store.savesFailing.setValue(false); });
     return store;
 }
+
+namespace {
+// The queue of file operations is work under way, which every test waits for before it ends.
+[[maybe_unused]] const bool storeResets =
+    toolkit::onProcessReset("GameResumeStore", [] { GameResumeStore::instance().savesFailing.setValue(false); });
+}  // namespace
 
 bool GameResumeStore::worthSaving(const GoGame &game, bool over)
 {

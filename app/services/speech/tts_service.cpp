@@ -143,12 +143,12 @@ void TtsService::pruneOldSpeechFiles()
 QCoro::Task<> TtsService::playPath(QString path)
 {
     QPointer<TtsService> self(this);
-    const int stops = stopCount_;
+    const toolkit::Generation::Token stops = stops_.take();
     QCborMap arguments;
     arguments.insert(contract::kPath, path);
     const toolkit::MethodReply reply = co_await callHost(contract::kSpeak, arguments);
     // A stop while the host was opening the clip has already ended it: nothing to wait for.
-    if (!self || stops != stopCount_)
+    if (!self || stops.stale())
         co_return;
     int lengthMs = kUnplayableClipMs;
     if (reply.implemented && (reply.value.isDouble() || reply.value.isInteger())) {
@@ -298,7 +298,7 @@ std::shared_ptr<SpeechQueue> TtsService::startQueue()
 QCoro::Task<> TtsService::stop()
 {
     generation_.advance();
-    ++stopCount_;
+    stops_.advance();
     speaking_.setValue(false);
     releasePlayWaiter();
     try {

@@ -129,7 +129,9 @@ private:
     std::optional<toolkit::Completer<bool>> playWaiter_;
     QTimer *playTimer_ = nullptr;
     int clipGapMs_ = 250;
-    int stopCount_ = 0;
+    // Advanced by each stop() only (generation_ moves with every new reading as well): a clip the
+    // host was still opening when a stop came is not waited for.
+    toolkit::Generation stops_;
 };
 
 // Speech for a reply that arrives piece by piece: the chat panel adds finished sentences and

@@ -18,9 +18,11 @@ struct State {
 State &state()
 {
     static State instance;
-    [[maybe_unused]] static const bool resets = toolkit::onProcessReset([] { instance.path = defaultPath(); });
     return instance;
 }
+// The path a test set goes; a module that loaded stays loaded, as a library does.
+[[maybe_unused]] const bool pathResets =
+    toolkit::onProcessReset("voice module path", [] { state().path = defaultPath(); });
 
 QString problemText(const toolkit::LoadedSymbol &entry)
 {
@@ -69,6 +71,11 @@ QString defaultPath()
 void setPath(const QString &path)
 {
     state().path = path;
+}
+
+QString path()
+{
+    return state().path;
 }
 
 }  // namespace voice_module

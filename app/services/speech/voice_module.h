@@ -30,5 +30,6 @@ const Parts *shared(QString *problem = nullptr);
 QString defaultPath();
 // Where shared() looks from now on (the default path at start); tests point it elsewhere.
 void setPath(const QString &path);
+QString path();
 
 }  // namespace voice_module

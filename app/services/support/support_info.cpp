@@ -33,9 +33,13 @@ struct SupportContactService::Flight {
 SupportContactService &SupportContactService::instance()
 {
     static SupportContactService service;
-    [[maybe_unused]] static const bool resets = toolkit::onProcessReset([] { service.resetForTesting(); });
     return service;
 }
+
+namespace {
+[[maybe_unused]] const bool supportResets =
+    toolkit::onProcessReset("SupportContactService", [] { SupportContactService::instance().resetForTesting(); });
+}  // namespace
 
 QCoro::Task<SupportInfo> SupportContactService::fetch()
 {

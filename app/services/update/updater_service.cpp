@@ -11,18 +11,19 @@
 
 namespace {
 
-bool configured = false;
-AppUpdater *updater = nullptr;
-[[maybe_unused]] const bool updaterResets = toolkit::onProcessReset([] {
-    configured = false;
-    updater = nullptr;
-});
+// The updater in use and whether it was configured, with their defaults.
+struct Setup {
+    bool configured = false;
+    AppUpdater *updater = nullptr;
+};
+Setup setup;
+[[maybe_unused]] const bool updaterResets = toolkit::onProcessReset("UpdaterService", [] { setup = {}; });
 
 AppUpdater &current()
 {
-    if (!updater)
+    if (!setup.updater)
         throw std::runtime_error("没有可用的更新组件");
-    return *updater;
+    return *setup.updater;
 }
 
 }  // namespace
@@ -34,23 +35,23 @@ QString UpdaterService::feedUrl()
 
 void UpdaterService::setUpdater(AppUpdater *replacement)
 {
-    updater = replacement;
+    setup.updater = replacement;
 }
 
 void UpdaterService::resetForTesting()
 {
-    configured = false;
+    setup.configured = false;
 }
 
 QCoro::Task<> UpdaterService::init()
 {
-    if (configured)
+    if (setup.configured)
         co_return;
     try {
         AppUpdater &target = current();
         co_await target.setFeedUrl(feedUrl());
         co_await target.setScheduledCheckInterval(0);
-        configured = true;
+        setup.configured = true;
     } catch (const std::exception &error) {
         qDebug().noquote() << "UpdaterService.init 失败（已忽略）：" + QString::fromUtf8(error.what());
     }

@@ -92,6 +92,21 @@ QCoro::Task<bool> showLoginDialog(QWidget *context, std::optional<QString> hint)
     co_return result.toBool();
 }
 
+void openLoginDialog(QWidget *context, QString hint)
+{
+    auto open = [](QPointer<QWidget> at, QString text) -> QCoro::Task<> { co_await showLoginDialog(at, text); };
+    toolkit::startDetached(open(context, std::move(hint)), "登录");
+}
+
+void closeForLogin(QWidget *dialog, const QString &hint)
+{
+    toolkit::RootNavigator *navigator = toolkit::RootNavigator::of(dialog);
+    if (!navigator)
+        return;
+    while (navigator->pop()) {}
+    openLoginDialog(navigator->home(), hint);
+}
+
 LoginDialog::LoginDialog(std::optional<QString> hint, QWidget *parent) : AccountDialog(parent), hint_(std::move(hint))
 {
     setObjectName(QStringLiteral("loginDialog"));

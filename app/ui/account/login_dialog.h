@@ -21,9 +21,16 @@ class RootNavigator;
 }
 class ResendCountdown;
 
-// Opens the dialog over `context`'s navigator and completes when it closes: true after a
-// successful sign-in or registration, false otherwise.
+// The one way every view asks for the sign-in. Opens the dialog over `context`'s navigator (the
+// application's, without one) and completes when it closes: true after a successful sign-in or
+// registration, false otherwise.
 QCoro::Task<bool> showLoginDialog(QWidget *context, std::optional<QString> hint = std::nullopt);
+// The same without waiting for it, for a view that goes on (the page redraws itself on a sign-in).
+void openLoginDialog(QWidget *context, QString hint);
+// A dialog's one answer to an expired login, whichever of its requests met it
+// (AuthRequiredException): every dialog over the page closes (what they showed belonged to the
+// account that is signed out now) and the login dialog opens over the page with the hint.
+void closeForLogin(QWidget *dialog, const QString &hint);
 
 class LoginDialog : public account_ui::AccountDialog {
     Q_OBJECT

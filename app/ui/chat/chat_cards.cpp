@@ -6,7 +6,8 @@
 #include "toolkit/tasks.h"
 #include "ui/chat/chat_panel.h"
 #include "ui/chat/chat_session.h"
-#include "ui/chat/chat_widgets.h"
+#include "ui/chat/winrate_bar.h"
+#include "ui/chat/wrapped_label.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
 

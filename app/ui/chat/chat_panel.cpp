@@ -9,8 +9,8 @@
 #include "toolkit/tasks.h"
 #include "ui/account/login_dialog.h"
 #include "ui/chat/chat_session.h"
-#include "ui/chat/chat_widgets.h"
 #include "ui/chat/text_bubble.h"
+#include "ui/chat/wrapped_label.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/speak_controls.h"
 #include "ui/kit/spinner.h"
@@ -599,8 +599,7 @@ bool ChatPanel::handleAiError(const std::exception_ptr &error)
 void ChatPanel::openLogin(const QString &hint)
 {
     toolkit::startDetached(DeviceService::instance().reportEvent(QStringLiteral("login_open")), "login_open 上报");
-    auto run = [](QPointer<ChatPanel> self, QString text) -> QCoro::Task<> { co_await showLoginDialog(self, text); };
-    toolkit::startDetached(run(this, hint), "登录");
+    openLoginDialog(this, hint);
 }
 
 ChatPanel::Held ChatPanel::hold()

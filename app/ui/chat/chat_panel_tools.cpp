@@ -1,13 +1,13 @@
 // The chat tools: the chip bar, the suggestion and evaluation runs with their cards, and the
 // explanation of one suggested move.
 
+#include "controller/engine_failure_text.h"
 #include "controller/game_controller.h"
 #include "services/llm/llm_service.h"
 #include "toolkit/tasks.h"
 #include "ui/chat/chat_panel.h"
 #include "ui/chat/chat_session.h"
 #include "ui/chat/live_reply.h"
-#include "ui/shell/status_banner_model.h"
 
 #include <QPushButton>
 

@@ -1,6 +1,6 @@
 #include "ui/chat/text_bubble.h"
 
-#include "ui/chat/chat_widgets.h"
+#include "ui/chat/wrapped_label.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,8 +1,9 @@
 #pragma once
 // Pieces the cloud dialogs share: texts, compact buttons, dividers, closing
-// their route, and the way to ask for a sign-in.
+// their route, and a request's answer when the login expired.
 
 #include "services/backend/api_exceptions.h"
+#include "ui/account/login_dialog.h"
 #include "ui/kit/icons.h"
 
 #include <QColor>
@@ -51,18 +52,6 @@ void clearLayout(QLayout *layout);
 // Pops the dialog's route with the result.
 void closeDialog(QWidget *dialog, const QVariant &result = {});
 
-// The sign-in dialog is another part of the application: it registers itself here. Without it
-// nobody can sign in, and asking answers false.
-using LoginPrompt = std::function<QCoro::Task<bool>(QWidget *context, QString hint)>;
-void setLoginPrompt(LoginPrompt prompt);
-// Awaits the sign-in dialog with the hint; true only after a successful sign-in.
-QCoro::Task<bool> askForLogin(QWidget *context, QString hint);
-// Opens the sign-in dialog without waiting for it.
-void openLogin(QWidget *context, const QString &hint);
-// Closes the dialog, whose request found nobody signed in, and opens the sign-in dialog with the
-// hint over the page the dialog stood on.
-void closeForLogin(QWidget *dialog, const QString &hint);
-
 // What a dialog's cloud request brought: its value, or the failure's text.
 template <typename T>
 struct Fetched {
@@ -71,7 +60,7 @@ struct Fetched {
 };
 
 // Awaits a dialog's cloud request. Nothing when the dialog went away meanwhile, or when the
-// request found nobody signed in (the dialog then closes for the sign-in dialog with `loginHint`).
+// request found the login expired (the dialog's one answer then, closeForLogin with `loginHint`).
 template <typename T>
 QCoro::Task<std::optional<Fetched<T>>> fetchFor(QWidget *dialog, QCoro::Task<T> request, QString loginHint)
 {
@@ -88,7 +77,7 @@ QCoro::Task<std::optional<Fetched<T>>> fetchFor(QWidget *dialog, QCoro::Task<T> 
     if (!self)
         co_return std::nullopt;
     if (loginNeeded) {
-        closeForLogin(self, loginHint);
+        ::closeForLogin(self, loginHint);
         co_return std::nullopt;
     }
     co_return fetched;

@@ -25,6 +25,8 @@
 namespace {
 
 const QString kLoginHint = QStringLiteral("登录后即可查看云端对局历史");
+// Every request of the open dialog meets an expired login with the one answer (closeForLogin).
+const QString kExpiredHint = QStringLiteral("登录已过期，重新登录后即可管理云端棋谱");
 
 }  // namespace
 
@@ -158,7 +160,7 @@ QCoro::Task<> GameHistoryDialog::loadFirst()
     error_.reset();
     rebuild();
     auto request = GameRecordService::instance().list(0);
-    const auto fetched = co_await cloud_ui::fetchFor(this, std::move(request), kLoginHint);
+    const auto fetched = co_await cloud_ui::fetchFor(this, std::move(request), kExpiredHint);
     if (!fetched)
         co_return;
     if (const auto &page = fetched->value) {
@@ -176,21 +178,17 @@ QCoro::Task<> GameHistoryDialog::loadMore()
 {
     if (loadingMore_ || page_ + 1 >= totalPages_)
         co_return;
-    QPointer<GameHistoryDialog> self(this);
     loadingMore_ = true;
     updateMore();
     // The page holding the first record not yet listed: after a deletion the backend's pages
     // have moved up, and asking for page_ + 1 would skip a record.
     const int wanted = int(items().size()) / GameRecordService::kPageSize;
-    std::optional<GameRecordPage> page;
-    std::optional<QString> failure;
-    try {
-        page = co_await GameRecordService::instance().list(wanted);
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
-    if (!self)
+    auto request = GameRecordService::instance().list(wanted);
+    const auto fetched = co_await cloud_ui::fetchFor(this, std::move(request), kExpiredHint);
+    if (!fetched)
         co_return;
+    const std::optional<GameRecordPage> &page = fetched->value;
+    const std::optional<QString> &failure = fetched->failure;
     loadingMore_ = false;
     if (page) {
         // Added under the rows shown, which stay, with the place the list was scrolled to.
@@ -214,17 +212,13 @@ QCoro::Task<> GameHistoryDialog::open(GameRecordSummary record)
 {
     if (opening_)
         co_return;
-    QPointer<GameHistoryDialog> self(this);
     opening_ = true;
-    std::optional<QString> sgf;
-    std::optional<QString> failure;
-    try {
-        sgf = co_await GameRecordService::instance().detailSgf(record.id);
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
-    if (!self)
+    auto request = GameRecordService::instance().detailSgf(record.id);
+    const auto fetched = co_await cloud_ui::fetchFor(this, std::move(request), kExpiredHint);
+    if (!fetched)
         co_return;
+    const std::optional<QString> &sgf = fetched->value;
+    const std::optional<QString> &failure = fetched->failure;
     if (sgf) {
         cloud_ui::closeDialog(this, QVariant::fromValue(GameHistoryPick{*sgf, record.id, record.humanColor}));
         co_return;
@@ -261,7 +255,7 @@ QCoro::Task<> GameHistoryDialog::remove(GameRecordSummary record)
     if (!self)
         co_return;
     if (loginNeeded) {
-        cloud_ui::openLogin(this, QStringLiteral("登录已过期，重新登录后即可管理云端棋谱"));
+        closeForLogin(this, kExpiredHint);
         co_return;
     }
     if (failure) {
@@ -281,7 +275,7 @@ QCoro::Task<std::optional<GameHistoryPick>> showGameHistoryDialog(QWidget *conte
 {
     QPointer<QWidget> at(context);
     if (!AuthService::instance().isLoggedIn()) {
-        const bool signedIn = co_await cloud_ui::askForLogin(context, kLoginHint);
+        const bool signedIn = co_await showLoginDialog(context, kLoginHint);
         if (!signedIn || !at)
             co_return std::nullopt;
     }

@@ -57,9 +57,9 @@ QString resultText(const GameRecordSummary &record)
 
 QString shareTip(const GameRecordSummary &record)
 {
-    if (record.isPrivate())
+    if (record.visibility == ShareVisibility::ownerOnly)
         return QStringLiteral("分享");
-    return record.isPublic() ? QStringLiteral("已公开") : QStringLiteral("已生成分享链接");
+    return record.visibility == ShareVisibility::everyone ? QStringLiteral("已公开") : QStringLiteral("已生成分享链接");
 }
 
 // The heights every row shares: the title line, the detail line, the row without its divider.
@@ -312,7 +312,7 @@ void GameHistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         text(at.result, resultFont(), *s.humanWon ? cloud_ui::green() : cloud_ui::greyText(), resultText(s));
 
     // The buttons as the dialogs' round icon buttons draw themselves.
-    const bool isPrivate = s.isPrivate();
+    const bool isPrivate = s.visibility == ShareVisibility::ownerOnly;
     const QString shareLook = isPrivate ? QStringLiteral("share") : QStringLiteral("link");
     buttons_.paint(
         painter, at.share.topLeft(), shareLook,

@@ -1,7 +1,7 @@
 #include "ui/cloud/game_record_upload.h"
 
 #include "controller/game_controller.h"
-#include "ui/game/game_flow_rules.h"
+#include "controller/game_flow_rules.h"
 
 namespace record_upload {
 

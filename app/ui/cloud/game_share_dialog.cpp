@@ -58,7 +58,7 @@ GameShareDialog::GameShareDialog(GameRecordSummary record, QWidget *parent)
     connect(switch_, &QAbstractButton::clicked, this, [this] {
         const bool wanted = !shared();
         switch_->setChecked(shared());  // the switch follows the answer, not the click
-        toolkit::startDetached(apply(wanted ? QStringLiteral("link") : QStringLiteral("private")), "share switch");
+        toolkit::startDetached(apply(wanted ? ShareVisibility::link : ShareVisibility::ownerOnly), "share switch");
     });
     switchRow->addWidget(switch_);
     spinner_ = new Spinner(20);
@@ -152,7 +152,7 @@ void GameShareDialog::refresh()
     }
 }
 
-QCoro::Task<> GameShareDialog::apply(QString visibility)
+QCoro::Task<> GameShareDialog::apply(ShareVisibility visibility)
 {
     if (busy_)
         co_return;
@@ -161,21 +161,27 @@ QCoro::Task<> GameShareDialog::apply(QString visibility)
     refresh();
     std::optional<QString> failure;
     std::optional<QString> token;
+    bool loginNeeded = false;
     const QString note = note_->toPlainText().trimmed();
     try {
         token = co_await GameRecordService::instance().setVisibility(record_.id, visibility, note);
+    } catch (const AuthRequiredException &) {
+        loginNeeded = true;
     } catch (const std::exception &error) {
         failure = failureText(error);
     }
     if (!self)
         co_return;
+    if (loginNeeded) {
+        closeForLogin(this, QStringLiteral("登录已过期，重新登录后即可管理云端棋谱"));
+        co_return;
+    }
     busy_ = false;
     if (failure) {
         showAppToast(*failure, AppToastKind::error);
     } else {
         visibility_ = visibility;
         token_ = token;
-        changed_ = true;
         sentNote_ = note;
         if (onChanged)
             onChanged();
@@ -193,7 +199,7 @@ QCoro::Task<> GameShareDialog::finish()
         if (!self || note_->toPlainText().trimmed() != sentNote_)
             co_return;  // not saved: the toast says why and the typed note stays
     }
-    cloud_ui::closeDialog(this, changed_);
+    cloud_ui::closeDialog(this);
 }
 
 QCoro::Task<bool> showGameShareDialog(QWidget *context, GameRecordSummary record)

@@ -20,27 +20,26 @@ public:
     explicit GameShareDialog(GameRecordSummary record, QWidget *parent = nullptr);
     QSize sizeHint() const override { return {420, 360}; }
 
-    bool shared() const { return visibility_ != QLatin1String("private"); }
-    bool changed() const { return changed_; }
+    bool shared() const { return visibility_ != ShareVisibility::ownerOnly; }
     // The link while a token is held: the site address + "/g/" + the token.
     std::optional<QString> shareUrl() const;
 
-    // Sends the visibility with the trimmed note; the switch follows only on success.
-    QCoro::Task<> apply(QString visibility);
+    // Sends the visibility with the trimmed note; the switch follows only on success. An expired
+    // login gets a dialog's one answer (closeForLogin).
+    QCoro::Task<> apply(ShareVisibility visibility);
     // "完成": a note edited while the link is on is sent first (the dialog stays when that fails).
     QCoro::Task<> finish();
 
-    // Runs after every successful change.
+    // Runs after every successful change: how a change reaches whoever opened the dialog.
     std::function<void()> onChanged;
 
 private:
     void refresh();
 
     GameRecordSummary record_;
-    QString visibility_;
+    ShareVisibility visibility_;
     std::optional<QString> token_;
     bool busy_ = false;
-    bool changed_ = false;
     QString sentNote_;  // the note as the backend holds it
 
     QAbstractButton *switch_ = nullptr;

@@ -186,7 +186,7 @@ QCoro::Task<> showGrowthReportDialog(QWidget *context)
 {
     QPointer<QWidget> at(context);
     if (!AuthService::instance().isLoggedIn()) {
-        const bool signedIn = co_await cloud_ui::askForLogin(context, kLoginHint);
+        const bool signedIn = co_await showLoginDialog(context, kLoginHint);
         if (!signedIn || !at)
             co_return;
     }

@@ -279,7 +279,6 @@ void GamePage::syncReviewPanel()
         // Each review starts on the first tab with no comments.
         reviewSession_->reset();
         reviewPanel_ = new ReviewPanel(c_, llm_, tts_, reviewSession_, nullptr, area_->rightColumn());
-        reviewPanel_->openLogin = [this](const QString &hint) { openLogin(hint); };
         // The comment is asked with the engine's facts of the move (the controller outlives the panel).
         reviewPanel_->moveFacts = [controller = c_](int move) { return controller->reviewMoveFacts(move); };
         area_->rightColumn()->slot()->addWidget(reviewPanel_, 1);

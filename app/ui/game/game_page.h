@@ -77,9 +77,6 @@ public:
     void saveGame();
     void showGameSettings();
 
-    // Opens the sign-in dialog with a hint, without waiting for it.
-    void openLogin(const QString &hint);
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;

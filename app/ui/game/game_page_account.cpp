@@ -11,7 +11,6 @@
 #include "ui/account/delete_account_dialog.h"
 #include "ui/account/login_dialog.h"
 #include "ui/account/profile_dialog.h"
-#include "ui/cloud/cloud_dialog_parts.h"
 #include "ui/shell/header_bar.h"
 
 #include <QTimer>
@@ -51,18 +50,6 @@ void GamePage::wireAccount()
     a.openProfile = [open] { open([](QWidget *at) { return showProfileDialog(at); }, false, "个人资料"); };
     a.changePassword = [open] { open(&showChangePasswordDialog, true, "修改密码"); };
     a.deleteAccount = [open] { open(&showDeleteAccountDialog, true, "注销账号"); };
-    // Every "去登录" of the cloud dialogs comes here.
-    cloud_ui::setLoginPrompt([](QWidget *context, QString hint) { return showLoginDialog(context, std::move(hint)); });
-}
-
-void GamePage::openLogin(const QString &hint)
-{
-    auto run = [](QPointer<GamePage> self, QString text) -> QCoro::Task<> {
-        const bool signedIn = co_await showLoginDialog(self, text);
-        if (signedIn && self)
-            self->refresh();
-    };
-    toolkit::startDetached(run(this, hint), "登录");
 }
 
 void GamePage::startAccountChain()

@@ -3,13 +3,14 @@
 
 #include "ui/game/game_page.h"
 
+#include "controller/game_flow_rules.h"
 #include "services/account/auth_service.h"
 #include "services/device/device_service.h"
 #include "services/records/game_record_service.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
+#include "ui/account/login_dialog.h"
 #include "ui/game/flow_dialog.h"
-#include "ui/game/game_flow_rules.h"
 #include "ui/game/sgf_files.h"
 #include "ui/kit/app_toast.h"
 #include "ui/kit/style_sheet.h"
@@ -191,7 +192,7 @@ void GamePage::showResult()
         if (!self)
             co_return;
         if (answer == QLatin1String("login"))
-            self->openLogin(QStringLiteral("登录后对局自动保存到云端，换设备也能找回"));
+            openLoginDialog(self, QStringLiteral("登录后对局自动保存到云端，换设备也能找回"));
         else if (answer == QLatin1String("review"))
             self->runReview();
         else if (answer == QLatin1String("again")) {

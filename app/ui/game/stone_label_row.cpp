@@ -1,7 +1,8 @@
 #include "ui/game/stone_label_row.h"
 
 #include "toolkit/tasks.h"
-#include "ui/game/settings_row_parts.h"
+#include "ui/game/settings_row_label.h"
+#include "ui/game/settings_row_mark.h"
 #include "ui/kit/balanced_label.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/painted_button.h"

@@ -23,7 +23,7 @@
 namespace {
 
 AppToastTimings timings;
-[[maybe_unused]] const bool timingsResets = toolkit::onProcessReset([] { timings = {}; });
+[[maybe_unused]] const bool timingsResets = toolkit::onProcessReset("toast timings", [] { timings = {}; });
 constexpr int kTopOffset = 56;
 constexpr int kMaxPillWidth = 480;
 constexpr int kSideRoom = 16;  // kept free on each side of a narrow window
@@ -219,6 +219,11 @@ QCoro::Task<> dismissWhenDue(QPointer<AppToast> entry)
 void setAppToastTimings(AppToastTimings value)
 {
     timings = value;
+}
+
+AppToastTimings appToastTimings()
+{
+    return timings;
 }
 
 void showAppToast(const QString &message, AppToastKind kind, std::chrono::milliseconds duration)

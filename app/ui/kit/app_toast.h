@@ -14,10 +14,13 @@ inline constexpr std::chrono::milliseconds kAppToastDefaultDuration{2500};
 struct AppToastTimings {
     std::chrono::milliseconds entrance{220};
     std::chrono::milliseconds exit{220};
+
+    friend bool operator==(const AppToastTimings &, const AppToastTimings &) = default;
 };
 
 // Takes effect for animations started afterwards; tests shorten or lengthen them.
 void setAppToastTimings(AppToastTimings value);
+AppToastTimings appToastTimings();
 
 // Shown on the next frame; without a root navigator it does nothing. Never fails.
 void showAppToast(const QString &message, AppToastKind kind = AppToastKind::info,

@@ -141,7 +141,7 @@ QPointer<Ring> ring;
 // Whether the focus is being moved by the keyboard: from a Tab until the next press of a mouse
 // button (Qt keeps its own mark of a keyboard focus change set after clicks).
 bool byKeyboard = false;
-[[maybe_unused]] const bool byKeyboardResets = toolkit::onProcessReset([] {
+[[maybe_unused]] const bool byKeyboardResets = toolkit::onProcessReset("focus ring", [] {
     byKeyboard = false;
     if (ring)
         ring->follow(nullptr);

@@ -44,9 +44,11 @@ struct State {
 State &state()
 {
     static State instance;
-    [[maybe_unused]] static const bool resets = toolkit::onProcessReset([] { instance.path = defaultPath(); });
     return instance;
 }
+// The path a test set goes; a module that loaded stays loaded, as a library does.
+[[maybe_unused]] const bool pathResets =
+    toolkit::onProcessReset("web module path", [] { state().path = defaultPath(); });
 
 }  // namespace
 
@@ -100,6 +102,11 @@ const Module &shared()
 void setPath(const QString &path)
 {
     state().path = path;
+}
+
+QString path()
+{
+    return state().path;
 }
 
 }  // namespace web_module

@@ -25,5 +25,6 @@ const Module &shared();
 
 // Where shared() looks from now on (the default path at start); tests point it elsewhere.
 void setPath(const QString &path);
+QString path();
 
 }  // namespace web_module

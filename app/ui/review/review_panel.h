@@ -58,8 +58,6 @@ public:
     // The engine's facts of a reviewed move, handed to the coach with the question; when unset
     // or answering nothing, the comment goes without them.
     std::function<QCoro::Task<std::optional<QString>>(int move)> moveFacts;
-    // Opens the login dialog with a hint, not waited for; unset: there is no dialog to open.
-    std::function<void(const QString &hint)> openLogin;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

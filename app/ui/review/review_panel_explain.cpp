@@ -12,6 +12,7 @@
 #include "services/support/rate_prompt.h"
 #include "toolkit/generation.h"
 #include "toolkit/tasks.h"
+#include "ui/account/login_dialog.h"
 #include "ui/review/review_session.h"
 #include "ui/speech/voice_onboarding_dialog.h"
 
@@ -120,8 +121,7 @@ QCoro::Task<> ReviewPanel::explainMove()
             session->explaining = false;
         });
         toolkit::startDetached(report(QStringLiteral("login_open")), "上报登录");
-        if (self->openLogin)
-            self->openLogin(kLoginHint);
+        openLoginDialog(self, kLoginHint);
     } else if (!self) {
         session->mutate([&] {
             session->explanations.erase(c);

@@ -27,9 +27,18 @@ constexpr qint64 kMaxFeedBytes = 1024 * 1024;
 FeedUpdater &FeedUpdater::instance()
 {
     static FeedUpdater updater;
-    [[maybe_unused]] static const bool resets = toolkit::onProcessReset([] { updater.feedUrl_.clear(); });
     return updater;
 }
+
+void FeedUpdater::resetForTesting()
+{
+    feedUrl_.clear();
+}
+
+namespace {
+[[maybe_unused]] const bool feedResets =
+    toolkit::onProcessReset("update feed address", [] { FeedUpdater::instance().resetForTesting(); });
+}  // namespace
 
 QCoro::Task<> FeedUpdater::setFeedUrl(QString url)
 {

@@ -16,6 +16,8 @@ public:
     QCoro::Task<> checkForUpdates(bool inBackground) override;
 
     QString feedUrl() const { return feedUrl_; }
+    // Test-only: no feed, as at start.
+    void resetForTesting();
 
 private:
     FeedUpdater() = default;

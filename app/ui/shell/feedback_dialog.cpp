@@ -57,12 +57,10 @@ struct FeedbackDraft {
 
 FeedbackDraft &draft()
 {
-    static FeedbackDraft kept = [] {
-        toolkit::onProcessReset([] { kept = FeedbackDraft{}; });
-        return FeedbackDraft{};
-    }();
+    static FeedbackDraft kept;
     return kept;
 }
+[[maybe_unused]] const bool draftResets = toolkit::onProcessReset("feedback draft", [] { draft() = FeedbackDraft{}; });
 
 void clearDraft()
 {

@@ -1,7 +1,8 @@
 #pragma once
 // What the status banner under the header says: one row of a fixed table chosen from the game's
-// state, and the short form of an engine failure.
+// state (an engine failure in the short form of controller/engine_failure_text.h).
 
+#include "controller/engine_failure_text.h"
 #include "engine/engine_types.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
@@ -54,14 +55,6 @@ inline const QString kRankUnavailableText = QStringLiteral("当前引擎不支�
 
 // None when the banner takes no space at all (study mode with nothing to report).
 std::optional<BannerLook> bannerLook(const BannerState &state);
-
-// The banner's text for a failure: its first line, the reason first, files by their names (put first), at most 80
-// characters. With the engine's facts it is worded from them: a process's exit by its last
-// error line, a failed launch by what to do about it.
-QString shortError(const QString &message, const std::optional<EngineFailure> &failure = std::nullopt);
-// The whole text of an engine failure as the user reads it, without the exception's type name:
-// the tooltip, the chat and the toasts.
-QString fullError(const QString &message);
 
 // The banner is free to carry a backend notice.
 bool bannerFreeForNotice(const BannerState &state);

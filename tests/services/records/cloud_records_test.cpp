@@ -78,6 +78,28 @@ TEST(RecordUpload, LeavesOutWhatIsAbsent)
     EXPECT_EQ(json.value("mistakeCount").toInt(), 0);
 }
 
+TEST(RecordPages, ShareVisibilityIsDecodedAtTheEdge)
+{
+    const struct {
+        const char *json;
+        ShareVisibility expected;
+    } rows[] = {
+        {R"({"id":1})", ShareVisibility::ownerOnly},
+        {R"({"id":1,"visibility":null})", ShareVisibility::ownerOnly},
+        {R"({"id":1,"visibility":"private"})", ShareVisibility::ownerOnly},
+        {R"({"id":1,"visibility":"link"})", ShareVisibility::link},
+        {R"({"id":1,"visibility":"public"})", ShareVisibility::everyone},
+        {R"({"id":1,"visibility":"friends"})", ShareVisibility::link},  // unknown: shown as shared
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(GameRecordSummary::fromJson(object(row.json)).visibility, row.expected) << row.json;
+    for (const ShareVisibility v : {ShareVisibility::ownerOnly, ShareVisibility::link, ShareVisibility::everyone})
+        EXPECT_EQ(shareVisibilityFromWire(wireText(v)), v);
+    EXPECT_EQ(wireText(ShareVisibility::ownerOnly), "private");
+    EXPECT_EQ(wireText(ShareVisibility::link), "link");
+    EXPECT_EQ(wireText(ShareVisibility::everyone), "public");
+}
+
 TEST(RecordPages, ReadDefaultsAndRefuseMalformedRecords)
 {
     const GameRecordPage bare = gameRecordPageFromJson(object(R"({"content":[{"id":5}]})"), 3, 20);
@@ -85,12 +107,12 @@ TEST(RecordPages, ReadDefaultsAndRefuseMalformedRecords)
     EXPECT_EQ(bare.pageNumber, 3);
     ASSERT_EQ(bare.items.size(), 1);
     EXPECT_EQ(bare.items[0].boardSize, 19);
-    EXPECT_TRUE(bare.items[0].isPrivate());
+    EXPECT_EQ(bare.items[0].visibility, ShareVisibility::ownerOnly);
     EXPECT_FALSE(bare.items[0].createdAt.has_value());
 
     const GameRecordSummary full = GameRecordSummary::fromJson(object(
         R"({"id":9,"boardSize":13,"humanColor":"black","humanWon":true,"createdAt":"2026-03-05T08:00:00Z","visibility":"public","shareToken":"t1"})"));
-    EXPECT_TRUE(full.isPublic());
+    EXPECT_EQ(full.visibility, ShareVisibility::everyone);
     EXPECT_EQ(full.createdAt->toUTC(), QDateTime(QDate(2026, 3, 5), QTime(8, 0), Qt::UTC));
     EXPECT_EQ(full.humanWon, true);
 

@@ -248,7 +248,7 @@ TEST_F(GameRecordServiceTest, HistoryShareAndStatistics)
     EXPECT_EQ(runTask(records.detailSgf(*id)), won.sgf);
 
     backend.clearLog();
-    const auto token = runTask(records.setVisibility(*id, "link", "好棋 一局"));
+    const auto token = runTask(records.setVisibility(*id, ShareVisibility::link, "好棋 一局"));
     ASSERT_TRUE(token.has_value());
     EXPECT_EQ(backend.log().last().rawPath, QString("%1/%2/visibility").arg(kGames).arg(*id));
     EXPECT_EQ(backend.log().last().query, "visibility=link&note=好棋+一局");  // a space travels as "+"
@@ -279,7 +279,7 @@ TEST_F(GameRecordServiceTest, AReviewSummaryGoesOverTheStoredRecord)
     played.result = "白棋中盘胜";
     const auto id = runTask(records.upload(played));
     ASSERT_TRUE(id.has_value());
-    const auto token = runTask(records.setVisibility(*id, "link", "看看这局"));
+    const auto token = runTask(records.setVisibility(*id, ShareVisibility::link, "看看这局"));
 
     GameRecordUpload summary;
     summary.boardSize = 9;
@@ -300,7 +300,7 @@ TEST_F(GameRecordServiceTest, AReviewSummaryGoesOverTheStoredRecord)
     EXPECT_EQ(page.items[0].mistakeCount, 5);
     EXPECT_EQ(page.items[0].shareToken, token);
     EXPECT_EQ(page.items[0].note, "看看这局");
-    EXPECT_EQ(page.items[0].visibility, "link");
+    EXPECT_EQ(page.items[0].visibility, ShareVisibility::link);
 }
 
 TEST_F(GameRecordServiceTest, ARefusedConnectionReadsAsANetworkError)

@@ -69,7 +69,7 @@ protected:
     {
         while (navigator.routeCount() > 0)
             navigator.pop();
-        testsupport::pumpEvents(std::chrono::milliseconds(20));
+        EXPECT_TRUE(testsupport::waitForDetachedWork());  // what the dialogs set off ends in the test
         runTask(AuthService::instance().logout());
     }
 
@@ -88,6 +88,15 @@ protected:
         running.push_back(keep(showProfileDialog(navigator.home(), upload.function()), answer));
         EXPECT_TRUE(waitFor([&] { return top<ProfileDialog>() != nullptr || answer->value.has_value(); }));
         return top<ProfileDialog>();
+    }
+
+    // Opens the profile and waits for what opening set off: the bound identities, whose arrival
+    // builds the body again (a widget found before it would be gone after, on a busy machine).
+    ProfileDialog *openLoadedProfile()
+    {
+        ProfileDialog *dialog = openProfile();
+        EXPECT_TRUE(dialog && waitFor([dialog] { return dialog->identities().has_value(); }));
+        return dialog;
     }
 
     template <typename Dialog>
@@ -146,7 +155,7 @@ TEST_F(ProfileDialogTest, SignedOutShowsTheExpiredToastAndOpensNothing)
 TEST_F(ProfileDialogTest, GenderChipsChangeInPlace)
 {
     signIn({{"nickname", "小明"}, {"gender", "male"}});
-    ProfileDialog *dialog = openProfile();
+    ProfileDialog *dialog = openLoadedProfile();
     ASSERT_NE(dialog, nullptr);
     QPointer<QPushButton> male = dialog->findChild<QPushButton *>("profileGender_male");
     QPointer<QPushButton> female = dialog->findChild<QPushButton *>("profileGender_female");
@@ -174,7 +183,7 @@ TEST_F(ProfileDialogTest, GenderChipsChangeInPlace)
 TEST_F(ProfileDialogTest, SavesTheEditedValuesAndReportsAFailure)
 {
     signIn({{"nickname", "小明"}, {"gender", "male"}, {"birthday", "2014-06-01"}});
-    ProfileDialog *dialog = openProfile();
+    ProfileDialog *dialog = openLoadedProfile();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->wide());
     EXPECT_EQ(dialog->nicknameText(), "小明");
@@ -214,7 +223,7 @@ TEST_F(ProfileDialogTest, AnAvatarNeverSetIsLeftOutOfTheSave)
     // The backend's record lacks an avatar: the service keeps none.
     backend.script("GET", kAuth + "me",
                    {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"nickname", "阿明"}}}}}});
-    ProfileDialog *dialog = openProfile();
+    ProfileDialog *dialog = openLoadedProfile();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->avatar(), std::nullopt);
     dialog->findChild<QLineEdit *>("profileNickname")->setText("");
@@ -297,7 +306,7 @@ TEST_F(ProfileDialogTest, BindQrFailureAndExpiry)
 TEST_F(ProfileDialogTest, BirthdayComesBackFromThePicker)
 {
     signIn({{"birthday", "not a date"}});
-    ProfileDialog *dialog = openProfile();
+    ProfileDialog *dialog = openLoadedProfile();
     ASSERT_NE(dialog, nullptr);
     click(dialog, "profileBirthday");
     ASSERT_TRUE(waitFor([&] { return top<BirthdayPickerDialog>() != nullptr; }));
@@ -330,7 +339,7 @@ TEST_F(ProfileDialogTest, BindingAPhoneDropsEditsAndShowsTheMergedAccount)
     runTask(AuthService::instance().sendCode("kid@example.com"));
     runTask(AuthService::instance().loginByCode("kid@example.com", "246810"));
     backend.addAccount("13800000012", "pw1234", {{"nickname", "老账号"}});
-    ProfileDialog *dialog = openProfile();
+    ProfileDialog *dialog = openLoadedProfile();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->findChild<QLabel *>("profilePhone")->text(), "未绑定");
     dialog->findChild<QLineEdit *>("profileNickname")->setText("没保存的");
@@ -352,7 +361,7 @@ TEST_F(ProfileDialogTest, BindingAPhoneDropsEditsAndShowsTheMergedAccount)
 TEST_F(ProfileDialogTest, AvatarIsCroppedUploadedAndKeptAsAPath)
 {
     signIn();
-    ProfileDialog *dialog = openProfile();
+    ProfileDialog *dialog = openLoadedProfile();
     ASSERT_NE(dialog, nullptr);
 
     // A failed upload keeps the crop dialog open with the text.

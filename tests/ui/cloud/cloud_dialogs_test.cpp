@@ -1,18 +1,11 @@
 // The cloud dialogs driven offscreen against the stand-in backend: the history (paging, opening
-// for review, deleting, sharing), the growth report (loading, error, retry), the notice centre and
-// the feedback dialog with a pasted image, a chosen file and its kept draft.
+// for review, deleting, sharing, an expired login), the growth report (loading, error, retry).
 
 #include "services/account/auth_service.h"
-#include "services/backend/backend_request.h"
-#include "services/notices/notice_service.h"
 #include "services/records/game_record_service.h"
-#include "support/run_task.h"
-#include "support/standin_backend_client.h"
-#include "support/temp_home.h"
-#include "toolkit/navigator_key.h"
-#include "toolkit/overlay.h"
-#include "toolkit/root_navigator.h"
+#include "support/navigator_dialogs.h"
 #include "toolkit/tasks.h"
+#include "ui/account/login_dialog.h"
 #include "ui/cloud/game_history_dialog.h"
 #include "ui/cloud/game_history_list.h"
 #include "ui/cloud/game_share_dialog.h"
@@ -21,34 +14,20 @@
 #include "ui/kit/focus_ring.h"
 #include "ui/kit/row_list_view.h"
 #include "ui/kit/theme.h"
-#include "ui/shell/feedback_dialog.h"
-#include "ui/shell/notice_center_dialog.h"
-#include "ui/shell/notice_list.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QComboBox>
-#include <QFile>
-#include <QImage>
 #include <QJsonArray>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextDocument>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <functional>
 
 using testsupport::runTask;
 using testsupport::waitFor;
@@ -58,23 +37,7 @@ namespace {
 
 const QString kGames = "/api/quorvel/c/games";
 
-struct CloudDialogs : ::testing::Test {
-    CloudDialogs()
-    {
-        backend.pointApplicationHere();
-        runTask(AuthService::instance().logout());
-        backend.addAccount("player@example.com", "secret1");
-        navigator.resize(1000, 760);
-        navigator.setHome(new QWidget);
-        navigator.show();
-    }
-    ~CloudDialogs() override
-    {
-        while (navigator.pop()) {}
-        runTask(AuthService::instance().logout());
-    }
-
-    void signIn() { runTask(AuthService::instance().login("player@example.com", "secret1")); }
+struct CloudDialogs : testsupport::NavigatorDialogs {
     qint64 upload(int moves, std::optional<bool> won = std::nullopt)
     {
         GameRecordUpload record;
@@ -86,65 +49,6 @@ struct CloudDialogs : ::testing::Test {
         record.sgf = QString("(;GM[1]SZ[19]C[%1])").arg(moves);
         return *runTask(GameRecordService::instance().upload(record));
     }
-    template <typename T>
-    T *top() const
-    {
-        return qobject_cast<T *>(navigator.topRoute());
-    }
-    template <typename T>
-    T *named(const char *name) const
-    {
-        return navigator.topRoute() ? navigator.topRoute()->findChild<T *>(name) : nullptr;
-    }
-    QString toastText() const
-    {
-        for (QWidget *entry : navigator.overlay()->entries())
-            if (entry->objectName() == "appToast" && entry->isVisible())
-                return entry->property("message").toString();
-        return {};
-    }
-    int requests(const QString &method, const QString &path) const
-    {
-        int count = 0;
-        for (const auto &request : backend.log())
-            count += request.method == method && request.path == path;
-        return count;
-    }
-    void click(QAbstractButton *button)
-    {
-        ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-    // Clicks what a list's row paints as its control `id` (the row's own tap, one of its buttons).
-    void clickRow(RowListView *list, int row, int id)
-    {
-        const QModelIndex index = list->model()->index(row, 0);
-        list->scrollTo(index);
-        for (const RowControl &control : controlsOf(list, row)) {
-            if (control.id == id) {
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                                  list->visualRect(index).topLeft() + control.rect.center());
-                return;
-            }
-        }
-        ADD_FAILURE() << "row " << row << " has no control " << id;
-    }
-    static QList<RowControl> controlsOf(RowListView *list, int row)
-    {
-        const auto *delegate = static_cast<RowListDelegate *>(list->itemDelegate());
-        return delegate->controls(list->model()->index(row, 0), list->viewport()->width());
-    }
-    // Presses Tab (or Shift+Tab) where the focus is.
-    void tab(bool forward = true)
-    {
-        QWidget *at = QApplication::focusWidget();
-        QTest::keyClick(at ? at : &navigator, forward ? Qt::Key_Tab : Qt::Key_Backtab,
-                        forward ? Qt::NoModifier : Qt::ShiftModifier);
-    }
-
-    testsupport::TempHome home;
-    testsupport::StandinBackend backend;
-    toolkit::RootNavigator navigator{&toolkit::rootNavigatorKey};
 };
 
 }  // namespace
@@ -377,21 +281,81 @@ TEST_F(CloudDialogs, HistoryRowIsOpenedByTheKeyboard)
     }
 }
 
-TEST_F(CloudDialogs, HistoryWithoutSignInAsksForALoginFirstAndAnExpiredOneClosesIt)
+TEST_F(CloudDialogs, HistoryWithoutSignInAsksForALoginFirst)
 {
-    // No sign-in dialog is registered and nobody is signed in: nothing opens.
-    std::optional<GameHistoryPick> pick = runTask(showGameHistoryDialog(navigator.home(), {}));
-    EXPECT_FALSE(pick);
-    EXPECT_EQ(navigator.routeCount(), 0);
-
-    signIn();
-    backend.script("GET", kGames, {{"status", 401}, {"json", QJsonObject{{"message", "过期"}}}});
-    toolkit::startDetached([](QWidget *at)
-                               -> QCoro::Task<> { co_await showGameHistoryDialog(at, {}); }(navigator.home()),
+    // Nobody is signed in: the login dialog comes first, with the history's hint; closed without
+    // a sign-in, no history opens.
+    std::optional<std::optional<GameHistoryPick>> pick;
+    toolkit::startDetached([](QWidget *at, std::optional<std::optional<GameHistoryPick>> &out)
+                               -> QCoro::Task<> { out = co_await showGameHistoryDialog(at, {}); }(navigator.home(),
+                                                                                                  pick),
                            "test");
-    ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 1; }));
-    EXPECT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
-    EXPECT_FALSE(AuthService::instance().isLoggedIn());
+    ASSERT_TRUE(waitFor([&] { return top<LoginDialog>() != nullptr; }));
+    EXPECT_EQ(named<QLabel>("loginHint")->text(), "登录后即可查看云端对局历史");
+    navigator.pop();
+    ASSERT_TRUE(waitFor([&] { return pick.has_value(); }));
+    EXPECT_FALSE(*pick);
+    EXPECT_EQ(navigator.routeCount(), 0);
+}
+
+// Whichever request of the open history meets an expired login (its first page, a further page,
+// opening a record, deleting one, switching a share), the answer is one: every dialog closes, for
+// what they showed was the signed-out account's, and the login dialog opens over the page.
+TEST_F(CloudDialogs, AnExpiredLoginInsideTheHistoryHasOneAnswer)
+{
+    using Step = std::function<void(CloudDialogs &, GameHistoryDialog &)>;
+    const struct Row {
+        const char *step;
+        QString method;
+        std::function<QString(qint64 id)> path;
+        Step act;  // none: the first page meets it
+    } rows[] = {
+        {"first page", "GET", [](qint64) { return kGames; }, {}},
+        {"加载更多", "GET", [](qint64) { return kGames; },
+         [](CloudDialogs &, GameHistoryDialog &history) { toolkit::startDetached(history.loadMore(), "test"); }},
+        {"open", "GET", [](qint64 id) { return kGames + "/" + QString::number(id); },
+         [](CloudDialogs &, GameHistoryDialog &history) {
+             toolkit::startDetached(history.open(history.items().first()), "test");
+         }},
+        {"delete", "DELETE", [](qint64 id) { return kGames + "/" + QString::number(id); },
+         [](CloudDialogs &t, GameHistoryDialog &history) {
+             toolkit::startDetached(history.remove(history.items().first()), "test");
+             ASSERT_TRUE(waitFor([&] { return t.named<QPushButton>("confirmOk") != nullptr; }));
+             t.click(t.named<QPushButton>("confirmOk"));
+         }},
+        {"share", "POST", [](qint64 id) { return kGames + "/" + QString::number(id) + "/visibility"; },
+         [](CloudDialogs &t, GameHistoryDialog &history) {
+             toolkit::startDetached(history.share(history.items().first()), "test");
+             ASSERT_TRUE(waitFor([&] { return t.top<GameShareDialog>() != nullptr; }));
+             t.click(t.named<QAbstractButton>("shareSwitch"));
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.step);
+        signIn();
+        qint64 newest = 0;
+        for (int moves = 100; moves < 121; ++moves)  // 21 records: a further page to load
+            newest = upload(moves);
+        const QJsonObject expired{{"status", 401}, {"json", QJsonObject{{"message", "过期"}}}};
+        if (!row.act)
+            backend.script(row.method, row.path(newest), expired);
+        toolkit::startDetached([](QWidget *at)
+                                   -> QCoro::Task<> { co_await showGameHistoryDialog(at, {}); }(navigator.home()),
+                               "test");
+        if (row.act) {
+            ASSERT_TRUE(waitFor([&] { return top<GameHistoryDialog>() && !top<GameHistoryDialog>()->loading(); }));
+            ASSERT_EQ(top<GameHistoryDialog>()->items().first().id, newest);
+            backend.script(row.method, row.path(newest), expired);
+            row.act(*this, *top<GameHistoryDialog>());
+        }
+        ASSERT_TRUE(waitFor([&] { return top<LoginDialog>() != nullptr; }));
+        EXPECT_EQ(navigator.routeCount(), 1);
+        EXPECT_EQ(named<QLabel>("loginHint")->text(), "登录已过期，重新登录后即可管理云端棋谱");
+        EXPECT_FALSE(AuthService::instance().isLoggedIn());
+        EXPECT_EQ(toastText(), QString());
+        navigator.pop();
+        ASSERT_TRUE(testsupport::waitForDetachedWork());
+    }
 }
 
 TEST_F(CloudDialogs, ShareSwitchesTheLinkOnAndOffAndKeepsAnEditedNote)
@@ -481,356 +445,4 @@ TEST_F(CloudDialogs, GrowthReportWithoutGamesOnlyExplains)
     ASSERT_TRUE(waitFor([&] { return top<GrowthReportDialog>() && !top<GrowthReportDialog>()->loading(); }));
     EXPECT_NE(named<QLabel>("growthEmpty"), nullptr);
     EXPECT_TRUE(top<GrowthReportDialog>()->findChildren<TrendChart *>().isEmpty());
-}
-
-TEST_F(CloudDialogs, NoticeCentreListsUnreadFirstAndMarksAllReadAfterItsDelay)
-{
-    for (int id : {1, 2})
-        backend.control("POST", "notice",
-                        QJsonObject{{"id", id},
-                                    {"title", QString("通知 %1").arg(id)},
-                                    {"link", id == 1 ? "https://a.example/1" : "mailto:x@example.com"}});
-    NoticeService &service = NoticeService::instance();
-    runTask(service.refresh());
-    runTask(service.markRead(service.notices.value().first()));  // 1 is read now
-    runTask(service.refreshAll());
-    ASSERT_EQ(service.allNotices.value().size(), 2);
-    // The centre's own fetch of the full list fails, so no late answer can cross the marking.
-    backend.script("GET", "/api/quorvel/c/notices", {{"status", 500}, {"json", QJsonObject{}}});
-    auto *centre = new NoticeCenterDialog(nullptr, 300ms);
-    toolkit::startDetached([](toolkit::RootNavigator *nav,
-                              QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre),
-                           "test");
-    const NoticeListModel *rows = centre->notices();
-    ASSERT_TRUE(waitFor([&] { return rows->entries().size() == 2; }));
-    QList<int> order;
-    for (const Notice &notice : rows->entries())
-        order.append(notice.id);
-    EXPECT_EQ(order, (QList<int>{2, 1}));
-    // 2, the section's line, 1.
-    ASSERT_EQ(rows->rowCount(), 3);
-    EXPECT_TRUE(rows->row(1).section);
-    EXPECT_EQ(rows->index(1, 0).data().toString(), "以下是读过的");
-    // The unread notice has "知道了"; a mail link is shown as a code but not opened from here.
-    EXPECT_EQ(controlsOf(centre->list(), 0).size(), 1);
-    EXPECT_EQ(controlsOf(centre->list(), 0).first().id, NoticeRowDelegate::gotIt);
-    ASSERT_EQ(controlsOf(centre->list(), 2).size(), 1);
-    EXPECT_EQ(controlsOf(centre->list(), 2).first().id, NoticeRowDelegate::details);
-
-    ASSERT_TRUE(waitFor([&] { return service.notices.value().isEmpty(); }));
-    EXPECT_TRUE(waitFor([&] { return requests("POST", "/api/quorvel/c/notices/2/read") == 1; }));
-    EXPECT_TRUE(waitFor([&] { return rows->rowCount() == 3 && rows->index(0, 0).data().toString() == "读过的"; }));
-}
-
-// A backend may send thousands of notices: the centre lists them all at once, each row measured
-// when the list is laid out and painted only in sight, so scrolling to the end costs no more rows
-// than it shows; a change of the lists lays out again only the texts that changed, and the list
-// stays where it was scrolled to.
-TEST_F(CloudDialogs, NoticeCentreListsThousandsAndMeasuresOnlyWhatChanged)
-{
-    QList<Notice> all;
-    QList<Notice> unread;
-    for (int id = 1; id <= 2000; ++id) {
-        Notice notice;
-        notice.id = id;
-        notice.title = QString("通知 %1").arg(id);
-        notice.content = QString("第 %1 条消息的内容，长一些，好让它折成两行以上的文字。").arg(id).repeated(2);
-        if (id % 3 == 0)
-            notice.link = QString("https://a.example/%1").arg(id);
-        notice.read = id > 5;
-        all.append(notice);
-        if (!notice.read)
-            unread.append(notice);
-    }
-    NoticeService &service = NoticeService::instance();
-    service.notices.setValue(unread);
-    service.allNotices.setValue(all);
-    // The centre's own fetch of the full list fails: the lists stay as set here.
-    backend.script("GET", "/api/quorvel/c/notices", {{"status", 500}, {"json", QJsonObject{}}});
-    auto *centre = new NoticeCenterDialog(nullptr, 60s);
-    toolkit::startDetached([](toolkit::RootNavigator *nav,
-                              QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre),
-                           "test");
-    ASSERT_EQ(navigator.topRoute(), centre);
-    testsupport::pumpEvents(100ms);
-    const NoticeListModel *rows = centre->notices();
-    RowListView *list = centre->list();
-    // Every notice, unread first in the backend's order, the section's line after the fifth.
-    ASSERT_EQ(rows->rowCount(), 2001);
-    for (int at : {0, 4})
-        EXPECT_EQ(rows->row(at).notice.id, at + 1);
-    EXPECT_TRUE(rows->row(5).section);
-    EXPECT_EQ(rows->row(2000).notice.id, 2000);
-    // No widget stands for a notice.
-    EXPECT_LT(centre->findChildren<QWidget *>().size(), 30);
-
-    // Scrolled to the end in one step: the last notice is in sight, and the rows passed on the way
-    // were not laid out again (a few at the top may be, for the dialog's height).
-    const int measured = centre->rowsMeasured();
-    EXPECT_GE(measured, 2000);
-    EXPECT_LT(measured, 2100);  // each notice once: the long list has its scroll bar from the start
-    QScrollBar *bar = list->verticalScrollBar();
-    bar->setValue(bar->maximum());
-    testsupport::pumpEvents(100ms);
-    const QModelIndex last = rows->index(2000, 0);
-    EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(last))) << list->visualRect(last).y();
-    EXPECT_LT(centre->rowsMeasured() - measured, 20);
-
-    // A notice marked read changes both lists: its texts stay, so no text is laid out again but for
-    // a few rows at the top, and the list is where it was.
-    bar->setValue(bar->maximum() / 2);
-    const int scrolled = bar->value();
-    const int before = centre->rowsMeasured();
-    runTask(service.markRead(unread.first()));
-    testsupport::pumpEvents(100ms);
-    EXPECT_EQ(rows->row(0).notice.id, 2);
-    EXPECT_TRUE(rows->row(4).section);
-    EXPECT_EQ(rows->row(5).notice.id, 1);
-    EXPECT_LT(centre->rowsMeasured() - before, 20);
-    EXPECT_EQ(bar->value(), scrolled);
-    navigator.pop();
-    EXPECT_TRUE(testsupport::waitForDetachedWork());
-}
-
-// What the backend sends is shown as the characters it is: markup is no markup (no picture loaded,
-// nothing made bold), its tags stand in the row as text.
-TEST_F(CloudDialogs, NoticeTextsFromTheBackendAreShownAsPlainText)
-{
-    const QString content = "<img src=\"/dev/zero\"><b>粗体</b>";
-    backend.control("POST", "notice", QJsonObject{{"id", 7}, {"title", "<i>标题</i>"}, {"content", content}});
-    runTask(NoticeService::instance().refresh());
-    backend.script("GET", "/api/quorvel/c/notices", {{"status", 500}, {"json", QJsonObject{}}});
-    auto *centre = new NoticeCenterDialog(nullptr, 60s);
-    toolkit::startDetached([](toolkit::RootNavigator *nav,
-                              QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre),
-                           "test");
-    ASSERT_TRUE(waitFor([&] { return centre->notices()->rowCount() == 1; }));
-    EXPECT_EQ(centre->notices()->index(0, 0).data().toString(), "<i>标题</i>\n" + content);
-    // The content's line is as wide as its characters, tags and all.
-    testsupport::pumpEvents(50ms);
-    RowListView *list = centre->list();
-    const QRect row = list->visualRect(list->model()->index(0, 0));
-    const QImage shot = list->viewport()->grab().toImage();
-    const qreal ratio = shot.devicePixelRatio();
-    const QColor background = shot.pixelColor(QPoint(row.right() - 1, row.bottom() - 1) * ratio);
-    int inkRight = 0;
-    // Above the row's buttons: the title's and the content's lines.
-    for (int y = row.top(); y <= row.bottom() - 45; ++y)
-        for (int x = 0; x < row.width(); ++x)
-            if (shot.pixelColor(QPoint(x, y) * ratio) != background)
-                inkRight = std::max(inkRight, x);
-    const QFontMetrics small(theme::font(QApplication::font(), 13));
-    EXPECT_GT(inkRight, small.horizontalAdvance("<img src=\"/dev/zero\">"));
-    navigator.pop();
-    // The centre's refresh of the full list outlives it: it ends before the test does.
-    EXPECT_TRUE(testsupport::waitForDetachedWork());
-}
-
-TEST_F(CloudDialogs, NoticeCentreClosedSoonerMarksNothing)
-{
-    backend.control("POST", "notice", QJsonObject{{"id", 5}, {"title", "通知"}});
-    runTask(NoticeService::instance().refresh());
-    auto *centre = new NoticeCenterDialog(nullptr, 400ms);
-    toolkit::startDetached([](toolkit::RootNavigator *nav,
-                              QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre),
-                           "test");
-    ASSERT_EQ(navigator.topRoute(), centre);
-    navigator.pop();  // before its timer could run
-    testsupport::pumpEvents(600ms);
-    EXPECT_EQ(NoticeService::instance().notices.value().size(), 1);
-    EXPECT_EQ(requests("POST", "/api/quorvel/c/notices/5/read"), 0);
-}
-
-TEST_F(CloudDialogs, FeedbackWithAPastedImageIsSentAndTheDialogCanBeClosedWhileItWaits)
-{
-    toolkit::startDetached(showFeedbackDialog(navigator.home()), "test");
-    ASSERT_TRUE(waitFor([&] { return top<FeedbackDialog>() != nullptr; }));
-    auto *dialog = top<FeedbackDialog>();
-
-    click(named<QPushButton>("feedbackSubmit"));  // nothing typed
-    ASSERT_TRUE(waitFor([&] { return dialog->error().has_value(); }));
-    EXPECT_EQ(*dialog->error(), "请填写反馈内容");
-    EXPECT_EQ(requests("POST", "/api/quorvel/feedback"), 0);
-
-    dialog->editor()->setPlainText("棋盘卡住了");
-    QImage shot(40, 30, QImage::Format_RGB32);
-    shot.fill(Qt::red);
-    QMimeData clipboard;
-    clipboard.setImageData(shot);
-    backend.script("POST", "/api/quorvel/feedback/image",
-                   {{"delayMs", 300},
-                    {"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"url", "/files/x.png"}}}}}});
-    QTextCursor end = dialog->editor()->textCursor();
-    end.movePosition(QTextCursor::End);
-    dialog->editor()->setTextCursor(end);
-    toolkit::startDetached(dialog->paste(&clipboard), "test");
-    ASSERT_TRUE(dialog->busy());
-    // While it uploads nothing else can start; leaving stays possible.
-    EXPECT_FALSE(named<QPushButton>("feedbackSubmit")->isEnabled());
-    EXPECT_TRUE(named<QPushButton>("feedbackCancel")->isEnabled());
-    EXPECT_TRUE(named<QAbstractButton>("feedbackClose")->isEnabled());
-    ASSERT_TRUE(waitFor([&] { return !dialog->busy(); }));
-    const QString html = dialog->editor()->document()->toHtml();
-    EXPECT_TRUE(html.contains(backend.baseUrl() + "/api/files/x.png"));
-    const auto upload = backend.log().last();
-    EXPECT_TRUE(upload.rawBody.contains("filename=\"paste.png\"\r\nContent-Type: image/png\r\n\r\n\x89PNG"));
-
-    named<QLineEdit>("feedbackContact")->setText("  qq 123  ");
-    click(named<QPushButton>("feedbackSubmit"));
-    ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
-    QJsonObject sent;
-    for (const auto &request : backend.log())
-        if (request.path == "/api/quorvel/feedback")
-            sent = request.json();
-    EXPECT_EQ(sent.value("type"), "bug");
-    EXPECT_EQ(sent.value("contact"), "qq 123");
-    const QString content = sent.value("content").toString();
-    EXPECT_TRUE(content.startsWith("<p>棋盘卡住了<img src=\"" + backend.baseUrl() + "/api/files/x.png\"/></p>"))
-        << content.toStdString();
-    EXPECT_TRUE(content.contains("诊断信息（用户已同意附带）"));
-    EXPECT_TRUE(waitFor([&] { return toastText() == "反馈已提交，谢谢"; }));
-
-    // Against a server that takes the feedback and stays silent, the player leaves at once (and
-    // the request itself ends by its limits, cut short here).
-    backend::Limits caps;
-    caps.idle = 300ms;
-    caps.whole = 1s;
-    const backend::ScopedLimitCaps capped(caps);
-    backend.script("POST", "/api/quorvel/feedback", {{"silentAfterHead", true}});
-    toolkit::startDetached(showFeedbackDialog(navigator.home()), "test");
-    ASSERT_TRUE(waitFor([&] { return top<FeedbackDialog>() != nullptr; }));
-    top<FeedbackDialog>()->editor()->setPlainText("又卡住了");
-    click(named<QPushButton>("feedbackSubmit"));
-    ASSERT_TRUE(waitFor([&] { return top<FeedbackDialog>() && top<FeedbackDialog>()->busy(); }));
-    click(named<QAbstractButton>("feedbackClose"));
-    EXPECT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }, std::chrono::seconds(2)));
-    // The request still ends by its whole limit, and its late answer goes nowhere (nothing is left
-    // waiting when the test ends).
-    EXPECT_TRUE(testsupport::waitForDetachedWork());
-    EXPECT_EQ(navigator.routeCount(), 0);
-}
-
-// Written and closed unsent, by a stray Esc or otherwise, the feedback opens again as it was, the
-// pasted picture too; sent, it is gone; emptied, nothing is kept.
-TEST_F(CloudDialogs, FeedbackKeepsItsDraftUntilItIsSentOrEmptied)
-{
-    auto open = [&] {
-        toolkit::startDetached(showFeedbackDialog(navigator.home()), "test");
-        EXPECT_TRUE(waitFor([&] { return top<FeedbackDialog>() != nullptr; }));
-        return top<FeedbackDialog>();
-    };
-    auto escape = [&](FeedbackDialog *dialog) {
-        QTest::keyClick(dialog->editor(), Qt::Key_Escape);
-        EXPECT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
-    };
-    FeedbackDialog *dialog = open();
-    ASSERT_NE(dialog, nullptr);
-    dialog->editor()->clear();  // a draft an earlier test in this process may have left
-    named<QLineEdit>("feedbackContact")->clear();
-    dialog->editor()->insertPlainText("棋盘卡住了");
-    backend.script("POST", "/api/quorvel/feedback/image",
-                   {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"url", "/files/y.png"}}}}}});
-    QImage shot(40, 30, QImage::Format_RGB32);
-    shot.fill(Qt::blue);
-    QMimeData clipboard;
-    clipboard.setImageData(shot);
-    runTask(dialog->paste(&clipboard));
-    named<QLineEdit>("feedbackContact")->setText("qq 123");
-    named<QComboBox>("feedbackType")->setCurrentIndex(1);
-    escape(dialog);
-
-    dialog = open();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->editor()->toPlainText().remove(QChar::ObjectReplacementCharacter), "棋盘卡住了");
-    const QString picture = backend.baseUrl() + "/api/files/y.png";
-    EXPECT_TRUE(dialog->editor()->document()->toHtml().contains(picture));
-    EXPECT_FALSE(qvariant_cast<QImage>(dialog->editor()->document()->resource(QTextDocument::ImageResource,
-                                                                              QUrl(picture)))
-                     .isNull());
-    EXPECT_EQ(named<QLineEdit>("feedbackContact")->text(), "qq 123");
-    EXPECT_EQ(named<QComboBox>("feedbackType")->currentData().toString(), "feature");
-    // "取消" keeps it as well.
-    click(named<QPushButton>("feedbackCancel"));
-    ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
-
-    dialog = open();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->editor()->toPlainText().contains("棋盘卡住了"));
-    click(named<QPushButton>("feedbackSubmit"));
-    ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
-    EXPECT_EQ(requests("POST", "/api/quorvel/feedback"), 1);
-    dialog = open();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->editor()->toPlainText(), "");
-    EXPECT_EQ(named<QLineEdit>("feedbackContact")->text(), "");
-
-    // Written, then emptied by the player: nothing comes back.
-    dialog->editor()->insertPlainText("算了");
-    dialog->editor()->clear();
-    escape(dialog);
-    dialog = open();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->editor()->toPlainText(), "");
-    escape(dialog);
-    EXPECT_TRUE(testsupport::waitForDetachedWork());  // the support line the dialog asked for
-}
-
-// A chosen picture is read off the UI thread under the file rules: a FIFO named .png (which an
-// ordinary open waits on for ever) and a 2 GB file are refused without reading or uploading; an
-// ordinary picture goes up under its own name.
-TEST_F(CloudDialogs, FeedbackPicturesAreReadUnderTheFileRules)
-{
-    const QString fifo = home.root() + "/pipe.png";
-    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
-    const QString huge = home.root() + "/huge.png";
-    {
-        QFile file(huge);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(qint64(2) << 30));  // sparse: no disk space taken
-    }
-    const QString small = home.root() + "/board.png";
-    QImage shot(20, 20, QImage::Format_RGB32);
-    shot.fill(Qt::green);
-    ASSERT_TRUE(shot.save(small, "PNG"));
-
-    // Should the FIFO be opened the old way, a writer that comes and goes lets that open end (with
-    // nothing read), so that the test fails instead of hanging.
-    std::atomic<bool> stop = false;
-    std::thread writer([&] {
-        while (!stop) {
-            const int fd = ::open(fifo.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0)
-                ::close(fd);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
-    backend.script("POST", "/api/quorvel/feedback/image",
-                   {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"url", "/files/z.png"}}}}}});
-    toolkit::startDetached(showFeedbackDialog(navigator.home()), "test");
-    ASSERT_TRUE(waitFor([&] { return top<FeedbackDialog>() != nullptr; }));
-    auto *dialog = top<FeedbackDialog>();
-    struct Case {
-        QString path;
-        QString toast;
-        int uploads;  // image uploads after it
-    };
-    const Case cases[] = {
-        {fifo, "", 0},
-        {small, "", 1},
-        {huge, "图片上传失败：图片太大（超过 10 MB），请换一张小一些的图片", 1},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.path.toStdString());
-        dialog->chooseImageFile = [path = c.path](QWidget *) -> QCoro::Task<std::optional<QString>> { co_return path; };
-        runTask(dialog->insertImage());
-        EXPECT_EQ(toastText(), c.toast);
-        EXPECT_EQ(requests("POST", "/api/quorvel/feedback/image"), c.uploads);
-    }
-    stop = true;
-    writer.join();
-    const auto upload = backend.log().last();
-    EXPECT_TRUE(upload.rawBody.contains("filename=\"board.png\""));
-    EXPECT_TRUE(dialog->editor()->document()->toHtml().contains(backend.baseUrl() + "/api/files/z.png"));
-    // Nothing is left as a draft for the next test in this process.
-    dialog->editor()->clear();
 }

@@ -14,6 +14,7 @@
 #include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
+#include "ui/account/login_dialog.h"
 #include "ui/cloud/game_history_dialog.h"
 #include "ui/cloud/game_share_dialog.h"
 #include "ui/cloud/growth_report_dialog.h"
@@ -23,6 +24,7 @@
 #include "ui/shell/feedback_dialog.h"
 #include "ui/shell/notice_center_dialog.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
@@ -74,7 +76,8 @@ int main(int argc, char **argv)
         record.sgf = "(;GM[1]SZ[19])";
         const auto id = testsupport::runTask(GameRecordService::instance().upload(record));
         if (i == 7 && id)
-            testsupport::runTask(GameRecordService::instance().setVisibility(*id, "link", "看看这盘的中盘"));
+            testsupport::runTask(GameRecordService::instance().setVisibility(*id, ShareVisibility::link,
+                                                                             "看看这盘的中盘"));
     };
 
     QMainWindow window;
@@ -203,7 +206,15 @@ int main(int argc, char **argv)
                                -> QCoro::Task<> { co_await showGameShareDialog(at, r); }(page, shared),
                            "tour");
     shot("2-share");
+    // The share switch meets an expired login: the dialogs close, the sign-in opens over the page.
+    backend.script("POST", QString("/api/quorvel/c/games/%1/visibility").arg(shared.id),
+                   {{"status", 401}, {"json", QJsonObject{{"message", "登录已过期"}}}});
+    if (auto *sharing = qobject_cast<GameShareDialog *>(navigator->topRoute()))
+        sharing->findChild<QAbstractButton *>("shareSwitch")->click();
+    testsupport::waitFor([&] { return qobject_cast<LoginDialog *>(navigator->topRoute()) != nullptr; });
+    shot("2b-share-expired-login");
     closeAll();
+    testsupport::runTask(AuthService::instance().login("player@example.com", "secret1"));
 
     // Ninety days of play for the report.
     QJsonArray series;

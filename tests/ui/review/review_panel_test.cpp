@@ -7,6 +7,9 @@
 #include "services/speech/tts_service.h"
 #include "support/sound_host.h"
 #include "support/standin_backend_client.h"
+#include "toolkit/navigator_key.h"
+#include "toolkit/root_navigator.h"
+#include "ui/account/login_dialog.h"
 #include "ui/kit/speak_controls.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/review/review_panel.h"
@@ -460,10 +463,14 @@ protected:
         ReviewPanelTest::SetUp();
         backend.pointApplicationHere();
     }
+    void TearDown() override
+    {
+        while (navigator.pop()) {}  // a login dialog asked for closes, and its wait ends
+        ReviewPanelTest::TearDown();
+    }
     void openWithCoach(QSize size = {380, 800})
     {
         panel = std::make_unique<ReviewPanel>(c.get(), &llm, nullptr, &session);
-        panel->openLogin = [this](const QString &hint) { loginHints << hint; };
         panel->resize(size);
         panel->show();
     }
@@ -477,9 +484,17 @@ protected:
         return {};
     }
 
+    // The hint of the login dialog the application's navigator shows, or none.
+    std::optional<QString> loginHint() const
+    {
+        QWidget *top = navigator.topRoute();
+        const auto *hint = qobject_cast<LoginDialog *>(top) ? top->findChild<QLabel *>("loginHint") : nullptr;
+        return hint ? std::optional<QString>(hint->text()) : std::nullopt;
+    }
+
     testsupport::StandinBackend backend;
     LlmService llm;
-    QStringList loginHints;
+    toolkit::RootNavigator navigator{&toolkit::rootNavigatorKey};  // where the login dialog opens
 };
 
 }  // namespace
@@ -544,7 +559,9 @@ TEST_F(ReviewCommentTest, FailuresAndTheLoginHint)
     click("review_explain");
     ASSERT_TRUE(waitFor([&] { return !session.explaining; }));
     EXPECT_EQ(session.explanations.count(4), 0u);
-    EXPECT_EQ(loginHints, QStringList{QStringLiteral("登录后即可使用 AI 功能")});
+    ASSERT_TRUE(waitFor([&] { return loginHint().has_value(); }));
+    EXPECT_EQ(loginHint(), QStringLiteral("登录后即可使用 AI 功能"));
+    EXPECT_EQ(navigator.routeCount(), 1);
 }
 
 TEST_F(ReviewCommentTest, AReplyArrivingAfterThePanelWentIsStillStored)

@@ -1,5 +1,5 @@
 // The shell's dialogs over a root navigator: about (with the licence page), release notes, the
-// update announcement, and the dropdown frame.
+// update announcement.
 
 #include "services/config/app_config.h"
 #include "services/config/app_paths.h"
@@ -17,7 +17,6 @@
 #include "ui/shell/support_contact_line.h"
 #include "ui/shell/whats_new_dialog.h"
 
-#include <QComboBox>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -106,16 +105,4 @@ TEST_F(Screen, UpdateAnnouncementOffersTheDownloadPageOnlyWhenThereIsOne)
     release.downloadPage.clear();
     UpdateAvailableDialog withoutPage(release);
     EXPECT_EQ(withoutPage.findChild<QPushButton *>("updateDownload"), nullptr);
-}
-
-TEST(DropdownBox, PadsTheControlAndFixesTheWidthOnlyWhenAsked)
-{
-    QWidget *plain = dropdownBox(new QComboBox);
-    EXPECT_EQ(plain->layout()->contentsMargins(), QMargins(12, 4, 12, 4));
-    EXPECT_EQ(plain->maximumWidth(), QWIDGETSIZE_MAX);
-    QWidget *sized = dropdownBox(new QComboBox, QMargins(12, 8, 12, 8), 168);
-    EXPECT_EQ(sized->layout()->contentsMargins(), QMargins(12, 8, 12, 8));
-    EXPECT_EQ(sized->width(), 168);
-    delete plain;
-    delete sized;
 }

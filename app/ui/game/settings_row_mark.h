@@ -1,10 +1,7 @@
 #pragma once
-// The small parts that the left column's settings rows (the opponent card, the stone-label row)
-// are drawn with: a painted mark and a small label.
+// The painted mark at the head of a settings row of the left column (the opponent card, the
+// stone-label row).
 
-#include "ui/kit/theme.h"
-
-#include <QLabel>
 #include <QPainter>
 #include <QWidget>
 
@@ -33,18 +30,5 @@ protected:
 private:
     std::function<void(QPainter &, const QRectF &, const Mark &)> paint_;
 };
-
-// A label in the rows' small type, in a colour of the theme.
-template <typename Label = QLabel>
-Label *smallLabel(const QString &text, QWidget *parent, theme::Role color = theme::Role::mutedText,
-                  int weight = QFont::Normal, double px = 12.5)
-{
-    auto *label = new Label(text, parent);
-    label->setFont(theme::font(label->font(), px, weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, theme::color(color));
-    label->setPalette(palette);
-    return label;
-}
 
 }  // namespace settings_rows

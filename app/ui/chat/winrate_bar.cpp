@@ -1,23 +1,13 @@
-#include "ui/chat/chat_widgets.h"
+#include "ui/chat/winrate_bar.h"
 
 #include "ui/chat/chat_messages.h"
 #include "ui/kit/theme.h"
 
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
 #include <cmath>
-
-QLabel *wrappedLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
 
 WinrateBar::WinrateBar(double blackWinrate, QWidget *parent)
     : QWidget(parent), rate_(std::clamp(blackWinrate, 0.0, 1.0))

@@ -1,5 +1,6 @@
-#include "ui/game/game_flow_rules.h"
+#include "controller/game_flow_rules.h"
 
+#include "coach/review_rules.h"
 #include "controller/game_texts.h"
 #include "core/number_text.h"
 
@@ -82,12 +83,12 @@ QString unfinishedResult(int moves)
 
 bool isBlunder(const MoveAnalysis &a)
 {
-    return a.winrateLoss >= 0.10 && a.scoreLoss >= 4.0;
+    return review_rules::lossSeverity(a.winrateLoss, a.scoreLoss) == review_rules::LossSeverity::blunder;
 }
 
 bool isMistake(const MoveAnalysis &a)
 {
-    return a.winrateLoss >= 0.05 && a.scoreLoss >= 2.0;
+    return review_rules::lossSeverity(a.winrateLoss, a.scoreLoss) != review_rules::LossSeverity::none;
 }
 
 std::optional<ReviewSummary> reviewSummary(const std::vector<MoveAnalysis> &analyses, Stone focus)

@@ -1,12 +1,7 @@
 #pragma once
-// Small views of the coach chat: a wrapped plain-text label and the win-rate bar.
+// The coach chat's win-rate bar, on the evaluation card.
 
 #include <QWidget>
-
-class QLabel;
-
-// A text that wraps, shown as plain text (never as markup) and selectable with the mouse.
-QLabel *wrappedLabel(const QString &text, QWidget *parent);
 
 // Black's share dark on the left, White's light on the right, each with its percentage; neither
 // side ever vanishes.

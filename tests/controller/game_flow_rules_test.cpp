@@ -1,7 +1,7 @@
 // The game-flow dialogs' decisions and texts: judgement, result detail, who won, uploads, the
 // review summary and the saved file's name.
 
-#include "ui/game/game_flow_rules.h"
+#include "controller/game_flow_rules.h"
 
 #include <gtest/gtest.h>
 

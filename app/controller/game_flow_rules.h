@@ -55,6 +55,8 @@ struct ReviewSummary {
     int blunderCount = 0;
     int mistakeCount = 0;  // blunders included
 };
+// By the review's thresholds (review_rules::lossSeverity); a blunder is a mistake too. Unlike the
+// review's list, passes count: the summary takes every analysed move of the focus colour.
 bool isBlunder(const MoveAnalysis &a);
 bool isMistake(const MoveAnalysis &a);
 std::optional<ReviewSummary> reviewSummary(const std::vector<MoveAnalysis> &analyses, Stone focus);
