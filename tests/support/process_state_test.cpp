@@ -17,7 +17,7 @@
 #include "toolkit/completer.h"
 #include "toolkit/entry.h"
 #include "toolkit/tasks.h"
-#include "ui/cloud/cloud_dialog_parts.h"
+#include "ui/cloud/login_prompt.h"
 
 #include <QCoreApplication>
 #include <QProcess>

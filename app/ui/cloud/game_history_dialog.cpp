@@ -7,11 +7,14 @@
 #include "services/records/game_record_service.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
-#include "ui/cloud/cloud_dialog_parts.h"
 #include "ui/cloud/game_share_dialog.h"
+#include "ui/cloud/login_prompt.h"
 #include "ui/kit/app_toast.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/dialog_route.h"
+#include "ui/kit/fitting_scroll.h"
+#include "ui/kit/labels.h"
 #include "ui/kit/spinner.h"
-#include "ui/kit/ui_kit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -73,11 +76,10 @@ GameHistoryTile::GameHistoryTile(GameRecordSummary s, std::function<void()> onTa
     column->setSpacing(3);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    titleRow->addWidget(cloud_ui::label(QStringLiteral("%1 路").arg(s.boardSize), 14, cloud_ui::textColor(),
-                                        QFont::Bold));
+    titleRow->addWidget(kit::label(QStringLiteral("%1 路").arg(s.boardSize), 14, theme::Role::onSurface, QFont::Bold));
     if (s.aiRankLabel) {
         auto *opponent = new ElidedLabel(QStringLiteral("vs ") + *s.aiRankLabel);
-        cloud_ui::styleLabel(opponent, 13, cloud_ui::textColor());
+        kit::styleLabel(opponent, 13, theme::Role::onSurface);
         titleRow->addWidget(opponent, 1);
     } else {
         titleRow->addStretch(1);
@@ -87,12 +89,12 @@ GameHistoryTile::GameHistoryTile(GameRecordSummary s, std::function<void()> onTa
     details->setSpacing(10);
     const QStringList texts = detailTexts(s);
     for (int i = 0; i < texts.size(); ++i) {
-        QColor color = cloud_ui::greyText();
+        theme::Role color = theme::Role::mutedText;
         if (texts[i].startsWith(QStringLiteral("恶手")) && s.blunderCount.value_or(0) >= 1)
-            color = theme::color(theme::Role::warning);  // deep orange
+            color = theme::Role::warning;  // deep orange
         if (texts[i].startsWith(QStringLiteral("失误")) && s.mistakeCount.value_or(0) > s.blunderCount.value_or(0))
-            color = theme::color(theme::Role::caution);  // orange
-        auto *part = cloud_ui::label(texts[i], 12, color);
+            color = theme::Role::caution;  // orange
+        auto *part = kit::label(texts[i], 12, color);
         part->setObjectName(QStringLiteral("historyDetail"));
         details->addWidget(part);
     }
@@ -101,22 +103,22 @@ GameHistoryTile::GameHistoryTile(GameRecordSummary s, std::function<void()> onTa
     row->addLayout(column, 1);
     // The result stands on the tile's middle, across both lines, before the buttons.
     if (s.humanWon) {
-        auto *result = cloud_ui::label(*s.humanWon ? QStringLiteral("胜") : QStringLiteral("负"), 14,
-                                       *s.humanWon ? cloud_ui::green() : cloud_ui::greyText(), QFont::Bold);
+        auto *result = kit::label(*s.humanWon ? QStringLiteral("胜") : QStringLiteral("负"), 14,
+                                  *s.humanWon ? theme::Role::accent : theme::Role::mutedText, QFont::Bold);
         result->setObjectName(QStringLiteral("historyResult"));
         row->addWidget(result, 0, Qt::AlignVCenter);
     }
 
     const bool isPrivate = s.isPrivate();
     auto *share =
-        cloud_ui::iconButton(isPrivate ? Icon::share : Icon::link, isPrivate ? cloud_ui::greyText() : cloud_ui::green(),
-                             isPrivate      ? QStringLiteral("分享")
-                             : s.isPublic() ? QStringLiteral("已公开")
-                                            : QStringLiteral("已生成分享链接"));
+        kit::iconButton(isPrivate ? Icon::share : Icon::link, isPrivate ? theme::Role::mutedText : theme::Role::accent,
+                        isPrivate      ? QStringLiteral("分享")
+                        : s.isPublic() ? QStringLiteral("已公开")
+                                       : QStringLiteral("已生成分享链接"));
     share->setObjectName(QStringLiteral("historyShare"));
     connect(share, &QToolButton::clicked, this, [onShare] { onShare(); });
     row->addWidget(share);
-    auto *remove = cloud_ui::iconButton(Icon::remove, cloud_ui::greyText(), QStringLiteral("删除"));
+    auto *remove = kit::iconButton(Icon::remove, theme::Role::mutedText, QStringLiteral("删除"));
     remove->setObjectName(QStringLiteral("historyDelete"));
     connect(remove, &QToolButton::clicked, this, [onDelete] { onDelete(); });
     row->addWidget(remove);
@@ -146,9 +148,9 @@ GameHistoryDialog::GameHistoryDialog(std::function<void(qint64)> onDeleted, QWid
     layout->setSpacing(10);
     DialogTitle head = dialogTitle(Icon::history, QStringLiteral("对局历史"), QStringLiteral("点某局进入复盘"));
     head.close->setObjectName(QStringLiteral("historyClose"));
-    connect(head.close, &QToolButton::clicked, this, [this] { cloud_ui::closeDialog(this); });
+    connect(head.close, &QToolButton::clicked, this, [this] { kit::closeDialog(this); });
     layout->addLayout(head.layout);
-    layout->addWidget(cloud_ui::divider());
+    layout->addWidget(kit::divider());
     // As tall as its rows (at most 620): a short history leaves no empty band under its rows.
     setMaximumHeight(620);
     body_ = new QWidget(this);
@@ -163,7 +165,7 @@ void GameHistoryDialog::rebuild()
 {
     rows_ = nullptr;
     more_ = nullptr;
-    cloud_ui::clearLayout(bodyLayout_);
+    kit::clearLayout(bodyLayout_);
     // The spinner, an error or the empty note sit in the middle of a body of some height.
     body_->setMinimumHeight(loading_ || error_ || items_.isEmpty() ? 240 : 0);
     auto centred = [this](QWidget *widget) {
@@ -176,12 +178,12 @@ void GameHistoryDialog::rebuild()
         return;
     }
     if (error_) {
-        auto *text = cloud_ui::label(*error_, 14, cloud_ui::textColor());
+        auto *text = kit::label(*error_, 14, theme::Role::onSurface);
         text->setObjectName(QStringLiteral("historyError"));
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignCenter);
         centred(text);
-        auto *retry = cloud_ui::textButton(QStringLiteral("重试"));
+        auto *retry = kit::textButton(QStringLiteral("重试"));
         retry->setObjectName(QStringLiteral("historyRetry"));
         connect(retry, &QPushButton::clicked, this, [this] { toolkit::startDetached(loadFirst(), "cloud history"); });
         bodyLayout_->addWidget(retry, 0, Qt::AlignCenter);
@@ -189,8 +191,8 @@ void GameHistoryDialog::rebuild()
         return;
     }
     if (items_.isEmpty()) {
-        auto *text = cloud_ui::label(QStringLiteral("还没有云端对局。\n登录后下完一局会自动保存到这里。"), 14,
-                                     cloud_ui::greyText());
+        auto *text = kit::label(QStringLiteral("还没有云端对局。\n登录后下完一局会自动保存到这里。"), 14,
+                                theme::Role::mutedText);
         text->setObjectName(QStringLiteral("historyEmpty"));
         text->setAlignment(Qt::AlignCenter);
         centred(text);
@@ -204,7 +206,7 @@ void GameHistoryDialog::rebuild()
     rows_ = new QVBoxLayout;
     rows_->setSpacing(0);
     column->addLayout(rows_);
-    more_ = cloud_ui::textButton(QString());
+    more_ = kit::textButton(QString());
     more_->setObjectName(QStringLiteral("historyMore"));
     connect(more_, &QPushButton::clicked, this, [this] { toolkit::startDetached(loadMore(), "cloud history"); });
     column->addWidget(more_, 0, Qt::AlignCenter);
@@ -223,7 +225,7 @@ void GameHistoryDialog::appendRows(int from)
     for (int i = from; i < items_.size(); ++i) {
         const GameRecordSummary record = items_[i];
         if (i > 0)
-            rows_->addWidget(cloud_ui::divider());
+            rows_->addWidget(kit::divider());
         auto *tile = new GameHistoryTile(
             record,
             [self, record] {
@@ -348,7 +350,7 @@ QCoro::Task<> GameHistoryDialog::open(GameRecordSummary record)
     if (!self)
         co_return;
     if (sgf) {
-        cloud_ui::closeDialog(this, QVariant::fromValue(GameHistoryPick{*sgf, record.id, record.humanColor}));
+        kit::closeDialog(this, QVariant::fromValue(GameHistoryPick{*sgf, record.id, record.humanColor}));
         co_return;
     }
     opening_ = false;
@@ -367,8 +369,8 @@ QCoro::Task<> GameHistoryDialog::remove(GameRecordSummary record)
 {
     QPointer<GameHistoryDialog> self(this);
     const bool sure =
-        co_await cloud_ui::confirm(this, QStringLiteral("删除这局？"), QStringLiteral("删除后云端不再保留这局棋谱。"),
-                                   QStringLiteral("取消"), QStringLiteral("删除"), true);
+        co_await kit::confirm(this, QStringLiteral("删除这局？"), QStringLiteral("删除后云端不再保留这局棋谱。"),
+                              QStringLiteral("取消"), QStringLiteral("删除"), true);
     if (!sure || !self)
         co_return;
     std::optional<QString> failure;

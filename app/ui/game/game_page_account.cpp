@@ -11,7 +11,7 @@
 #include "ui/account/delete_account_dialog.h"
 #include "ui/account/login_dialog.h"
 #include "ui/account/profile_dialog.h"
-#include "ui/cloud/cloud_dialog_parts.h"
+#include "ui/cloud/login_prompt.h"
 #include "ui/shell/header_bar.h"
 
 #include <QTimer>

@@ -112,7 +112,9 @@ private:
         const int out = kGap + int(kPen);
         const QWidget *shape = outlineOf(control_);
         const QRect box(shape->mapTo(parentWidget(), QPoint(0, 0)), shape->size());
-        setGeometry(box.adjusted(-out, -out, out, out));
+        // Never past the window's edge (a bar along the bottom of the window): the ring keeps
+        // all four sides, closer to the control where the window ends.
+        setGeometry(box.adjusted(-out, -out, out, out).intersected(parentWidget()->rect()));
         show();
         raise();
         update();
@@ -156,7 +158,7 @@ protected:
 bool takesRing(const QWidget *widget)
 {
     return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QComboBox *>(widget)
-           || qobject_cast<const QTabBar *>(widget);
+           || qobject_cast<const QTabBar *>(widget) || widget->property("focusRingShown").toBool();
 }
 
 void onFocusChanged(QWidget *, QWidget *now)
@@ -199,9 +201,19 @@ void setRadius(QWidget *control, double radius)
     control->setProperty("focusRingRadius", radius);
 }
 
+void showOn(QWidget *control)
+{
+    control->setProperty("focusRingShown", true);
+}
+
 QWidget *ringedControl()
 {
     return ring ? ring->control() : nullptr;
+}
+
+QRect ringGeometry()
+{
+    return ring && ring->control() ? ring->geometry() : QRect();
 }
 
 }  // namespace focus_ring

@@ -1,12 +1,14 @@
 #include "ui/shell/notice_center_dialog.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/dialog_route.h"
 #include "ui/kit/dialog_title.h"
-#include "ui/kit/ui_kit.h"
+#include "ui/kit/fitting_scroll.h"
+#include "ui/kit/labels.h"
 
 #include "services/desktop/url_opener.h"
 #include "services/notices/notice_service.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
-#include "ui/cloud/cloud_dialog_parts.h"
 #include "ui/kit/qr_code_view.h"
 
 #include <QGraphicsOpacityEffect>
@@ -26,14 +28,14 @@ namespace {
 QWidget *tag(const Notice &notice)
 {
     QString text = QStringLiteral("通知");
-    QColor color = cloud_ui::green();
+    theme::Role color = theme::Role::accent;
     if (notice.type == QLatin1String("ad")) {
         text = QStringLiteral("广告");
-        color = cloud_ui::greyText();
+        color = theme::Role::mutedText;
     } else if (notice.type == QLatin1String("activity")) {
         text = QStringLiteral("活动");
     }
-    auto *label = cloud_ui::label(text, 11, color, QFont::DemiBold);
+    auto *label = kit::label(text, 11, color, QFont::DemiBold);
     label->setObjectName(QStringLiteral("noticeTag"));
     label->setProperty("quiet", notice.type == QLatin1String("ad"));
     return label;
@@ -55,9 +57,9 @@ NoticeCenterDialog::NoticeCenterDialog(QWidget *parent, std::chrono::millisecond
     layout->setSpacing(8);
     DialogTitle head = dialogTitle(Icon::bell, QStringLiteral("消息"));
     head.close->setObjectName(QStringLiteral("noticeClose"));
-    connect(head.close, &QToolButton::clicked, this, [this] { cloud_ui::closeDialog(this); });
+    connect(head.close, &QToolButton::clicked, this, [this] { kit::closeDialog(this); });
     QHBoxLayout *header = head.layout;
-    markAll_ = cloud_ui::textButton(QStringLiteral("全部已读"));
+    markAll_ = kit::textButton(QStringLiteral("全部已读"));
     markAll_->setObjectName(QStringLiteral("noticeMarkAll"));
     connect(markAll_, &QPushButton::clicked, this,
             [] { toolkit::startDetached(NoticeService::instance().markAllRead(), "notices read"); });
@@ -133,13 +135,13 @@ void NoticeCenterDialog::rebuild()
     // while the player looks further down does not throw the list back to its top.
     const int keep = std::max(built_, kRowsPerBatch);
     const int scrolledTo = scroll_->verticalScrollBar()->value();
-    cloud_ui::clearLayout(list_);
+    kit::clearLayout(list_);
     entries_ = std::move(entries);
     unreadCount_ = int(unread.size());
     built_ = 0;
     lastRow_ = nullptr;
     if (entries_.isEmpty()) {
-        auto *empty = cloud_ui::label(QStringLiteral("没有消息"), 14, cloud_ui::greyText());
+        auto *empty = kit::label(QStringLiteral("没有消息"), 14, theme::Role::mutedText);
         empty->setObjectName(QStringLiteral("noticeEmpty"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setMinimumHeight(160);
@@ -165,14 +167,14 @@ void NoticeCenterDialog::buildRows(int count)
             auto *sectionRow = new QHBoxLayout(section);
             sectionRow->setContentsMargins(0, 12, 0, 4);
             auto *sectionLabel =
-                cloud_ui::label(unreadCount_ == 0 ? QStringLiteral("读过的") : QStringLiteral("以下是读过的"), 11,
-                                cloud_ui::greyText());
+                kit::label(unreadCount_ == 0 ? QStringLiteral("读过的") : QStringLiteral("以下是读过的"), 11,
+                           theme::Role::mutedText);
             sectionLabel->setObjectName(QStringLiteral("noticeReadSection"));
             sectionRow->addWidget(sectionLabel);
-            sectionRow->addWidget(cloud_ui::divider(), 1, Qt::AlignVCenter);
+            sectionRow->addWidget(kit::divider(), 1, Qt::AlignVCenter);
             list_->addWidget(section);
         } else if (built_ > 0) {
-            list_->addWidget(cloud_ui::divider());
+            list_->addWidget(kit::divider());
         }
         QWidget *body = noticeBody(notice);
         if (notice.read) {
@@ -215,18 +217,18 @@ QWidget *NoticeCenterDialog::noticeBody(const Notice &notice)
     first->setSpacing(6);
     if (notice.type != QLatin1String("system"))
         first->addWidget(tag(notice));
-    auto *title = cloud_ui::label(notice.title, 14, cloud_ui::textColor(), QFont::Bold);
+    auto *title = kit::label(notice.title, 14, theme::Role::onSurface, QFont::Bold);
     title->setWordWrap(true);
     first->addWidget(title, 1);
     if (notice.time)
-        first->addWidget(cloud_ui::label(QStringLiteral("%1-%2")
-                                             .arg(notice.time->date().month())
-                                             .arg(notice.time->date().day(), 2, 10, QLatin1Char('0')),
-                                         11, cloud_ui::greyText()),
+        first->addWidget(kit::label(QStringLiteral("%1-%2")
+                                        .arg(notice.time->date().month())
+                                        .arg(notice.time->date().day(), 2, 10, QLatin1Char('0')),
+                                    11, theme::Role::mutedText),
                          0, Qt::AlignTop);
     column->addLayout(first);
     if (!notice.content.isEmpty()) {
-        auto *content = cloud_ui::label(notice.content, 13, cloud_ui::greyText());
+        auto *content = kit::label(notice.content, 13, theme::Role::mutedText);
         content->setWordWrap(true);
         column->addWidget(content);
     }
@@ -242,7 +244,7 @@ QWidget *NoticeCenterDialog::noticeBody(const Notice &notice)
         qr->setObjectName(QStringLiteral("noticeQr"));
         frameLayout->addWidget(qr);
         qrRow->addWidget(frame);
-        auto *hint = cloud_ui::label(QStringLiteral("用手机扫一扫，直接在手机上打开"), 12, cloud_ui::greyText());
+        auto *hint = kit::label(QStringLiteral("用手机扫一扫，直接在手机上打开"), 12, theme::Role::mutedText);
         hint->setWordWrap(true);
         qrRow->addWidget(hint, 1);
         column->addLayout(qrRow);
@@ -253,7 +255,7 @@ QWidget *NoticeCenterDialog::noticeBody(const Notice &notice)
         auto *actions = new QHBoxLayout;
         actions->addStretch(1);
         if (canOpen) {
-            auto *details = cloud_ui::textButton(QStringLiteral("查看详情"));
+            auto *details = kit::textButton(QStringLiteral("查看详情"));
             details->setObjectName(QStringLiteral("noticeDetails"));
             const QString link = *notice.link;
             connect(details, &QPushButton::clicked, body, [link] {
@@ -263,7 +265,7 @@ QWidget *NoticeCenterDialog::noticeBody(const Notice &notice)
             actions->addWidget(details);
         }
         if (!notice.read) {
-            auto *gotIt = cloud_ui::textButton(QStringLiteral("知道了"));
+            auto *gotIt = kit::textButton(QStringLiteral("知道了"));
             gotIt->setObjectName(QStringLiteral("noticeGotIt"));
             connect(gotIt, &QPushButton::clicked, body,
                     [notice] { toolkit::startDetached(NoticeService::instance().markRead(notice), "notice read"); });

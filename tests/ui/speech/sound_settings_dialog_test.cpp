@@ -91,7 +91,7 @@ TEST_F(SoundSettingsTest, MusicAndStoneSoundsBeforeAndAfterTheSoundsAreReady)
     music->click();
     ASSERT_TRUE(waitFor([&] { return !music->isChecked(); }));
     EXPECT_TRUE(host.calls.empty());
-    find<QToolButton>(dialog, "trackPreview")->click();
+    find<QAbstractButton>(dialog, "trackPreview")->click();
     ASSERT_TRUE(waitFor([&] { return music->isChecked(); }));
     EXPECT_EQ(host.methods(), QStringList{"startBgm"});
     EXPECT_TRUE(host.calls[0].stringArg("path")->endsWith("/quorvel_bgm_0.mp3"));
@@ -117,7 +117,7 @@ TEST_F(SoundSettingsTest, MusicAndStoneSoundsBeforeAndAfterTheSoundsAreReady)
     ASSERT_TRUE(waitFor([&] { return host.calls.size() == 1; }));
     EXPECT_EQ(sound.stoneIndex(), 2);
     EXPECT_EQ(host.calls[0].stringArg("path"), sound.stoneFiles()[2]);
-    find<QToolButton>(dialog, "stonePreview")->click();
+    find<QAbstractButton>(dialog, "stonePreview")->click();
     ASSERT_TRUE(waitFor([&] { return host.calls.size() == 2; }));
     EXPECT_EQ(host.calls[1].stringArg("path"), sound.stoneFiles()[2]);
 
@@ -130,7 +130,7 @@ TEST_F(SoundSettingsTest, VoiceChoicesFollowTheSource)
     SoundSettingsDialog *dialog = open();
     EXPECT_EQ(testsupport::unnamedButtons(dialog), QStringList());
     auto *voices = find<QComboBox>(dialog, "voiceBox");
-    auto *preview = find<QToolButton>(dialog, "voicePreview");
+    auto *preview = find<QAbstractButton>(dialog, "voicePreview");
     ASSERT_EQ(voices->count(), 3);
     EXPECT_EQ(voices->currentText(), "灿灿 · 活泼女声");
     EXPECT_TRUE(voices->isEnabled());

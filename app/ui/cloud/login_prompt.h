@@ -1,55 +1,20 @@
 #pragma once
-// Pieces the cloud dialogs share: texts, compact buttons, dividers, closing
-// their route, and the way to ask for a sign-in.
+// The sign-in a cloud dialog may need: the prompt the sign-in dialog registers, asking for it, and
+// awaiting a dialog's cloud request that closes the dialog for the sign-in when nobody is signed in.
 
 #include "services/backend/api_exceptions.h"
-#include "ui/kit/icons.h"
+#include "services/backend/user_facing_error.h"
 
-#include <QColor>
 #include <QCoro/QCoroTask>
-#include <QIcon>
 #include <QPointer>
 #include <QString>
-#include <QVariant>
 
 #include <functional>
 #include <optional>
 
-class QFrame;
-class QHBoxLayout;
-class QLabel;
-class QLayout;
-class QPushButton;
-class QToolButton;
 class QWidget;
 
 namespace cloud_ui {
-
-QColor green();  // the product's accent green
-QColor textColor();
-QColor greyText();
-
-QLabel *label(const QString &text, int pixels, QColor color, int weight = 400, QWidget *parent = nullptr);
-void styleLabel(QLabel *label, int pixels, QColor color, int weight = 400);
-// A flat button with green text and no frame; a quiet one (a dialog's "取消") has grey text.
-QPushButton *textButton(const QString &text, bool quiet = false, QWidget *parent = nullptr);
-// An icon for a button, greyed while the button is disabled.
-QIcon buttonIcon(Icon icon, QColor color);
-// A round icon button (a history row's share and delete).
-QToolButton *iconButton(Icon icon, QColor color, const QString &tip, int iconSide = 18, int side = 34);
-QFrame *divider();
-
-// A small modal question with two buttons; true only when the second (red when destructive) was
-// pressed, false for the first or a click beside it.
-QCoro::Task<bool> confirm(QWidget *context, QString title, QString text, QString cancelText, QString okText,
-                          bool destructive);
-
-// Empties a layout. Its widgets leave their parent at once (so they are no longer found among its
-// children) and are deleted later: one of them may be running the click that asked for this.
-void clearLayout(QLayout *layout);
-
-// Pops the dialog's route with the result.
-void closeDialog(QWidget *dialog, const QVariant &result = {});
 
 // The sign-in dialog is another part of the application: it registers itself here. Without it
 // nobody can sign in, and asking answers false.
