@@ -190,12 +190,16 @@ QCoro::Task<bool> showProfileDialog(QWidget *context, AvatarUpload upload)
 QCoro::Task<> ProfileDialog::refreshAccount()
 {
     QPointer<ProfileDialog> self(this);
+    refreshing_ = true;
     try {
         co_await AuthService::instance().refreshMe();
     } catch (...) {
         // A 401 has signed the user out already; the check below tells.
     }
-    if (!self || !self->shown())
+    if (!self)
+        co_return;
+    refreshing_ = false;
+    if (!shown())
         co_return;
     const AuthService &auth = AuthService::instance();
     if (!auth.token() || auth.token()->isEmpty()) {

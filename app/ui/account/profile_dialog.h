@@ -46,6 +46,8 @@ public:
     const std::optional<QString> &error() const { return error_; }
     const std::optional<QList<BoundIdentity>> &identities() const { return identities_; }
     bool wide() const { return wide_; }
+    // The refreshed user record is still on its way.
+    bool refreshing() const { return refreshing_; }
 
     // The user's actions.
     void choosePreset(const QString &emoji);
@@ -87,6 +89,7 @@ private:
     std::optional<QString> openedGender_;
     std::optional<QString> openedBirthday_;
     bool saving_ = false;
+    bool refreshing_ = false;
     std::optional<QString> error_;
     std::optional<QList<BoundIdentity>> identities_;
     bool wide_ = false;

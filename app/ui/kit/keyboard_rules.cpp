@@ -46,13 +46,6 @@ protected:
             return false;
         auto *widget = static_cast<QWidget *>(watched);
         switch (event->type()) {
-        case QEvent::Polish:
-            // A multi-line editor hands Tab on as every other control does.
-            if (auto *text = qobject_cast<QTextEdit *>(widget))
-                text->setTabChangesFocus(true);
-            else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget))
-                plain->setTabChangesFocus(true);
-            return false;
         case QEvent::ShortcutOverride: {
             // A window's Escape shortcut (the page's, which dismisses the top dialog) does not
             // fire while a popup is open: the key goes on to the popup, and the press below
@@ -74,6 +67,15 @@ protected:
                     return false;
                 closePopup(popup);
                 return true;
+            }
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                // A multi-line editor hands Tab on as every other control does (a tab typed
+                // into a form's note is an invisible character nobody meant).
+                if (auto *text = qobject_cast<QTextEdit *>(widget))
+                    text->setTabChangesFocus(true);
+                else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget))
+                    plain->setTabChangesFocus(true);
+                return false;
             }
             if (isEnter(key) && !key->isAutoRepeat()) {
                 auto *button = qobject_cast<QAbstractButton *>(widget);

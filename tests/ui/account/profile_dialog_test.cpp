@@ -89,6 +89,13 @@ protected:
         EXPECT_TRUE(waitFor([&] { return top<ProfileDialog>() != nullptr || answer->value.has_value(); }));
         return top<ProfileDialog>();
     }
+    // The dialog, once the refreshed user record is in it.
+    ProfileDialog *openRefreshedProfile()
+    {
+        ProfileDialog *dialog = openProfile();
+        EXPECT_TRUE(waitFor([&] { return !dialog || !top<ProfileDialog>() || !dialog->refreshing(); }));
+        return top<ProfileDialog>();
+    }
 
     template <typename Dialog>
     Dialog *top() const
@@ -146,7 +153,7 @@ TEST_F(ProfileDialogTest, SignedOutShowsTheExpiredToastAndOpensNothing)
 TEST_F(ProfileDialogTest, GenderChipsChangeInPlace)
 {
     signIn({{"nickname", "小明"}, {"gender", "male"}});
-    ProfileDialog *dialog = openProfile();
+    ProfileDialog *dialog = openRefreshedProfile();
     ASSERT_NE(dialog, nullptr);
     QPointer<QPushButton> male = dialog->findChild<QPushButton *>("profileGender_male");
     QPointer<QPushButton> female = dialog->findChild<QPushButton *>("profileGender_female");
@@ -171,10 +178,39 @@ TEST_F(ProfileDialogTest, GenderChipsChangeInPlace)
     }
 }
 
+// On a slow network the dialog opens at once with the record as last known, the focus in the
+// nickname: what the player types while the record is on its way stays, and the refreshed record
+// fills in what the player left alone.
+TEST_F(ProfileDialogTest, OpensAtOnceOnASlowNetworkAndKeepsWhatIsTypedMeanwhile)
+{
+    signIn({{"nickname", "小明"}, {"gender", "male"}});
+    backend.script("GET", kAuth + "me",
+                   {{"delayMs", 1500},
+                    {"json", QJsonObject{{"status", 200},
+                                         {"data", QJsonObject{{"nickname", "阿明"},
+                                                              {"gender", "female"},
+                                                              {"birthday", "2001-02-03"}}}}}});
+    navigator.show();
+    navigator.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return navigator.isActiveWindow(); }));
+    ProfileDialog *dialog = openProfile();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(answer->value.has_value());
+    auto *nickname = dialog->findChild<QLineEdit *>("profileNickname");
+    ASSERT_TRUE(waitFor([&] { return nickname->hasFocus(); }));
+    EXPECT_EQ(nickname->text(), "小明");
+    nickname->selectAll();
+    QTest::keyClicks(nickname, "Go");
+    ASSERT_TRUE(waitFor([&] { return dialog->birthday() == QStringLiteral("2001-02-03"); }, std::chrono::seconds(10)));
+    EXPECT_EQ(dialog->nicknameText(), "Go");
+    EXPECT_EQ(dialog->gender(), "female");
+    EXPECT_TRUE(dialog->findChild<QLineEdit *>("profileNickname")->hasFocus());
+}
+
 TEST_F(ProfileDialogTest, SavesTheEditedValuesAndReportsAFailure)
 {
     signIn({{"nickname", "小明"}, {"gender", "male"}, {"birthday", "2014-06-01"}});
-    ProfileDialog *dialog = openProfile();
+    ProfileDialog *dialog = openRefreshedProfile();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->wide());
     EXPECT_EQ(dialog->nicknameText(), "小明");
@@ -214,7 +250,7 @@ TEST_F(ProfileDialogTest, AnAvatarNeverSetIsLeftOutOfTheSave)
     // The backend's record lacks an avatar: the service keeps none.
     backend.script("GET", kAuth + "me",
                    {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"nickname", "阿明"}}}}}});
-    ProfileDialog *dialog = openProfile();
+    ProfileDialog *dialog = openRefreshedProfile();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->avatar(), std::nullopt);
     dialog->findChild<QLineEdit *>("profileNickname")->setText("");
@@ -237,7 +273,7 @@ TEST_F(ProfileDialogTest, IdentitiesListUnbindAndBindByQr)
                                                      QJsonObject{{"provider", "wechat"}, {"extNickname", "二号"}},
                                                      QJsonObject{{"provider", "apple"}}}}}},
                     {"delayMs", 200}});
-    ProfileDialog *dialog = openProfile();
+    ProfileDialog *dialog = openRefreshedProfile();
     ASSERT_NE(dialog, nullptr);
     EXPECT_NE(dialog->findChild<QWidget *>("identitiesLoading"), nullptr);
     ASSERT_TRUE(waitFor([&] { return dialog->identities().has_value(); }));
@@ -272,7 +308,7 @@ TEST_F(ProfileDialogTest, IdentitiesListUnbindAndBindByQr)
 TEST_F(ProfileDialogTest, BindQrFailureAndExpiry)
 {
     signIn();
-    ProfileDialog *dialog = openProfile();
+    ProfileDialog *dialog = openRefreshedProfile();
     ASSERT_TRUE(waitFor([&] { return dialog->identities().has_value(); }));
     backend.script("POST", kAuth + "identities/qr", {{"status", 400}, {"json", QJsonObject{{"message", "暂不支持"}}}});
     click(dialog, "identityAction_alipay");
@@ -297,7 +333,7 @@ TEST_F(ProfileDialogTest, BindQrFailureAndExpiry)
 TEST_F(ProfileDialogTest, BirthdayComesBackFromThePicker)
 {
     signIn({{"birthday", "not a date"}});
-    ProfileDialog *dialog = openProfile();
+    ProfileDialog *dialog = openRefreshedProfile();
     ASSERT_NE(dialog, nullptr);
     click(dialog, "profileBirthday");
     ASSERT_TRUE(waitFor([&] { return top<BirthdayPickerDialog>() != nullptr; }));
@@ -330,7 +366,7 @@ TEST_F(ProfileDialogTest, BindingAPhoneDropsEditsAndShowsTheMergedAccount)
     runTask(AuthService::instance().sendCode("kid@example.com"));
     runTask(AuthService::instance().loginByCode("kid@example.com", "246810"));
     backend.addAccount("13800000012", "pw1234", {{"nickname", "老账号"}});
-    ProfileDialog *dialog = openProfile();
+    ProfileDialog *dialog = openRefreshedProfile();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->findChild<QLabel *>("profilePhone")->text(), "未绑定");
     dialog->findChild<QLineEdit *>("profileNickname")->setText("没保存的");
@@ -352,7 +388,7 @@ TEST_F(ProfileDialogTest, BindingAPhoneDropsEditsAndShowsTheMergedAccount)
 TEST_F(ProfileDialogTest, AvatarIsCroppedUploadedAndKeptAsAPath)
 {
     signIn();
-    ProfileDialog *dialog = openProfile();
+    ProfileDialog *dialog = openRefreshedProfile();
     ASSERT_NE(dialog, nullptr);
 
     // A failed upload keeps the crop dialog open with the text.
@@ -402,7 +438,7 @@ TEST_F(ProfileDialogTest, TheFocusStaysWhereThePlayerIsOverEveryRebuild)
     signIn({{"nickname", "小明"}});
     navigator.activateWindow();
     ASSERT_TRUE(waitFor([&] { return navigator.isActiveWindow(); }));
-    ProfileDialog *dialog = openProfile();
+    ProfileDialog *dialog = openRefreshedProfile();
     ASSERT_NE(dialog, nullptr);
     auto *nickname = dialog->findChild<QLineEdit *>("profileNickname");
     ASSERT_TRUE(waitFor([&] { return dialog->identities().has_value(); }));

@@ -26,7 +26,10 @@
 #include "ui/game/game_page.h"
 #include "ui/game/study_panel.h"
 #include "ui/kit/fitting_label.h"
+#include "ui/kit/focus_ring.h"
 #include "ui/kit/pill_switch.h"
+#include "ui/kit/style_sheet.h"
+#include "ui/kit/theme.h"
 #include "ui/shell/status_banner.h"
 
 #include <QAbstractButton>
@@ -36,6 +39,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <algorithm>
@@ -538,6 +542,90 @@ TEST_F(GamePageTest, TheShutPortraitDrawerShowsTheChatsControlsWhole)
         QCoreApplication::processEvents();
         EXPECT_TRUE(find("ChatInput")->isVisibleTo(page));
         page->layoutArea()->collapseAiPanel();
+    }
+}
+
+namespace {
+
+// A focused field marks its focus with its own outline in the accent green (or the palette's
+// highlight, the same green's tone): at the middle of its left edge.
+bool showsFocusOutline(QWidget *field)
+{
+    const QImage shot = field->grab().toImage();
+    const qreal ratio = shot.devicePixelRatio();
+    for (const QColor &green : {theme::color(theme::Role::accent), theme::color(theme::Role::brand)})
+        for (int x : {0, 1}) {
+            const QColor seen = shot.pixelColor(QPoint(x, field->height() / 2) * ratio);
+            if (std::abs(seen.red() - green.red()) + std::abs(seen.green() - green.green())
+                    + std::abs(seen.blue() - green.blue())
+                < 120)
+                return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+// Every stop of Tab on the page shows where the focus is, whole and inside the window: a field by
+// its own outline, every other control by the focus ring. No stop shows nothing (the page itself,
+// the chat's message list once it holds a message), and in portrait the bottom bar's controls
+// keep their ring's bottom edge at the window's edge. The controls of the chat's messages come
+// before the input box under them.
+TEST_F(GamePageTest, EveryStopOfThePageShowsItsRingInsideTheWindow)
+{
+    theme::installLook();
+    for (QSize size : {QSize(1360, 780), QSize(900, 1000)}) {
+        SCOPED_TRACE(size.width());
+        if (!page)
+            start(size);
+        navigator.resize(size);
+        ASSERT_TRUE(waitFor([&] { return page->size() == size; }, 5s));
+        navigator.activateWindow();
+        ASSERT_TRUE(waitFor([&] { return navigator.isActiveWindow(); }, 5s));
+        ChatSession *chat = page->chatSession();
+        chat->mutate([chat] {
+            chat->messages.append(std::make_shared<TextMessage>(ChatRole::user, QStringLiteral("开局该注意什么")));
+            chat->messages.append(std::make_shared<TextMessage>(ChatRole::assistant,
+                                                                QStringLiteral("先占角，再守边。")));
+        });
+        QCoreApplication::processEvents();
+        page->setFocus(Qt::OtherFocusReason);
+        QWidget *window = navigator.window();
+        QWidget *messages = find("ChatScroll");
+        QWidget *first = nullptr;
+        int stops = 0;
+        int lastInMessages = -1;
+        int input = -1;
+        for (int i = 0; i < 80; ++i) {
+            QWidget *at = QApplication::focusWidget();
+            QTest::keyClick(at ? at : page, Qt::Key_Tab);
+            QWidget *now = QApplication::focusWidget();
+            if (!now || now == first)
+                break;
+            if (!first)
+                first = now;
+            ++stops;
+            if (messages && messages->isAncestorOf(now))
+                lastInMessages = stops;
+            if (now->objectName() == "ChatInput")
+                input = stops;
+            const std::string name =
+                std::string(now->metaObject()->className()) + " " + now->objectName().toStdString();
+            const QRect control(now->mapTo(window, QPoint(0, 0)), now->size());
+            if (qobject_cast<QLineEdit *>(now) || qobject_cast<QPlainTextEdit *>(now)) {
+                EXPECT_TRUE(window->rect().contains(control)) << name;
+                EXPECT_TRUE(showsFocusOutline(now)) << "no outline on " << name;
+                continue;
+            }
+            EXPECT_EQ(focus_ring::ringedControl(), now) << "no ring on " << name;
+            const QRect ring = focus_ring::ringGeometry();
+            EXPECT_TRUE(window->rect().contains(ring) && ring.contains(control.center()))
+                << "the ring of " << name << " lies outside the window";
+        }
+        EXPECT_GT(stops, 10);
+        if (input > 0 && lastInMessages > 0) {
+            EXPECT_LT(lastInMessages, input);
+        }
     }
 }
 

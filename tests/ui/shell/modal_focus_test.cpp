@@ -27,6 +27,7 @@
 #include "ui/kit/dialog_route.h"
 #include "ui/kit/focus_ring.h"
 #include "ui/kit/style_sheet.h"
+#include "ui/kit/theme.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/shell/feed_updater.h"
 #include "ui/shell/feedback_dialog.h"
@@ -289,6 +290,23 @@ bool typedInto(QWidget *w)
     return false;
 }
 
+// A focused field marks its focus with its own outline in the accent green (or the palette's
+// highlight, the same green's tone): at the middle of its left edge.
+bool showsFocusOutline(QWidget *field)
+{
+    const QImage shot = field->grab().toImage();
+    const qreal ratio = shot.devicePixelRatio();
+    for (const QColor &green : {theme::color(theme::Role::accent), theme::color(theme::Role::brand)})
+        for (int x : {0, 1}) {
+            const QColor seen = shot.pixelColor(QPoint(x, field->height() / 2) * ratio);
+            if (std::abs(seen.red() - green.red()) + std::abs(seen.green() - green.green())
+                    + std::abs(seen.blue() - green.blue())
+                < 120)
+                return true;
+        }
+    return false;
+}
+
 QString typedText(QWidget *w)
 {
     if (auto *text = qobject_cast<QTextEdit *>(w))
@@ -364,6 +382,7 @@ TEST_P(ModalFocus, EveryStopShowsItsRingAndTabLeavesEveryEditor)
         if (typedInto(now)) {
             const QRect field(now->mapTo(window, QPoint(0, 0)), now->size());
             EXPECT_TRUE(window->rect().contains(field)) << row.name << ": " << describe(now).toStdString();
+            EXPECT_TRUE(showsFocusOutline(now)) << row.name << ": no outline on " << describe(now).toStdString();
             // Tab goes on, and types nothing.
             const QString before = typedText(now);
             QTest::keyClick(now, Qt::Key_Tab);

@@ -12,6 +12,7 @@
 #include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
+#include "ui/kit/theme.h"
 #include "ui/speech/sound_settings_dialog.h"
 #include "ui/speech/voice_onboarding_dialog.h"
 
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -86,6 +88,12 @@ TEST_F(SoundSettingsTest, MusicAndStoneSoundsBeforeAndAfterTheSoundsAreReady)
     auto *stones = find<QComboBox>(dialog, "stoneBox");
     EXPECT_EQ(stones->count(), 1);
     EXPECT_EQ(stones->itemText(0), "随机（每手略不同）");
+    // Its quieter lines are the theme's muted grey, as in every other dialog.
+    for (QLabel *label : dialog->findChildren<QLabel *>())
+        if (label->text() == "曲目" || label->text().startsWith("关掉后")) {
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), theme::color(theme::Role::mutedText))
+                << label->text().toStdString();
+        }
 
     // Not ready yet: the switch does nothing and stays off; a track preview plays and turns it on.
     music->click();
