@@ -13,9 +13,6 @@
 
 class QLabel;
 class Spinner;
-namespace account_ui {
-class ActionButton;
-}
 
 class WechatAuthWebView : public QWidget {
     Q_OBJECT

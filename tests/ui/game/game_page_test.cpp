@@ -9,6 +9,7 @@
 #include "services/config/private_file.h"
 #include "services/speech/tts_service.h"
 #include "support/button_names.h"
+#include "support/focus_marks.h"
 #include "support/long_game_record.h"
 #include "support/page_teardown.h"
 #include "support/run_task.h"
@@ -26,10 +27,8 @@
 #include "ui/game/game_page.h"
 #include "ui/game/study_panel.h"
 #include "ui/kit/fitting_label.h"
-#include "ui/kit/focus_ring.h"
 #include "ui/kit/pill_switch.h"
 #include "ui/kit/style_sheet.h"
-#include "ui/kit/theme.h"
 #include "ui/shell/status_banner.h"
 
 #include <QAbstractButton>
@@ -39,7 +38,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QTest>
 
 #include <algorithm>
@@ -545,27 +543,6 @@ TEST_F(GamePageTest, TheShutPortraitDrawerShowsTheChatsControlsWhole)
     }
 }
 
-namespace {
-
-// A focused field marks its focus with its own outline in the accent green (or the palette's
-// highlight, the same green's tone): at the middle of its left edge.
-bool showsFocusOutline(QWidget *field)
-{
-    const QImage shot = field->grab().toImage();
-    const qreal ratio = shot.devicePixelRatio();
-    for (const QColor &green : {theme::color(theme::Role::accent), theme::color(theme::Role::brand)})
-        for (int x : {0, 1}) {
-            const QColor seen = shot.pixelColor(QPoint(x, field->height() / 2) * ratio);
-            if (std::abs(seen.red() - green.red()) + std::abs(seen.green() - green.green())
-                    + std::abs(seen.blue() - green.blue())
-                < 120)
-                return true;
-        }
-    return false;
-}
-
-}  // namespace
-
 // Every stop of Tab on the page shows where the focus is, whole and inside the window: a field by
 // its own outline, every other control by the focus ring. No stop shows nothing (the page itself,
 // the chat's message list once it holds a message), and in portrait the bottom bar's controls
@@ -609,18 +586,8 @@ TEST_F(GamePageTest, EveryStopOfThePageShowsItsRingInsideTheWindow)
                 lastInMessages = stops;
             if (now->objectName() == "ChatInput")
                 input = stops;
-            const std::string name =
-                std::string(now->metaObject()->className()) + " " + now->objectName().toStdString();
-            const QRect control(now->mapTo(window, QPoint(0, 0)), now->size());
-            if (qobject_cast<QLineEdit *>(now) || qobject_cast<QPlainTextEdit *>(now)) {
-                EXPECT_TRUE(window->rect().contains(control)) << name;
-                EXPECT_TRUE(showsFocusOutline(now)) << "no outline on " << name;
-                continue;
-            }
-            EXPECT_EQ(focus_ring::ringedControl(), now) << "no ring on " << name;
-            const QRect ring = focus_ring::ringGeometry();
-            EXPECT_TRUE(window->rect().contains(ring) && ring.contains(control.center()))
-                << "the ring of " << name << " lies outside the window";
+            if (const std::optional<QString> problem = testsupport::focusMarkProblem(now, window))
+                ADD_FAILURE() << problem->toStdString();
         }
         EXPECT_GT(stops, 10);
         if (input > 0 && lastInMessages > 0) {

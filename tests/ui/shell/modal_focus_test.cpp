@@ -5,6 +5,7 @@
 #include "services/speech/sound_service.h"
 #include "services/speech/tts_service.h"
 #include "services/update/appcast.h"
+#include "support/focus_marks.h"
 #include "support/png_bytes.h"
 #include "support/run_task.h"
 #include "support/test_engine.h"
@@ -25,9 +26,7 @@
 #include "ui/game/game_settings_dialog.h"
 #include "ui/game/setup_done_dialog.h"
 #include "ui/kit/dialog_route.h"
-#include "ui/kit/focus_ring.h"
 #include "ui/kit/style_sheet.h"
-#include "ui/kit/theme.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/shell/feed_updater.h"
 #include "ui/shell/feedback_dialog.h"
@@ -278,35 +277,6 @@ QString describe(QWidget *w)
              : QStringLiteral("nothing");
 }
 
-// A field the player types into: it shows the focus by its own outline.
-bool typedInto(QWidget *w)
-{
-    if (auto *line = qobject_cast<QLineEdit *>(w))
-        return !line->isReadOnly();
-    if (auto *text = qobject_cast<QTextEdit *>(w))
-        return !text->isReadOnly();
-    if (auto *plain = qobject_cast<QPlainTextEdit *>(w))
-        return !plain->isReadOnly();
-    return false;
-}
-
-// A focused field marks its focus with its own outline in the accent green (or the palette's
-// highlight, the same green's tone): at the middle of its left edge.
-bool showsFocusOutline(QWidget *field)
-{
-    const QImage shot = field->grab().toImage();
-    const qreal ratio = shot.devicePixelRatio();
-    for (const QColor &green : {theme::color(theme::Role::accent), theme::color(theme::Role::brand)})
-        for (int x : {0, 1}) {
-            const QColor seen = shot.pixelColor(QPoint(x, field->height() / 2) * ratio);
-            if (std::abs(seen.red() - green.red()) + std::abs(seen.green() - green.green())
-                    + std::abs(seen.blue() - green.blue())
-                < 120)
-                return true;
-        }
-    return false;
-}
-
 QString typedText(QWidget *w)
 {
     if (auto *text = qobject_cast<QTextEdit *>(w))
@@ -379,23 +349,16 @@ TEST_P(ModalFocus, EveryStopShowsItsRingAndTabLeavesEveryEditor)
     walkStops([&](QWidget *now) {
         ++stops;
         ASSERT_TRUE(insideCard(route, now)) << row.name << ": " << describe(now).toStdString();
-        if (typedInto(now)) {
-            const QRect field(now->mapTo(window, QPoint(0, 0)), now->size());
-            EXPECT_TRUE(window->rect().contains(field)) << row.name << ": " << describe(now).toStdString();
-            EXPECT_TRUE(showsFocusOutline(now)) << row.name << ": no outline on " << describe(now).toStdString();
+        if (const std::optional<QString> problem = testsupport::focusMarkProblem(now, window))
+            ADD_FAILURE() << row.name << ": " << problem->toStdString();
+        if (testsupport::typedInto(now)) {
             // Tab goes on, and types nothing.
             const QString before = typedText(now);
             QTest::keyClick(now, Qt::Key_Tab);
             EXPECT_NE(QApplication::focusWidget(), now) << row.name << ": Tab stays in " << describe(now).toStdString();
             EXPECT_EQ(typedText(now), before) << row.name << ": Tab typed into " << describe(now).toStdString();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-            return;
         }
-        EXPECT_EQ(focus_ring::ringedControl(), now) << row.name << ": no ring on " << describe(now).toStdString();
-        const QRect ring = focus_ring::ringGeometry();
-        const QRect control(now->mapTo(window, QPoint(0, 0)), now->size());
-        EXPECT_TRUE(window->rect().contains(ring) && ring.contains(control.center()))
-            << row.name << ": the ring of " << describe(now).toStdString() << " lies outside the window";
     });
     EXPECT_GT(stops, 0) << row.name;
     EXPECT_TRUE(testsupport::waitForDetachedWork()) << row.name;
@@ -449,4 +412,5 @@ TEST_P(ModalFocus, EnterPressesTheFocusedButton)
         EXPECT_EQ(QApplication::focusWidget(), button) << row.name;
     });
     EXPECT_EQ(navigator.topRoute(), route) << row.name;
+    EXPECT_TRUE(testsupport::waitForDetachedWork()) << row.name;
 }
