@@ -145,9 +145,10 @@ void BoardView::placeChildren()
     if (loading_->isVisible() && loadingMove_)
         loading_->setText(QStringLiteral("AI 正在计算第 %1 手的推荐下法…").arg(*loadingMove_));
     confirm_->adjustSize();
-    // The button lies on the board it confirms a move of, at the foot of its square: a board of
-    // few lines, smaller than its box, keeps it as close as a board that fills the box.
-    const QRectF board = boardSquare();
+    // The button lies at the board's foot, clear of the first line's points (a tap there still
+    // moves the stone): over the frame of a board that fills its box, and on the wood's own edge of
+    // a board of few lines, which is smaller than its box (the box's foot would leave it below).
+    const QRectF board = framed() ? box : boardSquare();
     const double lift = 0.012 * box.width();
     QRectF place(board.center().x() - confirm_->width() / 2.0, board.bottom() - lift - confirm_->height(),
                  confirm_->width(), confirm_->height());
@@ -160,7 +161,7 @@ void BoardView::placeChildren()
         if (std::max(leftRoom, rightRoom) >= place.width())
             place.moveLeft(rightRoom >= leftRoom ? stone->right() : stone->left() - place.width());
         else
-            place.moveTop(board.top() + letterBand());
+            place.moveTop(boardSquare().top() + letterBand());
     }
     confirm_->move(place.topLeft().toPoint());
     confirm_->raise();

@@ -34,6 +34,8 @@ public:
     QRectF canvasRect() const;
     // The board's painted square (smaller than the canvas on a board of few lines).
     QRectF boardSquare() const;
+    // Whether the board fills its box, in a wooden frame (a board of few lines does not).
+    bool framed() const;
     // Where a canvas position lies in the view: for tests and taps.
     QPointF toView(QPointF canvasPosition) const { return canvasRect().topLeft() + canvasPosition; }
 
@@ -47,7 +49,6 @@ protected:
 
 private:
     void placeChildren();
-    bool framed() const;
     // The square a pending move's ghost covers in the view, none without a pending move.
     std::optional<QRectF> pendingStoneRect() const;
     // How deep the band of column letters above the first line is, from the board square's top.

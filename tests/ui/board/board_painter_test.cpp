@@ -407,10 +407,11 @@ TEST(BoardView, TheConfirmButtonNeverCoversThePendingStone)
         const QRectF ghost(stone.x() - r, stone.y() - r, 2 * r, 2 * r);
         const QRectF placed(button->geometry());
         EXPECT_FALSE(placed.intersects(ghost));
-        // On the board itself (where the board is wider than the button), and clear of the column
-        // letters above its first line.
+        // On the board itself (its frame, or the wood of a board of few lines, where the board is
+        // wider than the button), and clear of the column letters above its first line.
+        const QRectF onBoard = view.framed() ? view.boxRect() : square;
         if (c.atBottom) {
-            EXPECT_TRUE(square.adjusted(-1, -1, 1, 1).contains(placed));
+            EXPECT_TRUE(onBoard.adjusted(-1, -1, 1, 1).contains(placed));
         }
         EXPECT_GE(placed.top(), square.top() + g.margin - 1);
         EXPECT_EQ(placed.center().y() > square.center().y(), c.atBottom);
