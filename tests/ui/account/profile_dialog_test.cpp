@@ -273,7 +273,8 @@ TEST_F(ProfileDialogTest, IdentitiesListUnbindAndBindByQr)
                                                      QJsonObject{{"provider", "wechat"}, {"extNickname", "二号"}},
                                                      QJsonObject{{"provider", "apple"}}}}}},
                     {"delayMs", 200}});
-    ProfileDialog *dialog = openRefreshedProfile();
+    // Not waiting for the refreshed record: the list is still on its way.
+    ProfileDialog *dialog = openProfile();
     ASSERT_NE(dialog, nullptr);
     EXPECT_NE(dialog->findChild<QWidget *>("identitiesLoading"), nullptr);
     ASSERT_TRUE(waitFor([&] { return dialog->identities().has_value(); }));
