@@ -295,6 +295,10 @@ public:
     // ---------------------------------------------------------------------------------------
     bool engineReady() const;
     QCoro::Task<> warmUpEngine();
+    // Starts a step the player set off from a view (a new game, a board size, a colour, a rank,
+    // a mode, an undo, a move, a trial): a failure that gets through it is shown on the banner
+    // and the card as "<what>失败：" and its reason, never only logged.
+    void startShown(QCoro::Task<> step, const QString &what);
 
     // ---------------------------------------------------------------------------------------
     // Unfinished game
@@ -381,6 +385,12 @@ public:
     QCoro::Task<> ensureFinalScore();
     QCoro::Task<> requestAnalysis();
     QCoro::Task<> requestSuggestions();
+    // The player leaves the judgement, position analysis or suggestions the screen waits for: the
+    // request ends at once without a result, its flag comes down (the board takes moves again), a
+    // search under way is stopped, and an engine that does not let go within moments is replaced.
+    void leavePositionRequest();
+    // The last judgement, position analysis or suggestions was left by the player.
+    bool positionRequestLeft() const { return positionRequestLeft_; }
     QCoro::Task<std::optional<PositionAnalysis>> quietDeepAnalyze();
     QCoro::Task<std::optional<BoardEval>> quietEvaluate();
     // The cached deep analysis when it belongs to the present position.
@@ -480,6 +490,20 @@ private:
     QCoro::Task<> playOneAiMove(std::shared_ptr<GoGame> turnGame, toolkit::Generation::Token generation);
     static bool isEngineDead(const std::exception_ptr &failure);
     QCoro::Task<bool> restartEngineAfterCrash();
+    // After an engine step the player started failed: an engine that died on it is started again
+    // at once (the restart's own failure is shown when it cannot), any other failure is shown
+    // after "<what>失败：". Answers whether the engine is in step again, so the game's next step
+    // (the AI's turn) may follow.
+    QCoro::Task<bool> recoverEngineStep(std::exception_ptr failure, QString what);
+    // Runs `step` (it lives in the caller's frame); a failure goes through recoverEngineStep.
+    // Answers whether the engine is in step afterwards; false too when the controller went away.
+    QCoro::Task<bool> runEngineStep(const std::function<QCoro::Task<>()> &step, QString what);
+    // The engine is stopped without waiting for it (a wait on it ends with it) and a new one
+    // starts once the old one is gone.
+    void replaceEngine(std::shared_ptr<GoEngine> old);
+    // A process of the engine in use failed: when nothing else says so (no start, restart or
+    // error under way), the screen shows why at once, with the engine not ready.
+    void onEngineProcessFailed(const std::shared_ptr<GoEngine> &failed);
     // The game is left while the AI's turn waits on the engine (a new game, a mode switch): the
     // engine is stopped, which ends the wait, and a new one starts, as after a failed move.
     void leaveAiTurn();
@@ -554,6 +578,7 @@ private:
         toolkit::Generation::Token generation;
         std::shared_ptr<GoGame> game;
         qint64 key = 0;
+        toolkit::Generation::Token shown;  // of shownRequests_: the player may leave the request
     };
     RequestOrigin requestOrigin() const;
     bool stillAt(const RequestOrigin &origin) const;
@@ -655,6 +680,12 @@ private:
     bool liveReviewBusy_ = false;
     bool restoring_ = false;
     bool committingSetup_ = false;
+    // Raised when the player leaves a shown request: its result and failure are dropped.
+    toolkit::Generation shownRequests_;
+    // Completed by leaving: the shown request the screen waits for stops waiting.
+    std::optional<SharedResult<bool>> shownLeft_;
+    int shownRunning_ = 0;  // shown requests whose engine work still runs
+    bool positionRequestLeft_ = false;
     std::optional<int> loadingRecommendedAt_;
 
     // The latest deep analysis and the board key of the position it was made for.

@@ -16,18 +16,14 @@ namespace {
 
 const QString kAskForReport = QStringLiteral("请到「意见反馈」提交一次并附带诊断日志，我们来查。");
 
-// An engine failure that ended the AI's turn, the engine's own reason first: "CUDA Error: out of
-// memory（AI 引擎连续两次意外退出，code 134）。请到…". `what` says what happened.
+// An engine failure that ended the AI's turn: what happened, how the engine ended and its own
+// reason: "AI 引擎连续两次意外退出：AI 引擎进程崩溃了（信号 6）：CUDA Error: out of memory。请到…".
 QString turnFailureText(const std::optional<EngineFailure> &failure, const QString &what)
 {
     if (!failure)
         return what + QStringLiteral("。") + kAskForReport;
-    if (failure->kind == EngineFailure::Kind::exited) {
-        const QString exit = QStringLiteral("code %1").arg(failure->exitCode);
-        if (failure->reason.isEmpty())
-            return QStringLiteral("%1（%2）。").arg(what, exit) + kAskForReport;
-        return QStringLiteral("%1（%2，%3）。").arg(failure->reason, what, exit) + kAskForReport;
-    }
+    if (failure->kind == EngineFailure::Kind::exited)
+        return what + QStringLiteral("：") + failure->text() + QStringLiteral("。") + kAskForReport;
     return QStringLiteral("%1（%2）。").arg(failure->text(), what) + kAskForReport;
 }
 
@@ -155,6 +151,12 @@ QCoro::Task<bool> GameController::startEngine()
             throw GoEngineException(QStringLiteral("对局已关闭"));
         ++engineBuilds_;
         engine_ = started;
+        if (auto *local = dynamic_cast<LocalKataGoEngine *>(started.get())) {
+            connect(
+                local, &LocalKataGoEngine::processFailed, this,
+                [this, engine = std::weak_ptr<GoEngine>(started)] { onEngineProcessFailed(engine.lock()); },
+                Qt::QueuedConnection);
+        }
         co_await started->start();
         if (!self || disposed_)
             throw GoEngineException(QStringLiteral("对局已关闭"));
@@ -185,6 +187,21 @@ QCoro::Task<bool> GameController::startEngine()
     reportEngineReady(stopwatch);
     notifyListeners();
     co_return true;
+}
+
+void GameController::onEngineProcessFailed(const std::shared_ptr<GoEngine> &failed)
+{
+    // What waited on the process says why itself; a process that failed at rest (killed by the
+    // system, stopped for a flood of output) would otherwise leave the engine looking ready.
+    if (!failed || failed != engine_ || engineStartFuture_ || engineRestarting_ || errorMessage_)
+        return;
+    const auto *local = dynamic_cast<const LocalKataGoEngine *>(failed.get());
+    const std::optional<EngineFailure> facts = local ? local->failure() : std::nullopt;
+    if (!facts)
+        return;
+    errorMessage_ = facts->text();
+    errorFailure_ = facts;
+    notifyListeners();
 }
 
 void GameController::reportEngineReady(QElapsedTimer stopwatch)
@@ -471,7 +488,13 @@ void GameController::leaveAiTurn()
     if (!waitedOn || waitedOn != engine_)
         return;
     // A silent engine would hold the next game's commands behind the answer it never gives.
-    engine_.reset();
+    replaceEngine(waitedOn);
+}
+
+void GameController::replaceEngine(std::shared_ptr<GoEngine> old)
+{
+    if (old == engine_)
+        engine_.reset();
     belief_.allUnknown();
     auto restart = [](QPointer<GameController> self, std::shared_ptr<GoEngine> old) -> QCoro::Task<> {
         try {
@@ -482,7 +505,67 @@ void GameController::leaveAiTurn()
         if (self)
             co_await self->ensureEngine(true);
     };
-    toolkit::startDetached(restart(QPointer<GameController>(this), waitedOn), "引擎重启");
+    toolkit::startDetached(restart(QPointer<GameController>(this), std::move(old)), "引擎重启");
+}
+
+QCoro::Task<bool> GameController::recoverEngineStep(std::exception_ptr failure, QString what)
+{
+    QPointer<GameController> self(this);
+    belief_.gameUnknown();
+    belief_.reviewUnknown();
+    if (!isEngineDead(failure)) {
+        showError(what + QStringLiteral("失败：") + gametexts::failureText(failure), failure);
+        notifyListeners();
+        co_return false;
+    }
+    // The engine died on the step (a network it loads again for a new size and cannot read): a
+    // new one at once, which takes the game as it is now.
+    clearError();
+    engineRestarting_ = true;
+    notifyListeners();
+    const bool restarted = co_await restartEngineAfterCrash();
+    if (!self)
+        co_return false;
+    engineRestarting_ = false;
+    // The new start's own failure, when it had one, says more than the first exit.
+    if (!restarted && !errorMessage_)
+        showError(what + QStringLiteral("失败：") + gametexts::failureText(failure), failure);
+    notifyListeners();
+    co_return restarted;
+}
+
+QCoro::Task<bool> GameController::runEngineStep(const std::function<QCoro::Task<>()> &step, QString what)
+{
+    QPointer<GameController> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await step();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    if (!failure)
+        co_return true;
+    const bool inStep = co_await recoverEngineStep(failure, std::move(what));
+    co_return self &&inStep;
+}
+
+void GameController::startShown(QCoro::Task<> step, const QString &what)
+{
+    auto run = [](QPointer<GameController> self, QCoro::Task<> step, QString what) -> QCoro::Task<> {
+        try {
+            co_await std::move(step);
+        } catch (...) {
+            const std::exception_ptr failure = std::current_exception();
+            if (!self)
+                co_return;
+            self->belief_.gameUnknown();
+            self->showError(what + QStringLiteral("失败：") + gametexts::failureText(failure), failure);
+            self->notifyListeners();
+        }
+    };
+    toolkit::startDetached(run(QPointer<GameController>(this), std::move(step), what), what.toUtf8().constData());
 }
 
 QCoro::Task<bool> GameController::restartEngineAfterCrash()

@@ -65,21 +65,23 @@ QCoro::Task<> GameController::beginGame(std::optional<int> newSize, std::optiona
         co_return;
     const toolkit::Generation::Token generation = gameGeneration_.take();
     if (engineReady()) {
-        auto lease = co_await engineLease_.acquire();
-        if (!self)
-            co_return;
-        if (!generation.stale() && engineReady()) {
+        const std::function<QCoro::Task<>()> step = [this, self, generation]() -> QCoro::Task<> {
+            auto lease = co_await engineLease_.acquire();
+            if (!self || generation.stale() || !engineReady())
+                co_return;
             belief_.gameUnknown();  // out of step until the engine confirms
             belief_.reviewUnknown();
             auto e = engine_;
             const auto fresh = state_.game;
             const int epoch = fresh->positionEpoch();  // a set-up begun meanwhile changes it
             co_await e->newGame(fresh->size(), fresh->komi());
-            if (!self)
-                co_return;
-            if (e == engine_)
+            if (self && e == engine_)
                 markEngineHolds(fresh, {}, epoch);
-        }
+        };
+        // The new game is on the board; the engine that could not take it says so, and the AI's
+        // turn follows only an engine that took it.
+        if (!co_await runEngineStep(step, QStringLiteral("开新局")))
+            co_return;
     } else {
         belief_.gameUnknown();
     }
@@ -165,10 +167,11 @@ QCoro::Task<> GameController::setMode(GameMode next)
 
     if (mode_ == GameMode::vsAI) {
         const toolkit::Generation::Token generation = gameGeneration_.take();
-        co_await resyncEngine();
+        const std::function<QCoro::Task<>()> step = [this] { return resyncEngine(); };
+        const bool inStep = co_await runEngineStep(step, QStringLiteral("切换到 AI 对弈"));
         if (!self)
             co_return;
-        if (!generation.stale() && aiDue())
+        if (inStep && !generation.stale() && aiDue())
             co_await aiTurn();
         if (!self)
             co_return;
@@ -189,13 +192,15 @@ QCoro::Task<> GameController::setRank(HumanRank next)
     QPointer<GameController> self(this);
     rank_ = next;
     if (engineReady()) {
-        auto e = engine_;
-        HumanRank chosen = rank_;
-        co_await e->setRank(std::move(chosen));
-        if (!self)
+        // A restarted engine takes the rank chosen at its start.
+        const std::function<QCoro::Task<>()> step = [e = engine_, chosen = rank_]() -> QCoro::Task<> {
+            HumanRank rank = chosen;  // arguments are named: see game_resume_store.cpp
+            co_await e->setRank(std::move(rank));
+        };
+        if (!co_await runEngineStep(step, QStringLiteral("换段位")))
             co_return;
-        if (e == engine_)
-            rankSupport_ = e->rankSupport();
+        if (engine_)
+            rankSupport_ = engine_->rankSupport();
     }
     notifyListeners();
 }
@@ -318,8 +323,8 @@ QCoro::Task<> GameController::undo()
     persistResume();
     notifyListeners();
     if (mode_ == GameMode::vsAI && engineReady()) {
-        co_await resyncEngine();
-        if (!self)
+        const std::function<QCoro::Task<>()> step = [this] { return resyncEngine(); };
+        if (!co_await runEngineStep(step, QStringLiteral("悔棋")))
             co_return;
     }
     // With only the AI's opening move to take back, the AI is to move again: it plays anew.

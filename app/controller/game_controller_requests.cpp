@@ -4,10 +4,12 @@
 #include "controller/game_texts.h"
 
 #include "controller/analysis_math.h"
+#include "toolkit/tasks.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 
 #include <cmath>
 
@@ -54,12 +56,13 @@ std::optional<PositionAnalysis> GameController::deepAnalysis() const
 
 bool GameController::stillAt(const RequestOrigin &origin) const
 {
-    return !origin.generation.stale() && state_.game == origin.game && boardKey() == origin.key;
+    return !origin.generation.stale() && !origin.shown.stale() && state_.game == origin.game
+           && boardKey() == origin.key;
 }
 
 GameController::RequestOrigin GameController::requestOrigin() const
 {
-    return RequestOrigin{gameGeneration_.take(), state_.game, boardKey()};
+    return RequestOrigin{gameGeneration_.take(), state_.game, boardKey(), shownRequests_.take()};
 }
 
 void GameController::rememberDeep(const PositionAnalysis &analysis, const RequestOrigin &origin)
@@ -145,21 +148,67 @@ QCoro::Task<> GameController::runShownRequest(QCoro::Task<> (GameController::*re
 {
     QPointer<GameController> self(this);
     const RequestOrigin origin = requestOrigin();
-    const std::function<QCoro::Task<>()> job = [this, request, origin] { return (this->*request)(origin); };
-    std::exception_ptr failure;
-    try {
-        co_await inForeground(job);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    positionRequestLeft_ = false;
+    // The screen waits for the job's end, or for the player to leave it, whichever comes first;
+    // a job that was left runs on to its end (a search stopped, a stuck engine replaced) with its
+    // result and failure dropped.
+    const SharedResult<bool> ended;
+    shownLeft_ = ended;
+    ++shownRunning_;
+    auto run = [](QPointer<GameController> self, QCoro::Task<> (GameController::*request)(RequestOrigin),
+                  RequestOrigin origin, QString prefix, SharedResult<bool> ended) -> QCoro::Task<> {
+        std::exception_ptr failure;
+        try {
+            const std::function<QCoro::Task<>()> job = [self, request, origin] {
+                return (self.data()->*request)(origin);
+            };
+            co_await self->inForeground(job);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (self) {
+            --self->shownRunning_;
+            if (origin.shown.stale()) {
+                // Left: the search it stopped may run again, and its failure is no news.
+                if (self->engine_)
+                    self->engine_->resumeAnalysis();
+                if (failure)
+                    qDebug().noquote() << prefix + gametexts::failureText(failure);
+            } else if (failure) {
+                self->showError(prefix + gametexts::failureText(failure), failure);
+            }
+        }
+        ended.complete(true);
+    };
+    toolkit::startDetached(run(self, request, origin, QString::fromUtf8(failurePrefix), ended), failurePrefix);
+    co_await ended;
     if (!self)
         co_return;
-    if (failure)
-        showError(QString::fromUtf8(failurePrefix) + gametexts::failureText(failure), failure);
+    if (shownLeft_ && *shownLeft_ == ended)
+        shownLeft_.reset();
     this->*busy = false;
     // The background, held off by this request's own flag until now, may go on.
     kickBackground();
     notifyListeners();
+}
+
+void GameController::leavePositionRequest()
+{
+    if (!positionBusy_ && !suggesting_)
+        return;
+    shownRequests_.advance();
+    positionRequestLeft_ = true;
+    const std::shared_ptr<GoEngine> waitedOn = engine_;
+    if (waitedOn)
+        waitedOn->cancelAnalysis();
+    if (auto left = std::exchange(shownLeft_, std::nullopt))
+        left->complete(true);
+    // A stopped search lets go at once; an engine that still holds the request after a moment
+    // does not answer (a stuck driver) and would hold every later command behind it.
+    QTimer::singleShot(2000, this, [this, waitedOn] {
+        if (shownRunning_ > 0 && waitedOn && waitedOn == engine_)
+            replaceEngine(waitedOn);
+    });
 }
 
 QCoro::Task<> GameController::requestJudge()

@@ -1,5 +1,7 @@
 #include "engine/engine_types.h"
 
+#include "engine/engine_exit.h"
+
 namespace {
 
 EngineFailure failureOfKind(EngineFailure::Kind kind, QString reason = {})
@@ -66,7 +68,7 @@ QString EngineFailure::text() const
     case Kind::refused:
         return reason;
     case Kind::exited: {
-        QString text = QStringLiteral("AI 引擎进程已退出 (code %1)").arg(exitCode);
+        QString text = exitEndingText(exitCode);
         if (!reason.isEmpty())
             text += QStringLiteral("：") + reason;
         return text;
@@ -87,6 +89,12 @@ QString EngineFailure::text() const
             return QStringLiteral("AI 引擎输出异常：%1 的回复超过 %2，已停止引擎").arg(command, sizeText(size));
         case Stream::replyLines:
             return QStringLiteral("AI 引擎输出异常：%1 的回复超过 %2 行，已停止引擎").arg(command).arg(size);
+        case Stream::errorFlood:
+            return QStringLiteral("AI 引擎输出异常：错误输出刷个不停（略去的已超过 %1），已停止引擎")
+                .arg(sizeText(size));
+        case Stream::strayOutput:
+            return QStringLiteral("AI 引擎输出异常：没有命令时不停地输出（略去的已超过 %1），已停止引擎")
+                .arg(sizeText(size));
         }
     }
     return reason;

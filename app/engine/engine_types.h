@@ -19,7 +19,7 @@ enum class EngineStatus { stopped, starting, ready, thinking, error };
 struct EngineFailure {
     enum class Kind {
         other,      // the engine's files or state, said in `reason` (a Chinese message)
-        exited,     // the process ended: `exitCode` (minus the signal when killed), its last error line
+        exited,     // the process ended: `exitCode` (minus the signal when killed), the error line that says why
         launch,     // the program could not be started: `launch` and the system's words
         timedOut,   // `command` got no reply within `limit`
         overLimit,  // the output passed its limit `size`: a line (`stream`) or the reply to `command`
@@ -28,7 +28,8 @@ struct EngineFailure {
     // Why a launch failed, from the system's error, not its words (which may be translated).
     enum class Launch { other, missing, notExecutable, wrongFormat };
     // Which output passed its limit: a line of one of them, or a reply's bytes or lines.
-    enum class Stream { outputLine, errorLine, reply, replyLines };
+    // A flood: the error output, or output that answers no command, going on past what is kept.
+    enum class Stream { outputLine, errorLine, reply, replyLines, errorFlood, strayOutput };
 
     Kind kind = Kind::other;
     QString reason;
@@ -49,7 +50,7 @@ struct EngineFailure {
     // The process is gone (it exited, could not be started, or was stopped for a fault): a new
     // one may do better. A refusal or a file's fault leaves it as it was.
     bool processLost() const { return kind != Kind::other && kind != Kind::refused; }
-    // The whole text for the user: "AI 引擎进程已退出 (code 134)：CUDA Error: out of memory".
+    // The whole text for the user: "AI 引擎进程崩溃了（信号 6）：CUDA Error: out of memory".
     QString text() const;
 
     friend bool operator==(const EngineFailure &, const EngineFailure &) = default;

@@ -1,5 +1,6 @@
 #include "engine/katago_process.h"
 
+#include "engine/engine_exit.h"
 #include "engine/engine_launch.h"
 #include "engine/engine_places.h"
 #include "engine/gtp_parse.h"
@@ -123,6 +124,7 @@ KataGoProcess::KataGoProcess(QString logPath, QObject *parent)
 {
     replyTimer_->setSingleShot(true);
     connect(replyTimer_, &QTimer::timeout, this, &KataGoProcess::onReplyLate);
+    clock_.start();
 }
 
 KataGoProcess::~KataGoProcess()
@@ -155,7 +157,9 @@ QCoro::Task<> KataGoProcess::start(QString executable, QStringList arguments)
     generation_.advance();
     const toolkit::Generation::Token generation = generation_.take();
     failure_.reset();
-    lastErrorLine_.clear();
+    recentErrors_.clear();
+    errorAllowance_.reset();
+    strayAllowance_.reset();
     replyTimer_->stop();
     phase_ = Phase::normal;
     searchTurnHeld_ = false;
@@ -217,9 +221,22 @@ QCoro::Task<> KataGoProcess::start(QString executable, QStringList arguments)
         status_ = EngineStatus::ready;
 }
 
-QCoro::Task<QString> KataGoProcess::send(QString command)
+QCoro::Task<QString> KataGoProcess::send(QString command, Wait wait)
 {
-    return sendWithin(std::move(command), timings_.commandLimit);
+    return sendWithin(std::move(command), limitFor(wait));
+}
+
+std::chrono::milliseconds KataGoProcess::limitFor(Wait wait) const
+{
+    switch (wait) {
+    case Wait::quick:
+        return timings_.quickLimit;
+    case Wait::reload:
+        return timings_.startLimit;
+    case Wait::compute:
+        break;
+    }
+    return timings_.commandLimit;
 }
 
 QCoro::Task<QString> KataGoProcess::sendWithin(QString command, std::chrono::milliseconds limit)
@@ -274,6 +291,7 @@ void KataGoProcess::fail(const EngineFailure &failure)
     process_ = nullptr;
     running_ = false;
     replyTimer_->stop();
+    noteDropped();
     logLine(QStringLiteral("!! ") + message);
     if (process) {
         process->disconnect(this);
@@ -290,6 +308,7 @@ void KataGoProcess::fail(const EngineFailure &failure)
     status_ = EngineStatus::error;
     failure_ = failure;
     failAll(takeWaiting(), failure);
+    Q_EMIT failed();
 }
 
 void KataGoProcess::write(const QString &command)
@@ -314,8 +333,11 @@ void KataGoProcess::readErrors(QProcess *process)
 {
     if (process != process_)
         return;
-    for (const QString &line : errLines_.feed(process->readAllStandardError()))
+    for (const QString &line : errLines_.feed(process->readAllStandardError())) {
         onErrorLine(line);
+        if (process != process_)
+            return;  // a flood has stopped the engine
+    }
     if (errLines_.overflowed())
         fail(EngineFailure::overflow(EngineFailure::Stream::errorLine, errLines_.cap()));
 }
@@ -345,8 +367,14 @@ void KataGoProcess::onLine(const QString &line)
         }
         return;
     }
-    if (!blank)
+    if (!blank) {
+        if (phase_ == Phase::normal && !current_) {
+            // Output that answers no command: KataGo writes none, so much of it is a flood.
+            logAllowed(strayAllowance_, QStringLiteral("<< ") + line, EngineFailure::Stream::strayOutput);
+            return;
+        }
         logLine(QStringLiteral("<< ") + line);
+    }
     if (phase_ == Phase::draining) {
         // The rest of a search's output, up to its empty line, answers nothing.
         if (blank)
@@ -394,21 +422,54 @@ void KataGoProcess::finishReply()
 
 void KataGoProcess::onErrorLine(const QString &line)
 {
-    // An uncaught exception's text comes as "  what():  " and the reason; the prefix tells the
-    // user nothing.
-    static const QString what = QStringLiteral("what():");
-    QString text = line.trimmed();
-    if (text.startsWith(what))
-        text = text.mid(what.size()).trimmed();
     // KataGo's start-up log ends with this line: what came before it is no reason for a later
     // end. (The error output may be read before or after the answer to "name".)
     static const QString ready = QStringLiteral("GTP ready, beginning main protocol loop");
-    if (text == ready)
-        lastErrorLine_.clear();
-    else if (!text.isEmpty())
-        lastErrorLine_ = text;
+    const QString text = line.trimmed();
+    if (text == ready) {
+        recentErrors_.clear();
+    } else if (!text.isEmpty()) {
+        recentErrors_.append(text);
+        if (recentErrors_.size() > kExitReasonWindow)
+            recentErrors_.removeFirst();
+    }
     appendStderrLine(line);
-    logLine(QStringLiteral("!! ") + line);
+    logAllowed(errorAllowance_, QStringLiteral("!! ") + line, EngineFailure::Stream::errorFlood);
+}
+
+bool KataGoProcess::logAllowed(OutputAllowance &allowance, const QString &entry, EngineFailure::Stream stream)
+{
+    const bool wasDropping = allowance.dropping();
+    const OutputAllowance::Verdict verdict = allowance.take(entry.size() + 1, clock_.elapsed());
+    if (wasDropping && !allowance.dropping())
+        noteDropped();  // calm again: what was dropped is said before the next line
+    switch (verdict) {
+    case OutputAllowance::Verdict::keep:
+        logLine(entry);
+        return true;
+    case OutputAllowance::Verdict::drop:
+        if (!wasDropping)
+            logLine(entry.left(3) + QStringLiteral("…… 输出太多，以下略去，直到它平息"));
+        return true;
+    case OutputAllowance::Verdict::flood:
+        fail(EngineFailure::overflow(stream, outputAllowance.floodCap));
+        return false;
+    }
+    return true;
+}
+
+void KataGoProcess::noteDropped()
+{
+    const auto note = [this](OutputAllowance &allowance, const QString &prefix, const QString &what) {
+        if (const auto dropped = allowance.takeDropped())
+            logLine(prefix
+                    + QStringLiteral("…… 略去了%1 %2 行（%3）")
+                          .arg(what)
+                          .arg(dropped->lines)
+                          .arg(sizeText(std::max<qint64>(dropped->bytes, 1024))));
+    };
+    note(errorAllowance_, QStringLiteral("!! "), QStringLiteral("错误输出"));
+    note(strayAllowance_, QStringLiteral("<< "), QStringLiteral("没有命令时的输出"));
 }
 
 void KataGoProcess::appendStderrLine(const QString &line)
@@ -467,14 +528,17 @@ void KataGoProcess::onExit(QProcess *process, int exitCode)
     running_ = false;
     process->disconnect(this);
     process->deleteLater();
-    // An exit says why in the engine's own words, at start as later on: its last error line
-    // since it started, or since the end of its start-up log.
-    const EngineFailure failure = EngineFailure::exit(exitCode, lastErrorLine_);
+    // An exit says why in the engine's own words, at start as later on: the error line near the
+    // end that says what went wrong, since it started or since the end of its start-up log; with
+    // none, only how it ended.
+    const EngineFailure failure = EngineFailure::exit(exitCode, exitReasonLine(recentErrors_));
+    noteDropped();
     status_ = EngineStatus::error;
     failure_ = failure;
     // The transcript says that the process is gone, not only what was sent to it.
     logLine(QStringLiteral("==== ") + failure.text() + QStringLiteral(" ===="));
     failAll(takeWaiting(), failure);
+    Q_EMIT failed();
 }
 
 QCoro::Task<> KataGoProcess::stop()
@@ -487,6 +551,7 @@ QCoro::Task<> KataGoProcess::stop()
     process_ = nullptr;
     running_ = false;
     process->disconnect(this);
+    noteDropped();
     std::deque<Pending> waiting = takeWaiting();
 
     QPointer<QProcess> guard(process);

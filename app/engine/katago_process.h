@@ -2,10 +2,12 @@
 
 #include "engine/engine_timings.h"
 #include "engine/go_engine.h"
+#include "engine/output_allowance.h"
 #include "engine/output_lines.h"
 #include "toolkit/generation.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 
@@ -39,6 +41,16 @@ public:
     // in 51 lines; each line counts with its line break, and a line at its cap still fits.
     static constexpr qsizetype replyCap = 2 * outputLineCap;
     static constexpr qsizetype replyLineCap = 10000;
+    // The error output, and output that answers no command: the transcript keeps a burst of 4 MB
+    // whole (KataGo's start-up log is kilobytes, tens of them while it tunes itself) and 64 KB a
+    // second after it (its own search log, when a configuration turns it on, is a few kilobytes a
+    // move); output that goes on past it is dropped, noted, and stops the engine at 16 MB dropped.
+    static constexpr OutputAllowance::Limits outputAllowance{4 << 20, 64 << 10, 16 << 20};
+
+    // How long a reply may take: a command the engine answers at once (a move, an undo, the komi,
+    // a parameter), one that makes it compute (its own move, an evaluation, the count), or one
+    // that may make it load its network again (a board of another size).
+    enum class Wait { quick, compute, reload };
 
     explicit KataGoProcess(QString logPath, QObject *parent = nullptr);
     ~KataGoProcess() override;
@@ -46,7 +58,7 @@ public:
     // Launches the program and waits for its answer to "name".
     QCoro::Task<> start(QString executable, QStringList arguments);
     // The reply without its "=" (lines joined with "\n"); an error reply throws its text.
-    QCoro::Task<QString> send(QString command);
+    QCoro::Task<QString> send(QString command, Wait wait = Wait::compute);
     // A timed search: the last "info " line read within the budget (and the grace), or none.
     // With a visit target it ends as soon as a line reports that many visits at the root: the
     // engine's own visit limit does not end the output of "kata-analyze".
@@ -75,6 +87,8 @@ Q_SIGNALS:
     // Wakes a timed search's wait: a first line, the visit target reached, the end of its
     // output, the stop flag, or the process gone.
     void searchWake();
+    // The process failed (it exited, or was stopped for a fault), also while nothing waited on it.
+    void failed();
 
 private:
     struct Pending {
@@ -105,6 +119,11 @@ private:
     void onReplyLate();
     void fail(const EngineFailure &failure);
     void logLine(const QString &entry);
+    // Writes the entry when the allowance keeps it; a flood stops the engine (answers false).
+    bool logAllowed(OutputAllowance &allowance, const QString &entry, EngineFailure::Stream stream);
+    // Notes in the transcript what was dropped of each output since its last note.
+    void noteDropped();
+    std::chrono::milliseconds limitFor(Wait wait) const;
     void openTranscript();
     void appendToTranscript();
     void trimTranscript();
@@ -133,9 +152,12 @@ private:
     std::shared_ptr<SearchRun> activeSearch_;
     bool stopRequested_ = false;
     std::optional<EngineFailure> failure_;
-    // The engine's last error line that says something, since the start or since the end of its
-    // start-up log.
-    QString lastErrorLine_;
+    // The last non-empty lines of the error output, since the start or since the end of the
+    // start-up log: where the reason for an exit is looked for.
+    QStringList recentErrors_;
+    OutputAllowance errorAllowance_{outputAllowance};
+    OutputAllowance strayAllowance_{outputAllowance};
+    QElapsedTimer clock_;
     QTimer *replyTimer_;
     ChannelTimings timings_;
     OutputLines outLines_{outputLineCap};

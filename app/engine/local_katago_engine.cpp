@@ -23,7 +23,10 @@ LocalKataGoEngine::LocalKataGoEngine(QString enginePath, QString modelPath, QStr
       // Both transcripts lie beside the play configuration.
       play_(new KataGoProcess(folderOf(configPath_) + QStringLiteral("/gtp_play.log"), this)),
       analysis_(new KataGoProcess(folderOf(configPath_) + QStringLiteral("/gtp_analysis.log"), this))
-{}
+{
+    for (KataGoProcess *process : {play_, analysis_})
+        connect(process, &KataGoProcess::failed, this, &LocalKataGoEngine::processFailed);
+}
 
 // The channels are children: destroying the engine kills both processes.
 LocalKataGoEngine::~LocalKataGoEngine() = default;
@@ -58,6 +61,7 @@ QCoro::Task<> LocalKataGoEngine::start()
     writeAnalysisConfig();
 
     starting_ = true;
+    heldSize_ = kataGoStartSize;
     std::exception_ptr failure;
     try {
         co_await startProcesses();
@@ -87,7 +91,7 @@ QCoro::Task<> LocalKataGoEngine::askRankSupport()
     // Only a refusal is an answer; any other failure is the process's and fails the caller.
     rankSupport_ = RankSupport::unknown;
     try {
-        const QString reply = co_await play_->send(QStringLiteral("kata-get-models"));
+        const QString reply = co_await play_->send(QStringLiteral("kata-get-models"), KataGoProcess::Wait::quick);
         rankSupport_ = parseModelsRankSupport(reply);
     } catch (const GoEngineException &error) {
         if (error.kind() != EngineFailure::Kind::refused)
@@ -145,7 +149,8 @@ QCoro::Task<> LocalKataGoEngine::applyRank()
 {
     QString note;
     try {
-        co_await play_->send(QStringLiteral("kata-set-param humanSLProfile ") + rank_.profile);
+        co_await play_->send(QStringLiteral("kata-set-param humanSLProfile ") + rank_.profile,
+                             KataGoProcess::Wait::quick);
     } catch (const GoEngineException &error) {
         // A refusal means the networks have no ranks; any other failure is the process's own.
         if (error.kind() != EngineFailure::Kind::refused)
@@ -177,6 +182,15 @@ void LocalKataGoEngine::cancelAnalysis()
 void LocalKataGoEngine::resumeAnalysis()
 {
     analysis_->setStopRequested(false);
+}
+
+std::optional<EngineFailure> LocalKataGoEngine::failure() const
+{
+    for (const KataGoProcess *process : {play_, analysis_}) {
+        if (process->failure())
+            return process->failure();
+    }
+    return std::nullopt;
 }
 
 std::optional<BackendInfo> LocalKataGoEngine::backendInfo() const

@@ -55,7 +55,14 @@ public:
 
     // The compute backend the play process named in its error output.
     std::optional<BackendInfo> backendInfo() const;
+    // Why a process failed (the play process's first), until the next start.
+    std::optional<EngineFailure> failure() const;
 
+Q_SIGNALS:
+    // A process failed, also while nothing waited on it (killed at rest, stopped for a flood).
+    void processFailed();
+
+public:
     const QString &enginePath() const { return enginePath_; }
     const QString &modelPath() const { return modelPath_; }
     const QString &humanModelPath() const { return humanModelPath_; }
@@ -115,6 +122,9 @@ private:
     KataGoProcess *play_;
     KataGoProcess *analysis_;
     int boardSize_ = 19;
+    // The board size both processes have set up: KataGo starts on 19 x 19.
+    static constexpr int kataGoStartSize = 19;
+    int heldSize_ = kataGoStartSize;
     bool thinking_ = false;
     bool starting_ = false;
     HumanRank rank_ = defaultHumanRank();

@@ -14,7 +14,7 @@ QCoro::Task<> setMaxVisits(KataGoProcess *process, int visits)
 {
     // A failed visit limit only changes how long the engine searches.
     try {
-        co_await process->send(QStringLiteral("kata-set-param maxVisits %1").arg(visits));
+        co_await process->send(QStringLiteral("kata-set-param maxVisits %1").arg(visits), KataGoProcess::Wait::quick);
     } catch (const GoEngineException &) {}
 }
 

@@ -257,8 +257,16 @@ void LocalKataGoEngine::writeAnalysisConfig() const
 QCoro::Task<std::unique_ptr<LocalKataGoEngine>> LocalKataGoEngine::createDefault(EnginePlaces places)
 {
     const auto program = firstExisting(places.enginePrograms());
-    if (!program)
-        throw GoEngineException(QStringLiteral("未找到 AI 引擎程序"));
+    if (!program) {
+        // Where it was looked for: the banner names the bundled runtime's folder, its tooltip every
+        // whole path, the bundled one first.
+        const QStringList looked =
+            QStringList{places.runtimeFolder() + QStringLiteral("/katago")} + places.enginePrograms();
+        throw GoEngineException(QStringLiteral("未找到 AI 引擎程序：%1 文件夹里没有 katago，也没有 Homebrew 装的 KataGo\n"
+                                               "找过的位置：%2")
+                                    .arg(QFileInfo(places.runtimeFolder()).fileName(),
+                                         looked.join(QStringLiteral("、"))));
+    }
     const QString folder = places.home + QStringLiteral("/.katago");
     const QString humanModel = folder + QStringLiteral("/models/b18c384nbt-humanv0.bin.gz");
     if (!QFileInfo::exists(humanModel))

@@ -5,9 +5,10 @@
 
 QCoro::Task<> LocalKataGoEngine::sendBoth(QString command)
 {
-    // Both processes work at once; a failure is reported when both have answered.
-    auto onPlay = play_->send(command);
-    auto onAnalysis = analysis_->send(command);
+    // Both processes work at once; a failure is reported when both have answered. Every command
+    // sent to both is one the engine answers at once.
+    auto onPlay = play_->send(command, KataGoProcess::Wait::quick);
+    auto onAnalysis = analysis_->send(command, KataGoProcess::Wait::quick);
     co_await awaitBoth(std::move(onPlay), std::move(onAnalysis));
 }
 
@@ -16,12 +17,15 @@ QCoro::Task<> LocalKataGoEngine::newGame(int boardSize, double komi)
     throwIfFailed();
     boardSize_ = boardSize;
     playedColors_.clear();
-    const QStringList commands{QStringLiteral("boardsize %1").arg(boardSize),
-                               QStringLiteral("komi ") + formatKomi(komi), QStringLiteral("clear_board")};
+    // A board of another size may make KataGo load its network again, as long as at start; the
+    // same size it answers at once.
+    const auto sizeWait = boardSize == heldSize_ ? KataGoProcess::Wait::quick : KataGoProcess::Wait::reload;
     for (KataGoProcess *process : {play_, analysis_}) {
-        for (const QString &command : commands)
-            co_await process->send(command);
+        co_await process->send(QStringLiteral("boardsize %1").arg(boardSize), sizeWait);
+        co_await process->send(QStringLiteral("komi ") + formatKomi(komi), KataGoProcess::Wait::quick);
+        co_await process->send(QStringLiteral("clear_board"), KataGoProcess::Wait::quick);
     }
+    heldSize_ = boardSize;
     co_await applyRank();
 }
 
@@ -72,12 +76,12 @@ QCoro::Task<EngineMove> LocalKataGoEngine::genMove(Stone color)
     if (lower == QStringLiteral("resign"))
         co_return EngineMove{std::nullopt, true};
     if (lower == QStringLiteral("pass")) {
-        co_await analysis_->send(QStringLiteral("play ") + word + QStringLiteral(" pass"));
+        co_await analysis_->send(QStringLiteral("play ") + word + QStringLiteral(" pass"), KataGoProcess::Wait::quick);
         playedColors_.push_back(color);
         co_return EngineMove{std::nullopt, false};
     }
     const Point point = fromGtp(reply, boardSize_);
-    co_await analysis_->send(QStringLiteral("play ") + word + QLatin1Char(' ') + reply);
+    co_await analysis_->send(QStringLiteral("play ") + word + QLatin1Char(' ') + reply, KataGoProcess::Wait::quick);
     playedColors_.push_back(color);
     co_return EngineMove{point, false};
 }

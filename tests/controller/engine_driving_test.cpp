@@ -157,9 +157,8 @@ TEST_F(EngineDriving, TwoCrashesInOneTurnEndIt)
     hub.genMoveScript.push_back(testsupport::TestEngineHub::Answer::death(134, reason));
     ASSERT_TRUE(play(4, 4));
     EXPECT_EQ(c->game()->moves().size(), 3u);
-    EXPECT_EQ(c->errorMessage(), reason
-                                     + QStringLiteral("（AI 引擎连续两次意外退出，code 134）。请到「意见反馈」"
-                                                      "提交一次并附带诊断日志，我们来查。"));
+    EXPECT_EQ(c->errorMessage(), QStringLiteral("AI 引擎连续两次意外退出：AI 引擎进程崩溃了（信号 6）：") + reason
+                                     + QStringLiteral("。请到「意见反馈」提交一次并附带诊断日志，我们来查。"));
     ASSERT_TRUE(c->errorFailure());
     EXPECT_EQ(*c->errorFailure(), EngineFailure::exit(134, reason));
     EXPECT_FALSE(c->aiThinking());
@@ -173,8 +172,9 @@ TEST_F(EngineDriving, TwoCrashesInOneTurnEndIt)
     hub.genMoveScript.push_back({EngineMove{}, true});
     hub.genMoveScript.push_back({EngineMove{}, true});
     ASSERT_TRUE(play(10, 10));
-    EXPECT_EQ(c->errorMessage(), QStringLiteral("AI 引擎连续两次意外退出（code 9）。请到「意见反馈」提交一次"
-                                                "并附带诊断日志，我们来查。"));
+    EXPECT_EQ(c->errorMessage(),
+              QStringLiteral("AI 引擎连续两次意外退出：AI 引擎进程已退出（退出码 9）。请到「意见反馈」"
+                             "提交一次并附带诊断日志，我们来查。"));
 }
 
 // A restart that cannot start says why it could not: the new start's own failure.
@@ -186,8 +186,8 @@ TEST_F(EngineDriving, ARestartThatCannotStartSaysSo)
     hub.startFailure = EngineFailure::exit(1, QStringLiteral("Could not open log file: Permission denied"));
     ASSERT_TRUE(play(4, 4));
     EXPECT_EQ(c->errorMessage(),
-              QStringLiteral("Could not open log file: Permission denied（AI 引擎意外退出，自动"
-                             "重启也没成功，code 1）。请到「意见反馈」提交一次并附带诊断日志，我们来查。"));
+              QStringLiteral("AI 引擎意外退出，自动重启也没成功：AI 引擎进程已退出（退出码 1）：Could not open log "
+                             "file: Permission denied。请到「意见反馈」提交一次并附带诊断日志，我们来查。"));
     EXPECT_EQ(c->errorFailure(), hub.startFailure);
     EXPECT_FALSE(c->engineReady());
     EXPECT_FALSE(c->aiThinking());

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+#include <signal.h>
+
 namespace {
 
 // The human's move: the first empty point (row by row) that is legal and not an own eye.
@@ -126,4 +128,81 @@ TEST(StandinGame, LeavingAGameWhoseEngineFellSilent)
         EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }, std::chrono::seconds(15)));
         EXPECT_TRUE(testsupport::waitForDetachedWork());
     }
+}
+
+// A board-size change whose new size kills the engine (a network replaced while the program runs:
+// KataGo loads it again for the new size and dies on it). The engine is started again at once:
+// when that works, the AI's turn follows; when it cannot, the screen says why and the engine is
+// not ready.
+TEST(StandinGame, ABoardSizeChangeThatKillsTheEngine)
+{
+    for (const bool everyLaunch : {false, true}) {
+        SCOPED_TRACE(everyLaunch ? "every engine dies on it" : "only the first engine dies on it");
+        EngineSandbox box;
+        box.layRuntime();
+        const QString network = box.runtime() + QStringLiteral("/models/normal.bin.gz");
+        box.setEnv("QUORVEL_FAKE_KATAGO_CRASH_ON", QStringLiteral("boardsize 13"));
+        box.setEnv("QUORVEL_FAKE_KATAGO_CRASH_CODE", QStringLiteral("134"));
+        box.setEnv("QUORVEL_FAKE_KATAGO_CRASH_REASON",
+                   QStringLiteral("Error loading or parsing model file %1: Error while ungzipping file, reached "
+                                  "unexpected end of input. File: %1")
+                       .arg(network));
+        if (!everyLaunch)
+            box.setEnv("QUORVEL_FAKE_KATAGO_CRASH_FIRST_LAUNCH_MARKER", box.home() + QStringLiteral("/crashed"));
+        GameController c([&box]() { return createBundledEngine(box.places()); });
+        testsupport::runTask(c.newGame(9));
+        // 执白: the AI opens every game.
+        testsupport::runTask(c.setHumanColor(Stone::white), std::chrono::seconds(60));
+        ASSERT_EQ(c.game()->moves().size(), 1u);
+
+        testsupport::runTask(c.newGame(13), std::chrono::seconds(60));
+        EXPECT_EQ(c.size(), 13);
+        EXPECT_FALSE(c.engineRestarting());
+        EXPECT_FALSE(c.aiThinking());
+        if (!everyLaunch) {
+            EXPECT_FALSE(c.errorMessage()) << c.errorMessage()->toStdString();
+            EXPECT_TRUE(c.engineReady());
+            EXPECT_EQ(c.game()->moves().size(), 1u);  // the AI's opening move on the new board
+            EXPECT_EQ(c.engineBelief().syncedMoves(), 1);
+        } else {
+            ASSERT_TRUE(c.errorMessage());
+            EXPECT_TRUE(c.errorMessage()
+                            ->startsWith(QStringLiteral("开新局失败：GoEngineException: AI 引擎进程崩溃了（信号 6）："
+                                                        "Error loading or parsing model file ")))
+                << c.errorMessage()->toStdString();
+            ASSERT_TRUE(c.errorFailure());
+            EXPECT_EQ(c.errorFailure()->kind, EngineFailure::Kind::exited);
+            EXPECT_FALSE(c.engineReady());
+            EXPECT_TRUE(c.game()->moves().empty());
+        }
+        c.dispose();
+        EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }, std::chrono::seconds(15)));
+        EXPECT_TRUE(testsupport::waitForDetachedWork());
+    }
+}
+
+// An engine process the system kills while nothing waits on it: the screen says so at once, in
+// the words of how it ended, and the engine is not ready; the next move starts a new engine.
+TEST(StandinGame, AnEngineKilledAtRestIsShownAtOnce)
+{
+    EngineSandbox box;
+    box.layRuntime();
+    GameController c([&box]() { return createBundledEngine(box.places()); });
+    testsupport::runTask(c.warmUpEngine(), std::chrono::seconds(60));
+    testsupport::runTask(c.newGame(9));
+    ASSERT_TRUE(c.engineReady());
+    const QList<qint64> pids = engineChildPids();
+    ASSERT_EQ(pids.size(), 2);
+    ::kill(pid_t(pids.front()), SIGKILL);
+    ASSERT_TRUE(testsupport::waitFor([&] { return c.errorMessage().has_value(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(*c.errorMessage(), QStringLiteral("AI 引擎进程被系统强行结束（信号 9，常见原因是内存不足）"));
+    EXPECT_FALSE(c.engineReady());
+
+    ASSERT_TRUE(testsupport::runTask(c.humanPlay(Point{4, 4}), std::chrono::seconds(60)));
+    EXPECT_EQ(c.game()->moves().size(), 2u);
+    EXPECT_FALSE(c.errorMessage());
+    EXPECT_TRUE(c.engineReady());
+    c.dispose();
+    EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }, std::chrono::seconds(15)));
+    EXPECT_TRUE(testsupport::waitForDetachedWork());
 }

@@ -6,7 +6,9 @@
 #include "engine/local_katago_engine.h"
 #include "engine_sandbox.h"
 #include "run_task.h"
+#include "toolkit/tasks.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -87,4 +89,54 @@ TEST(StandinRequests, AJudgementCutShortByTheEnginesEndShowsNoResult)
     EXPECT_FALSE(c.errorMessage()) << c.errorMessage()->toStdString();
     c.dispose();
     EXPECT_TRUE(testsupport::waitForDetachedWork());
+}
+
+// The analysis process stops answering (SIGSTOP, as a stuck GPU driver leaves it) while the
+// position judgement waits: left by the player, the board takes a move at once and the AI
+// answers from an engine started anew; not left, the judgement fails within the limit of the
+// command it waits for, not two minutes.
+TEST(StandinRequests, AStoppedAnalysisProcessHoldsTheBoardOnlyMoments)
+{
+    for (const bool leave : {true, false}) {
+        SCOPED_TRACE(leave ? "left by the player" : "waited out");
+        EngineSandbox box;
+        box.layRuntime();
+        box.setEnv("QUORVEL_FAKE_KATAGO_ONLY", "analysis");
+        box.setEnv("QUORVEL_FAKE_KATAGO_STOP_ON", "kata-set-param maxVisits 1500");
+        GameController c([&box]() -> QCoro::Task<std::unique_ptr<GoEngine>> {
+            std::unique_ptr<GoEngine> engine = co_await createBundledEngine(box.places());
+            EngineTimings timings;
+            timings.channel.quickLimit = std::chrono::seconds(3);
+            timings.channel.killAfter = std::chrono::milliseconds(500);
+            dynamic_cast<LocalKataGoEngine &>(*engine).setTimings(timings);
+            co_return engine;
+        });
+        testsupport::runTask(c.newGame(9));
+        ASSERT_TRUE(testsupport::runTask(c.humanPlay(Point{4, 4}), std::chrono::seconds(60)));
+        QElapsedTimer clock;
+        clock.start();
+        toolkit::startDetached(c.requestAnalysis(), "test");
+        ASSERT_TRUE(c.positionBusy());
+        testsupport::waitFor([] { return false; }, std::chrono::milliseconds(500));
+        if (leave) {
+            c.leavePositionRequest();
+            EXPECT_TRUE(testsupport::waitFor([&] { return !c.positionBusy(); }, std::chrono::seconds(1)));
+            EXPECT_TRUE(c.positionRequestLeft());
+            ASSERT_TRUE(testsupport::runTask(c.humanPlay(Point{2, 6}), std::chrono::seconds(30)));
+            EXPECT_EQ(c.game()->moves().size(), 4u);
+            EXPECT_FALSE(c.errorMessage()) << c.errorMessage()->toStdString();
+            EXPECT_FALSE(c.positionEval());
+        } else {
+            ASSERT_TRUE(testsupport::waitFor([&] { return !c.positionBusy(); }, std::chrono::seconds(10)));
+            EXPECT_LT(clock.elapsed(), 8000);
+            ASSERT_TRUE(c.errorMessage());
+            EXPECT_EQ(*c.errorMessage(),
+                      QStringLiteral("形势判断失败：GoEngineException: AI 引擎无响应：kata-set-param maxVisits 1500 超过 3 秒没有回复"));
+            ASSERT_TRUE(testsupport::runTask(c.humanPlay(Point{2, 6}), std::chrono::seconds(30)));
+            EXPECT_EQ(c.game()->moves().size(), 4u);
+        }
+        c.dispose();
+        EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }, std::chrono::seconds(15)));
+        EXPECT_TRUE(testsupport::waitForDetachedWork());
+    }
 }

@@ -122,7 +122,12 @@ TEST(EngineDiscovery, InstalledEngineAndItsErrors)
     const EnginePlaces places = box.places();
     const QString brew1 = box.brewPrefixes()[0];
     const QString brew2 = box.brewPrefixes()[1];
-    EXPECT_EQ(discoveryError(places), QStringLiteral("未找到 AI 引擎程序"));
+    // No engine anywhere: the places looked in are named, the bundled one by its folder on the
+    // banner's line, each whole on the next.
+    EXPECT_EQ(discoveryError(places),
+              QStringLiteral("未找到 AI 引擎程序：katago_runtime 文件夹里没有 katago，也没有 Homebrew 装的 KataGo\n"
+                             "找过的位置：%1/katago、%2/bin/katago、%3/bin/katago")
+                  .arg(box.runtime(), brew1, brew2));
 
     box.placeEngine(brew2 + QStringLiteral("/bin/katago"));
     const QString human = box.home() + QStringLiteral("/.katago/models/b18c384nbt-humanv0.bin.gz");

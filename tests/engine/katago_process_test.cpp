@@ -6,12 +6,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <QRegularExpression>
 #include <cstdio>
 #include <functional>
+
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -107,7 +110,7 @@ TEST_F(Channel, AnExitFailsTheCommandInFlightThenTheQueue)
     runTask(std::move(first));
     runTask(std::move(second));
     runTask(std::move(third));
-    const QString exited = QStringLiteral("AI 引擎进程已退出 (code 7)");
+    const QString exited = QStringLiteral("AI 引擎进程已退出（退出码 7）");
     EXPECT_EQ(failures, (QStringList{QStringLiteral("genmove ") + exited, QStringLiteral("name ") + exited}));
     EXPECT_EQ(channel.status(), EngineStatus::error);
 
@@ -169,12 +172,12 @@ TEST_F(Channel, StartFailures)
     // A process that dies at start says why, in its own last error line when it wrote one.
     box.setEnv("QUORVEL_FAKE_KATAGO_EXIT_AT_START", "5");
     EXPECT_EQ(engineFailureOf(channel.start(EngineSandbox::standinPath(), arguments())),
-              QStringLiteral("AI 引擎进程已退出 (code 5)"));
+              QStringLiteral("AI 引擎进程已退出（退出码 5）"));
     EXPECT_EQ(channel.status(), EngineStatus::error);
     box.unsetEnv("QUORVEL_FAKE_KATAGO_EXIT_AT_START");
     box.writeFile(config, "maxVisits = 200\nmaxVisits = 300\n");
     EXPECT_EQ(engineFailureOf(channel.start(EngineSandbox::standinPath(), arguments())),
-              QStringLiteral("AI 引擎进程已退出 (code 1)：Key 'maxVisits' was specified multiple times in ") + config);
+              QStringLiteral("AI 引擎进程崩溃了（信号 6）：Key 'maxVisits' was specified multiple times in ") + config);
     EXPECT_EQ(channel.status(), EngineStatus::error);
     box.writeFile(config, "maxVisits = 200\n");
 
@@ -202,8 +205,8 @@ TEST_F(Channel, AnExitAfterStartSaysWhy)
         const char *reason;
         QString expected;
     } cases[] = {
-        {"CUDA Error: out of memory", QStringLiteral("AI 引擎进程已退出 (code 134)：CUDA Error: out of memory")},
-        {"", QStringLiteral("AI 引擎进程已退出 (code 134)")},
+        {"CUDA Error: out of memory", QStringLiteral("AI 引擎进程崩溃了（信号 6）：CUDA Error: out of memory")},
+        {"", QStringLiteral("AI 引擎进程崩溃了（信号 6）")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.reason);
@@ -221,6 +224,29 @@ TEST_F(Channel, AnExitAfterStartSaysWhy)
     }
 }
 
+// A process the system kills (the out-of-memory killer, kill -9) writes nothing: the routine line
+// KataGo writes at a board-size change is no reason, only how the process ended is said.
+TEST_F(Channel, AKilledProcessBlamesNoRoutineLine)
+{
+    start();
+    EXPECT_EQ(runTask(channel.send(QStringLiteral("boardsize 9"), KataGoProcess::Wait::reload)), QString());
+    const QString routine = QStringLiteral("Initializing board with boardXSize 9 boardYSize 9");
+    ASSERT_TRUE(testsupport::waitFor([&] { return entries().contains(QStringLiteral("!! ") + routine); }));
+    const QList<qint64> pids = engineChildPids();
+    ASSERT_EQ(pids.size(), 1);
+    ::kill(pid_t(pids.front()), SIGKILL);
+    ASSERT_TRUE(testsupport::waitFor([&] { return channel.status() == EngineStatus::error; }));
+
+    const auto failure = failureFacts(channel.send(QStringLiteral("name")));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, EngineFailure::Kind::exited);
+    EXPECT_EQ(failure->exitCode, -SIGKILL);
+    EXPECT_EQ(failure->reason, QString());
+    const QString said = QStringLiteral("AI 引擎进程被系统强行结束（信号 9，常见原因是内存不足）");
+    EXPECT_EQ(failure->text(), said);
+    EXPECT_TRUE(entries().contains(QStringLiteral("==== ") + said + QStringLiteral(" ====")));
+}
+
 TEST_F(Channel, StopEndsTheProcessAndFailsWhatWaits)
 {
     EXPECT_EQ(engineFailureOf(channel.send(QStringLiteral("name"))), QStringLiteral("引擎未启动"));
@@ -233,8 +259,8 @@ TEST_F(Channel, StopEndsTheProcessAndFailsWhatWaits)
     }));
     runTask(channel.stop());
     EXPECT_EQ(channel.status(), EngineStatus::stopped);
-    EXPECT_EQ(engineFailureOf(std::move(hanging)), QStringLiteral("AI 引擎进程已退出 (code -15)"));
-    EXPECT_EQ(engineFailureOf(std::move(queued)), QStringLiteral("AI 引擎进程已退出 (code -15)"));
+    EXPECT_EQ(engineFailureOf(std::move(hanging)), QStringLiteral("AI 引擎进程被信号 15 终止"));
+    EXPECT_EQ(engineFailureOf(std::move(queued)), QStringLiteral("AI 引擎进程被信号 15 终止"));
     EXPECT_EQ(engineFailureOf(channel.send(QStringLiteral("name"))), QStringLiteral("引擎未启动"));
     EXPECT_EQ(liveEngineChildren(), 0);
 }
@@ -245,7 +271,8 @@ TEST_F(Channel, StopKillsAProcessThatIgnoresTermination)
     start();
     auto waiting = channel.send(QStringLiteral("name"));
     runTask(channel.stop());
-    EXPECT_EQ(engineFailureOf(std::move(waiting)), QStringLiteral("AI 引擎进程已退出 (code -9)"));
+    EXPECT_EQ(engineFailureOf(std::move(waiting)),
+              QStringLiteral("AI 引擎进程被系统强行结束（信号 9，常见原因是内存不足）"));
     EXPECT_EQ(liveEngineChildren(), 0);
 }
 
@@ -540,7 +567,7 @@ TEST_F(Channel, ASearchEndsAtOnceWhenTheProcessExits)
     EXPECT_LT(clock.elapsed(), 10000) << "the search waited out its budget after the exit";
     ASSERT_TRUE(line);
     EXPECT_TRUE(line->startsWith(QStringLiteral("info move ")));
-    EXPECT_EQ(engineFailureOf(channel.send(QStringLiteral("name"))), QStringLiteral("AI 引擎进程已退出 (code 3)"));
+    EXPECT_EQ(engineFailureOf(channel.send(QStringLiteral("name"))), QStringLiteral("AI 引擎进程已退出（退出码 3）"));
     EXPECT_FALSE(entries().contains(QStringLiteral(">> protocol_version")));
 }
 
@@ -649,6 +676,51 @@ TEST_F(Channel, AReplyPastItsLimitStopsTheEngine)
     EXPECT_EQ(runTask(channel.send(QStringLiteral("genmove black"))).size(), 8 * line + 7);
     EXPECT_EQ(channel.status(), EngineStatus::ready);
     runTask(channel.stop());
+}
+
+// An engine that answers every command but floods its error output: the transcript keeps the
+// beginning and says what was dropped, and the flood stops the engine with a message that says
+// so, within moments. A session of ordinary error lines keeps every one of them.
+TEST_F(Channel, AFloodedErrorOutputStopsTheEngine)
+{
+    start();
+    for (int i = 0; i < 20; ++i)
+        runTask(channel.send(QStringLiteral("boardsize %1").arg(i % 2 ? 9 : 13), KataGoProcess::Wait::reload));
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        return entries().count(QStringLiteral("!! Initializing board with boardXSize 13 boardYSize 13")) == 10;
+    }));
+    EXPECT_EQ(entries().count(QStringLiteral("!! Initializing board with boardXSize 9 boardYSize 9")), 10);
+    EXPECT_FALSE(entries().join(QLatin1Char('\n')).contains(QStringLiteral("略去")));
+    runTask(channel.stop());
+
+    box.setEnv("QUORVEL_FAKE_KATAGO_FLOOD_ERRORS", "1");
+    QElapsedTimer clock;
+    clock.start();
+    start();
+    const QString flooded = QStringLiteral("AI 引擎输出异常：错误输出刷个不停（略去的已超过 16 MB），已停止引擎");
+    // The engine answers meanwhile, until the flood stops it.
+    QString failure;
+    while (failure.isEmpty() && clock.elapsed() < 60000) {
+        try {
+            runTask(channel.send(QStringLiteral("play b D4"), KataGoProcess::Wait::quick));
+            runTask(channel.send(QStringLiteral("undo"), KataGoProcess::Wait::quick));
+        } catch (const GoEngineException &error) {
+            failure = error.message();
+        }
+    }
+    EXPECT_EQ(failure, flooded);
+    EXPECT_EQ(channel.status(), EngineStatus::error);
+    EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }));
+    const QStringList log = entries();
+    const qint64 size = QFileInfo(transcript).size();
+    EXPECT_LT(size, 6 << 20);
+    // The beginning, then the note where lines began to be dropped, what was dropped, the stop.
+    EXPECT_TRUE(log.contains(QStringLiteral("!! WARNING: stand-in driver message 0, repeated without end")));
+    const qsizetype from = log.indexOf(QStringLiteral("!! …… 输出太多，以下略去，直到它平息"));
+    ASSERT_GE(from, 0);
+    static const QRegularExpression dropped(QStringLiteral("^!! …… 略去了错误输出 \\d+ 行（1[67] MB）$"));
+    EXPECT_EQ(log.indexOf(dropped), log.size() - 2) << qPrintable(log.mid(log.size() - 3).join(QLatin1Char('\n')));
+    EXPECT_EQ(log.back(), QStringLiteral("!! ") + flooded);
 }
 
 TEST_F(Channel, TheTranscriptKeepsItsNewestPart)

@@ -117,7 +117,7 @@ TEST_F(Engine, MissingFilesAndAHalfWayStart)
     box.writeFile(box.support() + QStringLiteral("/katago_home/.engine_ready"), "");
     box.setEnv("QUORVEL_FAKE_KATAGO_CRASH_FIRST_LAUNCH_MARKER", (box.root() + QStringLiteral("/crashed")));
     LocalKataGoEngine &failing = create();
-    EXPECT_TRUE(engineFailureOf(failing.start()).startsWith(QStringLiteral("AI 引擎进程已退出 (code 3)")));
+    EXPECT_TRUE(engineFailureOf(failing.start()).startsWith(QStringLiteral("AI 引擎进程已退出（退出码 3）")));
     EXPECT_EQ(failing.status(), EngineStatus::stopped);
     EXPECT_EQ(liveEngineChildren(), 0);
     // The restart gets past the crash.
@@ -508,13 +508,13 @@ TEST_F(Engine, FailuresReachTheCaller)
         {"the analysis process exits",
          {{"QUORVEL_FAKE_KATAGO_CRASH_ON", "kata-raw-nn"}, {"QUORVEL_FAKE_KATAGO_CRASH_CODE", "9"}},
          [&](LocalKataGoEngine &e) { return failureOf(e.evaluate()); },
-         QStringLiteral("AI 引擎进程已退出 (code 9)"),
+         QStringLiteral("AI 引擎进程已退出（退出码 9）"),
          EngineStatus::error,
          true},
         {"the play process exits",
          {{"QUORVEL_FAKE_KATAGO_CRASH_ON", "genmove"}, {"QUORVEL_FAKE_KATAGO_CRASH_CODE", "4"}},
          [&](LocalKataGoEngine &e) { return failureOf(e.genMove(Stone::black)); },
-         QStringLiteral("AI 引擎进程已退出 (code 4)"),
+         QStringLiteral("AI 引擎进程已退出（退出码 4）"),
          EngineStatus::error,
          true},
         {"the play process dies at its first search, saying why",
@@ -522,7 +522,7 @@ TEST_F(Engine, FailuresReachTheCaller)
           {"QUORVEL_FAKE_KATAGO_CRASH_CODE", "134"},
           {"QUORVEL_FAKE_KATAGO_CRASH_REASON", "CUDA Error: out of memory"}},
          [&](LocalKataGoEngine &e) { return failureOf(e.genMove(Stone::black)); },
-         QStringLiteral("AI 引擎进程已退出 (code 134)：CUDA Error: out of memory"),
+         QStringLiteral("AI 引擎进程崩溃了（信号 6）：CUDA Error: out of memory"),
          EngineStatus::error,
          true},
         {"a reply past its time limit",
@@ -606,7 +606,7 @@ TEST_F(Engine, AStartThatAbortsSaysWhy)
 {
     box.setEnv("QUORVEL_FAKE_KATAGO_CORRUPT_MODEL", "1");
     const QString failure = engineFailureOf(create().start());
-    EXPECT_EQ(failure, QStringLiteral("AI 引擎进程已退出 (code -6)：Error loading or parsing model file ")
+    EXPECT_EQ(failure, QStringLiteral("AI 引擎进程崩溃了（信号 6）：Error loading or parsing model file ")
                            + box.runtime() + QStringLiteral("/models/normal.bin.gz: Z_DATA_ERROR"));
     EXPECT_TRUE(transcriptEntries(playLog()).contains(QStringLiteral("==== ") + failure + QStringLiteral(" ====")));
     EXPECT_EQ(liveEngineChildren(), 0);
@@ -629,7 +629,7 @@ TEST_F(Engine, AStartEndsWithLiveProcessesOrFails)
           {"QUORVEL_FAKE_KATAGO_CRASH_CODE", "134"},
           {"QUORVEL_FAKE_KATAGO_CRASH_REASON", "Error loading human SL model: out of memory"}},
          EngineFailure::Kind::exited,
-         QStringLiteral("AI 引擎进程已退出 (code 134)：Error loading human SL model: out of memory")},
+         QStringLiteral("AI 引擎进程崩溃了（信号 6）：Error loading human SL model: out of memory")},
         {"one endless line for its networks",
          {{"QUORVEL_FAKE_KATAGO_ENDLESS_ON", "kata-get-models"}, {"QUORVEL_FAKE_KATAGO_ENDLESS_FORM", "line"}},
          EngineFailure::Kind::overLimit,

@@ -59,10 +59,10 @@ QString EngineSandbox::readFile(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
-int liveEngineChildren()
+QList<qint64> engineChildPids()
 {
     const QString parent = QString::number(getpid());
-    int count = 0;
+    QList<qint64> pids;
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         const QString stat = EngineSandbox::readFile(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
         // pid (comm) state ppid ...
@@ -72,9 +72,14 @@ int liveEngineChildren()
         const QString comm = stat.mid(stat.indexOf(QLatin1Char('(')) + 1, close - stat.indexOf(QLatin1Char('(')) - 1);
         const QStringList rest = stat.mid(close + 2).split(QLatin1Char(' '));
         if (rest.size() > 1 && comm == QStringLiteral("katago") && rest[1] == parent && rest[0] != QStringLiteral("Z"))
-            ++count;
+            pids.append(entry.toLongLong());
     }
-    return count;
+    return pids;
+}
+
+int liveEngineChildren()
+{
+    return int(engineChildPids().size());
 }
 
 int liveEnginesUsing(const QString &text)

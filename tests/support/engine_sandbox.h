@@ -46,6 +46,8 @@ private:
 
 // Engine processes (program "katago") that are children of this test process and still alive.
 int liveEngineChildren();
+// Their process ids.
+QList<qint64> engineChildPids();
 
 // Engine processes (program "katago"), children of any process, whose command line holds `text`.
 int liveEnginesUsing(const QString &text);

@@ -1,5 +1,6 @@
 #pragma once
-// What the benchmarks print of their own process: processor time and memory, read from the system.
+// What the benchmarks print (and a few tests bound) of their own process: processor time and
+// memory, read from the system.
 
 #include <QByteArray>
 #include <QFile>
@@ -27,6 +28,14 @@ inline double memoryMb(const char *field)
             return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return 0;
+}
+
+// Starts VmHWM again from the present VmRSS, so that it tells the peak of what follows; whether
+// the system allows it.
+inline bool resetMemoryPeak()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
 }
 
 }  // namespace testsupport

@@ -60,10 +60,15 @@ QString StandinBackend::baseUrl() const
 
 void StandinBackend::pointApplicationHere() const
 {
+    pointApplicationAt(baseUrl());
+}
+
+void pointApplicationAt(const QString &baseUrl)
+{
     QFile file(runTask(AppPaths::file(QStringLiteral("config.json"))));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write config.json");
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("backend_url"), baseUrl()}}).toJson());
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("backend_url"), baseUrl}}).toJson());
     file.close();
     AppConfig::resetForTesting();
     runTask(AppConfig::load());

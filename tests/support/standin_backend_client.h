@@ -74,4 +74,8 @@ private:
 // A port on which nothing listens (bound, then released).
 quint16 closedPort();
 
+// Writes {"backend_url": baseUrl} into the data folder of the current HOME and reloads AppConfig
+// (any server: the stand-in, or one a test runs itself).
+void pointApplicationAt(const QString &baseUrl);
+
 }  // namespace testsupport

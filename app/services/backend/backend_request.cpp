@@ -25,6 +25,10 @@ namespace {
 Limits limitCaps;
 [[maybe_unused]] const bool limitCapsResets = toolkit::onProcessReset([] { limitCaps = {}; });
 
+// What Qt's network thread may take off the connection ahead of the interface thread: beyond it,
+// the connection waits (the server's sending stalls) until this thread has taken what came.
+constexpr qint64 kReadStep = 64 * 1024;
+
 std::optional<Millis> capped(std::optional<Millis> limit, std::optional<Millis> cap)
 {
     if (limit && cap)
@@ -179,12 +183,34 @@ public:
     std::optional<TransportError::Phase> timedOut() const { return timedOut_; }
     bool abortedByCaller() const { return abortedByCaller_; }
     bool tooLarge() const { return tooLarge_; }
-    // How far the buffer has been searched for a line end without finding one.
-    qsizetype &scanned() { return scanned_; }
     QNetworkReply::NetworkError error() const { return error_; }
     const QString &errorText() const { return errorText_; }
     const QList<std::pair<QByteArray, QByteArray>> &headers() const { return headers_; }
-    QByteArray &buffer() { return buffer_; }
+
+    // What has arrived and not been handed out yet.
+    qsizetype unread() const { return buffer_.size() - start_; }
+    // The next line, without its "\n", when a whole one has arrived. Each byte is searched once and
+    // a line is copied once: a backlog of many short lines costs what it holds, not its square.
+    std::optional<QByteArray> takeLine()
+    {
+        const qsizetype end = buffer_.indexOf('\n', std::max(start_, scanned_));
+        if (end < 0) {
+            scanned_ = buffer_.size();
+            return std::nullopt;
+        }
+        QByteArray line = buffer_.mid(start_, end - start_);
+        start_ = end + 1;
+        if (start_ == buffer_.size())
+            clearBuffer();
+        return line;
+    }
+    // All that has arrived and not been handed out.
+    QByteArray takeAll()
+    {
+        QByteArray rest = start_ == 0 ? std::exchange(buffer_, QByteArray()) : buffer_.mid(start_);
+        clearBuffer();
+        return rest;
+    }
 
     // Suspends the reader until the next step of the exchange.
     struct Wait {
@@ -294,21 +320,38 @@ private:
             refuseBody();
             return;
         }
+        // What was handed out goes once it is the larger part: each byte is moved a bounded number
+        // of times.
+        if (start_ > 0 && start_ >= buffer_.size() - start_) {
+            buffer_.remove(0, start_);
+            scanned_ = std::max<qsizetype>(0, scanned_ - start_);
+            start_ = 0;
+        }
         buffer_ += piece;
     }
 
+    // Ends the transfer at once: the connection is closed, nothing more arrives.
     void refuseBody()
     {
         tooLarge_ = true;
-        buffer_.clear();
+        clearBuffer();
         if (reply_ && !reply_->isFinished())
             reply_->abort();
+    }
+
+    void clearBuffer()
+    {
+        buffer_.clear();
+        start_ = 0;
+        scanned_ = 0;
     }
 
     QNetworkReply *reply_;
     Limits limits_;
     qint64 maxBody_;
     qint64 received_ = 0;
+    // buffer_ from start_ on is what has not been handed out; up to scanned_ it holds no line end.
+    qsizetype start_ = 0;
     qsizetype scanned_ = 0;
     bool tooLarge_ = false;
     QTimer connectTimer_, headTimer_, idleTimer_, wholeTimer_;
@@ -448,7 +491,17 @@ QCoro::Task<std::unique_ptr<ResponseStream>> ResponseStream::open(Request reques
     for (const auto &[name, value] : request.headers)
         outgoing.setRawHeader(name, value);
 
+    // HTTP/2 in Qt 6.4 grants the server more data as soon as it arrives, however much is still
+    // unread; HTTP/1.1 stops reading when the reply's read buffer is full.
+    outgoing.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     QNetworkReply *reply = networkManager().sendCustomRequest(outgoing, request.method, request.body);
+    // Without a bound Qt's network thread takes all a fast server sends while this thread is busy,
+    // and the cap on the body is only counted when this thread gets to it. Set from a posted call:
+    // a reply with a body to send starts from one (posted before this), and a size set before that
+    // start never reaches the network thread.
+    const qint64 readStep = std::clamp<qint64>(request.maxBody, 1, kReadStep);
+    QMetaObject::invokeMethod(
+        reply, [reply, readStep] { reply->setReadBufferSize(readStep); }, Qt::QueuedConnection);
     auto state = std::make_unique<State>();
     state->watcher = new ReplyWatcher(reply, appliedLimits(request.limits), request.maxBody);
     std::unique_ptr<ResponseStream> stream(new ResponseStream(std::move(state)));
@@ -519,32 +572,22 @@ QCoro::Task<std::optional<QByteArray>> ResponseStream::nextLine(qsizetype maxLin
 {
     ReplyWatcher *watcher = state_->watcher;
     for (;;) {
-        QByteArray &buffer = watcher->buffer();
-        qsizetype &scanned = watcher->scanned();
-        // Only the bytes that came since the last look: a long line is searched once, not per piece.
-        const qsizetype end = buffer.indexOf('\n', scanned);
-        if (end >= 0) {
-            QByteArray line = buffer.left(end);
-            buffer.remove(0, end + 1);
-            scanned = 0;
-            if (line.endsWith('\r'))
-                line.chop(1);
-            if (line.size() > maxLine)
+        if (std::optional<QByteArray> line = watcher->takeLine()) {
+            if (line->endsWith('\r'))
+                line->chop(1);
+            if (line->size() > maxLine)
                 throw lineTooLong();
             co_return line;
         }
-        scanned = buffer.size();
-        if (buffer.size() > maxLine) {
+        if (watcher->unread() > maxLine) {
             abort();
             throw lineTooLong();
         }
         if (watcher->finished()) {
             throwIfBroken(*watcher);
-            if (buffer.isEmpty())
+            if (watcher->unread() == 0)
                 co_return std::nullopt;
-            QByteArray rest = std::exchange(buffer, QByteArray());
-            scanned = 0;
-            co_return rest;
+            co_return watcher->takeAll();
         }
         co_await waitForMore();
     }
@@ -556,7 +599,7 @@ QCoro::Task<QByteArray> ResponseStream::readAll()
     while (!watcher->finished())
         co_await waitForMore();
     throwIfBroken(*watcher);
-    co_return std::exchange(watcher->buffer(), QByteArray());
+    co_return watcher->takeAll();
 }
 
 QCoro::Task<Response> send(Request request)

@@ -51,6 +51,8 @@ PublicGet getPublic(const QString &url)
         throw failure(QStringLiteral("只能访问 http 或 https 地址"));
     QNetworkRequest request(address);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // Over HTTP/2 Qt 6.4 reads on whatever the read buffer holds (backend_request.cpp says more).
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     const backend::Limits limits = backend::appliedLimits(kPublicLimits);
     request.setTransferTimeout(int(limits.idle->count()));
     PublicGet get{Reply(backend::networkManager().get(request), [](QNetworkReply *r) { r->deleteLater(); }),

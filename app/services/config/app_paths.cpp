@@ -15,16 +15,13 @@ std::optional<std::pair<QString, QString>> cachedDataDir;
 
 void createPrivateFolder(const QString &path)
 {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Private from its first moment when made here; another first call may make it in between.
+    QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // A folder made earlier with looser rights (by hand, or by an older version) is made private.
-    if (QFileInfo(path).isDir()) {
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return;
-    }
-    const QFileInfo info(path);
-    QDir().mkpath(info.absolutePath());
-    const bool made = QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    // Another first call may have created it in between.
-    if (!made && !QFileInfo(path).isDir())
+    // A link in its place is the user's (to a larger disk, say): it is followed for use, and what
+    // it leads to keeps its rights.
+    if (!toolkit::makePrivateFolder(path) || !QFileInfo(path).isDir())
         throw DataFolderError(("无法创建数据文件夹：" + path).toStdString());
 }
 

@@ -92,7 +92,7 @@ void dispatchBoardTap(GameController &c, QPointF position, QSizeF canvas)
     if (!point)
         return;
     if (!c.reviewing())
-        toolkit::startDetached(c.tapPoint(*point), "落子");
+        c.startShown(c.tapPoint(*point), QStringLiteral("落子"));
     else if (c.reviewTrialActive())
-        toolkit::startDetached(c.reviewTrialPlay(*point), "试下落子");
+        c.startShown(c.reviewTrialPlay(*point), QStringLiteral("试下落子"));
 }

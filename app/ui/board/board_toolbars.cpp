@@ -367,11 +367,11 @@ TrialToolbar::TrialToolbar(GameController *c, bool review, QWidget *parent)
     undo_->setObjectName(prefix + QStringLiteral("Undo"));
     undo_->setToolTip(QStringLiteral("撤销"));
     connect(undo_, &QAbstractButton::clicked, this,
-            [c, review] { toolkit::startDetached(review ? c->reviewTrialUndo() : c->trialUndo(), "撤销试下"); });
+            [c, review] { c->startShown(review ? c->reviewTrialUndo() : c->trialUndo(), QStringLiteral("撤销试下")); });
     add(undo_, {76, 32});
     iconButton(
         review ? "reviewTrialClose" : "trialClose", QStringLiteral("结束试下"),
-        [c, review] { toolkit::startDetached(review ? c->reviewExitTrial() : c->exitTrial(), "结束试下"); },
+        [c, review] { c->startShown(review ? c->reviewExitTrial() : c->exitTrial(), QStringLiteral("结束试下")); },
         iconPainter(Icon::close, theme::color(Role::onAccent)));
     setScale(1);
 }

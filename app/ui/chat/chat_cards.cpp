@@ -225,7 +225,8 @@ QWidget *ChatPanel::buildSuggestCard(const std::shared_ptr<const SuggestMessage>
         buttons->addWidget(rowButton(QStringLiteral("试下"), itemBox,
                                      canPlay ? act([item](ChatPanel *p) {
                                          if (p->controller_)
-                                             toolkit::startDetached(p->controller_->startTrial(item.point), "试下");
+                                             p->controller_->startShown(p->controller_->startTrial(item.point),
+                                                                        QStringLiteral("试下"));
                                      })
                                              : std::function<void()>()));
         buttons->addStretch(1);

@@ -37,13 +37,15 @@ public:
     const QString text;
 };
 
-// The progress line of a running tool or explanation; never part of the history.
+// The progress line of a running tool or explanation; never part of the history. A tool that
+// waits on the engine can be left from it.
 class ToolLoadingMessage final : public ChatMessage {
 public:
-    explicit ToolLoadingMessage(QString text) : text(std::move(text)) {}
+    explicit ToolLoadingMessage(QString text, bool leavable = false) : text(std::move(text)), leavable(leavable) {}
     QString toTurnText() const override { return text; }
 
     const QString text;
+    const bool leavable;
 };
 
 // Which position a tool result belongs to: the number of moves and a key of the whole position

@@ -14,6 +14,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/speak_controls.h"
 #include "ui/kit/spinner.h"
+#include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 
 #include <QEasingCurve>
@@ -493,7 +494,7 @@ QWidget *ChatPanel::buildRow(const ChatMessagePtr &message)
         return new TextBubble(*text, text->role == ChatRole::assistant ? replayControls(text->text) : nullptr,
                               rowsHost_);
     if (const auto *loading = dynamic_cast<const ToolLoadingMessage *>(message.get()))
-        return buildLoadingBubble(loading->text, true);
+        return buildLoadingBubble(loading->text, true, loading->leavable);
     if (auto card = std::dynamic_pointer_cast<const SuggestMessage>(message))
         return buildSuggestCard(card);
     if (auto card = std::dynamic_pointer_cast<const EvalMessage>(message))
@@ -501,7 +502,7 @@ QWidget *ChatPanel::buildRow(const ChatMessagePtr &message)
     return new QWidget(rowsHost_);
 }
 
-QWidget *ChatPanel::buildLoadingBubble(const QString &text, bool toolStyle)
+QWidget *ChatPanel::buildLoadingBubble(const QString &text, bool toolStyle, bool leavable)
 {
     auto *row = new QWidget(rowsHost_);
     auto *line = new QHBoxLayout(row);
@@ -517,6 +518,18 @@ QWidget *ChatPanel::buildLoadingBubble(const QString &text, bool toolStyle)
         QLabel *label = wrappedLabel(text, bubble);
         label->setObjectName(QStringLiteral("LoadingText"));
         inside->addWidget(label, 1);
+    }
+    if (leavable) {
+        // The engine's answer may be long in coming (a stuck driver): the player need not wait.
+        auto *leave = new QPushButton(QStringLiteral("取消"), bubble);
+        leave->setObjectName(QStringLiteral("LoadingLeave"));
+        theme::setLook(leave, "text");
+        leave->setCursor(Qt::PointingHandCursor);
+        connect(leave, &QPushButton::clicked, this, [this] {
+            if (controller_)
+                controller_->leavePositionRequest();
+        });
+        inside->addWidget(leave, 0, Qt::AlignVCenter);
     }
     line->addWidget(bubble);
     line->addStretch(1);

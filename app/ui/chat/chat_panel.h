@@ -115,7 +115,7 @@ private:
     QWidget *buildRow(const ChatMessagePtr &message);
     // The bubble of an old row that the message continues, grown to it (taken out of `old`).
     QWidget *grownBubble(std::vector<Row> &old, const ChatMessagePtr &message);
-    QWidget *buildLoadingBubble(const QString &text, bool toolStyle);
+    QWidget *buildLoadingBubble(const QString &text, bool toolStyle, bool leavable = false);
     QWidget *buildSuggestCard(const std::shared_ptr<const SuggestMessage> &card);
     QWidget *buildEvalCard(const std::shared_ptr<const EvalMessage> &card);
     QWidget *replayControls(const QString &text);

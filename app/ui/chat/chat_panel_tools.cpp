@@ -42,7 +42,7 @@ QCoro::Task<bool> ChatPanel::runToolRequest(QString loadingText, QCoro::Task<> (
     const Held held = hold();
     held.session->mutate([&] {
         held.session->toolBusy = true;
-        held.session->messages.append(std::make_shared<ToolLoadingMessage>(loadingText));
+        held.session->messages.append(std::make_shared<ToolLoadingMessage>(loadingText, true));
     });
     scrollToBottom();
 
@@ -63,7 +63,9 @@ QCoro::Task<bool> ChatPanel::runToolRequest(QString loadingText, QCoro::Task<> (
         const bool newError = held.controller->errorMessage() && held.controller->errorMessage() != errorBefore;
         held.session->mutate([&] {
             held.session->messages.append(std::make_shared<TextMessage>(ChatRole::assistant,
-                                                                        newError
+                                                                        held.controller->positionRequestLeft()
+                                                                            ? QStringLiteral("已取消。")
+                                                                        : newError
                                                                             ? fullError(*held.controller->errorMessage())
                                                                             : nothingText));
             held.session->toolBusy = false;

@@ -7,22 +7,19 @@
 #include "services/records/game_record_service.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
+#include "ui/cloud/game_history_list.h"
 #include "ui/cloud/game_share_dialog.h"
 #include "ui/cloud/login_prompt.h"
 #include "ui/kit/app_toast.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/dialog_route.h"
-#include "ui/kit/fitting_scroll.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/row_list_view.h"
 #include "ui/kit/spinner.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -31,113 +28,7 @@ namespace {
 
 const QString kLoginHint = QStringLiteral("登录后即可查看云端对局历史");
 
-// A label that cuts its text with an ellipsis to the room it gets.
-class ElidedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return {20, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setPen(palette().color(QPalette::WindowText));
-        p.setFont(font());
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, width()));
-    }
-};
-
 }  // namespace
-
-QStringList GameHistoryTile::detailTexts(const GameRecordSummary &s)
-{
-    QStringList parts;
-    parts << (s.createdAt ? s.createdAt->toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString());
-    if (s.moveCount)
-        parts << QStringLiteral("%1 手").arg(*s.moveCount);
-    if (s.blunderCount)
-        parts << QStringLiteral("恶手 %1").arg(*s.blunderCount);
-    if (s.blunderCount && s.mistakeCount)
-        parts << QStringLiteral("失误 %1").arg(std::clamp(*s.mistakeCount - *s.blunderCount, 0, 999));
-    return parts;
-}
-
-GameHistoryTile::GameHistoryTile(GameRecordSummary s, std::function<void()> onTap, const std::function<void()> &onShare,
-                                 const std::function<void()> &onDelete, QWidget *parent)
-    : QWidget(parent), onTap_(std::move(onTap)), white_(s.humanColor == QLatin1String("white"))
-{
-    setObjectName(QStringLiteral("historyTile"));
-    if (onTap_)
-        setCursor(Qt::PointingHandCursor);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(50, 8, 6, 8);  // the stone is painted in the left margin
-    row->setSpacing(6);
-    auto *column = new QVBoxLayout;
-    column->setSpacing(3);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(8);
-    titleRow->addWidget(kit::label(QStringLiteral("%1 路").arg(s.boardSize), 14, theme::Role::onSurface, QFont::Bold));
-    if (s.aiRankLabel) {
-        auto *opponent = new ElidedLabel(QStringLiteral("vs ") + *s.aiRankLabel);
-        kit::styleLabel(opponent, 13, theme::Role::onSurface);
-        titleRow->addWidget(opponent, 1);
-    } else {
-        titleRow->addStretch(1);
-    }
-    column->addLayout(titleRow);
-    auto *details = new QHBoxLayout;
-    details->setSpacing(10);
-    const QStringList texts = detailTexts(s);
-    for (int i = 0; i < texts.size(); ++i) {
-        theme::Role color = theme::Role::mutedText;
-        if (texts[i].startsWith(QStringLiteral("恶手")) && s.blunderCount.value_or(0) >= 1)
-            color = theme::Role::warning;  // deep orange
-        if (texts[i].startsWith(QStringLiteral("失误")) && s.mistakeCount.value_or(0) > s.blunderCount.value_or(0))
-            color = theme::Role::caution;  // orange
-        auto *part = kit::label(texts[i], 12, color);
-        part->setObjectName(QStringLiteral("historyDetail"));
-        details->addWidget(part);
-    }
-    details->addStretch(1);
-    column->addLayout(details);
-    row->addLayout(column, 1);
-    // The result stands on the tile's middle, across both lines, before the buttons.
-    if (s.humanWon) {
-        auto *result = kit::label(*s.humanWon ? QStringLiteral("胜") : QStringLiteral("负"), 14,
-                                  *s.humanWon ? theme::Role::accent : theme::Role::mutedText, QFont::Bold);
-        result->setObjectName(QStringLiteral("historyResult"));
-        row->addWidget(result, 0, Qt::AlignVCenter);
-    }
-
-    const bool isPrivate = s.isPrivate();
-    auto *share =
-        kit::iconButton(isPrivate ? Icon::share : Icon::link, isPrivate ? theme::Role::mutedText : theme::Role::accent,
-                        isPrivate      ? QStringLiteral("分享")
-                        : s.isPublic() ? QStringLiteral("已公开")
-                                       : QStringLiteral("已生成分享链接"));
-    share->setObjectName(QStringLiteral("historyShare"));
-    connect(share, &QToolButton::clicked, this, [onShare] { onShare(); });
-    row->addWidget(share);
-    auto *remove = kit::iconButton(Icon::remove, theme::Role::mutedText, QStringLiteral("删除"));
-    remove->setObjectName(QStringLiteral("historyDelete"));
-    connect(remove, &QToolButton::clicked, this, [onDelete] { onDelete(); });
-    row->addWidget(remove);
-}
-
-void GameHistoryTile::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_)
-        onTap_();
-}
-
-void GameHistoryTile::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(theme::color(theme::Role::disabledText), 1));
-    p.setBrush(white_ ? theme::color(theme::Role::onAccent) : theme::color(theme::Role::stoneBlack));
-    p.drawEllipse(QPointF(24, height() / 2.0), 13, 13);
-}
 
 GameHistoryDialog::GameHistoryDialog(std::function<void(qint64)> onDeleted, QWidget *parent)
     : QWidget(parent), onDeleted_(std::move(onDeleted))
@@ -157,17 +48,33 @@ GameHistoryDialog::GameHistoryDialog(std::function<void(qint64)> onDeleted, QWid
     bodyLayout_ = new QVBoxLayout(body_);
     bodyLayout_->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(body_, 1);
+    model_ = new GameHistoryModel(this);
+    list_ = new RowListView(new GameHistoryRowDelegate, body_);
+    list_->setObjectName(QStringLiteral("historyList"));
+    list_->setModel(model_);
+    list_->hide();
+    connect(list_, &RowListView::controlActivated, this, &GameHistoryDialog::rowPressed);
+    more_ = kit::textButton(QString(), false, this);
+    more_->setObjectName(QStringLiteral("historyMore"));
+    more_->hide();
+    connect(more_, &QPushButton::clicked, this, [this] { toolkit::startDetached(loadMore(), "cloud history"); });
     rebuild();
     toolkit::startDetached(loadFirst(), "cloud history");
 }
 
+const QList<GameRecordSummary> &GameHistoryDialog::items() const
+{
+    return model_->records();
+}
+
 void GameHistoryDialog::rebuild()
 {
-    rows_ = nullptr;
-    more_ = nullptr;
+    // The list stays (with the place it was scrolled to); what else the body showed goes.
+    bodyLayout_->removeWidget(list_);
+    list_->hide();
     kit::clearLayout(bodyLayout_);
     // The spinner, an error or the empty note sit in the middle of a body of some height.
-    body_->setMinimumHeight(loading_ || error_ || items_.isEmpty() ? 240 : 0);
+    body_->setMinimumHeight(loading_ || error_ || items().isEmpty() ? 240 : 0);
     auto centred = [this](QWidget *widget) {
         bodyLayout_->addStretch(1);
         bodyLayout_->addWidget(widget, 0, Qt::AlignCenter);
@@ -190,7 +97,7 @@ void GameHistoryDialog::rebuild()
         bodyLayout_->addStretch(1);
         return;
     }
-    if (items_.isEmpty()) {
+    if (items().isEmpty()) {
         auto *text = kit::label(QStringLiteral("还没有云端对局。\n登录后下完一局会自动保存到这里。"), 14,
                                 theme::Role::mutedText);
         text->setObjectName(QStringLiteral("historyEmpty"));
@@ -199,84 +106,52 @@ void GameHistoryDialog::rebuild()
         bodyLayout_->addStretch(1);
         return;
     }
-    auto *list = new QWidget;
-    auto *column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 6, 0);
-    column->setSpacing(0);
-    rows_ = new QVBoxLayout;
-    rows_->setSpacing(0);
-    column->addLayout(rows_);
-    more_ = kit::textButton(QString());
-    more_->setObjectName(QStringLiteral("historyMore"));
-    connect(more_, &QPushButton::clicked, this, [this] { toolkit::startDetached(loadMore(), "cloud history"); });
-    column->addWidget(more_, 0, Qt::AlignCenter);
-    column->addStretch(1);
-    bodyLayout_->addWidget(fittingScroll(list));
-    appendRows(0);
-}
-
-void GameHistoryDialog::appendRows(int from)
-{
-    // Each row is built once: a further page adds its rows under the ones shown, and the scroll
-    // area stays, with the place the user scrolled to.
-    if (!rows_)
-        return;  // not showing the list: the next full rebuild lists the rows
-    QPointer<GameHistoryDialog> self(this);
-    for (int i = from; i < items_.size(); ++i) {
-        const GameRecordSummary record = items_[i];
-        if (i > 0)
-            rows_->addWidget(kit::divider());
-        auto *tile = new GameHistoryTile(
-            record,
-            [self, record] {
-                if (self && !self->opening_)
-                    toolkit::startDetached(self->open(record), "open cloud record");
-            },
-            [self, record] {
-                if (self)
-                    toolkit::startDetached(self->share(record), "share cloud record");
-            },
-            [self, record] {
-                if (self)
-                    toolkit::startDetached(self->remove(record), "delete cloud record");
-            });
-        tile->setProperty("recordId", record.id);
-        rows_->addWidget(tile);
-    }
+    bodyLayout_->addWidget(list_);
+    list_->show();
     updateMore();
 }
 
-void GameHistoryDialog::removeRow(qint64 id)
+void GameHistoryDialog::takeBackMore()
 {
-    if (!rows_)
-        return;
-    for (int i = 0; i < rows_->count(); ++i) {
-        QWidget *tile = rows_->itemAt(i)->widget();
-        if (!tile || tile->property("recordId").toLongLong() != id || !qobject_cast<GameHistoryTile *>(tile))
-            continue;
-        // The tile goes with the divider above it (the first row's: with the one below it).
-        const int divider = i > 0 ? i - 1 : i + 1;
-        for (int at : {std::max(i, divider), std::min(i, divider)}) {
-            if (at >= rows_->count())
-                continue;
-            QLayoutItem *item = rows_->takeAt(at);
-            if (QWidget *widget = item->widget()) {
-                widget->hide();
-                widget->deleteLater();
-            }
-            delete item;
-        }
-        break;
-    }
-    updateMore();
+    more_->hide();
+    more_->setParent(this);
 }
 
 void GameHistoryDialog::updateMore()
 {
-    if (!more_)
-        return;
-    more_->setVisible(page_ + 1 < totalPages_);
+    const bool more = page_ + 1 < totalPages_;
+    if (!more && model_->moreRow().isValid())
+        takeBackMore();
+    model_->setHasMore(more);
     more_->setText(loadingMore_ ? QStringLiteral("加载中…") : QStringLiteral("加载更多"));
+    if (more && !list_->indexWidget(model_->moreRow())) {
+        // Under the last record, scrolled with the rows.
+        list_->setIndexWidget(model_->moreRow(), historyMoreRow(more_));
+        more_->show();
+        list_->remeasure();
+    }
+}
+
+void GameHistoryDialog::rowPressed(const QModelIndex &index, int control)
+{
+    const GameRecordSummary *pressed = model_->record(index);
+    if (!pressed)
+        return;
+    const GameRecordSummary record = *pressed;
+    switch (control) {
+    case GameHistoryRowDelegate::open:
+        if (!opening_)
+            toolkit::startDetached(open(record), "open cloud record");
+        break;
+    case GameHistoryRowDelegate::share:
+        toolkit::startDetached(share(record), "share cloud record");
+        break;
+    case GameHistoryRowDelegate::remove:
+        toolkit::startDetached(remove(record), "delete cloud record");
+        break;
+    default:
+        break;
+    }
 }
 
 QCoro::Task<> GameHistoryDialog::loadFirst()
@@ -289,7 +164,8 @@ QCoro::Task<> GameHistoryDialog::loadFirst()
     if (!fetched)
         co_return;
     if (const auto &page = fetched->value) {
-        items_ = page->items;
+        takeBackMore();
+        model_->setRecords(page->items);
         page_ = 0;
         totalPages_ = page->totalPages;
     }
@@ -307,7 +183,7 @@ QCoro::Task<> GameHistoryDialog::loadMore()
     updateMore();
     // The page holding the first record not yet listed: after a deletion the backend's pages
     // have moved up, and asking for page_ + 1 would skip a record.
-    const int wanted = int(items_.size()) / GameRecordService::kPageSize;
+    const int wanted = int(items().size()) / GameRecordService::kPageSize;
     std::optional<GameRecordPage> page;
     std::optional<QString> failure;
     try {
@@ -318,20 +194,22 @@ QCoro::Task<> GameHistoryDialog::loadMore()
     if (!self)
         co_return;
     loadingMore_ = false;
-    const int shown = int(items_.size());
     if (page) {
-        QSet<qint64> listed;
-        for (const GameRecordSummary &item : items_)
-            listed.insert(item.id);
+        // Added under the rows shown, which stay, with the place the list was scrolled to.
+        QList<GameRecordSummary> fresh;
+        QSet<qint64> taken;
         for (const GameRecordSummary &item : page->items)
-            if (!listed.contains(item.id))
-                items_.append(item);
+            if (!model_->contains(item.id) && !taken.contains(item.id)) {
+                taken.insert(item.id);
+                fresh.append(item);
+            }
+        model_->append(fresh);
         page_ = std::max(page->pageNumber, wanted);
         totalPages_ = page->totalPages;
     } else {
         showAppToast(QStringLiteral("加载失败：") + *failure, AppToastKind::error);
     }
-    appendRows(shown);
+    updateMore();
 }
 
 QCoro::Task<> GameHistoryDialog::open(GameRecordSummary record)
@@ -392,14 +270,12 @@ QCoro::Task<> GameHistoryDialog::remove(GameRecordSummary record)
         showAppToast(QStringLiteral("删除失败：") + *failure, AppToastKind::error);
         co_return;
     }
-    items_.removeIf([&](const GameRecordSummary &item) { return item.id == record.id; });
+    model_->removeRecord(record.id);
     if (onDeleted_)
         onDeleted_(record.id);
     showAppToast(QStringLiteral("已删除"), AppToastKind::success);
-    if (items_.isEmpty())
+    if (items().isEmpty())
         rebuild();
-    else
-        removeRow(record.id);
 }
 
 QCoro::Task<std::optional<GameHistoryPick>> showGameHistoryDialog(QWidget *context,

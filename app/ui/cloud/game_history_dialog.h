@@ -1,6 +1,7 @@
 #pragma once
 // "对局历史": the signed-in user's cloud records page by page. A tap opens a record for review
-// (the dialog answers a GameHistoryPick); each row shares or deletes its record.
+// (the dialog answers a GameHistoryPick); each row shares or deletes its record. The rows are a
+// list model painted by a delegate (game_history_list.h): a long history costs only its records.
 
 #include "services/records/cloud_records.h"
 
@@ -12,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+class GameHistoryModel;
+class RowListView;
 class QVBoxLayout;
 
 struct GameHistoryPick {
@@ -21,34 +24,16 @@ struct GameHistoryPick {
 };
 Q_DECLARE_METATYPE(GameHistoryPick)
 
-// One row: the human's stone, board size, opponent, result, date and counts, share and delete.
-class GameHistoryTile : public QWidget {
-    Q_OBJECT
-public:
-    // onTap empty: the row takes no taps (a record is opening).
-    GameHistoryTile(GameRecordSummary summary, std::function<void()> onTap, const std::function<void()> &onShare,
-                    const std::function<void()> &onDelete, QWidget *parent = nullptr);
-
-    // The second line's parts, in order ("2026-03-05 14:07", "120 手", "恶手 2", "失误 3").
-    static QStringList detailTexts(const GameRecordSummary &summary);
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    std::function<void()> onTap_;
-    bool white_ = false;
-};
-
 class GameHistoryDialog : public QWidget {
     Q_OBJECT
 public:
     explicit GameHistoryDialog(std::function<void(qint64)> onDeleted, QWidget *parent = nullptr);
     QSize sizeHint() const override { return {560, QWidget::sizeHint().height()}; }
 
-    const QList<GameRecordSummary> &items() const { return items_; }
+    const QList<GameRecordSummary> &items() const;
     bool loading() const { return loading_; }
+    // The list of rows (shown once the first page is in).
+    RowListView *list() const { return list_; }
 
     QCoro::Task<> loadFirst();
     QCoro::Task<> loadMore();
@@ -58,13 +43,14 @@ public:
 
 private:
     void rebuild();
-    // Adds the rows of items_ from `from` on.
-    void appendRows(int from);
-    void removeRow(qint64 id);
     void updateMore();
+    // "加载更多" leaves the row that holds it before that row goes (with the last page, or the rows).
+    void takeBackMore();
+    void rowPressed(const QModelIndex &index, int control);
 
     std::function<void(qint64)> onDeleted_;
-    QList<GameRecordSummary> items_;
+    GameHistoryModel *model_ = nullptr;
+    RowListView *list_ = nullptr;
     bool loading_ = true;
     bool loadingMore_ = false;
     bool opening_ = false;
@@ -73,8 +59,7 @@ private:
     int totalPages_ = 1;
     QWidget *body_ = nullptr;
     QVBoxLayout *bodyLayout_ = nullptr;
-    QVBoxLayout *rows_ = nullptr;
-    QPointer<QPushButton> more_;
+    QPushButton *more_ = nullptr;
 };
 
 // Without a token the sign-in comes first ("登录后即可查看云端对局历史"); answers the chosen record,

@@ -113,7 +113,7 @@ GamePage::~GamePage()
 
 std::function<void()> GamePage::finishSetupAction()
 {
-    return [this] { toolkit::startDetached(finishSetup(c_, this), "摆好了"); };
+    return [this] { c_->startShown(finishSetup(c_, this), QStringLiteral("摆好了")); };
 }
 
 void GamePage::buildSetupAndSettings()
@@ -436,10 +436,10 @@ ScreenActions GamePage::buildActions()
     ScreenActions a;
     a.newGame = [this] {
         toolkit::startDetached(DeviceService::instance().reportEvent(QStringLiteral("game_start")), "使用统计");
-        toolkit::startDetached(c_->newGame(), "新对局");
+        c_->startShown(c_->newGame(), QStringLiteral("新对局"));
     };
-    a.undo = [this] { toolkit::startDetached(c_->undo(), "悔棋"); };
-    a.pass = [this] { toolkit::startDetached(c_->pass(), "停一手"); };
+    a.undo = [this] { c_->startShown(c_->undo(), QStringLiteral("悔棋")); };
+    a.pass = [this] { c_->startShown(c_->pass(), QStringLiteral("停一手")); };
     a.setConfirmMove = [this](bool on) { c_->setConfirmMove(on); };
     a.judge = [this] { runJudge(); };
     a.resign = [this] { confirmResign(); };
@@ -447,7 +447,7 @@ ScreenActions GamePage::buildActions()
     a.review = [this] { runReview(); };
     a.settings = [this] { showGameSettings(); };
     a.tapBoard = [this](QPointF at, QSizeF canvas) { onTapBoard(at, canvas); };
-    a.commitPending = [this] { toolkit::startDetached(c_->commitPending(), "确认落子"); };
+    a.commitPending = [this] { c_->startShown(c_->commitPending(), QStringLiteral("确认落子")); };
     a.hideTerritory = [this] { c_->toggleTerritory(); };
     a.clearLookBack = [this] { c_->clearPinnedSuggestions(); };
     a.stopVariation = [this] { c_->stopVariation(); };

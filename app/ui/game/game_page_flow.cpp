@@ -196,7 +196,7 @@ void GamePage::showResult()
             self->runReview();
         else if (answer == QLatin1String("again")) {
             report(QStringLiteral("game_start"));
-            toolkit::startDetached(self->c_->newGame(), "再来一局");
+            self->c_->startShown(self->c_->newGame(), QStringLiteral("再来一局"));
         }
     };
     toolkit::startDetached(run(this), "终局");

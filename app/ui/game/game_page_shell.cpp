@@ -72,7 +72,7 @@ void GamePage::chooseMode(int choice)
             area_->flags().rightCollapsed = false;
             refresh();
         }
-        toolkit::startDetached(c_->enterStudy(), "进入做题模式");
+        c_->startShown(c_->enterStudy(), QStringLiteral("进入做题模式"));
         return;
     }
     // Leaves study mode first (a new game), then switches.
@@ -93,7 +93,8 @@ void GamePage::chooseMode(int choice)
             showAppToast(QStringLiteral("无法切换到 AI 对弈：") + shortError(*c->errorMessage(), c->errorFailure()),
                          AppToastKind::error, std::chrono::seconds(4));
     };
-    toolkit::startDetached(run(this, mode == header::Mode::vsAI ? GameMode::vsAI : GameMode::freePlay), "切换模式");
+    c_->startShown(run(this, mode == header::Mode::vsAI ? GameMode::vsAI : GameMode::freePlay),
+                   QStringLiteral("切换模式"));
 }
 
 void GamePage::checkUpdateManually()

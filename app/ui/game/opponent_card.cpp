@@ -111,7 +111,7 @@ OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(paren
     connect(rank_, &QComboBox::activated, this, [this](int index) {
         const auto rank = humanRankByProfile(rank_->itemData(index).toString());
         if (rank)
-            toolkit::startDetached(c_->setRank(*rank), "换段位");
+            c_->startShown(c_->setRank(*rank), QStringLiteral("换段位"));
     });
     rankRow_ =
         settingRow(new Mark(
@@ -128,7 +128,7 @@ OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(paren
         if (n == c_->size())
             return;
         toolkit::startDetached(DeviceService::instance().reportEvent(QStringLiteral("game_start")), "game_start");
-        toolkit::startDetached(c_->newGame(n), "换棋盘");
+        c_->startShown(c_->newGame(n), QStringLiteral("换棋盘"));
     });
     column->addWidget(settingRow(new Mark(
                                      16,
@@ -142,7 +142,7 @@ OpponentCard::OpponentCard(GameController *c, QWidget *parent) : CardFrame(paren
     color->setObjectName(QStringLiteral("colorSelector"));
     color->setToolTip(QStringLiteral("点击换边（会重新开局）"));
     connect(color, &QAbstractButton::clicked, this,
-            [this] { toolkit::startDetached(c_->setHumanColor(opponent(c_->humanColor())), "换边"); });
+            [this] { c_->startShown(c_->setHumanColor(opponent(c_->humanColor())), QStringLiteral("换边")); });
     color_ = color;
     colorRow_ = settingRow(new Mark(
                                16,

@@ -239,7 +239,8 @@ void StudyPanel::buildButtons(QWidget *content, std::function<void()> finishSetu
     make(Key::undoSetup, "undoSetup", QStringLiteral("撤回"), Icon::undo, [c] { c->undoSetup(); });
     make(Key::clear, "clear", QStringLiteral("清空"), Icon::sweep, [c] { c->clearSetupBoard(); });
     make(Key::done, "done", QStringLiteral("摆好了"), Icon::check, std::move(finishSetup));
-    make(Key::undo, "undo", QStringLiteral("悔棋"), Icon::undo, [c] { toolkit::startDetached(c->undo(), "悔棋"); });
+    make(Key::undo, "undo", QStringLiteral("悔棋"), Icon::undo,
+         [c] { c->startShown(c->undo(), QStringLiteral("悔棋")); });
     make(Key::restart, "restart", QStringLiteral("重来"), Icon::refresh, [c] { c->restartProblem(); });
     make(Key::next, "next", QStringLiteral("换一题"), Icon::grid, [c] { c->studyNextProblem(); });
 }

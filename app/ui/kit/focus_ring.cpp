@@ -13,6 +13,7 @@
 #include <QTabBar>
 
 #include <algorithm>
+#include <optional>
 
 namespace focus_ring {
 
@@ -26,6 +27,13 @@ QWidget *outlineOf(QWidget *control)
 {
     auto *around = qobject_cast<QWidget *>(control->property("focusRingAround").value<QObject *>());
     return around && around->isAncestorOf(control) ? around : control;
+}
+
+// The part of `control` it paints as a control of its own, when it has one (ringPart).
+std::optional<QRect> partOf(const QWidget *control)
+{
+    const QVariant part = control->property("focusRingPart");
+    return part.isValid() ? std::optional<QRect>(part.toRect()) : std::nullopt;
 }
 
 // The ring: a widget beside its control, over it, that lets every click through.
@@ -62,6 +70,29 @@ public:
         place();
     }
     QWidget *control() const { return isVisible() ? control_.data() : nullptr; }
+    QWidget *followed() const { return control_.data(); }
+    void place()
+    {
+        if (!control_ || !control_->isVisible() || !parentWidget()) {
+            hide();
+            return;
+        }
+        const int out = kGap + int(kPen);
+        const std::optional<QRect> part = partOf(control_);
+        if (part && part->isEmpty()) {
+            hide();
+            return;
+        }
+        const QWidget *shape = outlineOf(control_);
+        const QRect box = part ? QRect(control_->mapTo(parentWidget(), part->topLeft()), part->size())
+                               : QRect(shape->mapTo(parentWidget(), QPoint(0, 0)), shape->size());
+        // Never past the window's edge (a bar along the bottom of the window): the ring keeps
+        // all four sides, closer to the control where the window ends.
+        setGeometry(box.adjusted(-out, -out, out, out).intersected(parentWidget()->rect()));
+        show();
+        raise();
+        update();
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -96,30 +127,14 @@ protected:
         const QRectF box = QRectF(rect()).adjusted(kPen / 2, kPen / 2, -kPen / 2, -kPen / 2);
         const QWidget *shape = outlineOf(control_);
         const QVariant given = shape->property("focusRingRadius");
+        const QSize side = partOf(control_).value_or(shape->rect()).size();
         const qreal inner =
-            given.isValid() ? given.toDouble() : std::min<qreal>(std::min(shape->width(), shape->height()) / 2.0, 12);
+            given.isValid() ? given.toDouble() : std::min<qreal>(std::min(side.width(), side.height()) / 2.0, 12);
         const qreal radius = inner + kGap + kPen / 2;
         p.drawRoundedRect(box, radius, radius);
     }
 
 private:
-    void place()
-    {
-        if (!control_ || !control_->isVisible() || !parentWidget()) {
-            hide();
-            return;
-        }
-        const int out = kGap + int(kPen);
-        const QWidget *shape = outlineOf(control_);
-        const QRect box(shape->mapTo(parentWidget(), QPoint(0, 0)), shape->size());
-        // Never past the window's edge (a bar along the bottom of the window): the ring keeps
-        // all four sides, closer to the control where the window ends.
-        setGeometry(box.adjusted(-out, -out, out, out).intersected(parentWidget()->rect()));
-        show();
-        raise();
-        update();
-    }
-
     QPointer<QWidget> control_;
     QList<QPointer<QWidget>> watched_;
 };
@@ -158,7 +173,7 @@ protected:
 bool takesRing(const QWidget *widget)
 {
     return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QComboBox *>(widget)
-           || qobject_cast<const QTabBar *>(widget) || widget->property("focusRingShown").toBool();
+           || qobject_cast<const QTabBar *>(widget) || partOf(widget) || widget->property("focusRingShown").toBool();
 }
 
 void onFocusChanged(QWidget *, QWidget *now)
@@ -194,6 +209,13 @@ void markOnDark(QWidget *control)
 void ringAround(QWidget *control, QWidget *frame)
 {
     control->setProperty("focusRingAround", QVariant::fromValue<QObject *>(frame));
+}
+
+void ringPart(QWidget *control, const QRect &part)
+{
+    control->setProperty("focusRingPart", part);
+    if (ring && ring->followed() == control)
+        ring->place();
 }
 
 void setRadius(QWidget *control, double radius)

@@ -22,6 +22,11 @@ void markOnDark(QWidget *control);
 // the ring follows the shape the player sees, not the control's own edge inside it.
 void ringAround(QWidget *control, QWidget *frame);
 
+// The ring of `control` goes round `part` of it (in its own coordinates): a control it paints
+// itself, such as a button drawn in a list's row. Such a control takes the ring as a button does;
+// an empty part shows none (the part is scrolled out of sight). Set again whenever the part moves.
+void ringPart(QWidget *control, const QRect &part);
+
 // The corner radius of the ring's inner edge around `control` (or around the frame it is ringed
 // by); unset, half its shorter side up to 12.
 void setRadius(QWidget *control, double radius);

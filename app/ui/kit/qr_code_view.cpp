@@ -28,15 +28,22 @@ std::vector<std::vector<bool>> QrCodeView::modules(const QString &text)
 void QrCodeView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), theme::color(theme::Role::surface));
-    if (modules_.empty())
+    paint(p, rect(), modules_);
+}
+
+void QrCodeView::paint(QPainter &painter, const QRect &box, const std::vector<std::vector<bool>> &modules)
+{
+    painter.fillRect(box, theme::color(theme::Role::surface));
+    if (modules.empty())
         return;
-    const int count = int(modules_.size()) + 4;  // two modules of quiet zone on each side
-    const qreal cell = qreal(std::min(width(), height())) / count;
-    p.setPen(Qt::NoPen);
-    p.setBrush(theme::color(theme::Role::shadow));
-    for (size_t y = 0; y < modules_.size(); ++y)
-        for (size_t x = 0; x < modules_.size(); ++x)
-            if (modules_[y][x])
-                p.drawRect(QRectF((x + 2) * cell, (y + 2) * cell, cell + 0.3, cell + 0.3));
+    const int count = int(modules.size()) + 4;  // two modules of quiet zone on each side
+    const qreal cell = qreal(std::min(box.width(), box.height())) / count;
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(theme::color(theme::Role::shadow));
+    for (size_t y = 0; y < modules.size(); ++y)
+        for (size_t x = 0; x < modules.size(); ++x)
+            if (modules[y][x])
+                painter.drawRect(QRectF(box.x() + (x + 2) * cell, box.y() + (y + 2) * cell, cell + 0.3, cell + 0.3));
+    painter.restore();
 }

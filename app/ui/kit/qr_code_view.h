@@ -6,6 +6,8 @@
 
 #include <vector>
 
+class QPainter;
+
 class QrCodeView : public QWidget {
     Q_OBJECT
 public:
@@ -14,6 +16,8 @@ public:
 
     // The code's modules, row by row (true: dark); empty when the text cannot be encoded.
     static std::vector<std::vector<bool>> modules(const QString &text);
+    // Paints a code's modules as the view shows them, into `box` (a square).
+    static void paint(QPainter &painter, const QRect &box, const std::vector<std::vector<bool>> &modules);
 
 protected:
     void paintEvent(QPaintEvent *) override;

@@ -160,7 +160,7 @@ void ReviewPanel::buildHeader(QVBoxLayout *column, QWidget *titleTrailing)
     exit->setCursor(Qt::PointingHandCursor);
     connect(exit, &QToolButton::clicked, this, [this] {
         if (c_)
-            toolkit::startDetached(c_->exitReview(), "退出复盘");
+            c_->startShown(c_->exitReview(), QStringLiteral("退出复盘"));
     });
     header->addWidget(exit);
     if (titleTrailing)
@@ -270,11 +270,11 @@ void ReviewPanel::buildActions(QVBoxLayout *column)
     }
     connect(variation_, &QToolButton::clicked, this, [this] {
         if (c_)
-            toolkit::startDetached(c_->reviewShowVariation(), "看变化");
+            c_->startShown(c_->reviewShowVariation(), QStringLiteral("看变化"));
     });
     connect(trial_, &QToolButton::clicked, this, [this] {
         if (c_)
-            toolkit::startDetached(c_->reviewStartTrial(), "复盘试下");
+            c_->startShown(c_->reviewStartTrial(), QStringLiteral("复盘试下"));
     });
     column->addWidget(actionButtons_);
     gap_ = new QWidget(this);
@@ -688,7 +688,7 @@ void ReviewPanel::refreshBadMoves()
             },
             [c, k] {
                 if (c)
-                    toolkit::startDetached(c->reviewShowRecommendedBefore(k), "AI 推荐");
+                    c->startShown(c->reviewShowRecommendedBefore(k), QStringLiteral("AI 推荐"));
             },
             mistakeRows_->parentWidget());
         mistakeRows_->insertWidget(int(i), row);

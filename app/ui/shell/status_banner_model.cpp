@@ -1,5 +1,6 @@
 #include "ui/shell/status_banner_model.h"
 
+#include "engine/engine_exit.h"
 #include "engine/engine_types.h"
 #include "ui/kit/theme.h"
 
@@ -143,9 +144,9 @@ QString shortError(const QString &message, const std::optional<EngineFailure> &f
         }
     }
     if (failure && failure->kind == Kind::exited && !failure->reason.isEmpty()) {
-        // A process that ended: its own reason first, then that the engine is gone, with its
-        // exit code when it fits (the tooltip has it always).
-        text = reasonFirst(failure->reason.trimmed());
+        // A process that ended: its own reason first (a network or a library it could not load in
+        // the player's words), then how it ended when that fits (the tooltip has it always).
+        text = reasonFirst(exitReasonText(failure->reason.trimmed()));
         const QString exit = EngineFailure::exit(failure->exitCode, QString()).text();
         const QString gone = QStringLiteral("AI 引擎已退出");
         if (text.size() + 3 + exit.size() <= 80)

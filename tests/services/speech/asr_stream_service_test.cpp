@@ -144,6 +144,9 @@ TEST_F(AsrStreamTest, EveryFailureIsReportedAndStopsTheMicrophone)
          false, "语音识别启动失败：没有拿到语音通道凭证"},
         {"server error frame", [&] { scriptTicket("asr-error-1"); }, true, "识别服务繁忙，请稍后再试"},
         {"connection broken", [&] { scriptTicket("asr-drop-1"); }, true, "语音连接中断"},
+        // Far beyond any recognition frame: the socket ends the connection once the message
+        // passes its bound, long before the rest has come.
+        {"a message far too large", [&] { scriptTicket("asr-flood-1"); }, true, "语音连接中断"},
         {"microphone unplugged", [&] { script->breakAfter = 2; }, true, "录音中断：设备被拔出"},
     };
     for (const Case &c : cases) {

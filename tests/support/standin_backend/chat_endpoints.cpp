@@ -112,7 +112,7 @@ QByteArray dataLine(const QJsonObject &object)
 
 void registerChatEndpoints(Server &server)
 {
-    server.route("POST", QStringLiteral("/api/quorvel/c/ai/chat/stream"), [](const Incoming &request) {
+    server.route("POST", QStringLiteral("/api/quorvel/c/ai/chat/stream"), [&server](const Incoming &request) {
         const QJsonArray messages = request.json().value(QStringLiteral("messages")).toArray();
         if (messages.isEmpty())
             return Reply::fail(400, QStringLiteral("缺少 messages"));
@@ -126,6 +126,11 @@ void registerChatEndpoints(Server &server)
         reply.chunks.append(": stand-in language model\n\n");
         for (qsizetype at = 0; at < answer.size(); at += 6)
             reply.chunks.append(dataLine({{QStringLiteral("delta"), answer.mid(at, 6)}}));
+        if (server.endlessCoach) {
+            while (reply.endlessFiller.size() < 64 * 1024)
+                reply.endlessFiller += ": keep-alive\n\n" + dataLine({{QStringLiteral("delta"), QString()}});
+            return reply;
+        }
         reply.chunks.append(dataLine({{QStringLiteral("done"), true}}));
         return reply;
     });

@@ -6,6 +6,7 @@
 //   silent  never answers anything
 //   error   an error frame after the first audio
 //   drop    the connection breaks after the first audio
+//   flood   a text message of 16 MB after the first audio (one partial text far too long)
 // Any other ticket is refused by closing the socket at once.
 #include "standin_server.h"
 
@@ -103,6 +104,11 @@ private:
             socket_->abort();
             return;
         }
+        if (first && mode_ == u"flood") {
+            socket_->sendTextMessage(QStringLiteral("{\"text\":\"") + QString(16 * 1024 * 1024, QLatin1Char('a'))
+                                     + QStringLiteral("\"}"));
+            return;
+        }
         if (mode_ != u"final" && mode_ != u"close")
             return;
         while (partials_ < kPartials.size() && bytes_ >= (partials_ + 1) * kBytesPerPartial)
@@ -154,7 +160,7 @@ void registerSpeechEndpoints(Server &server)
         const QString ticket = QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("ticket"));
         const QString mode = ticket.section(QLatin1Char('-'), 1, 1);
         static const QStringList kModes = {QStringLiteral("final"), QStringLiteral("close"), QStringLiteral("silent"),
-                                           QStringLiteral("error"), QStringLiteral("drop")};
+                                           QStringLiteral("error"), QStringLiteral("drop"),  QStringLiteral("flood")};
         if (!ticket.startsWith(QLatin1String("asr-")) || !kModes.contains(mode)) {
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("bad ticket"));
             return;

@@ -1,10 +1,11 @@
 // The stand-in backend as a program: serves on 127.0.0.1 and prints "PORT <n>" once listening.
 //
-//   standin_backend [--port N] [--write-config HOME] [--demo] [--auto-authorize-qr MS]
+//   standin_backend [--port N] [--write-config HOME] [--demo] [--auto-authorize-qr MS] [--endless-coach]
 //
 // --write-config writes HOME/.quorvel/config.json pointing the application at this server;
 // --demo adds the account "demo@quorvel.test" with the password "quorvel123";
-// --auto-authorize-qr authorizes every new QR session after MS milliseconds.
+// --auto-authorize-qr authorizes every new QR session after MS milliseconds;
+// --endless-coach makes every coach answer go on without end, as fast as the connection takes it.
 #include "standin_server.h"
 
 #include <QCommandLineParser>
@@ -52,6 +53,7 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("demo"), QStringLiteral("add a demo account")});
     parser.addOption({QStringLiteral("auto-authorize-qr"), QStringLiteral("milliseconds"), QStringLiteral("ms"),
                       QStringLiteral("0")});
+    parser.addOption({QStringLiteral("endless-coach"), QStringLiteral("coach answers without end")});
     parser.addHelpOption();
     parser.process(app);
 
@@ -65,6 +67,7 @@ int main(int argc, char **argv)
     standin::registerFeedbackEndpoints(server);
     standin::registerChatEndpoints(server);
     server.autoAuthorizeQrMs = parser.value(QStringLiteral("auto-authorize-qr")).toInt();
+    server.endlessCoach = parser.isSet(QStringLiteral("endless-coach"));
 
     const quint16 port = server.listen(QHostAddress::LocalHost, parser.value(QStringLiteral("port")).toUShort());
     QTextStream out(stdout);

@@ -96,7 +96,15 @@ void sendChunks(QPointer<QTcpSocket> target, Reply reply, QList<QByteArray> piec
                            [target, reply, pieces, index] { sendChunks(target, reply, pieces, index + 1); });
         return;
     }
-    if (reply.abortAfterHead) {
+    if (!reply.endlessFiller.isEmpty()) {
+        const QByteArray chunk =
+            QByteArray::number(reply.endlessFiller.size(), 16) + "\r\n" + reply.endlessFiller + "\r\n";
+        QObject::connect(target, &QTcpSocket::bytesWritten, target, [target, chunk] {
+            if (target && target->bytesToWrite() == 0)
+                target->write(chunk);
+        });
+        target->write(chunk);
+    } else if (reply.abortAfterHead) {
         target->flush();
         target->abort();
     } else if (!reply.silentAfterHead) {

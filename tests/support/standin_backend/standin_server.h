@@ -54,6 +54,9 @@ struct Reply {
     bool silentAfterHead = false;  // send the head and the chunks, then hang
     bool abortAfterHead = false;   // send the head and some body, then drop the connection
     bool closeAtOnce = false;      // drop the connection without answering
+    // After the chunks, this piece as a chunk again and again, as fast as the connection takes it,
+    // until the client hangs up.
+    QByteArray endlessFiller;
 
     // The backend's envelope: {"status":200,"code":"20000","message":"ok","data":data}.
     static Reply ok(const QJsonValue &data = QJsonValue());
@@ -127,6 +130,9 @@ public:
     QString baseUrl;
     // When > 0, every new QR session is authorized after this long (for a person trying sign-in).
     int autoAuthorizeQrMs = 0;
+    // The coach's answers begin as usual, then go on without end: lines that carry no answer, as
+    // fast as the connection takes them (for a person trying a backend gone wrong).
+    bool endlessCoach = false;
 
     // The code every send-code answers with (a person reads it from the console too).
     static constexpr const char *kCode = "246810";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -99,6 +100,9 @@ Faults Faults::fromEnvironment()
     faults.exitAfterName = !env("QUORVEL_FAKE_KATAGO_EXIT_AFTER_NAME").empty();
     faults.endlessOn = splitOn(env("QUORVEL_FAKE_KATAGO_ENDLESS_ON"), ',');
     faults.endlessOneLine = env("QUORVEL_FAKE_KATAGO_ENDLESS_FORM") == "line";
+    faults.floodErrors = !env("QUORVEL_FAKE_KATAGO_FLOOD_ERRORS").empty();
+    faults.stopOn = splitOn(env("QUORVEL_FAKE_KATAGO_STOP_ON"), ',');
+    faults.killOn = splitOn(env("QUORVEL_FAKE_KATAGO_KILL_ON"), ',');
     if (const char *reply = std::getenv("QUORVEL_FAKE_KATAGO_GENMOVE"))
         faults.genmoveReply = reply;
     return faults;
@@ -190,6 +194,8 @@ std::optional<AnalysisStream> GtpSession::handle(const std::string &rawLine)
 
     ++commands_;
     crashIfDue(line);
+    if (matchesAny(line, faults_.stopOn))
+        raise(SIGSTOP);
     if (matchesAny(line, faults_.hangOn)) {
         for (;;)
             pause();
@@ -219,6 +225,9 @@ std::optional<AnalysisStream> GtpSession::handle(const std::string &rawLine)
         }
     }
 
+    // Killed as the system kills it, after what the command wrote on standard error.
+    if (matchesAny(line, faults_.killOn))
+        raise(SIGKILL);
     if (stream) {
         output_("=\n");
         return stream;
@@ -257,6 +266,17 @@ std::string GtpSession::dispatch(const std::vector<std::string> &words, bool &er
         const int size = words.size() > 1 ? std::atoi(words[1].c_str()) : 0;
         if (size < minBoardSize || size > maxBoardSize)
             return fail("unacceptable size");
+        // Like KataGo, a new size sets the board up anew and says so on standard error.
+        // A human network that is not one warns again, as at start.
+        if (size != size_) {
+            std::string log;
+            if (faults_.refuseProfile && !humanModel_.empty())
+                log = "WARNING: Human model was not trained from SGF metadata to vary by rank! Did you pass the wrong "
+                      "model for -human-model?\n\n";
+            log += "Initializing board with boardXSize " + std::to_string(size) + " boardYSize " + std::to_string(size)
+                   + "\n";
+            (void)!write(2, log.data(), log.size());
+        }
         size_ = size;
         board_ = GoBoard(size);
         history_.clear();

@@ -33,6 +33,9 @@ struct Faults {
     bool exitAfterName = false;
     std::vector<std::string> endlessOn;
     bool endlessOneLine = false;  // one line without end, rather than lines without end
+    bool floodErrors = false;
+    std::vector<std::string> stopOn;
+    std::vector<std::string> killOn;
 
     static Faults fromEnvironment();
 };

@@ -35,6 +35,14 @@
 //   QUORVEL_FAKE_KATAGO_SILENT_ANALYSIS=1      kata-analyze prints "=" and then nothing
 //   QUORVEL_FAKE_KATAGO_ANALYSIS_LINES=N       kata-analyze ends its output after N lines
 //   QUORVEL_FAKE_KATAGO_NO_BANNER=1            write nothing on standard error at start
+//   QUORVEL_FAKE_KATAGO_FLOOD_ERRORS=1         write short lines on standard error without end (a
+//                                              driver's warning in a loop) while every command is
+//                                              still answered
+//   QUORVEL_FAKE_KATAGO_STOP_ON=LIST           stop itself (SIGSTOP, as a stuck GPU driver leaves a
+//                                              process) at a matching command, before answering
+//   QUORVEL_FAKE_KATAGO_KILL_ON=LIST           kill itself with SIGKILL (as the system's
+//                                              out-of-memory killer does) at a matching command,
+//                                              after its log lines for it
 //   QUORVEL_FAKE_KATAGO_LOG=PATH               append every command line received to PATH
 //   QUORVEL_FAKE_KATAGO_SEED=N                 the seed of the playouts (default 1)
 //   QUORVEL_FAKE_KATAGO_ONLY=play|analysis     the switches of the session (not those of the
@@ -62,6 +70,7 @@
 #include <iostream>
 #include <poll.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -182,7 +191,10 @@ int main(int argc, char **argv)
     try {
         config = readStandinConfig(arguments.config);
     } catch (const std::exception &error) {
-        die(error.what());
+        // As KataGo on Linux, where an exception nobody catches ends the program.
+        std::cerr << "terminate called after throwing an instance of 'ConfigParsingError'\n"
+                  << "  what():  " << error.what() << std::endl;
+        std::abort();
     }
     if (!std::getenv("QUORVEL_FAKE_KATAGO_NO_BANNER"))
         banner(arguments, config);
@@ -202,6 +214,18 @@ int main(int argc, char **argv)
         const std::string role = arguments.humanModel.empty() ? "analysis" : "play";
         if (role != only)
             faults = Faults{};
+    }
+    if (faults.floodErrors) {
+        // Endless short lines on standard error, beside the conversation on standard output.
+        std::thread([] {
+            std::string chunk;
+            for (int i = 0; chunk.size() < 65536; ++i)
+                chunk += "WARNING: stand-in driver message " + std::to_string(i) + ", repeated without end\n";
+            for (;;) {
+                if (write(2, chunk.data(), chunk.size()) < 0)
+                    return;
+            }
+        }).detach();
     }
     GtpSession session(config, std::move(faults), seed, emit);
     session.setModels(arguments.model, arguments.humanModel);

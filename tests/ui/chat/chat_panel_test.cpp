@@ -2,6 +2,7 @@
 // controller over the in-process test engine.
 #include "controller/game_controller.h"
 #include "services/llm/llm_service.h"
+#include "support/fault_http_server.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
@@ -286,7 +287,9 @@ TEST_F(ChatPanelTest, ATokenStreamGrowsItsOneBubbleAtMostOnceAFrame)
 
 TEST_F(ChatPanelTest, AnAnswerThatGoesOnPastItsCapEnds)
 {
-    // A server gone wrong: an answer far longer than any the model writes, with no end in sight.
+    // Servers gone wrong, with no end in sight: an answer far longer than any the model writes
+    // (the answer's cap ends it), and lines that carry no answer, sent without end as fast as the
+    // connection takes them (the cap on the body ends it, and the connection is closed).
     QJsonArray chunks;
     for (int i = 0; i < 30; ++i)
         chunks.append(QString("data: {\"delta\":\"%1\"}\n\n").arg(QString(1000, QChar(u'长'))));
@@ -295,15 +298,39 @@ TEST_F(ChatPanelTest, AnAnswerThatGoesOnPastItsCapEnds)
                     {"chunks", chunks},
                     {"chunkDelayMs", 10},
                     {"headers", QJsonObject{{"Content-Type", "text/event-stream"}}}});
+    QByteArray keepAlive;
+    while (keepAlive.size() < 256 * 1024)
+        keepAlive += ": keep-alive\n\ndata: {\"delta\":\"\"}\n\n";
+    const testsupport::FaultHttpServer
+        endless("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nConnection: close\r\n",
+                "data: {\"delta\":\"黑棋稳健，\"}\n\n", testsupport::FaultHttpServer::Then::endless, 256 * 1024 * 1024,
+                keepAlive);
+    struct Case {
+        const char *what;
+        QString server;
+        QString kept;  // what came within the cap stays
+        QString error;
+    };
+    const Case cases[] = {
+        {"an answer too long", backend.baseUrl(), QString(20000, QChar(u'长')), "（出错了）AI 回答过长，已停止接收"},
+        {"a body too large", endless.url({}), "黑棋稳健，", "（出错了）服务器的回应过大"},
+    };
     QSignalSpy ended(panel.get(), &ChatPanel::sendEnded);
-    ask("讲讲");
-    ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }));
-    const QStringList answers = texts(ChatRole::assistant);
-    ASSERT_EQ(answers.size(), 2);
-    EXPECT_EQ(answers.first(), QString(20000, QChar(u'长')));  // what came within the cap stays
-    EXPECT_EQ(answers.last(), "（出错了）AI 回答过长，已停止接收");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::pointApplicationAt(c.server);
+        const qsizetype before = texts(ChatRole::assistant).size();
+        ask("讲讲");
+        ASSERT_TRUE(waitFor([&] { return ended.count() == before / 2 + 1; }));
+        const QStringList answers = texts(ChatRole::assistant);
+        ASSERT_EQ(answers.size(), before + 2);
+        EXPECT_EQ(answers[before], c.kept);
+        EXPECT_EQ(answers.last(), c.error);
+        EXPECT_FALSE(session.sending);
+    }
+    EXPECT_TRUE(waitFor([&] { return endless.clientHungUp(); }, 5s));
+    EXPECT_LT(endless.sentAtHangUp(), 64 * 1024 * 1024);
     EXPECT_TRUE(replies.isEmpty());
-    EXPECT_FALSE(session.sending);
 }
 
 TEST_F(ChatPanelTest, FailuresShowInTheConversation)

@@ -14,14 +14,20 @@
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/cloud/game_history_dialog.h"
+#include "ui/cloud/game_history_list.h"
 #include "ui/cloud/game_share_dialog.h"
 #include "ui/cloud/growth_charts.h"
 #include "ui/cloud/growth_report_dialog.h"
+#include "ui/kit/focus_ring.h"
+#include "ui/kit/row_list_view.h"
 #include "ui/kit/style_sheet.h"
+#include "ui/kit/theme.h"
 #include "ui/shell/feedback_dialog.h"
 #include "ui/shell/notice_center_dialog.h"
+#include "ui/shell/notice_list.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
@@ -33,6 +39,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
 #include <gtest/gtest.h>
@@ -109,6 +116,32 @@ struct CloudDialogs : ::testing::Test {
         ASSERT_NE(button, nullptr);
         QTest::mouseClick(button, Qt::LeftButton);
     }
+    // Clicks what a list's row paints as its control `id` (the row's own tap, one of its buttons).
+    void clickRow(RowListView *list, int row, int id)
+    {
+        const QModelIndex index = list->model()->index(row, 0);
+        list->scrollTo(index);
+        for (const RowControl &control : controlsOf(list, row)) {
+            if (control.id == id) {
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                  list->visualRect(index).topLeft() + control.rect.center());
+                return;
+            }
+        }
+        ADD_FAILURE() << "row " << row << " has no control " << id;
+    }
+    static QList<RowControl> controlsOf(RowListView *list, int row)
+    {
+        const auto *delegate = static_cast<RowListDelegate *>(list->itemDelegate());
+        return delegate->controls(list->model()->index(row, 0), list->viewport()->width());
+    }
+    // Presses Tab (or Shift+Tab) where the focus is.
+    void tab(bool forward = true)
+    {
+        QWidget *at = QApplication::focusWidget();
+        QTest::keyClick(at ? at : &navigator, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                        forward ? Qt::NoModifier : Qt::ShiftModifier);
+    }
 
     testsupport::TempHome home;
     testsupport::StandinBackend backend;
@@ -138,7 +171,7 @@ TEST_F(CloudDialogs, HistoryPagesOpensAndDeletesWithoutSkippingARecord)
 
     // Delete the newest record after confirming: the backend's pages move up by one.
     const qint64 newest = history->items().first().id;
-    click(history->findChildren<QAbstractButton *>("historyDelete").first());
+    clickRow(history->list(), 0, GameHistoryRowDelegate::remove);
     ASSERT_TRUE(waitFor([&] { return named<QPushButton>("confirmOk") != nullptr; }));
     click(named<QPushButton>("confirmOk"));
     ASSERT_TRUE(waitFor([&] { return history->items().size() == 19; }));
@@ -164,7 +197,7 @@ TEST_F(CloudDialogs, HistoryPagesOpensAndDeletesWithoutSkippingARecord)
 
     // A tap on a row opens it for review.
     const auto target = history->items()[2];
-    QTest::mouseClick(history->findChildren<GameHistoryTile *>()[2], Qt::LeftButton, {}, QPoint(120, 10));
+    clickRow(history->list(), 2, GameHistoryRowDelegate::open);
     ASSERT_TRUE(waitFor([&] { return done; }));
     ASSERT_TRUE(pick.has_value());
     EXPECT_EQ(pick->id, target.id);
@@ -173,8 +206,9 @@ TEST_F(CloudDialogs, HistoryPagesOpensAndDeletesWithoutSkippingARecord)
 }
 
 // A backend may answer a page of 20 with thousands of records: the dialog keeps the 20 it asked
-// for, and a further page adds its rows under the ones built before, which stay.
-TEST_F(CloudDialogs, HistoryKeepsThePageItAskedForAndBuildsEachRowOnce)
+// for. A further page adds its rows under the ones listed, which stay where the list was scrolled
+// to; and the dialog holds no widget per row, so a long history costs its records only.
+TEST_F(CloudDialogs, HistoryKeepsThePageItAskedForAndAddsAPageUnderTheRows)
 {
     signIn();
     const auto pageOf = [](int firstId, int pageNumber) {
@@ -192,22 +226,45 @@ TEST_F(CloudDialogs, HistoryKeepsThePageItAskedForAndBuildsEachRowOnce)
     auto *history = top<GameHistoryDialog>();
     ASSERT_EQ(history->items().size(), 20);
     EXPECT_EQ(history->items().last().id, 20);
-    const QList<GameHistoryTile *> firstRows = history->findChildren<GameHistoryTile *>();
-    EXPECT_EQ(firstRows.size(), 20);
+    RowListView *list = history->list();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->model()->rowCount(), 21);  // the records and "加载更多" under them
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), "19 路 100 手");
+    testsupport::pumpEvents(50ms);
+    const qsizetype widgets = history->findChildren<QWidget *>().size();
+    list->verticalScrollBar()->setValue(300);
+    const int scrolled = list->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
 
+    QSignalSpy inserted(list->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(list->model(), &QAbstractItemModel::modelReset);
     backend.script("GET", kGames, {{"json", pageOf(21, 1)}});
     click(history->findChild<QPushButton *>("historyMore"));
     ASSERT_TRUE(waitFor([&] { return history->items().size() == 40; }));
     testsupport::pumpEvents(50ms);
-    const QList<GameHistoryTile *> rows = history->findChildren<GameHistoryTile *>();
-    ASSERT_EQ(rows.size(), 40);
-    for (GameHistoryTile *row : firstRows)
-        EXPECT_TRUE(rows.contains(row));
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.first().at(1).toInt(), 20);
+    EXPECT_EQ(inserted.first().at(2).toInt(), 39);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(history->findChildren<QWidget *>().size(), widgets);
+
+    // "加载更多" follows the last row's 删除 with Tab, and Shift+Tab goes back to it.
+    auto *more = history->findChild<QPushButton *>("historyMore");
+    navigator.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return navigator.isActiveWindow(); }));
+    more->setFocus(Qt::TabFocusReason);
+    tab(false);
+    ASSERT_TRUE(list->hasFocus());
+    EXPECT_EQ(list->stopRow().row(), 39);
+    EXPECT_EQ(list->stopControl(), GameHistoryRowDelegate::remove);
+    tab();
+    EXPECT_TRUE(more->hasFocus());
 }
 
-TEST(GameHistoryTileTest, TheResultStandsOnTheTilesMiddle)
+TEST(GameHistoryRowTest, TheResultStandsOnTheRowsMiddle)
 {
-    // A tile of two lines: "胜" or "负" is centred on the whole tile, not on its first line.
+    // A row of two lines: "胜" or "负" is centred on the whole row, not on its first line.
     for (bool won : {true, false}) {
         GameRecordSummary s;
         s.humanColor = QStringLiteral("black");
@@ -217,15 +274,107 @@ TEST(GameHistoryTileTest, TheResultStandsOnTheTilesMiddle)
         s.blunderCount = 2;
         s.mistakeCount = 5;
         s.createdAt = QDateTime(QDate(2026, 3, 1), QTime(20, 15));
-        GameHistoryTile tile(
-            s, {}, [] {}, [] {});
-        tile.resize(420, tile.sizeHint().height());
-        tile.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tile));
-        auto *result = tile.findChild<QLabel *>("historyResult");
-        ASSERT_NE(result, nullptr);
-        EXPECT_EQ(result->text(), won ? "胜" : "负");
-        EXPECT_NEAR(result->geometry().center().y(), tile.rect().center().y(), 2) << won;
+        GameHistoryModel model;
+        model.setRecords({s});
+        RowListView list(new GameHistoryRowDelegate);
+        list.setModel(&model);
+        list.resize(420, 200);
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        const QModelIndex row = model.index(0, 0);
+        EXPECT_EQ(row.data().toString(), won ? "19 路 vs 业余3段 胜 2026-03-01 20:15 120 手 恶手 2 失误 3"
+                                             : "19 路 vs 业余3段 负 2026-03-01 20:15 120 手 恶手 2 失误 3");
+        // The result's ink lies between the texts and the share button.
+        const QList<RowControl> controls =
+            static_cast<RowListDelegate *>(list.itemDelegate())->controls(row, list.viewport()->width());
+        ASSERT_EQ(controls.size(), 3);
+        const QRect rowRect = list.visualRect(row);
+        const QImage shot = list.viewport()->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        const QColor background = shot.pixelColor(QPoint(rowRect.width() / 2, 2) * ratio);
+        int top = rowRect.bottom();
+        int bottom = rowRect.top();
+        for (int x = controls[1].rect.left() - 24; x < controls[1].rect.left() - 2; ++x) {
+            for (int y = rowRect.top(); y <= rowRect.bottom(); ++y) {
+                if (shot.pixelColor(QPoint(x, y) * ratio) != background) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        ASSERT_LT(top, bottom) << "no result drawn";
+        EXPECT_NEAR((top + bottom) / 2.0, rowRect.center().y(), 2) << won;
+    }
+}
+
+// The keyboard reaches every row: the row is a stop with the focus ring, Enter or Space opens it as
+// a click does, and its 分享 and 删除 follow it with Tab.
+TEST_F(CloudDialogs, HistoryRowIsOpenedByTheKeyboard)
+{
+    focus_ring::install();
+    signIn();
+    const qint64 id = upload(90);
+    navigator.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return navigator.isActiveWindow(); }));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        // Kept by the dialog's waiter too: a check failing half-way leaves it nothing dangling.
+        struct Answer {
+            std::optional<GameHistoryPick> pick;
+            bool done = false;
+        };
+        auto answer = std::make_shared<Answer>();
+        toolkit::startDetached(
+            [](QWidget *at, std::shared_ptr<Answer> out) -> QCoro::Task<> {
+                out->pick = co_await showGameHistoryDialog(at, {});
+                out->done = true;
+            }(navigator.home(), answer),
+            "test");
+        ASSERT_TRUE(waitFor([&] { return top<GameHistoryDialog>() && !top<GameHistoryDialog>()->loading(); }));
+        RowListView *list = top<GameHistoryDialog>()->list();
+        // ✕, then the row, with a ring round it.
+        tab();
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), "historyClose");
+        tab();
+        ASSERT_TRUE(list->hasFocus());
+        EXPECT_EQ(list->stopRow().row(), 0);
+        EXPECT_EQ(list->stopControl(), GameHistoryRowDelegate::open);
+        EXPECT_EQ(focus_ring::ringedControl(), list);
+        const QRect row = list->visualRect(list->model()->index(0, 0)).translated(list->viewport()->pos());
+        const QImage shot = navigator.grab().toImage();
+        const QColor accent = theme::color(theme::Role::accent);
+        const QPoint beside = list->mapTo(&navigator, QPoint(row.left() - 3, row.center().y()));
+        const QColor seen = shot.pixelColor(beside * shot.devicePixelRatio());
+        EXPECT_LT(std::abs(seen.red() - accent.red()) + std::abs(seen.green() - accent.green())
+                      + std::abs(seen.blue() - accent.blue()),
+                  90)
+            << seen.name().toStdString();
+        // 分享 and 删除 follow; past them Tab leaves the list, and Shift+Tab comes back.
+        tab();
+        EXPECT_EQ(list->stopControl(), GameHistoryRowDelegate::share);
+        tab();
+        EXPECT_EQ(list->stopControl(), GameHistoryRowDelegate::remove);
+        if (key == Qt::Key_Return) {
+            // 删除 by the keyboard asks first, as a click does.
+            QTest::keyClick(list, Qt::Key_Space);
+            ASSERT_TRUE(waitFor([&] { return named<QPushButton>("confirmCancel") != nullptr; }));
+            click(named<QPushButton>("confirmCancel"));
+            ASSERT_TRUE(waitFor([&] { return top<GameHistoryDialog>() != nullptr; }));
+            ASSERT_TRUE(waitFor([&] { return list->hasFocus(); }));
+        }
+        tab();
+        EXPECT_FALSE(list->hasFocus());
+        tab(false);
+        ASSERT_TRUE(list->hasFocus());
+        EXPECT_EQ(list->stopControl(), GameHistoryRowDelegate::remove);
+        tab(false);
+        tab(false);
+        EXPECT_EQ(list->stopControl(), GameHistoryRowDelegate::open);
+
+        QTest::keyClick(list, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        ASSERT_TRUE(waitFor([&] { return answer->done; })) << key;
+        ASSERT_TRUE(answer->pick.has_value()) << key;
+        EXPECT_EQ(answer->pick->id, id);
+        EXPECT_EQ(answer->pick->sgf, "(;GM[1]SZ[19]C[90])");
     }
 }
 
@@ -366,27 +515,32 @@ TEST_F(CloudDialogs, NoticeCentreListsUnreadFirstAndMarksAllReadAfterItsDelay)
     toolkit::startDetached([](toolkit::RootNavigator *nav,
                               QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre),
                            "test");
-    ASSERT_TRUE(waitFor([&] { return centre->findChildren<QWidget *>("noticeBody").size() == 2; }));
-    const auto bodies = centre->findChildren<QWidget *>("noticeBody");
+    const NoticeListModel *rows = centre->notices();
+    ASSERT_TRUE(waitFor([&] { return rows->entries().size() == 2; }));
     QList<int> order;
-    for (QWidget *body : bodies)
-        order.append(body->property("noticeId").toInt());
+    for (const Notice &notice : rows->entries())
+        order.append(notice.id);
     EXPECT_EQ(order, (QList<int>{2, 1}));
-    EXPECT_EQ(centre->findChild<QLabel *>("noticeReadSection")->text(), "以下是读过的");
-    // A mail link is shown as a code but not opened from here.
-    EXPECT_EQ(centre->findChildren<QPushButton *>("noticeDetails").size(), 1);
+    // 2, the section's line, 1.
+    ASSERT_EQ(rows->rowCount(), 3);
+    EXPECT_TRUE(rows->row(1).section);
+    EXPECT_EQ(rows->index(1, 0).data().toString(), "以下是读过的");
+    // The unread notice has "知道了"; a mail link is shown as a code but not opened from here.
+    EXPECT_EQ(controlsOf(centre->list(), 0).size(), 1);
+    EXPECT_EQ(controlsOf(centre->list(), 0).first().id, NoticeRowDelegate::gotIt);
+    ASSERT_EQ(controlsOf(centre->list(), 2).size(), 1);
+    EXPECT_EQ(controlsOf(centre->list(), 2).first().id, NoticeRowDelegate::details);
 
     ASSERT_TRUE(waitFor([&] { return service.notices.value().isEmpty(); }));
     EXPECT_TRUE(waitFor([&] { return requests("POST", "/api/quorvel/c/notices/2/read") == 1; }));
-    EXPECT_TRUE(waitFor([&] {
-        return centre->findChild<QLabel *>("noticeReadSection")
-               && centre->findChild<QLabel *>("noticeReadSection")->text() == "读过的";
-    }));
+    EXPECT_TRUE(waitFor([&] { return rows->rowCount() == 3 && rows->index(0, 0).data().toString() == "读过的"; }));
 }
 
-// A backend may send thousands of notices: the centre builds a batch of rows at a time, the next
-// one as the list is scrolled to its end, and a change of the lists builds the rows once.
-TEST_F(CloudDialogs, NoticeCentreBuildsItsRowsABatchAtATime)
+// A backend may send thousands of notices: the centre lists them all at once, each row measured
+// when the list is laid out and painted only in sight, so scrolling to the end costs no more rows
+// than it shows; a change of the lists lays out again only the texts that changed, and the list
+// stays where it was scrolled to.
+TEST_F(CloudDialogs, NoticeCentreListsThousandsAndMeasuresOnlyWhatChanged)
 {
     QList<Notice> all;
     QList<Notice> unread;
@@ -413,58 +567,47 @@ TEST_F(CloudDialogs, NoticeCentreBuildsItsRowsABatchAtATime)
                            "test");
     ASSERT_EQ(navigator.topRoute(), centre);
     testsupport::pumpEvents(100ms);
-    const auto shownIds = [&] {
-        QList<int> ids;
-        for (QWidget *body : centre->findChildren<QWidget *>("noticeBody"))
-            ids.append(body->property("noticeId").toInt());
-        return ids;
-    };
-    const auto firstIds = [](int n) {
-        QList<int> ids;
-        for (int id = 1; id <= n; ++id)
-            ids.append(id);
-        return ids;
-    };
-    const int batch = NoticeCenterDialog::kRowsPerBatch;
-    const int opened = int(shownIds().size());
-    EXPECT_GE(opened, batch);
-    EXPECT_LE(opened, 2 * batch);
-    EXPECT_EQ(shownIds(), firstIds(opened));  // unread first, in the backend's order
-    EXPECT_NE(centre->findChild<QLabel *>("noticeReadSection"), nullptr);
+    const NoticeListModel *rows = centre->notices();
+    RowListView *list = centre->list();
+    // Every notice, unread first in the backend's order, the section's line after the fifth.
+    ASSERT_EQ(rows->rowCount(), 2001);
+    for (int at : {0, 4})
+        EXPECT_EQ(rows->row(at).notice.id, at + 1);
+    EXPECT_TRUE(rows->row(5).section);
+    EXPECT_EQ(rows->row(2000).notice.id, 2000);
+    // No widget stands for a notice.
+    EXPECT_LT(centre->findChildren<QWidget *>().size(), 30);
 
-    // Scrolled to the end of what is built: the next batch, in order.
-    QScrollArea *scroll = centre->findChild<QScrollArea *>();
-    ASSERT_NE(scroll, nullptr);
-    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    // Scrolled to the end in one step: the last notice is in sight, and the rows passed on the way
+    // were not laid out again (a few at the top may be, for the dialog's height).
+    const int measured = centre->rowsMeasured();
+    EXPECT_GE(measured, 2000);
+    EXPECT_LT(measured, 2100);  // each notice once: the long list has its scroll bar from the start
+    QScrollBar *bar = list->verticalScrollBar();
+    bar->setValue(bar->maximum());
     testsupport::pumpEvents(100ms);
-    const int scrolled = int(shownIds().size());
-    EXPECT_GT(scrolled, opened);
-    EXPECT_LE(scrolled, opened + 2 * batch);
-    EXPECT_EQ(shownIds(), firstIds(scrolled));
+    const QModelIndex last = rows->index(2000, 0);
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(last))) << list->visualRect(last).y();
+    EXPECT_LT(centre->rowsMeasured() - measured, 20);
 
-    // A notice marked read changes both lists: the rows are built once, as many as were shown.
-    int made = 0;
-    struct CountRows : QObject {
-        int *made;
-        explicit CountRows(int *m) : made(m) {}
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::ChildAdded
-                && static_cast<QChildEvent *>(event)->child()->objectName() == "noticeBody")
-                ++*made;
-            return false;
-        }
-    } counter(&made);
-    scroll->widget()->installEventFilter(&counter);
+    // A notice marked read changes both lists: its texts stay, so no text is laid out again but for
+    // a few rows at the top, and the list is where it was.
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+    const int before = centre->rowsMeasured();
     runTask(service.markRead(unread.first()));
     testsupport::pumpEvents(100ms);
-    EXPECT_EQ(made, scrolled);
-    EXPECT_EQ(shownIds().size(), scrolled);
-    EXPECT_EQ(shownIds().first(), 2);
+    EXPECT_EQ(rows->row(0).notice.id, 2);
+    EXPECT_TRUE(rows->row(4).section);
+    EXPECT_EQ(rows->row(5).notice.id, 1);
+    EXPECT_LT(centre->rowsMeasured() - before, 20);
+    EXPECT_EQ(bar->value(), scrolled);
     navigator.pop();
     EXPECT_TRUE(testsupport::waitForDetachedWork());
 }
 
+// What the backend sends is shown as the characters it is: markup is no markup (no picture loaded,
+// nothing made bold), its tags stand in the row as text.
 TEST_F(CloudDialogs, NoticeTextsFromTheBackendAreShownAsPlainText)
 {
     const QString content = "<img src=\"/dev/zero\"><b>粗体</b>";
@@ -475,15 +618,23 @@ TEST_F(CloudDialogs, NoticeTextsFromTheBackendAreShownAsPlainText)
     toolkit::startDetached([](toolkit::RootNavigator *nav,
                               QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre),
                            "test");
-    ASSERT_TRUE(waitFor([&] { return centre->findChildren<QWidget *>("noticeBody").size() == 1; }));
-    int shown = 0;
-    for (QLabel *label : centre->findChildren<QLabel *>()) {
-        if (label->text() != content && label->text() != "<i>标题</i>")
-            continue;
-        ++shown;
-        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
-    }
-    EXPECT_EQ(shown, 2);
+    ASSERT_TRUE(waitFor([&] { return centre->notices()->rowCount() == 1; }));
+    EXPECT_EQ(centre->notices()->index(0, 0).data().toString(), "<i>标题</i>\n" + content);
+    // The content's line is as wide as its characters, tags and all.
+    testsupport::pumpEvents(50ms);
+    RowListView *list = centre->list();
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    const QImage shot = list->viewport()->grab().toImage();
+    const qreal ratio = shot.devicePixelRatio();
+    const QColor background = shot.pixelColor(QPoint(row.right() - 1, row.bottom() - 1) * ratio);
+    int inkRight = 0;
+    // Above the row's buttons: the title's and the content's lines.
+    for (int y = row.top(); y <= row.bottom() - 45; ++y)
+        for (int x = 0; x < row.width(); ++x)
+            if (shot.pixelColor(QPoint(x, y) * ratio) != background)
+                inkRight = std::max(inkRight, x);
+    const QFontMetrics small(theme::font(QApplication::font(), 13));
+    EXPECT_GT(inkRight, small.horizontalAdvance("<img src=\"/dev/zero\">"));
     navigator.pop();
     // The centre's refresh of the full list outlives it: it ends before the test does.
     EXPECT_TRUE(testsupport::waitForDetachedWork());

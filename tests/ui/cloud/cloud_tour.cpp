@@ -1,6 +1,8 @@
 // Pictures of the cloud dialogs as a player sees them, over a real window (run under Xvfb with
-// the xcb platform) against the stand-in backend: the history, the share dialog, the growth
-// report with 90 days of data, the notice centre and the feedback dialog with text and a picture.
+// the xcb platform) against the stand-in backend: the history (also paged with 加载更多 and walked
+// by the keyboard), the share dialog, the growth report with 90 days of data, the notice centre
+// (also with 4,000 notices, scrolled and walked by the keyboard) and the feedback dialog with text
+// and a picture.
 // Usage: cloud_tour OUTDIR. Runs in a scratch HOME.
 
 #include "services/account/auth_service.h"
@@ -15,19 +17,22 @@
 #include "ui/cloud/game_history_dialog.h"
 #include "ui/cloud/game_share_dialog.h"
 #include "ui/cloud/growth_report_dialog.h"
+#include "ui/kit/row_list_view.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 #include "ui/shell/feedback_dialog.h"
 #include "ui/shell/notice_center_dialog.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QMainWindow>
 #include <QMimeData>
 #include <QPainter>
-#include <QScrollArea>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 
 #include <chrono>
 #include <cstdio>
@@ -137,6 +142,61 @@ int main(int argc, char **argv)
         shot("1b-history-page-of-3000");
         closeAll();
     }
+    // A long history paged with "加载更多": each page under the rows shown, the button at the end.
+    // Then the keyboard on the rows (the ring round a row, round its 分享, on the next row) and the
+    // pointer over a 删除.
+    {
+        const auto pageOf = [](int number) {
+            QJsonArray records;
+            for (int i = 0; i < 20; ++i) {
+                const int id = number * 20 + i;
+                records.append(QJsonObject{{"id", 200000 + id},
+                                           {"boardSize", id % 4 ? 19 : 13},
+                                           {"humanColor", id % 2 ? "black" : "white"},
+                                           {"aiRankLabel", id % 5 ? "业余3段" : "职业初段"},
+                                           {"humanWon", id % 3 == 0},
+                                           {"moveCount", 90 + id % 150},
+                                           {"blunderCount", id % 4},
+                                           {"mistakeCount", id % 6},
+                                           {"createdAt", "2026-03-05T08:00:00Z"}});
+            }
+            return QJsonObject{{"status", 200},
+                               {"data",
+                                QJsonObject{{"content", records}, {"totalPages", 150}, {"pageNumber", number}}}};
+        };
+        backend.script("GET", "/api/quorvel/c/games", {{"json", pageOf(0)}});
+        openHistory();
+        auto *history = qobject_cast<GameHistoryDialog *>(navigator->topRoute());
+        for (int number = 1; history && number <= 5; ++number) {
+            backend.script("GET", "/api/quorvel/c/games", {{"json", pageOf(number)}});
+            history->findChild<QPushButton *>("historyMore")->click();
+            testsupport::waitFor([&] { return history->items().size() == 20 * (number + 1); });
+        }
+        if (history) {
+            RowListView *list = history->list();
+            testsupport::pumpEvents(100ms);
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+            shot("1c-history-paged-to-its-end");
+            list->verticalScrollBar()->setValue(0);
+            auto key = [&](Qt::Key pressed) {
+                QWidget *at = QApplication::focusWidget();
+                QTest::keyClick(at ? at : navigator, pressed);
+            };
+            key(Qt::Key_Tab);  // ✕
+            key(Qt::Key_Tab);  // the first row
+            shot("1d-history-keyboard-row");
+            key(Qt::Key_Tab);
+            shot("1e-history-keyboard-share");
+            key(Qt::Key_Down);
+            key(Qt::Key_Down);
+            shot("1f-history-keyboard-share-two-rows-down");
+            const QModelIndex third = list->model()->index(3, 0);
+            const QRect row = list->visualRect(third);
+            QTest::mouseMove(list->viewport(), QPoint(row.right() - 6 - 6 - 17, row.center().y()));
+            shot("1g-history-pointer-on-delete");
+        }
+        closeAll();
+    }
     openHistory();
     const GameRecordSummary shared = testsupport::runTask(GameRecordService::instance().list(0)).items[1];
     toolkit::startDetached([](QWidget *at, GameRecordSummary r)
@@ -235,13 +295,27 @@ int main(int argc, char **argv)
                               -> QCoro::Task<> { co_await nav->push(new NoticeCenterDialog(nullptr, 60s)); }(navigator),
                           "tour");
         shot("4b-notices-4000");
-        if (auto *scroll = navigator->topRoute()->findChild<QScrollArea *>()) {
+        if (auto *scroll = navigator->topRoute()->findChild<QAbstractScrollArea *>()) {
             for (int i = 0; i < 3; ++i) {
                 scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
                 testsupport::pumpEvents(200ms);
             }
         }
         shot("4c-notices-4000-scrolled");
+        // The keyboard: Tab from ✕ onto the first 知道了, then to the list's end.
+        QWidget *at = QApplication::focusWidget();
+        for (int i = 0; i < 3 && !qobject_cast<RowListView *>(QApplication::focusWidget()); ++i) {
+            QTest::keyClick(at ? at : navigator, Qt::Key_Tab);
+            at = QApplication::focusWidget();
+        }
+        shot("4d-notices-keyboard-first-stop");
+        if (at)
+            QTest::keyClick(at, Qt::Key_End);
+        shot("4e-notices-keyboard-end");
+        // A narrow window: the dialog narrower, its rows wrapped again at the new width.
+        window.resize(400, 780);
+        shot("4f-notices-narrow-window");
+        window.resize(1100, 780);
         closeAll();
         notices.notices.setValue({});
         notices.allNotices.setValue({});

@@ -4,6 +4,7 @@
 // saving files through a fake file channel, leaving a game while its upload is under way.
 
 #include "ui/game/page_fixture.h"
+#include "ui/kit/row_list_view.h"
 
 using namespace pagetest;
 
@@ -429,14 +430,15 @@ TEST_F(GameFlowTest, ALargeCloudRecordIsParsedWhileTheEventLoopRunsAndRefusedPas
     record.sgf = big;
     ASSERT_TRUE(runTask(GameRecordService::instance().upload(record)).has_value());
     page->openHistory();
-    GameHistoryTile *tile = nullptr;
+    GameHistoryDialog *history = nullptr;
     ASSERT_TRUE(waitFor([&] {
-        QWidget *top = navigator.topRoute();
-        tile = top ? top->findChild<GameHistoryTile *>() : nullptr;
-        return tile != nullptr;
+        history = qobject_cast<GameHistoryDialog *>(navigator.topRoute());
+        return history && history->list()->isVisible();
     }));
     clearToasts();
-    QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(120, 10));
+    RowListView *rows = history->list();
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                      rows->visualRect(rows->model()->index(0, 0)).topLeft() + QPoint(120, 10));
     EXPECT_TRUE(toastText().startsWith("打开失败：棋谱太长")) << toastText().toStdString();
     EXPECT_EQ(c()->game()->moves(), before);
     EXPECT_FALSE(c()->isRecord());

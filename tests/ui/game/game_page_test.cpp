@@ -36,8 +36,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
@@ -604,3 +606,78 @@ TEST_F(GamePageTest, DisposalEndsTheEngineProcesses)
     page = nullptr;
     EXPECT_TRUE(waitFor([] { return liveEngineChildren() == 0; }, 15s));
 }
+
+namespace {
+
+// A board of another size whose network the engine cannot load (a network replaced while the
+// program runs): the banner and the card say so by the network's name, nothing shows the engine
+// ready, and the board stays as chosen.
+TEST_F(GamePageTest, ABoardSizeChangeThatKillsTheEngineIsShownAndNotReady)
+{
+    mount();
+    box.setEnv("QUORVEL_FAKE_KATAGO_CRASH_ON", QStringLiteral("boardsize 13"));
+    box.setEnv("QUORVEL_FAKE_KATAGO_CRASH_CODE", QStringLiteral("134"));
+    box.setEnv("QUORVEL_FAKE_KATAGO_CRASH_REASON",
+               QStringLiteral("Error loading or parsing model file %1/models/normal.bin.gz: Error while ungzipping "
+                              "file, reached unexpected end of input. File: %1/models/normal.bin.gz")
+                   .arg(box.runtime()));
+    navigator.resize(1360, 780);
+    navigator.show();
+    ASSERT_TRUE(waitFor([&] { return c()->engineReady() && !c()->engineStartingNotice(); }, 30s));
+
+    auto *sizes = find<QComboBox>("sizeSelector");
+    ASSERT_NE(sizes, nullptr);
+    const int thirteen = sizes->findData(13);
+    sizes->setCurrentIndex(thirteen);
+    Q_EMIT sizes->activated(thirteen);
+    ASSERT_TRUE(waitFor([&] { return c()->errorMessage() && !c()->engineRestarting(); }, 30s));
+    EXPECT_EQ(c()->size(), 13);
+    EXPECT_FALSE(c()->engineReady());
+    const QString said =
+        QStringLiteral("模型文件 normal.bin.gz 已损坏或不完整，AI 引擎读不了它：请重新复制或下载这个文件");
+    const BannerLook &banner = find<StatusBanner>("statusBanner")->look();
+    EXPECT_TRUE(banner.text.startsWith(said)) << banner.text.toStdString();
+    EXPECT_EQ(banner.colour, kBannerRed);
+    EXPECT_TRUE(shown("opponentError"));
+    EXPECT_TRUE(text("opponentErrorText").startsWith(said)) << text("opponentErrorText").toStdString();
+}
+
+// The analysis process stops answering during 形势判断 (SIGSTOP, as a stuck driver leaves it): the
+// progress line's 取消 leaves the wait, and the board takes the next move at once.
+TEST_F(GamePageTest, AStuckJudgementIsLeftAndTheBoardPlaysOn)
+{
+    mount();
+    box.setEnv("QUORVEL_FAKE_KATAGO_ONLY", QStringLiteral("analysis"));
+    box.setEnv("QUORVEL_FAKE_KATAGO_STOP_ON", QStringLiteral("kata-set-param maxVisits 1500"));
+    navigator.resize(1360, 780);
+    navigator.show();
+    ASSERT_TRUE(waitFor([&] { return c()->engineReady() && !c()->engineStartingNotice(); }, 30s));
+    tapPoint({4, 4});
+    ASSERT_TRUE(waitFor([&] { return c()->game()->moves().size() == 2 && !c()->aiThinking(); }, 30s));
+
+    // A point the AI did not take.
+    Point next{2, 6};
+    while (c()->game()->board().stoneAt(next.x, next.y) != Stone::empty)
+        ++next.y;
+    ASSERT_TRUE(page->chatPanel()->evalChip()->isEnabled());
+    page->chatPanel()->evalChip()->click();
+    ASSERT_TRUE(waitFor([&] { return c()->positionBusy() && find<QAbstractButton>("LoadingLeave"); }, 5s));
+    // The refusal while it waits, as before.
+    tapPoint(next);
+    EXPECT_EQ(c()->game()->moves().size(), 2u);
+    QElapsedTimer clock;
+    clock.start();
+    click("LoadingLeave");
+    ASSERT_TRUE(waitFor([&] { return !c()->positionBusy(); }, 2s));
+    tapPoint(next);
+    EXPECT_TRUE(waitFor([&] { return c()->game()->moves().size() >= 3; }, 2s));
+    EXPECT_LT(clock.elapsed(), 3000);
+    // The AI answers from an engine started anew, and the chat says the judgement was left.
+    EXPECT_TRUE(waitFor([&] { return c()->game()->moves().size() == 4 && !c()->aiThinking(); }, 30s));
+    EXPECT_FALSE(c()->errorMessage());
+    EXPECT_FALSE(find<QAbstractButton>("LoadingLeave"));
+    ASSERT_FALSE(page->chatSession()->messages.isEmpty());
+    EXPECT_EQ(page->chatSession()->messages.back()->toTurnText(), QStringLiteral("已取消。"));
+}
+
+}  // namespace

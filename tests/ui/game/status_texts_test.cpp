@@ -31,7 +31,7 @@ TEST(StatusBanner, RowsInOrder)
         change(s);
         return s;
     };
-    const QString err = QStringLiteral("AI 引擎进程已退出 (code 3)");
+    const QString err = QStringLiteral("AI 引擎进程已退出（退出码 3）");
     const Case cases[] = {
         {"set-up wins over an error", with([&](auto &s) {
              s.setupMode = true;
@@ -183,14 +183,16 @@ TEST(StatusBanner, ShortErrors)
         {"GoEngineException: 启动 AI 引擎失败：execve: Permission denied", std::nullopt,
          "启动 AI 引擎失败：execve: Permission denied"},
         // The same words from the loader or from KataGo are theirs.
-        {"GoEngineException: AI 引擎进程已退出 (code 127)：/home/someone/quorvel/build/share/quorvel/katago_runtime/katago: "
-         "error while loading shared libraries: libzip.so.4: cannot open shared object file: No such file or directory",
+        // A library the loader could not find: the advice, in Chinese.
+        {"GoEngineException: AI 引擎进程已退出（退出码 127）：/home/someone/quorvel/build/share/quorvel/katago_runtime/"
+         "katago: error while loading shared libraries: libzip.so.4: cannot open shared object file: No such file or "
+         "directory",
          exited(127, "/home/someone/quorvel/build/share/quorvel/katago_runtime/katago: error while loading shared "
                      "libraries: libzip.so.4: cannot open shared object file: No such file or directory"),
-         "error while loading shared libraries: libzip.so.4: cannot open share… · AI 引擎已退出"},
-        {"GoEngineException: AI 引擎进程已退出 (code 1)：Could not open log file: Permission denied",
+         "缺少运行库 libzip.so.4：请安装它，或设置 LD_LIBRARY_PATH 指向它所在的文件夹 · AI 引擎进程已退出（退出码 127）"},
+        {"GoEngineException: AI 引擎进程已退出（退出码 1）：Could not open log file: Permission denied",
          exited(1, "Could not open log file: Permission denied"),
-         "Could not open log file: Permission denied · AI 引擎进程已退出 (code 1)"},
+         "Could not open log file: Permission denied · AI 引擎进程已退出（退出码 1）"},
         {"GoEngineException: spawn failed: Bad CPU Type in executable", std::nullopt,
          "spawn failed: Bad CPU Type in executable"},
         // A path in quotes keeps its place.
@@ -201,37 +203,48 @@ TEST(StatusBanner, ShortErrors)
         {"判定失败：GoEngineException: 坏了", std::nullopt, "判定失败：坏了"},  // only the first occurrence goes
         {eighty, std::nullopt, eighty},
         {hundred, std::nullopt, QString(80, u'错') + "…"},
-        // A process that ended: the engine's reason first, its files by name, the exit when it fits,
-        // whatever the message around it says.
-        {"GoEngineException: AI 引擎进程已退出 (code -6)：Error loading or parsing model file "
+        // A process that ended: the engine's reason first, a network it could not read by its name in
+        // the player's words, then how it ended when that fits, whatever the message around it says.
+        {"GoEngineException: AI 引擎进程崩溃了（信号 6）：Error loading or parsing model file "
          "/home/someone/.local/share/Quorvel/katago_runtime/models/a/long/folder/normal.bin.gz: Z_DATA_ERROR",
          exited(-6,
                 "Error loading or parsing model file "
                 "/home/someone/.local/share/Quorvel/katago_runtime/models/a/long/folder/normal.bin.gz: Z_DATA_ERROR"),
-         "normal.bin.gz：Error loading or parsing model file: Z_DATA_ERROR · AI 引擎已退出"},
+         "模型文件 normal.bin.gz 已损坏或不完整，AI 引擎读不了它：请重新复制或下载这个文件 · AI 引擎进程崩溃了（信号 6）"},
+        // KataGo's text names the network last, after "File:": the name still shows.
+        {"GoEngineException: AI 引擎进程崩溃了（信号 6）：Error loading or parsing model file "
+         "/home/someone/.local/share/Quorvel/katago_runtime/models/human.bin.gz: Error while ungzipping file, "
+         "reached unexpected end of input. File: /home/someone/.local/share/Quorvel/katago_runtime/models/human.bin.gz",
+         exited(-6, "Error loading or parsing model file /home/someone/.local/share/Quorvel/katago_runtime/models/"
+                    "human.bin.gz: Error while ungzipping file, reached unexpected end of input. File: "
+                    "/home/someone/.local/share/Quorvel/katago_runtime/models/human.bin.gz"),
+         "模型文件 human.bin.gz 已损坏或不完整，AI 引擎读不了它：请重新复制或下载这个文件 · AI 引擎进程崩溃了（信号 6）"},
         // A long reason keeps which file it is about.
-        {"GoEngineException: AI 引擎进程已退出 (code 1)：Error while ungzipping file /home/someone/.local/share/"
-         "Quorvel/katago_runtime/models/normal.bin.gz, reached unexpected end of file while reading the network",
-         exited(1,
-                "Error while ungzipping file /home/someone/.local/share/Quorvel/katago_runtime/models/normal.bin.gz, "
-                "reached unexpected end of file while reading the network"),
-         "normal.bin.gz：Error while ungzipping file, reached unexpected end of… · AI 引擎已退出"},
+        {"GoEngineException: AI 引擎进程已退出（退出码 1）：Could not write /home/someone/.local/share/"
+         "Quorvel/katago_home/cache.bin, reached the end of the space the disk had for the engine's files",
+         exited(1, "Could not write /home/someone/.local/share/Quorvel/katago_home/cache.bin, reached the end of the "
+                   "space the disk had for the engine's files"),
+         "cache.bin：Could not write, reached the end of the space the disk had… · AI 引擎已退出"},
         // The lines after the first are the tooltip's.
         {"GoEngineException: 磁盘已满，无法写入 AI 引擎的文件 quorvel_gtp.cfg，请腾出磁盘空间后重试\n位置：/home/"
          "someone/.local/share/Quorvel/quorvel_gtp.cfg（No space left on device）",
          std::nullopt, "磁盘已满，无法写入 AI 引擎的文件 quorvel_gtp.cfg，请腾出磁盘空间后重试"},
-        {"GoEngineException: AI 引擎进程已退出 (code 1)：Could not find /a/b/c.cfg",
-         exited(1, "Could not find /a/b/c.cfg"), "c.cfg：Could not find · AI 引擎进程已退出 (code 1)"},
-        {"CUDA Error: out of memory（AI 引擎连续两次意外退出，code 134）。请到「意见反馈」提交一次并附带诊断日志，我们来查。",
-         exited(134, "CUDA Error: out of memory"), "CUDA Error: out of memory · AI 引擎进程已退出 (code 134)"},
-        {"GoEngineException: AI 引擎进程已退出 (code 134)：CUDA Error: out of memory (file cudahelpers.cu, line 112)",
+        {"GoEngineException: AI 引擎进程已退出（退出码 1）：Could not find /a/b/c.cfg",
+         exited(1, "Could not find /a/b/c.cfg"), "c.cfg：Could not find · AI 引擎进程已退出（退出码 1）"},
+        {"AI 引擎连续两次意外退出：AI 引擎进程崩溃了（信号 6）：CUDA Error: out of memory。请到「意见反馈」提交一次并附带"
+         "诊断日志，我们来查。",
+         exited(134, "CUDA Error: out of memory"), "CUDA Error: out of memory · AI 引擎进程崩溃了（信号 6）"},
+        {"GoEngineException: AI 引擎进程崩溃了（信号 6）：CUDA Error: out of memory (file cudahelpers.cu, line 112)",
          exited(134, "CUDA Error: out of memory (file cudahelpers.cu, line 112)"),
-         "CUDA Error: out of memory (file cudahelpers.cu, line 112) · AI 引擎已退出"},
-        {"形势判断失败：GoEngineException: AI 引擎进程已退出 (code 134)：CUDA Error: out of memory",
-         exited(134, "CUDA Error: out of memory"), "CUDA Error: out of memory · AI 引擎进程已退出 (code 134)"},
-        {"GoEngineException: AI 引擎进程已退出 (code 3)", exited(3, ""), "AI 引擎进程已退出 (code 3)"},
-        {"AI 引擎连续两次意外退出（code 9）。请到「意见反馈」提交一次并附带诊断日志，我们来查。", exited(9, ""),
-         "AI 引擎连续两次意外退出（code 9）。请到「意见反馈」提交一次并附带诊断日志，我们来查。"},
+         "CUDA Error: out of memory (file cudahelpers.cu, line 112) · AI 引擎进程崩溃了（信号 6）"},
+        {"形势判断失败：GoEngineException: AI 引擎进程崩溃了（信号 6）：CUDA Error: out of memory",
+         exited(134, "CUDA Error: out of memory"), "CUDA Error: out of memory · AI 引擎进程崩溃了（信号 6）"},
+        // Killed without a word: how it ended, never a code.
+        {"GoEngineException: AI 引擎进程被系统强行结束（信号 9，常见原因是内存不足）", exited(-9, ""),
+         "AI 引擎进程被系统强行结束（信号 9，常见原因是内存不足）"},
+        {"AI 引擎连续两次意外退出：AI 引擎进程已退出（退出码 9）。请到「意见反馈」提交一次并附带诊断日志，我们来查。",
+         exited(9, ""),
+         "AI 引擎连续两次意外退出：AI 引擎进程已退出（退出码 9）。请到「意见反馈」提交一次并附带诊断日志，我们来查。"},
         {"GoEngineException: 找不到模型：/home/someone/quorvel/build/share/quorvel/katago_runtime/models/very/deep/human.bin.gz",
          std::nullopt, "找不到模型：human.bin.gz"},
     };
@@ -242,7 +255,7 @@ TEST(StatusBanner, ShortErrors)
 TEST(StatusBanner, TheWholeErrorAndTheRankSlot)
 {
     BannerState s = vsAiIdle();
-    const QString message = QStringLiteral("GoEngineException: AI 引擎进程已退出 (code -6)：") + QString(90, u'x');
+    const QString message = QStringLiteral("GoEngineException: AI 引擎进程崩溃了（信号 6）：") + QString(90, u'x');
     s.errorMessage = message;
     s.engineFailure = EngineFailure::exit(-6, QString(90, u'x'));
     const auto failed = bannerLook(s);

@@ -25,6 +25,7 @@
 #include "ui/cloud/game_share_dialog.h"
 #include "ui/game/game_page.h"
 #include "ui/kit/focus_ring.h"
+#include "ui/kit/row_list_view.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/shell/feedback_dialog.h"
 #include "ui/shell/licence_dialog.h"
@@ -61,12 +62,16 @@ QCoro::Task<> awaitAny(QCoro::Task<QVariant> task)
     co_await std::move(task);
 }
 
-// The name of a stop for the log: its class and object name.
+// The name of a stop for the log: its class and object name (in a list, the row and its control).
 QByteArray describe(QWidget *w)
 {
     if (!w)
         return "nothing";
-    return QByteArray(w->metaObject()->className()) + ' ' + w->objectName().toUtf8();
+    QByteArray name = QByteArray(w->metaObject()->className()) + ' ' + w->objectName().toUtf8();
+    if (const auto *list = qobject_cast<RowListView *>(w))
+        name +=
+            " row " + QByteArray::number(list->stopRow().row()) + " control " + QByteArray::number(list->stopControl());
+    return name;
 }
 
 }  // namespace
@@ -208,6 +213,23 @@ int main(int argc, char **argv)
     open(awaitAny(showChangePasswordDialog(page)));
     walk("kb-password", 12);
     closeAll();
+    // Two games in the cloud: their rows are stops of their own, each with its 分享 and 删除.
+    bool uploaded = false;
+    toolkit::startDetached(
+        [](bool *done) -> QCoro::Task<> {
+            for (int moves : {120, 87}) {
+                GameRecordUpload record;
+                record.moveCount = moves;
+                record.humanColor = moves % 2 ? QStringLiteral("white") : QStringLiteral("black");
+                record.aiRankLabel = QStringLiteral("业余3段");
+                record.humanWon = moves % 2 == 0;
+                record.sgf = QStringLiteral("(;GM[1]SZ[19])");
+                co_await GameRecordService::instance().upload(record);
+            }
+            *done = true;
+        }(&uploaded),
+        "tour");
+    waitFor([&] { return uploaded; }, 10s);
     open(awaitAny(showGameHistoryDialog(page, [](qint64) {})));
     walk("kb-history", 20);
     closeAll();
