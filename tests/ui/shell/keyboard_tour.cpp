@@ -194,7 +194,8 @@ int main(int argc, char **argv)
         }(&signedIn),
         "tour");
     waitFor([&] { return signedIn; }, 10s);
-    // Records for the history and the share dialog: three games, the last shared with a note.
+    // Records for the history and the share dialog: three games, the last shared with a note. Their
+    // rows are stops of their own, each with its 分享 and 删除.
     for (int i = 0; i < 3; ++i) {
         GameRecordUpload record;
         record.boardSize = i == 1 ? 9 : 19;
@@ -213,23 +214,6 @@ int main(int argc, char **argv)
     open(awaitAny(showChangePasswordDialog(page)));
     walk("kb-password", 12);
     closeAll();
-    // Two games in the cloud: their rows are stops of their own, each with its 分享 and 删除.
-    bool uploaded = false;
-    toolkit::startDetached(
-        [](bool *done) -> QCoro::Task<> {
-            for (int moves : {120, 87}) {
-                GameRecordUpload record;
-                record.moveCount = moves;
-                record.humanColor = moves % 2 ? QStringLiteral("white") : QStringLiteral("black");
-                record.aiRankLabel = QStringLiteral("业余3段");
-                record.humanWon = moves % 2 == 0;
-                record.sgf = QStringLiteral("(;GM[1]SZ[19])");
-                co_await GameRecordService::instance().upload(record);
-            }
-            *done = true;
-        }(&uploaded),
-        "tour");
-    waitFor([&] { return uploaded; }, 10s);
     open(awaitAny(showGameHistoryDialog(page, [](qint64) {})));
     walk("kb-history", 20);
     closeAll();
