@@ -156,7 +156,7 @@ TEST(StandinGame, ABoardSizeChangeThatKillsTheEngine)
             EXPECT_FALSE(c.errorMessage()) << c.errorMessage()->toStdString();
             EXPECT_TRUE(c.engineReady());
             EXPECT_EQ(c.game()->moves().size(), 1u);  // the AI's opening move on the new board
-            EXPECT_EQ(c.engineBelief().syncedMoves(), 1);
+            EXPECT_EQ(GameControllerTestSeam::engineBelief(c).syncedMoves(), 1);
         } else {
             ASSERT_TRUE(c.errorMessage());
             EXPECT_TRUE(c.errorMessage()

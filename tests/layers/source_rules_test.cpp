@@ -65,7 +65,7 @@ TEST(IncludePaths, StepsUpAreFoundWhereverThePathHasThem)
         std::vector<int> lines;
     } cases[] = {
         {"#include \"../../engine/engine_types.h\"\n", {1}},
-        {"#include \"../account/account_widgets.h\"\n", {1}},
+        {"#include \"../account/account_dialog.h\"\n", {1}},
         {"#include \"services/../engine/go_engine.h\"\n", {1}},
         {"  #  include <toolkit/../app/app_globals.h>\n", {1}},
         {"#include \"ui/kit/..\"\n", {1}},

@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-using account_ui::ActionButton;
+using kit::ActionButton;
 
 // Shows the picture under a circular frame; drag moves it, the wheel zooms it. The frame always
 // lies inside the picture, so every crop is a whole square of it.
@@ -136,7 +136,7 @@ AvatarCropDialog::AvatarCropDialog(QByteArray bytes, AvatarUpload upload, QWidge
     connect(ok_, &QPushButton::clicked, this, &AvatarCropDialog::confirm);
     actions->addWidget(ok_);
     column->addLayout(actions);
-    errorLine_ = account_ui::errorLine();
+    errorLine_ = kit::errorLine();
     column->addWidget(errorLine_);
     refresh();
 }

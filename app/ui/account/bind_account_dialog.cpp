@@ -3,11 +3,14 @@
 #include "services/account/auth_service.h"
 #include "services/backend/user_facing_error.h"
 #include "toolkit/tasks.h"
+#include "ui/account/account_dialog.h"
 #include "ui/account/resend_countdown.h"
 #include "ui/account/verification_code.h"
 #include "ui/kit/app_toast.h"
+#include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
-#include "ui/kit/ui_kit.h"
+#include "ui/kit/keyboard_rules.h"
+#include "ui/kit/labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,7 +18,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-using account_ui::ActionButton;
+using kit::ActionButton;
 
 QCoro::Task<bool> showBindAccountDialog(QWidget *context, account_rules::BindKind isEmail)
 {
@@ -38,7 +41,7 @@ BindAccountDialog::BindAccountDialog(account_rules::BindKind isEmail, QWidget *p
     connect(title_.close, &QAbstractButton::clicked, this, [this] { finish(false); });
     column->addLayout(title_.layout);
 
-    QLabel *note = account_ui::label(account_rules::bindNote(isEmail), 13, account_ui::kMuted);
+    QLabel *note = kit::label(account_rules::bindNote(isEmail), 13, theme::Role::mutedText);
     note->setObjectName(QStringLiteral("bindNote"));
     note->setWordWrap(true);
     column->addWidget(note);
@@ -61,14 +64,14 @@ BindAccountDialog::BindAccountDialog(account_rules::BindKind isEmail, QWidget *p
     row->addWidget(sendButton_);
     column->addLayout(row);
 
-    errorLine_ = account_ui::errorLine();
+    errorLine_ = kit::errorLine();
     column->addWidget(errorLine_);
 
     confirm_ = new ActionButton(QStringLiteral("确认绑定"), ActionButton::Look::filled);
     confirm_->setObjectName(QStringLiteral("bindConfirm"));
     confirm_->setFixedHeight(42);
     connect(confirm_, &QPushButton::clicked, this, [this] { toolkit::startDetached(submit(), "bind account"); });
-    submitOnEnter({account_, code_}, confirm_);
+    keyboard_rules::submitOnEnter({account_, code_}, confirm_);
     column->addWidget(confirm_);
     refresh();
 }

@@ -3,8 +3,9 @@
 // isEmail: none = either, false = a phone number, true = an e-mail address (only the texts and
 // the keyboard differ; the backend judges the format).
 
+#include "ui/account/account_dialog.h"
 #include "ui/account/account_rules.h"
-#include "ui/account/account_widgets.h"
+#include "ui/kit/buttons.h"
 
 #include <QCoro/QCoroTask>
 
@@ -42,7 +43,7 @@ private:
     account_ui::TitleRow title_;
     QLineEdit *account_ = nullptr;
     QLineEdit *code_ = nullptr;
-    account_ui::ActionButton *sendButton_ = nullptr;
+    kit::ActionButton *sendButton_ = nullptr;
     QLabel *errorLine_ = nullptr;
-    account_ui::ActionButton *confirm_ = nullptr;
+    kit::ActionButton *confirm_ = nullptr;
 };

@@ -10,12 +10,12 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-using account_ui::ActionButton;
+using kit::ActionButton;
 using View = BirthdayPickerModel::View;
 
 namespace {
 
-const QColor kGreen = account_ui::kAccent;
+const QColor kGreen = theme::color(theme::Role::accent);
 
 // One circle of the grids: a day, a year or a month.
 class Cell : public PaintedButton {
@@ -40,7 +40,7 @@ protected:
                                    : QRectF(rect()).adjusted(3, 3, -3, -3);
         const qreal radius = round ? side / 2 : shape.height() / 2;
         QColor textColor = theme::color(theme::Role::text);
-        QFont f = account_ui::font(14);
+        QFont f = kit::font(14);
         if (selected_) {
             p.setPen(Qt::NoPen);
             p.setBrush(kGreen);
@@ -134,7 +134,7 @@ void BirthdayPickerDialog::rebuild()
     backButton_->setVisible(view != View::day);
     ok_->setEnabled(model_.selected().has_value());
     if (body_) {
-        account_ui::discard(body_);
+        kit::discard(body_);
     }
     body_ = view == View::day ? dayView() : view == View::year ? yearView() : monthView();
     bodyLayout_->addWidget(body_);
@@ -150,12 +150,12 @@ QWidget *BirthdayPickerDialog::navigationBar(bool canBack, const std::function<v
     auto *bar = new QWidget;
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    auto *left = new account_ui::IconButton(Icon::chevronLeft, 32);
+    auto *left = new kit::IconButton(Icon::chevronLeft, 32);
     left->setObjectName(name + QStringLiteral("Previous"));
     left->setAccessibleName(QStringLiteral("上一页"));
     left->setEnabled(canBack);
     connect(left, &QAbstractButton::clicked, this, [this, back] { act(back); });
-    auto *right = new account_ui::IconButton(Icon::chevronRight, 32);
+    auto *right = new kit::IconButton(Icon::chevronRight, 32);
     right->setObjectName(name + QStringLiteral("Next"));
     right->setAccessibleName(QStringLiteral("下一页"));
     right->setEnabled(canForward);
@@ -196,7 +196,7 @@ QWidget *BirthdayPickerDialog::dayView()
     grid->setSpacing(2);
     const char *weekdays[] = {"日", "一", "二", "三", "四", "五", "六"};
     for (int i = 0; i < 7; ++i) {
-        QLabel *name = account_ui::label(QString::fromUtf8(weekdays[i]), 12, account_ui::kMuted);
+        QLabel *name = kit::label(QString::fromUtf8(weekdays[i]), 12, theme::Role::mutedText);
         name->setAlignment(Qt::AlignCenter);
         grid->addWidget(name, 0, i);
     }
@@ -229,8 +229,8 @@ QWidget *BirthdayPickerDialog::yearView()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     const int start = model_.yearPageStart();
-    QLabel *range = account_ui::label(QString::number(start) + QStringLiteral("–") + QString::number(start + 11), 15,
-                                      theme::color(theme::Role::text), QFont::DemiBold);
+    QLabel *range = kit::label(QString::number(start) + QStringLiteral("–") + QString::number(start + 11), 15,
+                               theme::Role::text, QFont::DemiBold);
     range->setObjectName(QStringLiteral("birthdayYearRange"));
     column->addWidget(navigationBar(
         model_.canGoPreviousYearPage(), [](BirthdayPickerModel &m) { m.previousYearPage(); }, range,

@@ -2,8 +2,9 @@
 // A compact modal date picker for a birthday: a month of days, a page of twelve years and the
 // twelve months of a year, kept inside [first, last].
 
-#include "ui/account/account_widgets.h"
+#include "ui/account/account_dialog.h"
 #include "ui/account/birthday_picker_model.h"
+#include "ui/kit/buttons.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -38,8 +39,8 @@ private:
 
     BirthdayPickerModel model_;
     account_ui::TitleRow title_;
-    account_ui::ActionButton *backButton_ = nullptr;
+    kit::ActionButton *backButton_ = nullptr;
     QVBoxLayout *bodyLayout_ = nullptr;
     QWidget *body_ = nullptr;
-    account_ui::ActionButton *ok_ = nullptr;
+    kit::ActionButton *ok_ = nullptr;
 };

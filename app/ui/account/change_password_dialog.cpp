@@ -2,10 +2,14 @@
 
 #include "services/account/auth_service.h"
 #include "toolkit/tasks.h"
+#include "ui/account/account_dialog.h"
 #include "ui/account/account_rules.h"
 #include "ui/kit/app_toast.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/fitting_scroll.h"
 #include "ui/kit/icons.h"
-#include "ui/kit/ui_kit.h"
+#include "ui/kit/keyboard_rules.h"
+#include "ui/kit/labels.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -13,7 +17,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-using account_ui::ActionButton;
+using kit::ActionButton;
 
 QCoro::Task<bool> showChangePasswordDialog(QWidget *context)
 {
@@ -44,7 +48,7 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget *parent)
         fields->addWidget(old_);
     } else {
         QLabel *note =
-            account_ui::label(QStringLiteral("你的账号还没有设置密码，设置后可用密码登录。"), 13, account_ui::kMuted);
+            kit::label(QStringLiteral("你的账号还没有设置密码，设置后可用密码登录。"), 13, theme::Role::mutedText);
         note->setObjectName(QStringLiteral("passwordNote"));
         note->setWordWrap(true);
         fields->addWidget(note);
@@ -55,13 +59,13 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget *parent)
     repeat_ = account_ui::textField(QStringLiteral("再次输入新密码"), true);
     repeat_->setObjectName(QStringLiteral("passwordRepeat"));
     fields->addWidget(repeat_);
-    errorLine_ = account_ui::errorLine();
+    errorLine_ = kit::errorLine();
     fields->addWidget(errorLine_);
     button_ = new ActionButton(titleText, ActionButton::Look::filled);
     button_->setObjectName(QStringLiteral("passwordSubmit"));
     button_->setFixedHeight(42);
     connect(button_, &QPushButton::clicked, this, [this] { toolkit::startDetached(submit(), "change password"); });
-    submitOnEnter({old_, new_, repeat_}, button_);
+    keyboard_rules::submitOnEnter({old_, new_, repeat_}, button_);
     fields->addWidget(button_);
 
     column->addWidget(fittingScroll(body), 1);

@@ -1,7 +1,8 @@
 #pragma once
 // Sets a first password or changes the present one ("设置密码" / "修改密码").
 
-#include "ui/account/account_widgets.h"
+#include "ui/account/account_dialog.h"
+#include "ui/kit/buttons.h"
 
 #include <QCoro/QCoroTask>
 
@@ -33,5 +34,5 @@ private:
     QLineEdit *new_ = nullptr;
     QLineEdit *repeat_ = nullptr;
     QLabel *errorLine_ = nullptr;
-    account_ui::ActionButton *button_ = nullptr;
+    kit::ActionButton *button_ = nullptr;
 };

@@ -4,10 +4,14 @@
 #include "services/account/auth_service.h"
 #include "services/backend/user_facing_error.h"
 #include "toolkit/tasks.h"
+#include "ui/account/account_dialog.h"
 #include "ui/account/account_rules.h"
 #include "ui/kit/app_toast.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/fitting_scroll.h"
 #include "ui/kit/icons.h"
-#include "ui/kit/ui_kit.h"
+#include "ui/kit/keyboard_rules.h"
+#include "ui/kit/labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,7 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using account_ui::ActionButton;
+using kit::ActionButton;
 
 QCoro::Task<bool> showDeleteAccountDialog(QWidget *context)
 {
@@ -35,7 +39,7 @@ DeleteAccountDialog::DeleteAccountDialog(QWidget *parent) : AccountDialog(parent
 
     // The dialog family's title row, its warning in the colour of the destructive action.
     title_ = account_ui::titleRow(Icon::warning, QStringLiteral("注销账号"), this, QStringLiteral("delete"));
-    title_.icon->setPixmap(iconPixmap(Icon::warning, account_ui::kError, title_.icon->width()));
+    title_.icon->setPixmap(iconPixmap(Icon::warning, theme::color(theme::Role::danger), title_.icon->width()));
     connect(title_.close, &QAbstractButton::clicked, this, [this] { finish(false); });
     column->addLayout(title_.layout);
 
@@ -43,25 +47,25 @@ DeleteAccountDialog::DeleteAccountDialog(QWidget *parent) : AccountDialog(parent
     auto *content = new QVBoxLayout(body);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(8);
-    const QColor text = theme::color(theme::Role::text);
-    content->addWidget(account_ui::label(QStringLiteral("注销后将永久删除："), 14, text, QFont::DemiBold));
+    const theme::Role text = theme::Role::text;
+    content->addWidget(kit::label(QStringLiteral("注销后将永久删除："), 14, text, QFont::DemiBold));
     for (const char *item : {"账号本身，以及微信 / 支付宝的绑定关系", "全部对局记录与棋谱", "提交过的意见反馈"})
-        content->addWidget(account_ui::label(QStringLiteral("•  ") + QString::fromUtf8(item), 13, text));
+        content->addWidget(kit::label(QStringLiteral("•  ") + QString::fromUtf8(item), 13, text));
     QLabel *warning =
-        account_ui::label(QStringLiteral("此操作不可撤销，账号无法找回。"), 13, account_ui::kError, QFont::DemiBold);
+        kit::label(QStringLiteral("此操作不可撤销，账号无法找回。"), 13, theme::Role::danger, QFont::DemiBold);
     content->addWidget(warning);
     if (AuthService::instance().hasPassword()) {
-        content->addWidget(account_ui::label(QStringLiteral("账号密码"), 13, text));
+        content->addWidget(kit::label(QStringLiteral("账号密码"), 13, text));
         password_ = account_ui::textField(QString(), true);
         password_->setObjectName(QStringLiteral("deletePassword"));
         content->addWidget(password_);
     }
-    content->addWidget(account_ui::label(QStringLiteral("请输入「注销」以确认"), 13, text));
+    content->addWidget(kit::label(QStringLiteral("请输入「注销」以确认"), 13, text));
     confirmation_ = account_ui::textField(QString());
     confirmation_->setObjectName(QStringLiteral("deleteConfirmation"));
     connect(confirmation_, &QLineEdit::textChanged, this, &DeleteAccountDialog::refresh);
     content->addWidget(confirmation_);
-    errorLine_ = account_ui::errorLine();
+    errorLine_ = kit::errorLine();
     content->addWidget(errorLine_);
 
     column->addWidget(fittingScroll(body), 1);
@@ -76,7 +80,7 @@ DeleteAccountDialog::DeleteAccountDialog(QWidget *parent) : AccountDialog(parent
     submit_->setObjectName(QStringLiteral("deleteSubmit"));
     submit_->setMinimumWidth(110);
     connect(submit_, &QPushButton::clicked, this, [this] { toolkit::startDetached(submit(), "delete account"); });
-    submitOnEnter({password_, confirmation_}, submit_);
+    keyboard_rules::submitOnEnter({password_, confirmation_}, submit_);
     actions->addWidget(submit_);
     column->addLayout(actions);
     refresh();

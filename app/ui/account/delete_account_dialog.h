@@ -2,7 +2,8 @@
 // Deletes the account after the user typed "注销" (and the password, when the account has one).
 // A click beside this dialog does nothing; Escape cancels it.
 
-#include "ui/account/account_widgets.h"
+#include "ui/account/account_dialog.h"
+#include "ui/kit/buttons.h"
 
 #include <QCoro/QCoroTask>
 
@@ -34,6 +35,6 @@ private:
     QLineEdit *password_ = nullptr;
     QLineEdit *confirmation_ = nullptr;
     QLabel *errorLine_ = nullptr;
-    account_ui::ActionButton *cancel_ = nullptr;
-    account_ui::ActionButton *submit_ = nullptr;
+    kit::ActionButton *cancel_ = nullptr;
+    kit::ActionButton *submit_ = nullptr;
 };

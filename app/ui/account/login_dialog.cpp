@@ -6,6 +6,7 @@
 #include "services/device/device_service.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
+#include "ui/account/account_dialog.h"
 #include "ui/account/account_rules.h"
 #include "ui/account/bind_account_dialog.h"
 #include "ui/account/qr_poll_view.h"
@@ -14,9 +15,13 @@
 #include "ui/account/verification_code.h"
 #include "ui/account/wechat_auth_webview.h"
 #include "ui/kit/app_toast.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/dialog_route.h"
+#include "ui/kit/fitting_scroll.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/keyboard_rules.h"
+#include "ui/kit/labels.h"
 #include "ui/kit/painted_button.h"
-#include "ui/kit/ui_kit.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -27,7 +32,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-using account_ui::ActionButton;
+using kit::ActionButton;
 
 namespace {
 
@@ -63,7 +68,7 @@ private:
 void paintAlipayMark(QPainter &p, const QRectF &box)
 {
     p.setPen(theme::color(theme::Role::onAccent));
-    p.setFont(account_ui::font(static_cast<int>(box.height()), QFont::Bold));
+    p.setFont(kit::font(static_cast<int>(box.height()), QFont::Bold));
     p.drawText(box, Qt::AlignCenter, QStringLiteral("支"));
 }
 
@@ -79,7 +84,7 @@ QWidget *divider(const QString &words)
         return l;
     };
     layout->addWidget(line(), 1);
-    layout->addWidget(account_ui::label(words, 12, account_ui::kMuted));
+    layout->addWidget(kit::label(words, 12, theme::Role::mutedText));
     layout->addWidget(line(), 1);
     return row;
 }
@@ -168,7 +173,7 @@ QWidget *LoginDialog::buildFormPage()
     tabs_->addTab(QStringLiteral("验证码登录"));
     tabs_->setExpanding(true);
     tabs_->setDrawBase(false);
-    tabs_->setFont(account_ui::font(14, QFont::DemiBold));
+    tabs_->setFont(kit::font(14, QFont::DemiBold));
     connect(tabs_, &QTabBar::currentChanged, this, [this] {
         setError(std::nullopt);
         refresh();
@@ -192,7 +197,7 @@ QWidget *LoginDialog::buildFields()
     fields->setContentsMargins(0, 4, 0, 0);
     fields->setSpacing(10);
 
-    hintLabel_ = account_ui::label(hint_.value_or(QString()), 13, account_ui::kMuted);
+    hintLabel_ = kit::label(hint_.value_or(QString()), 13, theme::Role::mutedText);
     hintLabel_->setObjectName(QStringLiteral("loginHint"));
     hintLabel_->setWordWrap(true);
     hintLabel_->setVisible(hint_.has_value());
@@ -217,31 +222,31 @@ QWidget *LoginDialog::buildFields()
     connect(codeButton_, &QPushButton::clicked, this, [this] { toolkit::startDetached(sendCode(), "send code"); });
     codeLayout->addWidget(codeButton_);
     fields->addWidget(codeRow_);
-    codeNote_ = account_ui::label(QStringLiteral("未注册的手机号 / 邮箱将自动创建账号"), 12, account_ui::kMuted);
+    codeNote_ = kit::label(QStringLiteral("未注册的手机号 / 邮箱将自动创建账号"), 12, theme::Role::mutedText);
     fields->addWidget(codeNote_);
 
     password_ = account_ui::textField(QStringLiteral("密码"), true);
     password_->setObjectName(QStringLiteral("loginPassword"));
     fields->addWidget(password_);
-    passwordNote_ = account_ui::label(QStringLiteral("忘记密码？可切换到「验证码登录」"), 12, account_ui::kMuted);
+    passwordNote_ = kit::label(QStringLiteral("忘记密码？可切换到「验证码登录」"), 12, theme::Role::mutedText);
     fields->addWidget(passwordNote_);
     confirm_ = account_ui::textField(QStringLiteral("再次输入密码"), true);
     confirm_->setObjectName(QStringLiteral("loginConfirm"));
     fields->addWidget(confirm_);
 
-    errorLine_ = account_ui::errorLine();
+    errorLine_ = kit::errorLine();
     fields->addWidget(errorLine_);
 
     mainButton_ = new ActionButton(QStringLiteral("登录"), ActionButton::Look::filled);
     mainButton_->setObjectName(QStringLiteral("loginSubmit"));
     mainButton_->setMinimumHeight(42);
     connect(mainButton_, &QPushButton::clicked, this, [this] { toolkit::startDetached(submit(), "sign-in"); });
-    submitOnEnter({account_, code_, password_, confirm_}, mainButton_);
+    keyboard_rules::submitOnEnter({account_, code_, password_, confirm_}, mainButton_);
     fields->addWidget(mainButton_);
 
     modeLink_ = new ActionButton(QString(), ActionButton::Look::text);
     modeLink_->setObjectName(QStringLiteral("loginModeLink"));
-    modeLink_->setFont(account_ui::font(13));
+    modeLink_->setFont(kit::font(13));
     connect(modeLink_, &QPushButton::clicked, this, &LoginDialog::switchMode);
     fields->addWidget(modeLink_, 0, Qt::AlignHCenter);
     fields->addWidget(buildOtherWays());
@@ -498,7 +503,7 @@ QCoro::Task<> LoginDialog::onQrAnswer(QrPollResult result)
 void LoginDialog::rebuildQrView()
 {
     if (qrBody_) {
-        account_ui::discard(qrBody_);
+        kit::discard(qrBody_);
         qrBody_ = nullptr;
     }
     if (!qrSession_)
@@ -508,11 +513,11 @@ void LoginDialog::rebuildQrView()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     const QString content = qrSession_->qrContent;
-    const QColor muted = account_ui::kMuted;
+    const theme::Role muted = theme::Role::mutedText;
     if (qrProvider_ == QLatin1String("wechat")) {
         if (expired_) {
-            column->addWidget(account_ui::icon(Icon::qr, 56), 0, Qt::AlignHCenter);
-            QLabel *gone = account_ui::label(QStringLiteral("登录已过期，请重新获取"), 14, muted);
+            column->addWidget(kit::iconLabel(Icon::qr, 56), 0, Qt::AlignHCenter);
+            QLabel *gone = kit::label(QStringLiteral("登录已过期，请重新获取"), 14, muted);
             gone->setObjectName(QStringLiteral("loginQrExpired"));
             column->addWidget(gone, 0, Qt::AlignHCenter);
             auto *again = new ActionButton(QStringLiteral("重新获取"), ActionButton::Look::filled);
@@ -521,14 +526,14 @@ void LoginDialog::rebuildQrView()
             column->addWidget(again, 0, Qt::AlignHCenter);
         } else {
             column->addWidget(new WechatAuthWebView(content), 0, Qt::AlignHCenter);
-            QLabel *lines = account_ui::
-                label(QStringLiteral("用手机微信扫码，或在已登录的微信里确认\n授权后自动登录，未注册会自动创建账号"),
-                      12, muted);
+            QLabel *lines =
+                kit::label(QStringLiteral("用手机微信扫码，或在已登录的微信里确认\n授权后自动登录，未注册会自动创建账号"),
+                           12, muted);
             lines->setAlignment(Qt::AlignCenter);
             column->addWidget(lines);
             auto *browser = new ActionButton(QStringLiteral("扫码没反应？在浏览器中打开"), ActionButton::Look::text);
             browser->setObjectName(QStringLiteral("loginQrBrowser"));
-            browser->setFont(account_ui::font(12));
+            browser->setFont(kit::font(12));
             connect(browser, &QPushButton::clicked, this, [content] {
                 toolkit::startDetached([](QString url) -> QCoro::Task<> { co_await openExternalUrl(url); }(content),
                                        "open sign-in page");

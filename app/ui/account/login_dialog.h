@@ -4,7 +4,8 @@
 // page in an embedded web view) or Alipay (a code we draw), completed by polling the backend.
 
 #include "services/account/auth_service.h"
-#include "ui/account/account_widgets.h"
+#include "ui/account/account_dialog.h"
+#include "ui/kit/buttons.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -95,14 +96,14 @@ private:
     QLineEdit *account_ = nullptr;
     QWidget *codeRow_ = nullptr;
     QLineEdit *code_ = nullptr;
-    account_ui::ActionButton *codeButton_ = nullptr;
+    kit::ActionButton *codeButton_ = nullptr;
     QLabel *codeNote_ = nullptr;
     QLineEdit *password_ = nullptr;
     QLabel *passwordNote_ = nullptr;
     QLineEdit *confirm_ = nullptr;
     QLabel *errorLine_ = nullptr;
-    account_ui::ActionButton *mainButton_ = nullptr;
-    account_ui::ActionButton *modeLink_ = nullptr;
+    kit::ActionButton *mainButton_ = nullptr;
+    kit::ActionButton *modeLink_ = nullptr;
     QWidget *otherWays_ = nullptr;
     QAbstractButton *wechatButton_ = nullptr;
     QAbstractButton *alipayButton_ = nullptr;

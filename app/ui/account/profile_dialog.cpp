@@ -8,14 +8,18 @@
 #include "toolkit/regular_file.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
+#include "ui/account/account_dialog.h"
 #include "ui/account/avatar_rules.h"
 #include "ui/account/bind_account_dialog.h"
 #include "ui/account/birthday_picker.h"
 #include "ui/kit/app_toast.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/dialog_route.h"
+#include "ui/kit/fitting_scroll.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/labels.h"
 #include "ui/kit/painted_button.h"
 #include "ui/kit/plain_tooltip.h"
-#include "ui/kit/ui_kit.h"
 #include "ui/shell/picture_chooser.h"
 
 #include <algorithm>
@@ -34,14 +38,14 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-using account_ui::ActionButton;
+using kit::ActionButton;
 
 namespace {
 
 // The largest picture file taken for an avatar: a large photo, never a whole disk image.
 constexpr qint64 kMaxAvatarFileBytes = 20 * 1024 * 1024;
 
-const QColor kAccent = account_ui::kAccent;
+const QColor kAccent = theme::color(theme::Role::accent);
 const QColor kText = theme::color(theme::Role::text);
 
 // A round, clickable piece: a preset cell or the avatar preview's frame.
@@ -154,7 +158,7 @@ QHBoxLayout *fieldRow(const QString &name, QWidget *value)
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
-    QLabel *label = account_ui::label(name, 14, theme::color(theme::Role::secondaryText));
+    QLabel *label = kit::label(name, 14, theme::Role::secondaryText);
     label->setFixedWidth(56);
     row->addWidget(label);
     row->addWidget(value, 1);
@@ -170,30 +174,59 @@ QCoro::Task<bool> showProfileDialog(QWidget *context, AvatarUpload upload)
             FeedbackService service;
             co_return co_await service.uploadImage(bytes, fileName);
         };
-    QPointer<QWidget> caller(context);
-    try {
-        co_await AuthService::instance().refreshMe();
-    } catch (...) {
-        // A 401 has signed the user out already; the check below tells.
-    }
-    if (context && !caller)
-        co_return false;
     const std::optional<QString> &token = AuthService::instance().token();
     if (!token || token->isEmpty()) {
         showAppToast(QStringLiteral("登录已失效，请重新登录"), AppToastKind::error);
         co_return false;
     }
-    const QVariant result = co_await account_ui::showRoute(caller, new ProfileDialog(std::move(upload)), true);
+    // Open at once: on a slow network the player sees the dialog and types into it while the
+    // record is on its way.
+    auto *dialog = new ProfileDialog(std::move(upload));
+    toolkit::startDetached(dialog->refreshAccount(), "refresh the profile");
+    const QVariant result = co_await account_ui::showRoute(context, dialog, true);
     co_return result.toBool();
+}
+
+QCoro::Task<> ProfileDialog::refreshAccount()
+{
+    QPointer<ProfileDialog> self(this);
+    refreshing_ = true;
+    try {
+        co_await AuthService::instance().refreshMe();
+    } catch (...) {
+        // A 401 has signed the user out already; the check below tells.
+    }
+    if (!self)
+        co_return;
+    refreshing_ = false;
+    if (!shown())
+        co_return;
+    const AuthService &auth = AuthService::instance();
+    if (!auth.token() || auth.token()->isEmpty()) {
+        showAppToast(QStringLiteral("登录已失效，请重新登录"), AppToastKind::error);
+        finish(false);
+        co_return;
+    }
+    if (saving_)
+        co_return;  // what is being saved is what the player chose
+    if (!nickname_->isModified())
+        nickname_->setText(auth.nickname().value_or(QString()));
+    if (avatar_ == openedAvatar_)
+        avatar_ = auth.avatar();
+    if (gender_ == openedGender_)
+        gender_ = auth.gender();
+    if (birthday_ == openedBirthday_)
+        birthday_ = auth.birthday();
+    rebuild();
 }
 
 ProfileDialog::ProfileDialog(AvatarUpload upload, QWidget *parent) : AccountDialog(parent), upload_(std::move(upload))
 {
     setObjectName(QStringLiteral("profileDialog"));
     const AuthService &auth = AuthService::instance();
-    avatar_ = auth.avatar();
-    gender_ = auth.gender();
-    birthday_ = auth.birthday();
+    avatar_ = openedAvatar_ = auth.avatar();
+    gender_ = openedGender_ = auth.gender();
+    birthday_ = openedBirthday_ = auth.birthday();
 
     nickname_ = account_ui::textField(QStringLiteral("留空则用「棋友」"));
     nickname_->setObjectName(QStringLiteral("profileNickname"));
@@ -257,7 +290,7 @@ void ProfileDialog::setError(std::optional<QString> text)
 void ProfileDialog::rebuild()
 {
     // Before it is shown the dialog has no window of its own: the application's navigator stands in.
-    const QWidget *frame = window() != this ? window() : account_ui::navigatorFor(nullptr);
+    const QWidget *frame = window() != this ? window() : kit::navigatorFor(nullptr);
     wide_ = avatar_rules::isWideProfileLayout(frame ? frame->width() : 0);
     setMaximumSize(wide_ ? QSize(640, 560) : QSize(360, QWIDGETSIZE_MAX));
     title_.close->setEnabled(!saving_);
@@ -274,7 +307,7 @@ void ProfileDialog::rebuild()
     nickname_->setParent(this);
     nickname_->setEnabled(!saving_);
     if (body_) {
-        account_ui::discard(body_);
+        kit::discard(body_);
     }
     body_ = new QWidget;
     auto *outer = new QVBoxLayout(body_);
@@ -342,7 +375,7 @@ QWidget *ProfileDialog::avatarPreview()
         const QString initial = field ? avatar_rules::placeholderText(field->text()) : QString();
         if (!initial.isEmpty()) {
             p.setPen(kAccent);
-            p.setFont(account_ui::font(34, QFont::Bold));
+            p.setFont(kit::font(34, QFont::Bold));
             p.drawText(box, Qt::AlignCenter, initial);
         } else {
             p.setOpacity(0.5);
@@ -445,14 +478,14 @@ QWidget *ProfileDialog::credentialValue(const QString &value, bool isEmail)
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     if (!value.isEmpty()) {
-        QLabel *text = account_ui::label(value, 14, kText);
+        QLabel *text = kit::label(value, 14, theme::Role::text);
         text->setObjectName(isEmail ? QStringLiteral("profileEmail") : QStringLiteral("profilePhone"));
         text->setText(text->fontMetrics().elidedText(value, Qt::ElideRight, 220));
         text->setToolTip(plainToolTip(value));
         row->addWidget(text, 1);
         return box;
     }
-    QLabel *none = account_ui::label(QStringLiteral("未绑定"), 14, account_ui::kMuted);
+    QLabel *none = kit::label(QStringLiteral("未绑定"), 14, theme::Role::mutedText);
     none->setObjectName(isEmail ? QStringLiteral("profileEmail") : QStringLiteral("profilePhone"));
     row->addWidget(none, 1);
     auto *bind = new ActionButton(QStringLiteral("绑定"), ActionButton::Look::text);
@@ -501,10 +534,10 @@ QWidget *ProfileDialog::basicFields()
     birthdayBox->setCursor(Qt::PointingHandCursor);
     birthdayBox->setMinimumHeight(40);
     birthdayBox->setProperty("empty", !hasBirthday);
-    birthdayBox->setFont(account_ui::font(14));
+    birthdayBox->setFont(kit::font(14));
     birthdayBox->setText(hasBirthday ? *birthday_ : QStringLiteral("选择生日"));
     connect(birthdayBox, &QPushButton::clicked, this, [this] { toolkit::startDetached(pickBirthday(), "birthday"); });
-    QLabel *calendarIcon = account_ui::icon(Icon::calendar, 28, theme::color(theme::Role::mutedText));
+    QLabel *calendarIcon = kit::iconLabel(Icon::calendar, 28, theme::Role::mutedText);
     calendarIcon->setParent(birthdayBox);
     calendarIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     calendarIcon->move(6, 6);
@@ -512,21 +545,22 @@ QWidget *ProfileDialog::basicFields()
     trailing->setContentsMargins(0, 0, 8, 0);
     trailing->addStretch(1);
     if (hasBirthday) {
-        auto *clear = new account_ui::IconButton(Icon::clear, 24, theme::color(theme::Role::disabledText));
+        auto *clear = new kit::IconButton(Icon::clear, 24);
+        clear->setInk(theme::Role::disabledText);
         clear->setObjectName(QStringLiteral("profileBirthdayClear"));
         clear->setAccessibleName(QStringLiteral("清除生日"));
         clear->setEnabled(!saving_);
         connect(clear, &QAbstractButton::clicked, this, &ProfileDialog::clearBirthday);
         trailing->addWidget(clear);
     } else {
-        QLabel *chevron = account_ui::icon(Icon::chevronRight, 24);
+        QLabel *chevron = kit::iconLabel(Icon::chevronRight, 24);
         chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
         trailing->addWidget(chevron);
     }
     column->addLayout(fieldRow(QStringLiteral("生日"), birthdayBox));
 
     if (error_) {
-        QLabel *line = account_ui::errorLine();
+        QLabel *line = kit::errorLine();
         line->setText(*error_);
         line->show();
         column->addWidget(line);

@@ -5,8 +5,9 @@
 // "保存" succeeds.
 
 #include "services/account/auth_service.h"
-#include "ui/account/account_widgets.h"
+#include "ui/account/account_dialog.h"
 #include "ui/account/avatar_widget.h"
+#include "ui/kit/buttons.h"
 
 #include <QCoro/QCoroTask>
 #include <QImage>
@@ -23,8 +24,9 @@ class QrPoller;
 // Stores picture bytes on the backend under a file name; answers the picture's full address.
 using AvatarUpload = std::function<QCoro::Task<QString>(QByteArray bytes, QString fileName)>;
 
-// Refreshes the user record first; true when the profile was saved. Avatar pictures go up
-// through the feedback service's image upload unless another upload is given.
+// Opens at once with the user record as last known and takes the refreshed record in place when it
+// comes (what the player changed meanwhile stays); true when the profile was saved. Avatar pictures
+// go up through the feedback service's image upload unless another upload is given.
 QCoro::Task<bool> showProfileDialog(QWidget *context, AvatarUpload upload = {});
 
 class ProfileDialog : public account_ui::AccountDialog {
@@ -44,6 +46,8 @@ public:
     const std::optional<QString> &error() const { return error_; }
     const std::optional<QList<BoundIdentity>> &identities() const { return identities_; }
     bool wide() const { return wide_; }
+    // The refreshed user record is still on its way.
+    bool refreshing() const { return refreshing_; }
 
     // The user's actions.
     void choosePreset(const QString &emoji);
@@ -56,6 +60,8 @@ public:
     QCoro::Task<> cropAndUpload(QByteArray bytes);
     QCoro::Task<> save();
     QCoro::Task<> loadIdentities();
+    // Refreshes the user record and shows it; closes the dialog when the sign-in has expired.
+    QCoro::Task<> refreshAccount();
     QCoro::Task<> unbind(QString provider);
     QCoro::Task<> bind(QString provider);
 
@@ -78,7 +84,12 @@ private:
     std::optional<QString> avatar_;
     std::optional<QString> gender_;
     std::optional<QString> birthday_;
+    // The values as the dialog opened with them: a refreshed record replaces those still unchanged.
+    std::optional<QString> openedAvatar_;
+    std::optional<QString> openedGender_;
+    std::optional<QString> openedBirthday_;
     bool saving_ = false;
+    bool refreshing_ = false;
     std::optional<QString> error_;
     std::optional<QList<BoundIdentity>> identities_;
     bool wide_ = false;
@@ -87,9 +98,9 @@ private:
     account_ui::TitleRow title_;
     QVBoxLayout *bodyLayout_ = nullptr;
     QWidget *body_ = nullptr;
-    QList<account_ui::ActionButton *> genderChips_;  // the body's gender chips, updated in place
-    QPointer<AvatarView> avatarView_;                // the avatar drawn now
-    QString focusName_;                              // what has the focus, taken again after a rebuild
+    QList<kit::ActionButton *> genderChips_;  // the body's gender chips, updated in place
+    QPointer<AvatarView> avatarView_;         // the avatar drawn now
+    QString focusName_;                       // what has the focus, taken again after a rebuild
 };
 
 // Binds WeChat or Alipay to the account: a QR code to scan (Alipay) or WeChat's sign-in page.
@@ -147,7 +158,7 @@ private:
     std::optional<QString> error_;
     CropView *view_ = nullptr;
     QAbstractButton *close_ = nullptr;
-    account_ui::ActionButton *cancel_ = nullptr;
-    account_ui::ActionButton *ok_ = nullptr;
+    kit::ActionButton *cancel_ = nullptr;
+    kit::ActionButton *ok_ = nullptr;
     QLabel *errorLine_ = nullptr;
 };

@@ -20,7 +20,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-using account_ui::ActionButton;
+using kit::ActionButton;
 
 namespace {
 
@@ -47,7 +47,7 @@ protected:
             paintIcon(p, Icon::wechat, QRectF(rect()).adjusted(5, 5, -5, -5), theme::Role::onAccent);
         } else {
             p.setPen(theme::color(theme::Role::onAccent));
-            p.setFont(account_ui::font(14, QFont::Bold));
+            p.setFont(kit::font(14, QFont::Bold));
             p.drawText(rect(), Qt::AlignCenter, QStringLiteral("支"));
         }
     }
@@ -67,10 +67,10 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(22, 18, 22, 16);
         column->setSpacing(12);
-        column->addWidget(account_ui::label(QStringLiteral("解绑") + name + QStringLiteral("？"), 17,
-                                            theme::color(theme::Role::text), QFont::DemiBold));
-        QLabel *text = account_ui::label(QStringLiteral("解绑后将无法再用") + name + QStringLiteral("扫码登录本账号。"),
-                                         14, theme::color(theme::Role::secondaryText));
+        column->addWidget(kit::label(QStringLiteral("解绑") + name + QStringLiteral("？"), 17, theme::Role::text,
+                                     QFont::DemiBold));
+        QLabel *text = kit::label(QStringLiteral("解绑后将无法再用") + name + QStringLiteral("扫码登录本账号。"), 14,
+                                  theme::Role::secondaryText);
         text->setWordWrap(true);
         column->addWidget(text);
         auto *actions = new QHBoxLayout;
@@ -97,8 +97,7 @@ QWidget *ProfileDialog::identitySection()
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 6, 0, 0);
     column->setSpacing(8);
-    column->addWidget(account_ui::label(QStringLiteral("第三方登录"), 14, theme::color(theme::Role::text),
-                                        QFont::Bold));
+    column->addWidget(kit::label(QStringLiteral("第三方登录"), 14, theme::Role::text, QFont::Bold));
     if (!identities_) {
         auto *spinner = new Spinner(18);
         spinner->setObjectName(QStringLiteral("identitiesLoading"));
@@ -120,7 +119,7 @@ QWidget *ProfileDialog::identitySection()
         const QString text =
             identity ? name + QStringLiteral(" · ") + identity->extNickname.value_or(QStringLiteral("已绑定"))
                      : name + QStringLiteral(" · 未绑定");
-        QLabel *label = account_ui::label(text, 14, identity ? theme::color(theme::Role::text) : account_ui::kMuted);
+        QLabel *label = kit::label(text, 14, identity ? theme::Role::text : theme::Role::mutedText);
         label->setObjectName(QStringLiteral("identity_") + key);
         label->setProperty("fullText", text);
         label->setMinimumWidth(40);
@@ -256,17 +255,17 @@ void BindQrDialog::onAnswer(const QrPollResult &result)
 void BindQrDialog::rebuild()
 {
     if (body_) {
-        account_ui::discard(body_);
+        kit::discard(body_);
     }
     body_ = new QWidget;
     auto *column = new QVBoxLayout(body_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    const QColor muted = account_ui::kMuted;
+    const theme::Role muted = theme::Role::mutedText;
     if (!session_ && !error_) {
         column->addWidget(new Spinner(24), 0, Qt::AlignHCenter);
     } else if (!session_) {
-        QLabel *text = account_ui::label(*error_, 13, account_ui::kError);
+        QLabel *text = kit::label(*error_, 13, theme::Role::danger);
         text->setObjectName(QStringLiteral("bindQrError"));
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
@@ -281,7 +280,7 @@ void BindQrDialog::rebuild()
                                          [this] { toolkit::startDetached(create(), "bind QR"); }),
                           0, Qt::AlignHCenter);
     } else if (expired_) {
-        QLabel *gone = account_ui::label(QStringLiteral("授权已过期，请重新获取"), 14, muted);
+        QLabel *gone = kit::label(QStringLiteral("授权已过期，请重新获取"), 14, muted);
         gone->setObjectName(QStringLiteral("bindQrExpired"));
         column->addWidget(gone, 0, Qt::AlignHCenter);
         auto *again = new ActionButton(QStringLiteral("重新获取"), ActionButton::Look::filled);
@@ -291,11 +290,11 @@ void BindQrDialog::rebuild()
     } else {
         const QString content = session_->qrContent;
         column->addWidget(new WechatAuthWebView(content), 0, Qt::AlignHCenter);
-        QLabel *hint = account_ui::label(QStringLiteral("用手机微信扫码，或在已登录的微信里确认"), 12, muted);
+        QLabel *hint = kit::label(QStringLiteral("用手机微信扫码，或在已登录的微信里确认"), 12, muted);
         hint->setAlignment(Qt::AlignCenter);
         column->addWidget(hint);
         auto *browser = new ActionButton(QStringLiteral("扫码没反应？在浏览器中打开"), ActionButton::Look::text);
-        browser->setFont(account_ui::font(12));
+        browser->setFont(kit::font(12));
         connect(browser, &QPushButton::clicked, this, [content] {
             toolkit::startDetached([](QString url) -> QCoro::Task<> { co_await openExternalUrl(url); }(content),
                                    "open sign-in page");

@@ -1,8 +1,9 @@
 #include "ui/account/qr_poll_view.h"
 #include "ui/kit/theme.h"
 
-#include "ui/account/account_widgets.h"
+#include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/labels.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -49,10 +50,10 @@ QrPollView::QrPollView(const QString &text, const QString &caption, bool expired
         auto *over = new QVBoxLayout(box);
         over->setAlignment(Qt::AlignCenter);
         over->setSpacing(10);
-        QLabel *gone = account_ui::label(QStringLiteral("二维码已过期"), 14, theme::color(theme::Role::mutedText));
+        QLabel *gone = kit::label(QStringLiteral("二维码已过期"), 14, theme::Role::mutedText);
         gone->setAlignment(Qt::AlignCenter);
         over->addWidget(gone);
-        auto *again = new account_ui::ActionButton(QStringLiteral("刷新"), account_ui::ActionButton::Look::filled);
+        auto *again = new kit::ActionButton(QStringLiteral("刷新"), kit::ActionButton::Look::filled);
         again->setObjectName(QStringLiteral("qrRefresh"));
         again->setIcon(makeIcon(Icon::refresh, theme::Role::onAccent, 32, 4));
         again->setIconSize(QSize(16, 16));
@@ -62,7 +63,7 @@ QrPollView::QrPollView(const QString &text, const QString &caption, bool expired
         });
         over->addWidget(again, 0, Qt::AlignHCenter);
     }
-    QLabel *under = account_ui::label(caption, 13, account_ui::kMuted);
+    QLabel *under = kit::label(caption, 13, theme::Role::mutedText);
     under->setObjectName(QStringLiteral("qrCaption"));
     under->setAlignment(Qt::AlignCenter);
     under->setWordWrap(true);

@@ -2,7 +2,7 @@
 
 #include "services/account/auth_service.h"
 #include "services/backend/user_facing_error.h"
-#include "ui/account/account_widgets.h"
+#include "ui/account/account_dialog.h"
 #include "ui/account/resend_countdown.h"
 #include "ui/kit/app_toast.h"
 

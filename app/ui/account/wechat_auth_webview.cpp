@@ -4,9 +4,10 @@
 #include "services/backend/public_fetch.h"
 #include "services/desktop/url_opener.h"
 #include "toolkit/tasks.h"
-#include "ui/account/account_widgets.h"
 #include "ui/account/wechat_auth_page.h"
+#include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/labels.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/web_module.h"
 
@@ -39,13 +40,12 @@ WechatAuthWebView::WechatAuthWebView(const QString &authUrl, QWidget *parent) : 
     column->setSpacing(12);
     spinner_ = new Spinner(24, cover_);
     column->addWidget(spinner_, 0, Qt::AlignHCenter);
-    coverText_ = account_ui::label(QString(), 13, theme::color(theme::Role::mutedText));
+    coverText_ = kit::label(QString(), 13, theme::Role::mutedText);
     coverText_->setObjectName(QStringLiteral("wechatCoverText"));
     coverText_->setAlignment(Qt::AlignCenter);
     coverText_->setWordWrap(true);
     column->addWidget(coverText_);
-    openButton_ =
-        new account_ui::ActionButton(QStringLiteral("在浏览器中打开"), account_ui::ActionButton::Look::filled, cover_);
+    openButton_ = new kit::ActionButton(QStringLiteral("在浏览器中打开"), kit::ActionButton::Look::filled, cover_);
     openButton_->setObjectName(QStringLiteral("wechatOpenInBrowser"));
     openButton_->setIcon(makeIcon(Icon::openInNew, theme::Role::onAccent, 32, 4));
     openButton_->setIconSize(QSize(16, 16));

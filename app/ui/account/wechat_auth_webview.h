@@ -4,6 +4,8 @@
 // load limit and the offer to open the page in the browser when it fails or the web module cannot
 // be loaded. It reports nothing back: the dialog learns of the sign-in by polling the backend.
 
+#include "ui/kit/buttons.h"
+
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QTimer>
@@ -11,9 +13,6 @@
 
 class QLabel;
 class Spinner;
-namespace account_ui {
-class ActionButton;
-}
 
 class WechatAuthWebView : public QWidget {
     Q_OBJECT
@@ -57,5 +56,5 @@ private:
     QWidget *cover_ = nullptr;
     Spinner *spinner_ = nullptr;
     QLabel *coverText_ = nullptr;
-    account_ui::ActionButton *openButton_ = nullptr;
+    kit::ActionButton *openButton_ = nullptr;
 };

@@ -145,15 +145,46 @@ void BoardView::placeChildren()
     if (loading_->isVisible() && loadingMove_)
         loading_->setText(QStringLiteral("AI 正在计算第 %1 手的推荐下法…").arg(*loadingMove_));
     confirm_->adjustSize();
+    // The button lies at the board's foot, clear of the first line's points (a tap there still
+    // moves the stone): over the frame of a board that fills its box, and on the wood's own edge of
+    // a board of few lines, which is smaller than its box (the box's foot would leave it below).
+    const QRectF board = framed() ? box : boardSquare();
     const double lift = 0.012 * box.width();
-    const int x = int(box.center().x() - confirm_->width() / 2.0);
-    QRect place(x, int(box.bottom() - lift - confirm_->height()), confirm_->width(), confirm_->height());
-    // The button never hides the stone it confirms: over a pending stone it goes to the box's top.
-    if (const std::optional<QRectF> stone = pendingStoneRect(); stone && QRectF(place).intersects(*stone))
-        place.moveTop(int(box.top() + lift));
-    confirm_->move(place.topLeft());
+    QRectF place(board.center().x() - confirm_->width() / 2.0, board.bottom() - lift - confirm_->height(),
+                 confirm_->width(), confirm_->height());
+    // It never hides the stone it confirms: over a pending stone it slides along the foot to the
+    // side with more room, and only where neither side has room does it go to the top, under the
+    // column letters.
+    if (const std::optional<QRectF> stone = pendingStoneRect(); stone && place.intersects(*stone)) {
+        const double leftRoom = stone->left() - board.left() - lift;
+        const double rightRoom = board.right() - lift - stone->right();
+        if (std::max(leftRoom, rightRoom) >= place.width())
+            place.moveLeft(rightRoom >= leftRoom ? stone->right() : stone->left() - place.width());
+        else
+            place.moveTop(boardSquare().top() + letterBand());
+    }
+    confirm_->move(place.topLeft().toPoint());
     confirm_->raise();
     loading_->raise();
+}
+
+QRectF BoardView::boardSquare() const
+{
+    const GoBoard *board = painter_.input().board;
+    const QRectF canvas = canvasRect();
+    if (!board)
+        return canvas;
+    const BoardPainter::Geometry g = BoardPainter::geometry(canvas.size(), board->size());
+    return {toView(g.origin), QSizeF(g.side, g.side)};
+}
+
+double BoardView::letterBand() const
+{
+    const GoBoard *board = painter_.input().board;
+    if (!board)
+        return 0;
+    // The column letters stand in the band above the first line, as deep as the board's margin.
+    return BoardPainter::geometry(canvasRect().size(), board->size()).margin;
 }
 
 std::optional<QRectF> BoardView::pendingStoneRect() const

@@ -32,6 +32,10 @@ public:
     // The square the board (with its frame) takes inside the view, and the painter's canvas in it.
     QRectF boxRect() const;
     QRectF canvasRect() const;
+    // The board's painted square (smaller than the canvas on a board of few lines).
+    QRectF boardSquare() const;
+    // Whether the board fills its box, in a wooden frame (a board of few lines does not).
+    bool framed() const;
     // Where a canvas position lies in the view: for tests and taps.
     QPointF toView(QPointF canvasPosition) const { return canvasRect().topLeft() + canvasPosition; }
 
@@ -45,9 +49,10 @@ protected:
 
 private:
     void placeChildren();
-    bool framed() const;
     // The square a pending move's ghost covers in the view, none without a pending move.
     std::optional<QRectF> pendingStoneRect() const;
+    // How deep the band of column letters above the first line is, from the board square's top.
+    double letterBand() const;
 
     BoardPainter painter_{BoardPainter::Input{}};
     int paintedBoardSize_ = 0;  // lines of the painter's board when it was set; 0 without one

@@ -9,6 +9,7 @@
 #include "ui/chat/winrate_bar.h"
 #include "ui/chat/wrapped_label.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/labels.h"
 #include "ui/kit/theme.h"
 
 #include <QFrame>
@@ -46,14 +47,6 @@ QWidget *titleRow(QWidget *parent, Icon icon, const QString &title, QHBoxLayout 
     return box;
 }
 
-QLabel *smallGrey(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setObjectName(QStringLiteral("ToolCardNote"));
-    return label;
-}
-
 QLabel *bodyText(const QString &text, QWidget *parent)
 {
     QLabel *label = wrappedLabel(text, parent);
@@ -70,7 +63,7 @@ QWidget *shallowNoteView(const QString &text, QWidget *parent)
     auto *icon = new QLabel(box);
     icon->setPixmap(iconPixmap(Icon::info, theme::color(theme::Role::mutedText), 13));
     row->addWidget(icon, 0, Qt::AlignTop);
-    row->addWidget(smallGrey(text, box), 1);
+    row->addWidget(kit::note(text, box), 1);
     return box;
 }
 
@@ -119,7 +112,7 @@ QWidget *ChatPanel::buildEvalCard(const std::shared_ptr<const EvalMessage> &card
         if (QWidget *controls = replayControls(*card->reading))
             content->addWidget(controls);
     } else if (!card->readingFailed) {
-        content->addWidget(smallGrey(QStringLiteral("解读生成中…"), frame));
+        content->addWidget(kit::note(QStringLiteral("解读生成中…"), frame));
     }
 
     const bool current = isCurrent(card->madeAt) && session_->lastEvalMoveAt == card->madeAt;
@@ -155,7 +148,7 @@ QWidget *ChatPanel::buildSuggestCard(const std::shared_ptr<const SuggestMessage>
     QHBoxLayout *title = nullptr;
     content->addWidget(titleRow(frame, Icon::bulb, QStringLiteral("AI 支招"), title));
     if (!current)
-        title->addWidget(smallGrey(QStringLiteral("· 棋局已变"), frame));
+        title->addWidget(kit::note(QStringLiteral("· 棋局已变"), frame));
     title->addStretch(1);
     QPushButton *mark = nullptr;
     if (current) {
@@ -190,7 +183,7 @@ QWidget *ChatPanel::buildSuggestCard(const std::shared_ptr<const SuggestMessage>
         if (QWidget *controls = replayControls(*card->intro))
             content->addWidget(controls);
     } else if (!card->introFailed) {
-        content->addWidget(smallGrey(QStringLiteral("讲解生成中…"), frame));
+        content->addWidget(kit::note(QStringLiteral("讲解生成中…"), frame));
     }
 
     const bool canExplain = current && !session_->sending && !session_->toolBusy;

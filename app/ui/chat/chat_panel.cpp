@@ -83,6 +83,8 @@ ChatPanel::ChatPanel(GameController *controller, LlmService *llm, ChatSession *s
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setObjectName(QStringLiteral("ChatScroll"));
+    // No stop of Tab of its own (it would show nothing): Tab goes to the cards' controls inside.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     rowsHost_ = new QWidget(scroll_);
     rowsHost_->setObjectName(QStringLiteral("ChatRows"));
     rowsLayout_ = new QVBoxLayout(rowsHost_);
@@ -408,6 +410,7 @@ void ChatPanel::refreshRows()
 
     // Keep the views whose key did not change, build the others.
     std::vector<Row> old = std::move(rows_);
+    bool built = false;
     for (Row &row : next) {
         for (Row &was : old) {
             if (was.view && was.key == row.key && was.message == row.message) {
@@ -418,9 +421,11 @@ void ChatPanel::refreshRows()
         }
         if (!row.view && row.message)
             row.view = grownBubble(old, row.message);
-        if (!row.view)
+        if (!row.view) {
             row.view =
                 row.message ? buildRow(row.message) : buildLoadingBubble(session_->hint.value_or(QString()), false);
+            built = true;
+        }
     }
     for (Row &was : old) {
         if (was.view) {
@@ -436,6 +441,34 @@ void ChatPanel::refreshRows()
         next[i].view->show();
     }
     rows_ = std::move(next);
+    if (built)
+        orderRowStops();
+}
+
+// A row built after the panel joins the window's chain of Tab at its end, after the input box
+// and everything else on the page: its controls are put back where the row sits, after what
+// precedes the messages and before the chips under them.
+void ChatPanel::orderRowStops()
+{
+    auto isStop = [](const QWidget *w) { return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus; };
+    QWidget *anchor = suggestChip_->previousInFocusChain();
+    while (anchor != suggestChip_ && (rowsHost_->isAncestorOf(anchor) || !isStop(anchor) || anchor->isAncestorOf(this)))
+        anchor = anchor->previousInFocusChain();
+    if (anchor == suggestChip_)
+        return;
+    for (const Row &row : rows_) {
+        QList<QWidget *> stops;
+        if (isStop(row.view))
+            stops << row.view;
+        for (QWidget *w = row.view->nextInFocusChain(); w != row.view && row.view->isAncestorOf(w);
+             w = w->nextInFocusChain())
+            if (isStop(w))
+                stops << w;
+        for (QWidget *stop : std::as_const(stops)) {
+            QWidget::setTabOrder(anchor, stop);
+            anchor = stop;
+        }
+    }
 }
 
 QWidget *ChatPanel::grownBubble(std::vector<Row> &old, const ChatMessagePtr &message)

@@ -108,6 +108,7 @@ private:
     QWidget *buildInputRow();
     void refresh();
     void refreshRows();
+    void orderRowStops();
     void refreshChips();
     void refreshInput();
     QString rowKey(const ChatMessagePtr &message) const;

@@ -7,13 +7,15 @@
 #include "services/records/game_record_service.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
-#include "ui/cloud/cloud_dialog_parts.h"
 #include "ui/cloud/game_history_list.h"
 #include "ui/cloud/game_share_dialog.h"
+#include "ui/cloud/cloud_fetch.h"
 #include "ui/kit/app_toast.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/dialog_route.h"
+#include "ui/kit/labels.h"
 #include "ui/kit/row_list_view.h"
 #include "ui/kit/spinner.h"
-#include "ui/kit/ui_kit.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -39,9 +41,9 @@ GameHistoryDialog::GameHistoryDialog(std::function<void(qint64)> onDeleted, QWid
     layout->setSpacing(10);
     DialogTitle head = dialogTitle(Icon::history, QStringLiteral("对局历史"), QStringLiteral("点某局进入复盘"));
     head.close->setObjectName(QStringLiteral("historyClose"));
-    connect(head.close, &QToolButton::clicked, this, [this] { cloud_ui::closeDialog(this); });
+    connect(head.close, &QToolButton::clicked, this, [this] { kit::closeDialog(this); });
     layout->addLayout(head.layout);
-    layout->addWidget(cloud_ui::divider());
+    layout->addWidget(kit::divider());
     // As tall as its rows (at most 620): a short history leaves no empty band under its rows.
     setMaximumHeight(620);
     body_ = new QWidget(this);
@@ -54,7 +56,7 @@ GameHistoryDialog::GameHistoryDialog(std::function<void(qint64)> onDeleted, QWid
     list_->setModel(model_);
     list_->hide();
     connect(list_, &RowListView::controlActivated, this, &GameHistoryDialog::rowPressed);
-    more_ = cloud_ui::textButton(QString(), false, this);
+    more_ = kit::textButton(QString(), false, this);
     more_->setObjectName(QStringLiteral("historyMore"));
     more_->hide();
     connect(more_, &QPushButton::clicked, this, [this] { toolkit::startDetached(loadMore(), "cloud history"); });
@@ -72,7 +74,7 @@ void GameHistoryDialog::rebuild()
     // The list stays (with the place it was scrolled to); what else the body showed goes.
     bodyLayout_->removeWidget(list_);
     list_->hide();
-    cloud_ui::clearLayout(bodyLayout_);
+    kit::clearLayout(bodyLayout_);
     // The spinner, an error or the empty note sit in the middle of a body of some height.
     body_->setMinimumHeight(loading_ || error_ || items().isEmpty() ? 240 : 0);
     auto centred = [this](QWidget *widget) {
@@ -85,12 +87,12 @@ void GameHistoryDialog::rebuild()
         return;
     }
     if (error_) {
-        auto *text = cloud_ui::label(*error_, 14, cloud_ui::textColor());
+        auto *text = kit::label(*error_, 14, theme::Role::onSurface);
         text->setObjectName(QStringLiteral("historyError"));
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignCenter);
         centred(text);
-        auto *retry = cloud_ui::textButton(QStringLiteral("重试"));
+        auto *retry = kit::textButton(QStringLiteral("重试"));
         retry->setObjectName(QStringLiteral("historyRetry"));
         connect(retry, &QPushButton::clicked, this, [this] { toolkit::startDetached(loadFirst(), "cloud history"); });
         bodyLayout_->addWidget(retry, 0, Qt::AlignCenter);
@@ -98,8 +100,8 @@ void GameHistoryDialog::rebuild()
         return;
     }
     if (items().isEmpty()) {
-        auto *text = cloud_ui::label(QStringLiteral("还没有云端对局。\n登录后下完一局会自动保存到这里。"), 14,
-                                     cloud_ui::greyText());
+        auto *text = kit::label(QStringLiteral("还没有云端对局。\n登录后下完一局会自动保存到这里。"), 14,
+                                theme::Role::mutedText);
         text->setObjectName(QStringLiteral("historyEmpty"));
         text->setAlignment(Qt::AlignCenter);
         centred(text);
@@ -220,7 +222,7 @@ QCoro::Task<> GameHistoryDialog::open(GameRecordSummary record)
     const std::optional<QString> &sgf = fetched->value;
     const std::optional<QString> &failure = fetched->failure;
     if (sgf) {
-        cloud_ui::closeDialog(this, QVariant::fromValue(GameHistoryPick{*sgf, record.id, record.humanColor}));
+        kit::closeDialog(this, QVariant::fromValue(GameHistoryPick{*sgf, record.id, record.humanColor}));
         co_return;
     }
     opening_ = false;
@@ -239,8 +241,8 @@ QCoro::Task<> GameHistoryDialog::remove(GameRecordSummary record)
 {
     QPointer<GameHistoryDialog> self(this);
     const bool sure =
-        co_await cloud_ui::confirm(this, QStringLiteral("删除这局？"), QStringLiteral("删除后云端不再保留这局棋谱。"),
-                                   QStringLiteral("取消"), QStringLiteral("删除"), true);
+        co_await kit::confirm(this, QStringLiteral("删除这局？"), QStringLiteral("删除后云端不再保留这局棋谱。"),
+                              QStringLiteral("取消"), QStringLiteral("删除"), true);
     if (!sure || !self)
         co_return;
     std::optional<QString> failure;

@@ -1,6 +1,6 @@
 #include "ui/cloud/game_history_list.h"
 
-#include "ui/cloud/cloud_dialog_parts.h"
+#include "ui/kit/buttons.h"
 #include "ui/kit/theme.h"
 
 #include <QAbstractItemView>
@@ -292,16 +292,16 @@ void GameHistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     const auto text = [&](const QRect &place, const QFont &font, const QColor &color, const QString &line) {
         row_text::draw(painter, place, font, color, line);
     };
-    text(at.boardSize, boardSizeFont(), cloud_ui::textColor(), boardSizeText(s));
+    text(at.boardSize, boardSizeFont(), theme::color(theme::Role::onSurface), boardSizeText(s));
     if (s.aiRankLabel) {
         // One line, cut with an ellipsis to the room it gets.
         const QString opponent = QStringLiteral("vs ") + *s.aiRankLabel;
-        text(at.opponent, opponentFont(), cloud_ui::textColor(),
+        text(at.opponent, opponentFont(), theme::color(theme::Role::onSurface),
              QFontMetrics(opponentFont()).elidedText(opponent, Qt::ElideRight, at.opponent.width()));
     }
     const QStringList details = historyDetailTexts(s);
     for (int i = 0; i < details.size(); ++i) {
-        QColor color = cloud_ui::greyText();
+        QColor color = theme::color(theme::Role::mutedText);
         if (details[i].startsWith(QStringLiteral("恶手")) && s.blunderCount.value_or(0) >= 1)
             color = theme::color(theme::Role::warning);  // deep orange
         if (details[i].startsWith(QStringLiteral("失误")) && s.mistakeCount.value_or(0) > s.blunderCount.value_or(0))
@@ -309,7 +309,8 @@ void GameHistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         text(at.details[i], detailFont(), color, details[i]);
     }
     if (s.humanWon)
-        text(at.result, resultFont(), *s.humanWon ? cloud_ui::green() : cloud_ui::greyText(), resultText(s));
+        text(at.result, resultFont(),
+             *s.humanWon ? theme::color(theme::Role::accent) : theme::color(theme::Role::mutedText), resultText(s));
 
     // The buttons as the dialogs' round icon buttons draw themselves.
     const bool isPrivate = s.visibility == ShareVisibility::ownerOnly;
@@ -317,13 +318,13 @@ void GameHistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     buttons_.paint(
         painter, at.share.topLeft(), shareLook,
         [isPrivate] {
-            return cloud_ui::iconButton(isPrivate ? Icon::share : Icon::link,
-                                        isPrivate ? cloud_ui::greyText() : cloud_ui::green(), QString());
+            return kit::iconButton(isPrivate ? Icon::share : Icon::link,
+                                   isPrivate ? theme::Role::mutedText : theme::Role::accent, QString());
         },
         stateOf(option, index, share), option.palette.color(QPalette::Base));
     buttons_.paint(
         painter, at.remove.topLeft(), QStringLiteral("remove"),
-        [] { return cloud_ui::iconButton(Icon::remove, cloud_ui::greyText(), QString()); },
-        stateOf(option, index, remove), option.palette.color(QPalette::Base));
+        [] { return kit::iconButton(Icon::remove, theme::Role::mutedText, QString()); }, stateOf(option, index, remove),
+        option.palette.color(QPalette::Base));
     painter->restore();
 }

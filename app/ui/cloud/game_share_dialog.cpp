@@ -1,12 +1,16 @@
 #include "ui/cloud/game_share_dialog.h"
 
+#include "services/backend/api_exceptions.h"
 #include "services/backend/user_facing_error.h"
 #include "services/config/app_config.h"
 #include "services/records/game_record_service.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
-#include "ui/cloud/cloud_dialog_parts.h"
+#include "ui/account/login_dialog.h"
 #include "ui/kit/app_toast.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/dialog_route.h"
+#include "ui/kit/labels.h"
 #include "ui/kit/pill_switch.h"
 #include "ui/kit/plain_tooltip.h"
 #include "ui/kit/spinner.h"
@@ -39,34 +43,38 @@ GameShareDialog::GameShareDialog(GameRecordSummary record, QWidget *parent)
     layout->setSpacing(10);
     auto *title = new QHBoxLayout;
     auto *mark = new QLabel;
-    mark->setPixmap(iconPixmap(Icon::share, cloud_ui::green(), 22));
+    mark->setPixmap(iconPixmap(Icon::share, theme::color(theme::Role::accent), 22));
     title->addWidget(mark);
-    title->addWidget(cloud_ui::label(QStringLiteral("分享这局"), 17, cloud_ui::textColor(), QFont::Bold));
+    title->addWidget(kit::label(QStringLiteral("分享这局"), 17, theme::Role::onSurface, QFont::Bold));
     title->addStretch(1);
     layout->addLayout(title);
 
     auto *switchRow = new QHBoxLayout;
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(cloud_ui::label(QStringLiteral("生成分享链接"), 14, cloud_ui::textColor(), QFont::Bold));
-    switchLine_ = cloud_ui::label(QString(), 12, cloud_ui::greyText());
+    texts->addWidget(kit::label(QStringLiteral("生成分享链接"), 14, theme::Role::onSurface, QFont::Bold));
+    switchLine_ = kit::label(QString(), 12, theme::Role::mutedText);
     switchLine_->setObjectName(QStringLiteral("shareSwitchLine"));
     texts->addWidget(switchLine_);
     switchRow->addLayout(texts, 1);
     switch_ = new PillSwitch(QStringLiteral("生成分享链接"));
     switch_->setObjectName(QStringLiteral("shareSwitch"));
     connect(switch_, &QAbstractButton::clicked, this, [this] {
+        if (busy_) {
+            switch_->setChecked(shared());
+            return;
+        }
         const bool wanted = !shared();
         switch_->setChecked(shared());  // the switch follows the answer, not the click
         toolkit::startDetached(apply(wanted ? ShareVisibility::link : ShareVisibility::ownerOnly), "share switch");
     });
-    switchRow->addWidget(switch_);
     spinner_ = new Spinner(20);
     switchRow->addWidget(spinner_);
+    switchRow->addWidget(switch_);
     layout->addLayout(switchRow);
 
-    layout->addWidget(cloud_ui::label(QStringLiteral("备注（选填）"), 13, cloud_ui::textColor(), QFont::DemiBold));
-    auto *explain = cloud_ui::label(QStringLiteral("分享后，看到这局的人都能看到这段话"), 12, cloud_ui::greyText());
+    layout->addWidget(kit::label(QStringLiteral("备注（选填）"), 13, theme::Role::onSurface, QFont::DemiBold));
+    auto *explain = kit::label(QStringLiteral("分享后，看到这局的人都能看到这段话"), 12, theme::Role::mutedText);
     explain->setWordWrap(true);
     layout->addWidget(explain);
     note_ = new QPlainTextEdit(record_.note.value_or(QString()));
@@ -83,8 +91,8 @@ GameShareDialog::GameShareDialog(GameRecordSummary record, QWidget *parent)
         noteCount_->setText(QStringLiteral("%1/%2").arg(note_->toPlainText().size()).arg(kNoteLimit));
     });
     layout->addWidget(note_);
-    noteCount_ = cloud_ui::label(QStringLiteral("%1/%2").arg(note_->toPlainText().size()).arg(kNoteLimit), 11,
-                                 cloud_ui::greyText());
+    noteCount_ = kit::label(QStringLiteral("%1/%2").arg(note_->toPlainText().size()).arg(kNoteLimit), 11,
+                            theme::Role::mutedText);
     layout->addWidget(noteCount_, 0, Qt::AlignRight);
 
     linkBox_ = new QWidget;
@@ -96,12 +104,12 @@ GameShareDialog::GameShareDialog(GameRecordSummary record, QWidget *parent)
     box->setAttribute(Qt::WA_StyledBackground);
     auto *boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(10, 6, 6, 6);
-    link_ = cloud_ui::label(QString(), 12, cloud_ui::textColor());
+    link_ = kit::label(QString(), 12, theme::Role::onSurface);
     link_->setObjectName(QStringLiteral("shareLink"));
     link_->setWordWrap(true);
     link_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     boxRow->addWidget(link_, 1);
-    auto *copy = cloud_ui::textButton(QStringLiteral("复制"));
+    auto *copy = kit::textButton(QStringLiteral("复制"));
     copy->setObjectName(QStringLiteral("shareCopy"));
     connect(copy, &QPushButton::clicked, this, [this] {
         if (const std::optional<QString> url = shareUrl()) {
@@ -111,8 +119,8 @@ GameShareDialog::GameShareDialog(GameRecordSummary record, QWidget *parent)
     });
     boxRow->addWidget(copy);
     linkColumn->addWidget(box);
-    auto *warning = cloud_ui::label(QStringLiteral("关掉后这个链接立刻失效；重新开启会生成新链接，旧的不再恢复"), 11,
-                                    cloud_ui::greyText());
+    auto *warning = kit::label(QStringLiteral("关掉后这个链接立刻失效；重新开启会生成新链接，旧的不再恢复"), 11,
+                               theme::Role::mutedText);
     warning->setWordWrap(true);
     linkColumn->addWidget(warning);
     layout->addWidget(linkBox_);
@@ -120,7 +128,7 @@ GameShareDialog::GameShareDialog(GameRecordSummary record, QWidget *parent)
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *done = cloud_ui::textButton(QStringLiteral("完成"));
+    auto *done = kit::textButton(QStringLiteral("完成"));
     done->setObjectName(QStringLiteral("shareDone"));
     connect(done, &QPushButton::clicked, this, [this] { toolkit::startDetached(finish(), "share dialog"); });
     buttons->addWidget(done);
@@ -137,8 +145,9 @@ std::optional<QString> GameShareDialog::shareUrl() const
 
 void GameShareDialog::refresh()
 {
+    // The switch stays where it is while the change is sent, the spinner beside it: a switch
+    // hidden or disabled would throw the keyboard's focus to another control.
     switch_->setChecked(shared());
-    switch_->setVisible(!busy_);
     spinner_->setVisible(busy_);
     switchLine_->setText(shared() ? QStringLiteral("拿到链接的人能看这局，不需要登录")
                                   : QStringLiteral("仅自己可见。别人拿到链接也打不开"));
@@ -199,7 +208,7 @@ QCoro::Task<> GameShareDialog::finish()
         if (!self || note_->toPlainText().trimmed() != sentNote_)
             co_return;  // not saved: the toast says why and the typed note stays
     }
-    cloud_ui::closeDialog(this);
+    kit::closeDialog(this);
 }
 
 QCoro::Task<bool> showGameShareDialog(QWidget *context, GameRecordSummary record)

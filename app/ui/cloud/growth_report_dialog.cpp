@@ -8,9 +8,12 @@
 #include "services/records/game_record_service.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
-#include "ui/cloud/cloud_dialog_parts.h"
 #include "ui/cloud/growth_charts.h"
+#include "ui/cloud/cloud_fetch.h"
 #include "ui/kit/balanced_label.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/dialog_route.h"
+#include "ui/kit/labels.h"
 #include "ui/kit/spinner.h"
 
 #include <QHBoxLayout>
@@ -35,11 +38,11 @@ QWidget *statBox(const QString &caption, const QString &value)
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(2);
-    auto *number = cloud_ui::label(value, 24, cloud_ui::green(), QFont::Bold);
+    auto *number = kit::label(value, 24, theme::Role::accent, QFont::Bold);
     number->setObjectName(QStringLiteral("growthStatValue"));
     number->setAlignment(Qt::AlignCenter);
     column->addWidget(number);
-    auto *text = cloud_ui::label(caption, 12, cloud_ui::greyText());
+    auto *text = kit::label(caption, 12, theme::Role::mutedText);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
     return box;
@@ -51,9 +54,9 @@ QWidget *chartTitle(const QString &title, const QString &hint = {})
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 10, 0, 2);
     layout->setSpacing(8);
-    layout->addWidget(cloud_ui::label(title, 14, cloud_ui::textColor(), QFont::DemiBold), 0, Qt::AlignBaseline);
+    layout->addWidget(kit::label(title, 14, theme::Role::onSurface, QFont::DemiBold), 0, Qt::AlignBaseline);
     if (!hint.isEmpty())
-        layout->addWidget(cloud_ui::label(hint, 11, cloud_ui::greyText()), 0, Qt::AlignBaseline);
+        layout->addWidget(kit::label(hint, 11, theme::Role::mutedText), 0, Qt::AlignBaseline);
     layout->addStretch(1);
     return row;
 }
@@ -68,7 +71,7 @@ GrowthReportDialog::GrowthReportDialog(QWidget *parent) : QWidget(parent)
     layout->setSpacing(10);
     DialogTitle head = dialogTitle(Icon::trend, QStringLiteral("成长报告"), QStringLiteral("最近 90 天"));
     head.close->setObjectName(QStringLiteral("growthClose"));
-    connect(head.close, &QToolButton::clicked, this, [this] { cloud_ui::closeDialog(this); });
+    connect(head.close, &QToolButton::clicked, this, [this] { kit::closeDialog(this); });
     layout->addLayout(head.layout);
     body_ = new QWidget(this);
     bodyLayout_ = new QVBoxLayout(body_);
@@ -102,7 +105,7 @@ QCoro::Task<> GrowthReportDialog::load()
 
 void GrowthReportDialog::rebuild()
 {
-    cloud_ui::clearLayout(bodyLayout_);
+    kit::clearLayout(bodyLayout_);
     if (loading_) {
         bodyLayout_->addStretch(1);
         bodyLayout_->addWidget(new Spinner(28), 0, Qt::AlignCenter);
@@ -111,12 +114,12 @@ void GrowthReportDialog::rebuild()
     }
     if (error_) {
         bodyLayout_->addStretch(1);
-        auto *text = cloud_ui::label(*error_, 14, cloud_ui::textColor());
+        auto *text = kit::label(*error_, 14, theme::Role::onSurface);
         text->setObjectName(QStringLiteral("growthError"));
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignCenter);
         bodyLayout_->addWidget(text);
-        auto *retry = cloud_ui::textButton(QStringLiteral("重试"));
+        auto *retry = kit::textButton(QStringLiteral("重试"));
         retry->setObjectName(QStringLiteral("growthRetry"));
         connect(retry, &QPushButton::clicked, this, [this] { toolkit::startDetached(load(), "growth report"); });
         bodyLayout_->addWidget(retry, 0, Qt::AlignCenter);
@@ -128,7 +131,7 @@ void GrowthReportDialog::rebuild()
         auto *text =
             new BalancedLabel(QStringLiteral("最近 90 天还没有下完的对局。\n"
                                              "成长报告只统计分出胜负的局；下到一半的半局仍在「对局历史」里，随时可以回看。"));
-        cloud_ui::styleLabel(text, 14, cloud_ui::greyText());
+        kit::styleLabel(text, 14, theme::Role::mutedText);
         text->setObjectName(QStringLiteral("growthEmpty"));
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignCenter);
@@ -172,8 +175,8 @@ QWidget *GrowthReportDialog::buildReport(const GrowthStats &stats)
                                      [](double v) { return QString::fromStdString(fixedText(v, 1)); }));
     column->addWidget(chartTitle(QStringLiteral("每周对局量")));
     column->addWidget(new WeeklyBarChart(stats.series));
-    auto *note = cloud_ui::label(QStringLiteral("恶手数需要复盘分析后才有数据；坚持每局复盘，曲线才准哦。"), 12,
-                                 cloud_ui::greyText());
+    auto *note = kit::label(QStringLiteral("恶手数需要复盘分析后才有数据；坚持每局复盘，曲线才准哦。"), 12,
+                            theme::Role::mutedText);
     note->setWordWrap(true);
     column->addSpacing(6);
     column->addWidget(note);

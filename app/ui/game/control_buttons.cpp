@@ -137,25 +137,3 @@ void StatusChip::paintEvent(QPaintEvent *)
                    Qt::AlignLeft | Qt::AlignVCenter, text());
     }
 }
-
-IconButton::IconButton(Icon icon, const QString &tooltip, int side, QWidget *parent)
-    : PaintedButton(parent), icon_(icon), side_(side)
-{
-    setToolTip(tooltip);
-    setCursor(Qt::PointingHandCursor);
-    setFixedSize(side, side);
-}
-
-void IconButton::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (filled_ || underMouse()) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(theme::color(theme::Role::onAccent, filled_ ? 235 : 120));
-        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-    }
-    const double inner = side_ * 0.6;
-    paintIcon(p, icon_, QRectF((width() - inner) / 2, (height() - inner) / 2, inner, inner),
-              isEnabled() ? theme::color(theme::Role::iconInk) : kGrey);
-}

@@ -54,29 +54,3 @@ private:
     Icon icon_;
     bool compact_ = false;
 };
-
-// A round icon button with a tooltip.
-class IconButton : public PaintedButton {
-    Q_OBJECT
-public:
-    IconButton(Icon icon, const QString &tooltip, int side, QWidget *parent = nullptr);
-    void setIcon(Icon icon)
-    {
-        icon_ = icon;
-        update();
-    }
-    void setFilled(bool filled)
-    {
-        filled_ = filled;
-        update();
-    }
-    QSize sizeHint() const override { return {side_, side_}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    Icon icon_;
-    int side_;
-    bool filled_ = false;
-};

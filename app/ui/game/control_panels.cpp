@@ -3,6 +3,7 @@
 #include "ui/game/control_buttons.h"
 #include "ui/game/settings_views.h"
 #include "ui/game/status_panels.h"
+#include "ui/kit/buttons.h"
 #include "ui/kit/pill_switch.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
@@ -191,7 +192,8 @@ LeftRail::LeftRail(const ScreenActions &actions, const std::function<void()> &ex
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(6, 8, 7, 8);
     column->setSpacing(4);
-    toggle_ = new IconButton(Icon::chevronsRight, QStringLiteral("展开操作栏"), 28, this);
+    toggle_ = new kit::IconButton(Icon::chevronsRight, 28, QStringLiteral("展开操作栏"), kit::IconButton::Look::onPanel,
+                                  this);
     toggle_->setObjectName(QStringLiteral("railExpandToggle"));
     QObject::connect(toggle_, &QAbstractButton::clicked, this, [expand] { expand(); });
     column->addWidget(toggle_, 0, Qt::AlignHCenter);

@@ -10,7 +10,9 @@
 
 class CardButton;
 class RailButton;
+namespace kit {
 class IconButton;
+}  // namespace kit
 class TurnMark;
 class PillSwitch;
 class QLabel;
@@ -59,7 +61,7 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    IconButton *toggle_;
+    kit::IconButton *toggle_;
     TurnMark *mark_;
     QLabel *caption_;
     RailButton *result_;

@@ -7,6 +7,7 @@
 #include "ui/game/side_panels.h"
 #include "ui/game/status_panels.h"
 #include "ui/game/study_panel.h"
+#include "ui/kit/buttons.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 
@@ -227,7 +228,8 @@ void GameLayoutArea::buildPortrait()
     drawerHandle_->installEventFilter(this);
     handleRow->addWidget(drawerHandle_, 1);
     // Not in the row: it sits at the end of the panel's title row (layoutPortrait).
-    drawerClose_ = new IconButton(Icon::close, QStringLiteral("收起"), 24, drawer_);
+    drawerClose_ =
+        new kit::IconButton(Icon::close, 24, QStringLiteral("收起"), kit::IconButton::Look::onPanel, drawer_);
     drawerClose_->setObjectName(QStringLiteral("drawerCloseButton"));
     connect(drawerClose_, &QAbstractButton::clicked, this, [this] { collapseAiPanel(); });
     drawerColumn->addLayout(handleRow);
@@ -249,7 +251,8 @@ void GameLayoutArea::buildFocusMode()
     focusText_->setFont(theme::font(font(), 13, QFont::DemiBold));
     theme::setLook(focusText_, "body");
     pillRow->addWidget(focusText_);
-    focusExit_ = new IconButton(Icon::exitFullscreen, QStringLiteral("退出专注模式（Esc）"), 34, this);
+    focusExit_ = new kit::IconButton(Icon::exitFullscreen, 34, QStringLiteral("退出专注模式（Esc）"),
+                                     kit::IconButton::Look::onPanel, this);
     focusExit_->setObjectName(QStringLiteral("focusExitButton"));
     focusExit_->setFilled(true);
     connect(focusExit_, &QAbstractButton::clicked, this, [this] {

@@ -14,7 +14,9 @@
 class BoardView;
 class BoardInfoBar;
 class ControlCard;
+namespace kit {
 class IconButton;
+}  // namespace kit
 class LeftRail;
 class PortraitActionBar;
 class PortraitStatusBar;
@@ -121,11 +123,11 @@ private:
     Plain *tapCatcher_;
     Drawer *drawer_;
     QWidget *drawerHandle_;
-    IconButton *drawerClose_;
+    kit::IconButton *drawerClose_;
     QWidget *focusPill_;
     TurnMark *focusMark_;
     QLabel *focusText_;
-    IconButton *focusExit_;
+    kit::IconButton *focusExit_;
     StateBars *stateStrip_ = nullptr;
     StateBars *stateStack_ = nullptr;
     StudyPanel *studyPortrait_ = nullptr;

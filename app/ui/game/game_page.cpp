@@ -43,7 +43,9 @@ using namespace std::chrono_literals;
 GamePage::GamePage(QWidget *parent, GameController::EngineFactory engineFactory) : QWidget(parent)
 {
     setObjectName(QStringLiteral("gamePage"));
-    setFocusPolicy(Qt::StrongFocus);
+    // A click on the page takes the focus from a field; Tab never stops at the page itself, which
+    // would show no ring.
+    setFocusPolicy(Qt::ClickFocus);
 
     sound_ = new SoundService(this);
     tts_ = new TtsService({}, this);

@@ -6,8 +6,8 @@
 #include "ui/game/opponent_card.h"
 #include "ui/game/settings_views.h"
 #include "ui/game/stone_label_row.h"
+#include "ui/kit/fitting_scroll.h"
 #include "ui/kit/theme.h"
-#include "ui/kit/ui_kit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,11 +5,11 @@
 #include "ui/board/stone_disc.h"
 #include "ui/game/settings_row_label.h"
 #include "ui/game/settings_row_mark.h"
+#include "ui/kit/dropdown.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/painted_button.h"
 #include "ui/kit/plain_tooltip.h"
 #include "ui/kit/theme.h"
-#include "ui/kit/ui_kit.h"
 #include "ui/shell/status_banner_model.h"
 
 #include <QComboBox>

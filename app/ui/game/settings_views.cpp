@@ -6,7 +6,6 @@
 #include "ui/kit/pill_switch.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
-#include "ui/kit/ui_kit.h"
 #include "ui/shell/status_banner_model.h"
 
 #include <QButtonGroup>

@@ -2,6 +2,7 @@
 
 #include "core/number_text.h"
 #include "ui/game/control_buttons.h"
+#include "ui/kit/buttons.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
@@ -19,7 +20,8 @@ RightColumn::RightColumn(const std::function<void()> &collapse, QWidget *parent)
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(8, 8, 16, 12);
     column_->setSpacing(6);
-    collapse_ = new IconButton(Icon::chevronsRight, QStringLiteral("收起讲解（棋盘更大）"), 28, this);
+    collapse_ = new kit::IconButton(Icon::chevronsRight, 28, QStringLiteral("收起讲解（棋盘更大）"),
+                                    kit::IconButton::Look::onPanel, this);
     collapse_->setObjectName(QStringLiteral("rightCollapseButton"));
     connect(collapse_, &QAbstractButton::clicked, this, [collapse] { collapse(); });
     // Not in the column: it sits at the right end of the panel's title row (placeCollapse).
@@ -105,7 +107,8 @@ RightRail::RightRail(const std::function<void()> &expand, QWidget *parent) : QWi
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 8);
     column->setSpacing(10);
-    auto *button = new IconButton(Icon::chevronsLeft, QStringLiteral("展开 AI 讲解"), 30, this);
+    auto *button = new kit::IconButton(Icon::chevronsLeft, 30, QStringLiteral("展开 AI 讲解"),
+                                       kit::IconButton::Look::onPanel, this);
     button->setObjectName(QStringLiteral("rightExpandButton"));
     connect(button, &QAbstractButton::clicked, this, [expand] { expand(); });
     column->addWidget(button, 0, Qt::AlignHCenter);

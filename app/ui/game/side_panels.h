@@ -7,7 +7,9 @@
 
 #include <QWidget>
 
+namespace kit {
 class IconButton;
+}  // namespace kit
 class QLabel;
 class QVBoxLayout;
 
@@ -31,7 +33,7 @@ protected:
 private:
     void placeCollapse();
 
-    IconButton *collapse_;
+    kit::IconButton *collapse_;
     QWidget *progress_;
     QLabel *progressText_;
     QVBoxLayout *column_;

@@ -1,6 +1,7 @@
 #include "ui/game/status_panels.h"
 
 #include "ui/game/control_buttons.h"
+#include "ui/kit/buttons.h"
 #include "ui/kit/fitting_label.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/style_sheet.h"
@@ -185,7 +186,8 @@ StatusCard::StatusCard(const ScreenActions &actions, const std::function<void()>
     top->addWidget(title_, 1);
     resultButton_ = resultButton(actions, this);
     top->addWidget(resultButton_);
-    auto *toggle = new IconButton(Icon::chevronsLeft, QStringLiteral("收起操作栏（棋盘更大）"), 24, this);
+    auto *toggle = new kit::IconButton(Icon::chevronsLeft, 24, QStringLiteral("收起操作栏（棋盘更大）"),
+                                       kit::IconButton::Look::onPanel, this);
     toggle->setObjectName(QStringLiteral("railToggle"));
     connect(toggle, &QAbstractButton::clicked, this, [collapseToRail] { collapseToRail(); });
     top->addWidget(toggle);

@@ -12,7 +12,9 @@ class QLabel;
 class QHBoxLayout;
 class Spinner;
 class StatusChip;
+namespace kit {
 class IconButton;
+}  // namespace kit
 
 // A stone of the side to move, a timeline mark in review, or a spinner while the AI thinks.
 class TurnMark : public QWidget {

@@ -86,7 +86,9 @@ public:
         const QWidget *shape = outlineOf(control_);
         const QRect box = part ? QRect(control_->mapTo(parentWidget(), part->topLeft()), part->size())
                                : QRect(shape->mapTo(parentWidget(), QPoint(0, 0)), shape->size());
-        setGeometry(box.adjusted(-out, -out, out, out));
+        // Never past the window's edge (a bar along the bottom of the window): the ring keeps
+        // all four sides, closer to the control where the window ends.
+        setGeometry(box.adjusted(-out, -out, out, out).intersected(parentWidget()->rect()));
         show();
         raise();
         update();
@@ -171,7 +173,7 @@ protected:
 bool takesRing(const QWidget *widget)
 {
     return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QComboBox *>(widget)
-           || qobject_cast<const QTabBar *>(widget) || partOf(widget);
+           || qobject_cast<const QTabBar *>(widget) || partOf(widget) || widget->property("focusRingShown").toBool();
 }
 
 void onFocusChanged(QWidget *, QWidget *now)
@@ -221,9 +223,19 @@ void setRadius(QWidget *control, double radius)
     control->setProperty("focusRingRadius", radius);
 }
 
+void showOn(QWidget *control)
+{
+    control->setProperty("focusRingShown", true);
+}
+
 QWidget *ringedControl()
 {
     return ring ? ring->control() : nullptr;
+}
+
+QRect ringGeometry()
+{
+    return ring && ring->control() ? ring->geometry() : QRect();
 }
 
 }  // namespace focus_ring

@@ -6,7 +6,8 @@
 // style sheet draws no focus of its own, so no control shows the style's rectangle inside its
 // rounded shape.
 
-class QRect;
+#include <QRect>
+
 class QWidget;
 
 namespace focus_ring {
@@ -30,7 +31,15 @@ void ringPart(QWidget *control, const QRect &part);
 // by); unset, half its shorter side up to 12.
 void setRadius(QWidget *control, double radius);
 
+// A control that is neither a button, a drop-down nor a tab bar (a scrolled text the arrows move)
+// shows the ring too when the keyboard focuses it.
+void showOn(QWidget *control);
+
 // The control the ring is shown around now, or null.
 QWidget *ringedControl();
+
+// Where the ring lies in the window of its control (it never reaches past the window's edge);
+// empty while no ring shows.
+QRect ringGeometry();
 
 }  // namespace focus_ring

@@ -1,6 +1,7 @@
 #include "ui/kit/style_sheet.h"
 
 #include "ui/kit/focus_ring.h"
+#include "ui/kit/keyboard_rules.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>
@@ -27,6 +28,9 @@ const std::pair<const char *, Role> kRoleNames[] = {
     {"accentMuted", Role::accentMuted},
     {"onAccent", Role::onAccent},
     {"text", Role::text},
+    {"onSurface", Role::onSurface},
+    {"brand", Role::brand},
+    {"brandWash", Role::brandWash},
     {"secondaryText", Role::secondaryText},
     {"mutedText", Role::mutedText},
     {"disabledText", Role::disabledText},
@@ -103,6 +107,7 @@ void installLook()
     }
     qApp->setStyleSheet(styleSheet());
     focus_ring::install();
+    keyboard_rules::install();
 }
 
 void setLook(QWidget *widget, const char *look)

@@ -15,10 +15,10 @@ QString styleSheet();
 // The sheet's text with the roles replaced, for any sheet text (the tests feed their own).
 QString resolveRoles(const QString &sheet);
 
-// The application's palette, font, style sheet and focus ring (focus_ring.h), installed on the
-// running QApplication. The font
-// names Noto Sans CJK SC first, so that Chinese text takes the Simplified Chinese glyph forms and
-// digits and Latin letters come from the same family's own Latin, never from another fallback.
+// The application's palette, font, style sheet, focus ring (focus_ring.h) and keyboard rules
+// (keyboard_rules.h), installed on the running QApplication. The font names Noto Sans CJK SC
+// first, so that Chinese text takes the Simplified Chinese glyph forms and digits and Latin
+// letters come from the same family's own Latin, never from another fallback.
 void installLook();
 
 // Gives `widget` the look `look` ("primary", "secondary", "text", "danger", "muted" ...) and

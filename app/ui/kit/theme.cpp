@@ -29,10 +29,16 @@ QColor color(Role role)
         return QColor::fromRgba(0x661B6E4F);
     case Role::accentMuted:
         return QColor::fromRgba(0xFFA9C4B8);
+    case Role::brand:
+        return tone(kSeed, 33);
+    case Role::brandWash:
+        return tone(kSeed, 95, 0.4);
     case Role::onAccent:
         return QColor::fromRgba(0xFFFFFFFF);
     case Role::text:
         return QColor::fromRgba(0xFF2B2A27);
+    case Role::onSurface:
+        return tone(kSeed, 10, 0.15);
     case Role::secondaryText:
         return QColor::fromRgba(0xFF4A463F);
     case Role::mutedText:
@@ -153,8 +159,8 @@ QPalette palette()
 {
     // Tonal roles after the Material 3 scheme: primary at the seed's own tone, surfaces near
     // white with a trace of the seed's hue, text at tone 10.
-    const QColor primary = tone(kSeed, 33);
-    const QColor onSurface = tone(kSeed, 10, 0.15);
+    const QColor primary = color(Role::brand);
+    const QColor onSurface = color(Role::onSurface);
     const QColor surface = tone(kSeed, 98, 0.2);
     const QColor surfaceHigh = tone(kSeed, 94, 0.25);
     const QColor outline = tone(kSeed, 50, 0.1);

@@ -31,8 +31,12 @@ enum class Role {
     accentWashStrong,  // the same under the pointer or checked
     accentLine,        // the translucent green outline of a chip or a tool card
     accentMuted,       // a primary button that is disabled
+    brand,             // the seed's green at its own tone: the palette's highlight, the microphone
+    brandWash,         // a faint tint of the seed's green behind the microphone and a chosen tile
     onAccent,          // text and icons on the green, on a coloured fill or on the board's dark bar
     text,              // body text
+    onSurface,         // the palette's own text: a near-black with a trace of the seed's green, the
+                       // titles and lines of the cloud, sound and confirm dialogs
     secondaryText,     // the quieter dark grey of values and row texts
     mutedText,         // secondary lines and labels
     disabledText,      // text of a control that is disabled

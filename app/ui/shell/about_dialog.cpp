@@ -3,10 +3,13 @@
 #include "services/config/app_version.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/dialog_route.h"
+#include "ui/kit/fitting_scroll.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/labels.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
-#include "ui/kit/ui_kit.h"
 #include "ui/shell/licence_dialog.h"
 #include "ui/shell/support_contact_line.h"
 
@@ -37,17 +40,6 @@ void drawStone(QPainter &painter, QPointF centre, qreal radius, bool black)
     painter.drawEllipse(centre, radius, radius);
 }
 
-QLabel *smallGrey(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    theme::setLook(label, "muted");
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.88);
-    label->setFont(font);
-    return label;
-}
-
 QLabel *sectionTitle(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -63,7 +55,7 @@ QWidget *package(const QString &name, const QString &description)
                                  .arg(name.toHtmlEscaped(), theme::colorName(theme::Role::mutedText),
                                       description.toHtmlEscaped()));
     label->setTextFormat(Qt::RichText);
-    return bulletLine(label, theme::color(theme::Role::accent));
+    return kit::bulletLine(label, theme::Role::accent);
 }
 
 // A line of text behind a small grey icon.
@@ -80,15 +72,6 @@ QWidget *iconLine(Icon icon, const QString &text)
     label->setWordWrap(true);
     row->addWidget(label, 1);
     return line;
-}
-
-QPushButton *textButton(const QString &text, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    theme::setLook(button, "text");
-    return button;
 }
 
 }  // namespace
@@ -131,7 +114,7 @@ AboutDialog::AboutDialog(QWidget *parent) : QWidget(parent)
     nameFont.setBold(true);
     name->setFont(nameFont);
     titles->addWidget(name);
-    auto *version = smallGrey(QStringLiteral("v%1（build %2）")
+    auto *version = kit::note(QStringLiteral("v%1（build %2）")
                                   .arg(QString::fromLatin1(app_version::kVersion))
                                   .arg(app_version::kBuild),
                               this);
@@ -145,7 +128,7 @@ AboutDialog::AboutDialog(QWidget *parent) : QWidget(parent)
     column->setContentsMargins(0, 0, 6, 0);
     column->setSpacing(10);
     column
-        ->addWidget(smallGrey(QStringLiteral("© 2026 栖岚围棋团队 保留所有权利\n栖岚围棋（Quorvel）· 围棋对弈与 AI 学习软件"),
+        ->addWidget(kit::note(QStringLiteral("© 2026 栖岚围棋团队 保留所有权利\n栖岚围棋（Quorvel）· 围棋对弈与 AI 学习软件"),
                               content));
     auto *pitch =
         new QLabel(QStringLiteral("在家就能随时对弈、复盘、问“这一步为什么”。对弈在本机离线完成，AI 讲解走云端。"),
@@ -154,7 +137,7 @@ AboutDialog::AboutDialog(QWidget *parent) : QWidget(parent)
     column->addWidget(pitch);
     column->addWidget(sectionTitle(QStringLiteral("著作权与官网"), content));
     column
-        ->addWidget(smallGrey(QStringLiteral("本软件由栖岚围棋团队独立开发，并享有其全部著作权。\n%1 · 网站备案号登记中")
+        ->addWidget(kit::note(QStringLiteral("本软件由栖岚围棋团队独立开发，并享有其全部著作权。\n%1 · 网站备案号登记中")
                                   .arg(QStringLiteral(QUORVEL_SITE_URL)),
                               content));
     column->addWidget(sectionTitle(QStringLiteral("联系我们"), content));
@@ -171,16 +154,13 @@ AboutDialog::AboutDialog(QWidget *parent) : QWidget(parent)
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *licences = textButton(QStringLiteral("查看许可"), this);
+    auto *licences = kit::textButton(QStringLiteral("查看许可"), false, this);
     licences->setObjectName(QStringLiteral("aboutLicences"));
     connect(licences, &QPushButton::clicked, this, [this] { showLicences(this); });
     buttons->addWidget(licences);
-    auto *close = textButton(QStringLiteral("关闭"), this);
+    auto *close = kit::textButton(QStringLiteral("关闭"), false, this);
     close->setObjectName(QStringLiteral("aboutClose"));
-    connect(close, &QPushButton::clicked, this, [this] {
-        if (toolkit::RootNavigator *navigator = toolkit::RootNavigator::of(this))
-            navigator->popRoute(this);
-    });
+    connect(close, &QPushButton::clicked, this, [this] { kit::closeDialog(this); });
     buttons->addWidget(close);
     layout->addLayout(buttons);
 }

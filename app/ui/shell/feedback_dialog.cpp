@@ -11,11 +11,14 @@
 #include "toolkit/regular_file.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
-#include "ui/cloud/cloud_dialog_parts.h"
 #include "ui/kit/app_toast.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/dialog_route.h"
+#include "ui/kit/dropdown.h"
+#include "ui/kit/keyboard_rules.h"
+#include "ui/kit/labels.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/style_sheet.h"
-#include "ui/kit/ui_kit.h"
 #include "ui/shell/picture_chooser.h"
 #include "ui/shell/rich_text_html.h"
 #include "ui/shell/support_contact_line.h"
@@ -123,7 +126,7 @@ FeedbackDialog::FeedbackDialog(QWidget *parent) : QWidget(parent), chooseImageFi
     DialogTitle head = dialogTitle(Icon::feedback, QStringLiteral("意见反馈"));
     close_ = head.close;
     close_->setObjectName(QStringLiteral("feedbackClose"));
-    connect(close_, &QToolButton::clicked, this, [this] { cloud_ui::closeDialog(this); });
+    connect(close_, &QToolButton::clicked, this, [this] { kit::closeDialog(this); });
     layout->addLayout(head.layout);
 
     layout->addLayout(buildTypeRow());
@@ -179,7 +182,7 @@ void FeedbackDialog::saveDraft()
 QHBoxLayout *FeedbackDialog::buildTypeRow()
 {
     auto *typeRow = new QHBoxLayout;
-    typeRow->addWidget(cloud_ui::label(QStringLiteral("类型"), 13, cloud_ui::textColor()));
+    typeRow->addWidget(kit::label(QStringLiteral("类型"), 13, theme::Role::onSurface));
     typeBox_ = dropdown();
     typeBox_->setObjectName(QStringLiteral("feedbackType"));
     typeBox_->addItem(QStringLiteral("Bug 报告"), QStringLiteral("bug"));
@@ -189,7 +192,7 @@ QHBoxLayout *FeedbackDialog::buildTypeRow()
             [this](int) { type_ = typeBox_->currentData().toString(); });
     typeRow->addWidget(dropdownBox(typeBox_, std::nullopt, 168));
     typeRow->addStretch(1);
-    typeRow->addWidget(cloud_ui::label(QStringLiteral("富文本编辑"), 12, cloud_ui::greyText()));
+    typeRow->addWidget(kit::label(QStringLiteral("富文本编辑"), 12, theme::Role::mutedText));
     return typeRow;
 }
 
@@ -258,9 +261,9 @@ QHBoxLayout *FeedbackDialog::buildEditor()
     listButton(QStringLiteral("1."), QStringLiteral("编号列表"), QTextListFormat::ListDecimal);
     listButton(QStringLiteral("•"), QStringLiteral("项目列表"), QTextListFormat::ListDisc);
     toolbar->addSpacing(8);
-    imageButton_ = cloud_ui::textButton(QStringLiteral("插入图片"));
+    imageButton_ = kit::textButton(QStringLiteral("插入图片"));
     imageButton_->setObjectName(QStringLiteral("feedbackInsertImage"));
-    imageButton_->setIcon(cloud_ui::buttonIcon(Icon::image, cloud_ui::green()));
+    imageButton_->setIcon(kit::buttonIcon(Icon::image, theme::Role::accent));
     connect(imageButton_, &QPushButton::clicked, this,
             [this] { toolkit::startDetached(insertImage(), "feedback image"); });
     toolbar->addWidget(imageButton_);
@@ -293,17 +296,16 @@ void FeedbackDialog::buildExtras(QVBoxLayout *layout)
     diagnosticsLayout->setContentsMargins(0, 0, 0, 0);
     diagnosticsLayout->setSpacing(8);
     diagnosticsLayout->addWidget(diagnosticsBox_, 0, Qt::AlignTop);
-    auto *diagnosticsText =
-        cloud_ui::label(QStringLiteral("附带 AI 引擎运行日志（含最近的落子坐标，不含账号与个人信息）\n"
-                                       "遇到「AI 不应手」「引擎退出」这类问题时，有它我们才查得动"),
-                        12, cloud_ui::greyText());
+    auto *diagnosticsText = kit::label(QStringLiteral("附带 AI 引擎运行日志（含最近的落子坐标，不含账号与个人信息）\n"
+                                                      "遇到「AI 不应手」「引擎退出」这类问题时，有它我们才查得动"),
+                                       12, theme::Role::mutedText);
     diagnosticsText->setWordWrap(true);
     diagnosticsLayout->addWidget(diagnosticsText, 1);
     layout->addWidget(diagnosticsRow_);
 
     layout->addWidget(new SupportContactLine(96));
 
-    errorLine_ = cloud_ui::label(QString(), 13, theme::color(theme::Role::danger));
+    errorLine_ = kit::label(QString(), 13, theme::Role::danger);
     errorLine_->setObjectName(QStringLiteral("feedbackError"));
     errorLine_->setWordWrap(true);
     layout->addWidget(errorLine_);
@@ -314,9 +316,9 @@ QHBoxLayout *FeedbackDialog::buildFooter()
 {
     auto *footer = new QHBoxLayout;
     footer->addStretch(1);
-    cancel_ = cloud_ui::textButton(QStringLiteral("取消"), true);
+    cancel_ = kit::textButton(QStringLiteral("取消"), true);
     cancel_->setObjectName(QStringLiteral("feedbackCancel"));
-    connect(cancel_, &QPushButton::clicked, this, [this] { cloud_ui::closeDialog(this); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { kit::closeDialog(this); });
     footer->addWidget(cancel_);
     submit_ = new QPushButton(QStringLiteral("提交"));
     submit_->setObjectName(QStringLiteral("feedbackSubmit"));
@@ -324,7 +326,7 @@ QHBoxLayout *FeedbackDialog::buildFooter()
     submit_->setMinimumWidth(80);
     theme::setLook(submit_, "primary");
     connect(submit_, &QPushButton::clicked, this, [this] { toolkit::startDetached(submit(), "feedback"); });
-    submitOnEnter({contact_}, submit_);
+    keyboard_rules::submitOnEnter({contact_}, submit_);
     auto *submitStack = new QHBoxLayout(submit_);
     submitStack->setContentsMargins(0, 0, 0, 0);
     submitSpinner_ = new Spinner(16, submit_, theme::color(theme::Role::surface));
@@ -507,7 +509,7 @@ QCoro::Task<> FeedbackDialog::submit()
         co_return;
     submitting_ = false;
     if (!failure) {
-        cloud_ui::closeDialog(this);
+        kit::closeDialog(this);
         showAppToast(QStringLiteral("反馈已提交，谢谢"), AppToastKind::success);
         co_return;
     }

@@ -5,10 +5,10 @@
 #include "services/speech/sound_service.h"
 #include "ui/account/avatar_rules.h"
 #include "ui/account/avatar_widget.h"
+#include "ui/kit/dropdown.h"
 #include "ui/kit/fitting_label.h"
 #include "ui/kit/plain_tooltip.h"
 #include "ui/kit/theme.h"
-#include "ui/kit/ui_kit.h"
 #include "ui/shell/header_widgets.h"
 
 #include <QHBoxLayout>

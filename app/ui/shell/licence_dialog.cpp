@@ -3,9 +3,11 @@
 #include "toolkit/licence_list.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
+#include "ui/kit/dialog_route.h"
 #include "ui/kit/dialog_title.h"
+#include "ui/kit/fitting_scroll.h"
+#include "ui/kit/focus_ring.h"
 #include "ui/kit/style_sheet.h"
-#include "ui/kit/ui_kit.h"
 #include "ui/shell/about_dialog.h"
 
 #include <QHBoxLayout>
@@ -27,6 +29,11 @@ LicenceDialog::LicenceDialog(QWidget *parent) : QWidget(parent)
     title.icon->setPixmap(quorvelLogo(title.icon->width()));
     layout->addLayout(title.layout);
     QScrollArea *list = fittingScroll(new toolkit::LicenceList);
+    list->setObjectName(QStringLiteral("licenceTexts"));
+    // The texts hold no control: the area is a stop of Tab itself, with the ring, and the arrows,
+    // Page Up and Page Down scroll it.
+    list->setFocusPolicy(Qt::StrongFocus);
+    focus_ring::showOn(list);
     layout->addWidget(list, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -37,10 +44,7 @@ LicenceDialog::LicenceDialog(QWidget *parent) : QWidget(parent)
     theme::setLook(close, "primary");
     buttons->addWidget(close);
     layout->addLayout(buttons);
-    const auto pop = [this] {
-        if (toolkit::RootNavigator *navigator = toolkit::RootNavigator::of(this))
-            navigator->popRoute(this);
-    };
+    const auto pop = [this] { kit::closeDialog(this); };
     connect(close, &QPushButton::clicked, this, pop);
     connect(title.close, &QAbstractButton::clicked, this, pop);
 }

@@ -1,12 +1,13 @@
 #include "ui/shell/notice_center_dialog.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/dialog_route.h"
 #include "ui/kit/dialog_title.h"
-#include "ui/kit/ui_kit.h"
+#include "ui/kit/labels.h"
 
 #include "services/desktop/url_opener.h"
 #include "services/notices/notice_service.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
-#include "ui/cloud/cloud_dialog_parts.h"
 #include "ui/kit/row_list_view.h"
 #include "ui/shell/notice_list.h"
 
@@ -27,9 +28,9 @@ NoticeCenterDialog::NoticeCenterDialog(QWidget *parent, std::chrono::millisecond
     layout->setSpacing(8);
     DialogTitle head = dialogTitle(Icon::bell, QStringLiteral("消息"));
     head.close->setObjectName(QStringLiteral("noticeClose"));
-    connect(head.close, &QToolButton::clicked, this, [this] { cloud_ui::closeDialog(this); });
+    connect(head.close, &QToolButton::clicked, this, [this] { kit::closeDialog(this); });
     QHBoxLayout *header = head.layout;
-    markAll_ = cloud_ui::textButton(QStringLiteral("全部已读"));
+    markAll_ = kit::textButton(QStringLiteral("全部已读"));
     markAll_->setObjectName(QStringLiteral("noticeMarkAll"));
     connect(markAll_, &QPushButton::clicked, this,
             [] { toolkit::startDetached(NoticeService::instance().markAllRead(), "notices read"); });
@@ -45,7 +46,7 @@ NoticeCenterDialog::NoticeCenterDialog(QWidget *parent, std::chrono::millisecond
     list_->setModel(model_);
     connect(list_, &RowListView::controlActivated, this, &NoticeCenterDialog::rowPressed);
     layout->addWidget(list_, 1);
-    empty_ = cloud_ui::label(QStringLiteral("没有消息"), 14, cloud_ui::greyText());
+    empty_ = kit::label(QStringLiteral("没有消息"), 14, theme::Role::mutedText);
     empty_->setObjectName(QStringLiteral("noticeEmpty"));
     empty_->setAlignment(Qt::AlignCenter);
     empty_->setMinimumHeight(160);

@@ -1,6 +1,6 @@
 #include "ui/shell/notice_list.h"
 
-#include "ui/cloud/cloud_dialog_parts.h"
+#include "ui/kit/buttons.h"
 #include "ui/kit/qr_code_view.h"
 #include "ui/kit/theme.h"
 
@@ -183,7 +183,7 @@ struct NoticeRowDelegate::Places {
 QSize NoticeRowDelegate::buttonSize(Control control) const
 {
     const QString text = control == details ? QStringLiteral("查看详情") : QStringLiteral("知道了");
-    return buttons_.size(text, [text] { return cloud_ui::textButton(text); });
+    return buttons_.size(text, [text] { return kit::textButton(text); });
 }
 
 int NoticeRowDelegate::hintHeight(int width) const
@@ -316,7 +316,7 @@ void NoticeRowDelegate::paintNotice(QPainter *painter, const NoticeListModel::Ro
     const Notice &notice = row.notice;
     if (hasTag(notice)) {
         const bool quiet = notice.type == QLatin1String("ad");
-        const QColor ink = quiet ? cloud_ui::greyText() : cloud_ui::green();
+        const QColor ink = quiet ? theme::color(theme::Role::mutedText) : theme::color(theme::Role::accent);
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(QPen(quiet ? theme::color(theme::Role::mutedText) : theme::color(theme::Role::accent), 1));
         painter->setBrush(Qt::NoBrush);
@@ -325,11 +325,11 @@ void NoticeRowDelegate::paintNotice(QPainter *painter, const NoticeListModel::Ro
         row_text::draw(painter, at.tag.adjusted(kTagPadding + 1 + tagIndent() / 2, 1, -(kTagPadding + 1), -1),
                        tagFont(), ink, tagText(notice));
     }
-    row_text::draw(painter, at.title, titleFont(), cloud_ui::textColor(), notice.title, true);
+    row_text::draw(painter, at.title, titleFont(), theme::color(theme::Role::onSurface), notice.title, true);
     if (notice.time)
-        row_text::draw(painter, at.date, smallFont(), cloud_ui::greyText(), dateText(notice));
+        row_text::draw(painter, at.date, smallFont(), theme::color(theme::Role::mutedText), dateText(notice));
     if (!notice.content.isEmpty())
-        row_text::draw(painter, at.content, contentFont(), cloud_ui::greyText(), notice.content, true);
+        row_text::draw(painter, at.content, contentFont(), theme::color(theme::Role::mutedText), notice.content, true);
     if (notice.link) {
         // The code in a white framed box; codes are made for the rows in sight, a few kept.
         painter->setRenderHint(QPainter::Antialiasing);
@@ -351,7 +351,7 @@ void NoticeRowDelegate::paintNotice(QPainter *painter, const NoticeListModel::Ro
             code = picture;
         }
         painter->drawPixmap(at.codeFrame.topLeft() + QPoint(kCodeFramePadding, kCodeFramePadding), *code);
-        row_text::draw(painter, at.hint, hintFont(), cloud_ui::greyText(), kCodeHint, true);
+        row_text::draw(painter, at.hint, hintFont(), theme::color(theme::Role::mutedText), kCodeHint, true);
     }
     for (const Control control : {details, gotIt}) {
         const QRect place = control == details ? at.details : at.gotIt;
@@ -360,7 +360,7 @@ void NoticeRowDelegate::paintNotice(QPainter *painter, const NoticeListModel::Ro
         const QString label = control == details ? QStringLiteral("查看详情") : QStringLiteral("知道了");
         // Drawn in the row's own place: the painter stands below the divider already.
         buttons_.paint(
-            painter, place.topLeft(), label, [label] { return cloud_ui::textButton(label); },
+            painter, place.topLeft(), label, [label] { return kit::textButton(label); },
             stateOf(option, index, control), option.palette.color(QPalette::Base));
     }
 }
@@ -380,7 +380,7 @@ void NoticeRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         const QString label = index.data().toString();
         const QSize size = row_text::lineSize(smallFont(), label);
         const QRect place(0, kSectionAbove, size.width(), size.height());
-        row_text::draw(painter, place, smallFont(), cloud_ui::greyText(), label);
+        row_text::draw(painter, place, smallFont(), theme::color(theme::Role::mutedText), label);
         const int lineLeft = place.right() + 1 + kPartGap;
         painter->fillRect(QRect(lineLeft, place.center().y(), listWidth - lineLeft, kDivider),
                           theme::color(theme::Role::surfaceWarm));

@@ -19,6 +19,12 @@ SupportContactLine::SupportContactLine(int qrSize, QWidget *parent) : QWidget(pa
     setObjectName(QStringLiteral("supportContactLine"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    copy_ = new QPushButton(QStringLiteral("复制"), this);
+    copy_->setObjectName(QStringLiteral("supportCopy"));
+    copy_->setFlat(true);
+    copy_->setCursor(Qt::PointingHandCursor);
+    theme::setLook(copy_, "text");
+    connect(copy_, &QPushButton::clicked, this, [this] { toolkit::startDetached(copyId(), "copy support id"); });
     const auto &cached = SupportContactService::instance().cached();
     display(cached.value_or(SupportInfo::builtIn()));
     if (!cached)
@@ -36,6 +42,7 @@ QCoro::Task<> SupportContactLine::fetchAndShow()
 void SupportContactLine::display(const SupportInfo &info)
 {
     info_ = info;
+    copy_->setParent(this);  // out of the body that goes
     delete body_;
     body_ = new QWidget(this);
     layout()->addWidget(body_);
@@ -56,13 +63,8 @@ void SupportContactLine::display(const SupportInfo &info)
     bold.setBold(true);
     id->setFont(bold);
     rowLayout->addWidget(id);
-    auto *copy = new QPushButton(QStringLiteral("复制"), row);
-    copy->setObjectName(QStringLiteral("supportCopy"));
-    copy->setFlat(true);
-    copy->setCursor(Qt::PointingHandCursor);
-    theme::setLook(copy, "text");
-    connect(copy, &QPushButton::clicked, this, [this] { toolkit::startDetached(copyId(), "copy support id"); });
-    rowLayout->addWidget(copy);
+    rowLayout->addWidget(copy_);
+    copy_->show();
     if (!info.hours.isEmpty()) {
         auto *hours = new QLabel(info.hours, row);
         hours->setTextFormat(Qt::PlainText);

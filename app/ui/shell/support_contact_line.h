@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+class QPushButton;
+
 class QLabel;
 
 class SupportContactLine : public QWidget {
@@ -25,4 +27,7 @@ private:
     int qrSize_;
     SupportInfo info_;
     QWidget *body_ = nullptr;
+    // Made once and moved into each rebuilt body: it keeps its place in the order of Tab (a button
+    // made anew after the fetch would come after every other control of the dialog).
+    QPushButton *copy_ = nullptr;
 };

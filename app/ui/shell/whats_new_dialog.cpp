@@ -3,9 +3,10 @@
 #include "services/update/whats_new.h"
 #include "toolkit/root_navigator.h"
 #include "ui/kit/dialog_title.h"
+#include "ui/kit/fitting_scroll.h"
+#include "ui/kit/labels.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
-#include "ui/kit/ui_kit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,7 +43,7 @@ WhatsNewDialog::WhatsNewDialog(const QStringList &notes, QWidget *parent) : QWid
         label->setObjectName(QStringLiteral("whatsNewNote"));
         label->setTextFormat(Qt::PlainText);
         label->setFont(theme::font(font(), 14));
-        listLayout->addWidget(bulletLine(label, theme::color(theme::Role::accent)));
+        listLayout->addWidget(kit::bulletLine(label, theme::Role::accent));
     }
     layout->addWidget(fittingScroll(list), 1);
 

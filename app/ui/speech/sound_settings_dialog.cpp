@@ -6,11 +6,13 @@
 #include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/dropdown.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/labels.h"
 #include "ui/kit/painted_button.h"
 #include "ui/kit/pill_switch.h"
 #include "ui/kit/theme.h"
-#include "ui/kit/ui_kit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,68 +31,21 @@ namespace {
 constexpr int kMaxWidth = 380;
 constexpr int kPadding = 20;
 
-QColor primary()
-{
-    return theme::color(theme::Role::accent);
-}
-QColor textColor()
-{
-    return theme::tone(theme::kSeed, 10, 0.15);
-}
-QColor mutedText()
-{
-    return theme::tone(theme::kSeed, 45, 0.1);
-}
-
-QFont font(int pixels, QFont::Weight weight = QFont::Normal)
-{
-    QFont f = QApplication::font();
-    f.setPixelSize(pixels);
-    f.setWeight(weight);
-    return f;
-}
-
-QLabel *label(const QString &text, int pixels, QColor color, QFont::Weight weight = QFont::Normal)
-{
-    auto *l = new QLabel(text);
-    l->setFont(font(pixels, weight));
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
-
-QFrame *divider()
-{
-    auto *line = new QFrame;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, theme::tone(theme::kSeed, 90, 0.1));
-    line->setPalette(p);
-    return line;
-}
-
-// A small round button with a drawn icon.
-QToolButton *iconButton(const QIcon &icon, const QString &tip)
-{
-    auto *b = new QToolButton;
-    b->setIcon(icon);
-    b->setIconSize(QSize(18, 18));
-    b->setToolTip(tip);
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFixedSize(32, 32);
-    return b;
-}
-
 // The kit's drop-down in its warm frame, 168 px wide, as every settings row has it.
 QComboBox *settingsDropdown()
 {
     QComboBox *box = ::dropdown();
-    box->setFont(font(14));
+    box->setFont(kit::font(14));
     box->setMinimumHeight(30);
     return box;
+}
+
+// The round green "试听" button beside a drop-down.
+kit::IconButton *playButton()
+{
+    auto *button = new kit::IconButton(Icon::play, 32, QStringLiteral("试听"));
+    button->setInk(theme::Role::accent);
+    return button;
 }
 
 QWidget *framed(QComboBox *box)
@@ -118,25 +73,25 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QColor fill = isChecked() ? theme::tone(theme::kSeed, 95, 0.4) : theme::color(theme::Role::onAccent);
-        p.setPen(QPen(isChecked() ? primary() : theme::tone(theme::kSeed, 88, 0.1), 1));
+        QColor fill = theme::color(isChecked() ? theme::Role::brandWash : theme::Role::surface);
+        p.setPen(QPen(theme::color(isChecked() ? theme::Role::accent : theme::Role::border), 1));
         p.setBrush(fill);
         p.drawRoundedRect(box, 10, 10);
         // Radio mark.
         const QPointF c(22, height() / 2.0);
-        p.setPen(QPen(isChecked() ? primary() : mutedText(), 2));
+        p.setPen(QPen(theme::color(isChecked() ? theme::Role::accent : theme::Role::mutedText), 2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(c, 8, 8);
         if (isChecked()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(primary());
+            p.setBrush(theme::color(theme::Role::accent));
             p.drawEllipse(c, 4.5, 4.5);
         }
-        p.setPen(textColor());
-        p.setFont(::font(14, QFont::DemiBold));
+        p.setPen(theme::color(theme::Role::onSurface));
+        p.setFont(kit::font(14, QFont::DemiBold));
         p.drawText(QRectF(42, 9, width() - 50, 20), Qt::AlignLeft | Qt::AlignVCenter, title_);
-        p.setPen(mutedText());
-        p.setFont(::font(12));
+        p.setPen(theme::color(theme::Role::mutedText));
+        p.setFont(kit::font(12));
         p.drawText(QRectF(42, 30, width() - 50, 18), Qt::AlignLeft | Qt::AlignVCenter, line_);
     }
 
@@ -146,9 +101,9 @@ private:
 };
 
 // The small turning circle shown while a voice sample plays.
-class Spinner : public QWidget {
+class SampleSpinner : public QWidget {
 public:
-    explicit Spinner(QWidget *parent = nullptr) : QWidget(parent)
+    explicit SampleSpinner(QWidget *parent = nullptr) : QWidget(parent)
     {
         setFixedSize(32, 32);
         timer_.setInterval(60);
@@ -165,7 +120,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(primary(), 2.2, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(theme::color(theme::Role::accent), 2.2, Qt::SolidLine, Qt::RoundCap));
         p.drawArc(QRectF(8, 8, 16, 16), -angle_ * 16, 270 * 16);
     }
 
@@ -235,7 +190,7 @@ QWidget *SoundSettingsDialog::buildBody()
 
     // Background music.
     auto *music = row();
-    music->addWidget(label(QStringLiteral("背景音乐"), 15, textColor(), QFont::Medium));
+    music->addWidget(kit::label(QStringLiteral("背景音乐"), 15, theme::Role::onSurface, QFont::Medium));
     music->addStretch();
     musicSwitch_ = new PillSwitch(QStringLiteral("背景音乐"));
     musicSwitch_->setObjectName(QStringLiteral("musicSwitch"));
@@ -245,7 +200,7 @@ QWidget *SoundSettingsDialog::buildBody()
     column->addLayout(music);
 
     auto *tracks = row();
-    tracks->addWidget(label(QStringLiteral("曲目"), 14, mutedText()));
+    tracks->addWidget(kit::label(QStringLiteral("曲目"), 14, theme::Role::mutedText));
     trackBox_ = settingsDropdown();
     trackBox_->setObjectName(QStringLiteral("trackBox"));
     for (const BgmTrack &track : kBgmTracks)
@@ -254,25 +209,25 @@ QWidget *SoundSettingsDialog::buildBody()
             [this](int index) { toolkit::startDetached(chooseTrack(index), "选择曲目"); });
     tracks->addStretch(1);
     tracks->addWidget(framed(trackBox_));
-    auto *trackPlay = iconButton(makeIcon(Icon::play, primary(), 24), QStringLiteral("试听"));
+    auto *trackPlay = playButton();
     trackPlay->setObjectName(QStringLiteral("trackPreview"));
-    connect(trackPlay, &QToolButton::clicked, this,
+    connect(trackPlay, &QAbstractButton::clicked, this,
             [this] { toolkit::startDetached(chooseTrack(trackBox_->currentIndex()), "试听曲目"); });
     tracks->addWidget(trackPlay);
     column->addLayout(tracks);
 
     // Stone sound.
-    column->addWidget(divider());
+    column->addWidget(kit::divider());
     auto *stones = row();
-    stones->addWidget(label(QStringLiteral("落子音"), 15, textColor(), QFont::Medium));
+    stones->addWidget(kit::label(QStringLiteral("落子音"), 15, theme::Role::onSurface, QFont::Medium));
     stoneBox_ = settingsDropdown();
     stoneBox_->setObjectName(QStringLiteral("stoneBox"));
     connect(stoneBox_, &QComboBox::activated, this, &SoundSettingsDialog::chooseStone);
     stones->addStretch(1);
     stones->addWidget(framed(stoneBox_));
-    auto *stonePlay = iconButton(makeIcon(Icon::play, primary(), 24), QStringLiteral("试听"));
+    auto *stonePlay = playButton();
     stonePlay->setObjectName(QStringLiteral("stonePreview"));
-    connect(stonePlay, &QToolButton::clicked, this, [this] {
+    connect(stonePlay, &QAbstractButton::clicked, this, [this] {
         if (sound_)
             toolkit::startDetached(sound_->playStoneAt(sound_->stoneIndex().value_or(0)), "试听落子音");
     });
@@ -280,12 +235,12 @@ QWidget *SoundSettingsDialog::buildBody()
     column->addLayout(stones);
 
     // Auto-read.
-    column->addWidget(divider());
+    column->addWidget(kit::divider());
     auto *autoRow = row();
     auto *autoText = new QVBoxLayout;
     autoText->setSpacing(2);
-    autoText->addWidget(label(QStringLiteral("自动朗读 AI 讲解"), 15, textColor(), QFont::Medium));
-    autoText->addWidget(label(QStringLiteral("关掉后仍可点讲解旁的喇叭手动听"), 12, mutedText()));
+    autoText->addWidget(kit::label(QStringLiteral("自动朗读 AI 讲解"), 15, theme::Role::onSurface, QFont::Medium));
+    autoText->addWidget(kit::label(QStringLiteral("关掉后仍可点讲解旁的喇叭手动听"), 12, theme::Role::mutedText));
     autoRow->addLayout(autoText, 1);
     autoSwitch_ = new PillSwitch(QStringLiteral("自动朗读 AI 讲解"));
     autoSwitch_->setObjectName(QStringLiteral("autoSpeakSwitch"));
@@ -295,8 +250,8 @@ QWidget *SoundSettingsDialog::buildBody()
     column->addLayout(autoRow);
 
     // Voice.
-    column->addWidget(divider());
-    column->addWidget(label(QStringLiteral("朗读声音"), 15, textColor(), QFont::Medium));
+    column->addWidget(kit::divider());
+    column->addWidget(kit::label(QStringLiteral("朗读声音"), 15, theme::Role::onSurface, QFont::Medium));
     column->addWidget(sourceTile(VoiceSource::ai, QStringLiteral("AI 音色"),
                                  QStringLiteral("自然流畅，可选灿灿 / Vivi / 云舟")));
     auto *voiceRow = row();
@@ -309,14 +264,14 @@ QWidget *SoundSettingsDialog::buildBody()
             [this](int index) { toolkit::startDetached(chooseVoice(index), "选择音色"); });
     voiceRow->addStretch(1);
     voiceRow->addWidget(framed(voiceBox_));
-    voicePlay_ = iconButton(makeIcon(Icon::play, primary(), 24), QStringLiteral("试听"));
+    voicePlay_ = playButton();
     voicePlay_->setObjectName(QStringLiteral("voicePreview"));
-    connect(voicePlay_, &QToolButton::clicked, this, [this] {
+    connect(voicePlay_, &QAbstractButton::clicked, this, [this] {
         if (tts_)
             toolkit::startDetached(playSample(tts_->currentSpeaker()), "试听音色");
     });
     voiceRow->addWidget(voicePlay_);
-    voiceSpinner_ = new Spinner;
+    voiceSpinner_ = new SampleSpinner;
     voiceSpinner_->setObjectName(QStringLiteral("voiceSpinner"));
     voiceRow->addWidget(voiceSpinner_);
     column->addLayout(voiceRow);

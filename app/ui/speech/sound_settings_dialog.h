@@ -12,7 +12,6 @@
 class QAbstractButton;
 class QComboBox;
 class QLabel;
-class QToolButton;
 class SoundService;
 class TtsService;
 enum class VoiceSource;
@@ -54,6 +53,6 @@ private:
     QAbstractButton *aiTile_ = nullptr;
     QAbstractButton *localTile_ = nullptr;
     QComboBox *voiceBox_ = nullptr;
-    QToolButton *voicePlay_ = nullptr;
+    QAbstractButton *voicePlay_ = nullptr;
     QWidget *voiceSpinner_ = nullptr;
 };

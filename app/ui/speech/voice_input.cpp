@@ -233,8 +233,8 @@ void MicButton::paintEvent(QPaintEvent *)
     const bool recognizing = input_ && input_->recognizing();
     const bool busy = busy_ && busy_();
     const QRectF circle = QRectF(rect()).adjusted(1, 1, -1, -1);
-    const QColor green = theme::tone(theme::kSeed, 33);
-    QColor fill = recording ? theme::color(theme::Role::recording) : theme::tone(theme::kSeed, 95, 0.3);
+    const QColor green = theme::color(theme::Role::brand);
+    QColor fill = recording ? theme::color(theme::Role::recording) : theme::color(theme::Role::brandWash);
     QColor ink =
         recording ? theme::color(theme::Role::onAccent) : (busy ? theme::color(theme::Role::disabledText) : green);
     p.setPen(Qt::NoPen);

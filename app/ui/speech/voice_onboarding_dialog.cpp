@@ -8,6 +8,7 @@
 #include "toolkit/root_navigator.h"
 #include "ui/kit/app_toast.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/labels.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 
@@ -26,14 +27,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QFont textFont(int pixels, QFont::Weight weight = QFont::Normal)
-{
-    QFont f = QApplication::font();
-    f.setPixelSize(pixels);
-    f.setWeight(weight);
-    return f;
-}
-
 // "要把讲解读出来吗？" with "不用了" (false) and "开启朗读" (true).
 class AskAutoSpeakDialog : public QWidget {
 public:
@@ -48,15 +41,15 @@ public:
         auto *titleRow = new QHBoxLayout;
         titleRow->setSpacing(8);
         auto *icon = new QLabel;
-        icon->setPixmap(iconPixmap(Icon::soundWave, theme::tone(theme::kSeed, 33), 22));
+        icon->setPixmap(iconPixmap(Icon::soundWave, theme::color(theme::Role::brand), 22));
         titleRow->addWidget(icon);
         auto *title = new QLabel(QStringLiteral("要把讲解读出来吗？"));
-        title->setFont(textFont(17, QFont::DemiBold));
+        title->setFont(kit::font(17, QFont::DemiBold));
         titleRow->addWidget(title, 1);
         column->addLayout(titleRow);
 
         auto *text = new QLabel(QStringLiteral("以后每次生成讲解都会自动念一遍。随时可以在「音效设置」里改。"));
-        text->setFont(textFont(14));
+        text->setFont(kit::font(14));
         text->setWordWrap(true);
         column->addWidget(text);
 
@@ -65,11 +58,11 @@ public:
         auto *no = new QPushButton(QStringLiteral("不用了"));
         no->setObjectName(QStringLiteral("declineButton"));
         no->setFlat(true);
-        no->setFont(textFont(14));
+        no->setFont(kit::font(14));
         no->setCursor(Qt::PointingHandCursor);
         auto *yes = new QPushButton(QStringLiteral("开启朗读"));
         yes->setObjectName(QStringLiteral("acceptButton"));
-        yes->setFont(textFont(14, QFont::Medium));
+        yes->setFont(kit::font(14, QFont::Medium));
         yes->setCursor(Qt::PointingHandCursor);
         theme::setLook(yes, "primary");
         theme::setLook(no, "quiet");

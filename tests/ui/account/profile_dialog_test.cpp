@@ -89,13 +89,13 @@ protected:
         EXPECT_TRUE(waitFor([&] { return top<ProfileDialog>() != nullptr || answer->value.has_value(); }));
         return top<ProfileDialog>();
     }
-
-    // Opens the profile and waits for what opening set off: the bound identities, whose arrival
-    // builds the body again (a widget found before it would be gone after, on a busy machine).
+    // Opens the profile and waits for what opening set off: the refreshed user record and the bound
+    // identities, whose arrival builds the body again (a widget found before it would be gone
+    // after, on a busy machine).
     ProfileDialog *openLoadedProfile()
     {
         ProfileDialog *dialog = openProfile();
-        EXPECT_TRUE(dialog && waitFor([dialog] { return dialog->identities().has_value(); }));
+        EXPECT_TRUE(dialog && waitFor([dialog] { return !dialog->refreshing() && dialog->identities().has_value(); }));
         return dialog;
     }
 
@@ -180,6 +180,35 @@ TEST_F(ProfileDialogTest, GenderChipsChangeInPlace)
     }
 }
 
+// On a slow network the dialog opens at once with the record as last known, the focus in the
+// nickname: what the player types while the record is on its way stays, and the refreshed record
+// fills in what the player left alone.
+TEST_F(ProfileDialogTest, OpensAtOnceOnASlowNetworkAndKeepsWhatIsTypedMeanwhile)
+{
+    signIn({{"nickname", "小明"}, {"gender", "male"}});
+    backend.script("GET", kAuth + "me",
+                   {{"delayMs", 1500},
+                    {"json", QJsonObject{{"status", 200},
+                                         {"data", QJsonObject{{"nickname", "阿明"},
+                                                              {"gender", "female"},
+                                                              {"birthday", "2001-02-03"}}}}}});
+    navigator.show();
+    navigator.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return navigator.isActiveWindow(); }));
+    ProfileDialog *dialog = openProfile();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(answer->value.has_value());
+    auto *nickname = dialog->findChild<QLineEdit *>("profileNickname");
+    ASSERT_TRUE(waitFor([&] { return nickname->hasFocus(); }));
+    EXPECT_EQ(nickname->text(), "小明");
+    nickname->selectAll();
+    QTest::keyClicks(nickname, "Go");
+    ASSERT_TRUE(waitFor([&] { return dialog->birthday() == QStringLiteral("2001-02-03"); }, std::chrono::seconds(10)));
+    EXPECT_EQ(dialog->nicknameText(), "Go");
+    EXPECT_EQ(dialog->gender(), "female");
+    EXPECT_TRUE(dialog->findChild<QLineEdit *>("profileNickname")->hasFocus());
+}
+
 TEST_F(ProfileDialogTest, SavesTheEditedValuesAndReportsAFailure)
 {
     signIn({{"nickname", "小明"}, {"gender", "male"}, {"birthday", "2014-06-01"}});
@@ -246,6 +275,7 @@ TEST_F(ProfileDialogTest, IdentitiesListUnbindAndBindByQr)
                                                      QJsonObject{{"provider", "wechat"}, {"extNickname", "二号"}},
                                                      QJsonObject{{"provider", "apple"}}}}}},
                     {"delayMs", 200}});
+    // Not waiting for the refreshed record: the list is still on its way.
     ProfileDialog *dialog = openProfile();
     ASSERT_NE(dialog, nullptr);
     EXPECT_NE(dialog->findChild<QWidget *>("identitiesLoading"), nullptr);
@@ -281,7 +311,7 @@ TEST_F(ProfileDialogTest, IdentitiesListUnbindAndBindByQr)
 TEST_F(ProfileDialogTest, BindQrFailureAndExpiry)
 {
     signIn();
-    ProfileDialog *dialog = openProfile();
+    ProfileDialog *dialog = openLoadedProfile();
     ASSERT_TRUE(waitFor([&] { return dialog->identities().has_value(); }));
     backend.script("POST", kAuth + "identities/qr", {{"status", 400}, {"json", QJsonObject{{"message", "暂不支持"}}}});
     click(dialog, "identityAction_alipay");
@@ -411,7 +441,7 @@ TEST_F(ProfileDialogTest, TheFocusStaysWhereThePlayerIsOverEveryRebuild)
     signIn({{"nickname", "小明"}});
     navigator.activateWindow();
     ASSERT_TRUE(waitFor([&] { return navigator.isActiveWindow(); }));
-    ProfileDialog *dialog = openProfile();
+    ProfileDialog *dialog = openLoadedProfile();
     ASSERT_NE(dialog, nullptr);
     auto *nickname = dialog->findChild<QLineEdit *>("profileNickname");
     ASSERT_TRUE(waitFor([&] { return dialog->identities().has_value(); }));

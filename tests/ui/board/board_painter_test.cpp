@@ -374,19 +374,20 @@ TEST(BoardView, TheConfirmButtonNeverCoversThePendingStone)
         int n;
         QSize view;
         Point pending;
-        std::optional<bool> atBottom;  // the button keeps its bottom place (none: either)
+        bool atBottom;  // the button keeps its place at the board's foot (beside the stone or not)
     };
     const Case cases[] = {
-        {19, {660, 690}, {9, 18}, false},          // K1
-        {19, {660, 690}, {7, 18}, std::nullopt},   // H1: covered only by the button as wide as the style draws it
-        {19, {660, 690}, {11, 18}, std::nullopt},  // M1
-        {19, {300, 320}, {9, 17}, std::nullopt},   // K2 on a small board, where a cell is less than the button
-        {19, {660, 690}, {9, 0}, true},            // K19: nothing under the bottom place
-        {19, {660, 690}, {0, 18}, true},           // A1, beside the button
-        {13, {500, 520}, {6, 12}, false},
-        {9, {500, 520}, {4, 8}, true},  // a board of 9 lines leaves room under its first line
-        {9, {300, 320}, {4, 8}, std::nullopt},
+        {19, {660, 690}, {9, 18}, true},   // K1: beside the stone
+        {19, {660, 690}, {7, 18}, true},   // H1
+        {19, {660, 690}, {11, 18}, true},  // M1
+        {19, {300, 320}, {9, 17}, true},   // K2 on a small board, where a cell is less than the button
+        {19, {660, 690}, {9, 0}, true},    // K19: nothing under the bottom place
+        {19, {660, 690}, {0, 18}, true},   // A1, beside the button
+        {13, {500, 520}, {6, 12}, true},
+        {9, {500, 520}, {4, 8}, true},  // the foot of a board of 9 lines, not of its larger box
+        {9, {300, 320}, {4, 8}, true},
         {9, {500, 520}, {4, 0}, true},
+        {9, {140, 150}, {4, 8}, false},  // no room beside the stone: at the top, under the letters
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.n << " lines, " << c.view.width() << "x" << c.view.height() << ", ("
@@ -398,17 +399,21 @@ TEST(BoardView, TheConfirmButtonNeverCoversThePendingStone)
         view.setPainter(BoardPainter({.board = &board, .pendingPoint = c.pending}));
         const auto *button = view.findChild<QPushButton *>("confirmMoveButton");
         ASSERT_NE(button, nullptr);
-        const QRectF box = view.boxRect();
+        const QRectF square = view.boardSquare();
         const QRectF canvas = view.canvasRect();
         const auto g = Painter::geometry(canvas.size(), c.n);
         const QPointF stone = view.toView(g.origin + g.at(c.pending.x, c.pending.y));
         const double r = 0.5 * g.cell;
         const QRectF ghost(stone.x() - r, stone.y() - r, 2 * r, 2 * r);
-        EXPECT_FALSE(QRectF(button->geometry()).intersects(ghost));
-        EXPECT_TRUE(box.contains(QRectF(button->geometry())));
-        EXPECT_NEAR(button->geometry().center().x(), box.center().x(), 1);
+        const QRectF placed(button->geometry());
+        EXPECT_FALSE(placed.intersects(ghost));
+        // On the board itself (its frame, or the wood of a board of few lines, where the board is
+        // wider than the button), and clear of the column letters above its first line.
+        const QRectF onBoard = view.framed() ? view.boxRect() : square;
         if (c.atBottom) {
-            EXPECT_EQ(button->geometry().center().y() > box.center().y(), *c.atBottom);
+            EXPECT_TRUE(onBoard.adjusted(-1, -1, 1, 1).contains(placed));
         }
+        EXPECT_GE(placed.top(), square.top() + g.margin - 1);
+        EXPECT_EQ(placed.center().y() > square.center().y(), c.atBottom);
     }
 }

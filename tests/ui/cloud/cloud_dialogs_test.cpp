@@ -13,6 +13,7 @@
 #include "ui/cloud/growth_report_dialog.h"
 #include "ui/kit/focus_ring.h"
 #include "ui/kit/row_list_view.h"
+#include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 
 #include <QAbstractButton>
@@ -373,8 +374,21 @@ TEST_F(CloudDialogs, ShareSwitchesTheLinkOnAndOffAndKeepsAnEditedNote)
     EXPECT_FALSE(share->shared());
     EXPECT_FALSE(named<QPlainTextEdit>("shareNote")->isEnabled());
 
-    click(named<QAbstractButton>("shareSwitch"));
+    // By keyboard, with the application's keyboard rules: Space on the switch turns the link on and
+    // the focus stays on the switch while the card changes; Tab goes on to the note and on from it
+    // without typing into it.
+    theme::installLook();
+    auto *toggle = named<QAbstractButton>("shareSwitch");
+    toggle->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(toggle, Qt::Key_Space);
     ASSERT_TRUE(waitFor([&] { return share->shared(); }));
+    EXPECT_TRUE(toggle->hasFocus());
+    QTest::keyClick(toggle, Qt::Key_Tab);
+    auto *note = named<QPlainTextEdit>("shareNote");
+    ASSERT_TRUE(note->hasFocus());
+    QTest::keyClick(note, Qt::Key_Tab);
+    EXPECT_FALSE(note->hasFocus());
+    EXPECT_EQ(note->toPlainText(), "");
     const QString firstLink = *share->shareUrl();
     EXPECT_TRUE(firstLink.contains("/g/"));
     EXPECT_EQ(named<QLabel>("shareSwitchLine")->text(), "拿到链接的人能看这局，不需要登录");

@@ -9,6 +9,7 @@
 #include "services/config/private_file.h"
 #include "services/speech/tts_service.h"
 #include "support/button_names.h"
+#include "support/focus_marks.h"
 #include "support/long_game_record.h"
 #include "support/page_teardown.h"
 #include "support/run_task.h"
@@ -27,6 +28,7 @@
 #include "ui/game/study_panel.h"
 #include "ui/kit/fitting_label.h"
 #include "ui/kit/pill_switch.h"
+#include "ui/kit/style_sheet.h"
 #include "ui/shell/status_banner.h"
 
 #include <QAbstractButton>
@@ -540,6 +542,59 @@ TEST_F(GamePageTest, TheShutPortraitDrawerShowsTheChatsControlsWhole)
         QCoreApplication::processEvents();
         EXPECT_TRUE(find("ChatInput")->isVisibleTo(page));
         page->layoutArea()->collapseAiPanel();
+    }
+}
+
+// Every stop of Tab on the page shows where the focus is, whole and inside the window: a field by
+// its own outline, every other control by the focus ring. No stop shows nothing (the page itself,
+// the chat's message list once it holds a message), and in portrait the bottom bar's controls
+// keep their ring's bottom edge at the window's edge. The controls of the chat's messages come
+// before the input box under them.
+TEST_F(GamePageTest, EveryStopOfThePageShowsItsRingInsideTheWindow)
+{
+    theme::installLook();
+    for (QSize size : {QSize(1360, 780), QSize(900, 1000)}) {
+        SCOPED_TRACE(size.width());
+        if (!page)
+            start(size);
+        navigator.resize(size);
+        ASSERT_TRUE(waitFor([&] { return page->size() == size; }, 5s));
+        navigator.activateWindow();
+        ASSERT_TRUE(waitFor([&] { return navigator.isActiveWindow(); }, 5s));
+        ChatSession *chat = page->chatSession();
+        chat->mutate([chat] {
+            chat->messages.append(std::make_shared<TextMessage>(ChatRole::user, QStringLiteral("开局该注意什么")));
+            chat->messages.append(std::make_shared<TextMessage>(ChatRole::assistant,
+                                                                QStringLiteral("先占角，再守边。")));
+        });
+        QCoreApplication::processEvents();
+        page->setFocus(Qt::OtherFocusReason);
+        QWidget *window = navigator.window();
+        QWidget *messages = find("ChatScroll");
+        QWidget *first = nullptr;
+        int stops = 0;
+        int lastInMessages = -1;
+        int input = -1;
+        for (int i = 0; i < 80; ++i) {
+            QWidget *at = QApplication::focusWidget();
+            QTest::keyClick(at ? at : page, Qt::Key_Tab);
+            QWidget *now = QApplication::focusWidget();
+            if (!now || now == first)
+                break;
+            if (!first)
+                first = now;
+            ++stops;
+            if (messages && messages->isAncestorOf(now))
+                lastInMessages = stops;
+            if (now->objectName() == "ChatInput")
+                input = stops;
+            if (const std::optional<QString> problem = testsupport::focusMarkProblem(now, window))
+                ADD_FAILURE() << problem->toStdString();
+        }
+        EXPECT_GT(stops, 10);
+        if (input > 0 && lastInMessages > 0) {
+            EXPECT_LT(lastInMessages, input);
+        }
     }
 }
 

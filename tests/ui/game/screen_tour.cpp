@@ -19,12 +19,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QTest>
 
 #include <chrono>
 #include <cstdio>
 
 using namespace std::chrono_literals;
+using testsupport::pumpEvents;
 using testsupport::waitFor;
 
 int main(int argc, char **argv)
@@ -92,6 +94,25 @@ int main(int argc, char **argv)
     tap({4, 4});
     toolkit::startDetached(c->commitPending(), "tour");
     waitFor([&] { return !c->pendingMove() && !c->aiThinking(); });
+    // On 9 lines the board is smaller than its box: the button stays on it, beside a stone on the
+    // first line.
+    if (auto *sizes = page->findChild<QComboBox *>("sizeSelector")) {
+        const int nine = sizes->findText(QStringLiteral("9 路"));
+        sizes->setCurrentIndex(nine);
+        emit sizes->activated(nine);
+        waitFor([&] { return c->game()->size() == 9 && c->engineReady(); }, 30s);
+        pumpEvents(400ms);
+        tap({4, 8});
+        shot("7c-confirm-9-lines-e1-1360x820");
+        toolkit::startDetached(c->commitPending(), "tour");
+        waitFor([&] { return !c->pendingMove() && !c->aiThinking(); });
+        // Back to 19 lines for the rest of the tour.
+        const int nineteen = sizes->findText(QStringLiteral("19 路"));
+        sizes->setCurrentIndex(nineteen);
+        emit sizes->activated(nineteen);
+        waitFor([&] { return c->game()->size() == 19 && c->engineReady(); }, 30s);
+        pumpEvents(400ms);
+    }
     c->setConfirmMove(false);
 
     // The board toolbars: trial play, a variation, set-up and its dialog, study mode, review trial.

@@ -1,5 +1,5 @@
 // The frame the kit puts around a drop-down.
-#include "ui/kit/ui_kit.h"
+#include "ui/kit/dropdown.h"
 
 #include <QComboBox>
 #include <QLayout>

@@ -48,6 +48,14 @@ bool allowed(const QString &relativePath)
     return files.contains(relativePath);
 }
 
+// A tone of the seed computed outside the kit is a colour made by hand as well: the theme names
+// it once as a role.
+const QRegularExpression &toneCall()
+{
+    static const QRegularExpression re(QStringLiteral(R"(\btheme::(?:tone\s*\(|kSeed\b))"));
+    return re;
+}
+
 TEST(LookSourcesTest, TheMatcherTellsLiteralsFromRoles)
 {
     struct Case {
@@ -75,6 +83,9 @@ TEST(LookSourcesTest, TheMatcherTellsLiteralsFromRoles)
     for (const Case &c : cases)
         EXPECT_EQ(lookLiteral().match(stripComment(QString::fromUtf8(c.line))).hasMatch(), c.literal) << c.line;
     EXPECT_TRUE(argbConstant().match(QStringLiteral("constexpr QRgb kGreen = 0xFF1B6E4F;")).hasMatch());
+    EXPECT_TRUE(toneCall().match(QStringLiteral("QColor ink = theme::tone(theme::kSeed, 45, 0.1);")).hasMatch());
+    EXPECT_TRUE(toneCall().match(QStringLiteral("p.setPen(theme::tone (theme::kSeed, 33));")).hasMatch());
+    EXPECT_FALSE(toneCall().match(QStringLiteral("p.setPen(theme::color(theme::Role::brand));")).hasMatch());
     EXPECT_FALSE(argbConstant().match(QStringLiteral("h &= 0x3FFF;")).hasMatch());
 }
 
@@ -100,12 +111,15 @@ TEST(LookSourcesTest, NoColourOrStyleStringOutsideTheThemeAndTheSheet)
             QRegularExpressionMatch m = lookLiteral().match(code);
             if (!m.hasMatch() && relative.startsWith(QLatin1String("ui/")))
                 m = argbConstant().match(code);
+            if (!m.hasMatch() && !relative.startsWith(QLatin1String("ui/kit/")))
+                m = toneCall().match(code);
             if (m.hasMatch())
                 found << QStringLiteral("%1:%2: %3").arg(relative).arg(i + 1).arg(m.captured());
         }
     }
     EXPECT_GT(files, 100) << "the sources were not found";
-    EXPECT_TRUE(found.isEmpty()) << "colours and styles belong in ui/kit/theme.h and assets/style/app.qss:\n"
+    EXPECT_TRUE(found.isEmpty()) << "colours and styles belong in ui/kit/theme.h and assets/style/app.qss (a tone "
+                                    "of the seed is a role of the theme):\n"
                                  << found.join(QLatin1Char('\n')).toStdString();
 }
 

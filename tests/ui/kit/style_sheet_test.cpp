@@ -1,6 +1,6 @@
+#include "ui/kit/dropdown.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
-#include "ui/kit/ui_kit.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -2,6 +2,10 @@
 // the "more" menu as the window narrows, the mode picker.
 
 #include "ui/game/page_fixture.h"
+#include "ui/kit/style_sheet.h"
+#include "ui/kit/theme.h"
+
+#include <QWidgetAction>
 
 using namespace pagetest;
 
@@ -46,6 +50,40 @@ TEST_F(HeaderBarTest, TheAccountButtonSignsInAndItsMenuReachesTheAccountDialogs)
     navigator.popRoute(navigator.topRoute(), false);
     entry("退出登录");
     ASSERT_TRUE(waitFor([&] { return account->toolTip() == "登录"; }));
+}
+
+// The keyboard in the account menu: the first Down selects the account's own row, drawn by a widget
+// of its own, and shows it as selected as every other entry is shown under the keyboard.
+TEST_F(HeaderBarTest, TheAccountMenusFirstDownHighlightsTheRowItSelects)
+{
+    theme::installLook();
+    testsupport::StandinBackend backend;
+    backend.pointApplicationHere();
+    backend.addAccount("13800000000", "secret", {{"nickname", "小棋手"}});
+    runTask(AuthService::instance().login("13800000000", "secret"));
+    HeaderBar *header = page->headerBar();
+    auto *account = header->findChild<QAbstractButton *>("headerAccount");
+    ASSERT_TRUE(waitFor([&] { return account->toolTip() != "登录"; }));
+    QTest::mouseClick(account, Qt::LeftButton);
+    QMenu *menu = header->openMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }));
+    auto *profile = qobject_cast<QWidgetAction *>(menu->actions().value(0));
+    ASSERT_NE(profile, nullptr);
+    QWidget *row = profile->defaultWidget();
+    const QPoint inside(row->width() - 6, row->height() / 2);  // beside the name, clear of any text
+    auto seen = [&] {
+        const QImage shot = row->grab().toImage();
+        return shot.pixelColor(inside * shot.devicePixelRatio());
+    };
+    const QColor before = seen();
+    QTest::keyClick(menu, Qt::Key_Down);
+    ASSERT_EQ(menu->activeAction(), profile);
+    EXPECT_EQ(seen(), theme::color(theme::Role::accentSoft)) << "before: " << before.name().toStdString();
+    EXPECT_NE(before, theme::color(theme::Role::accentSoft));
+    // Enter opens what the row names.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(dialogShown("profileDialog"));
 }
 
 TEST_F(HeaderBarTest, HeaderFollowsTheWidthAndTheModePickerSwitchesModes)

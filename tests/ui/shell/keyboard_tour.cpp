@@ -1,8 +1,9 @@
 // Pictures of the keyboard's walk as a player sees it: the application's frame in a real window
 // (run under Xvfb with the xcb platform) with the bundled stand-in engine and the stand-in
-// backend; one picture at each stop of Tab on the game page, then in every dialog the header and
-// the page open, each walked until the focus comes round again. Usage: keyboard_tour OUTDIR
-// (tools/screenshot.sh --keyboard OUTDIR). Runs in a scratch HOME.
+// backend; one picture at each stop of Tab on the game page (once the chat holds a message, and in
+// portrait), then in every dialog the header and the page open, each walked until the focus comes
+// round again. The account is signed in with game records, so that 对局历史 and 分享 have rows.
+// Usage: keyboard_tour OUTDIR (tools/screenshot.sh --keyboard OUTDIR). Runs in a scratch HOME.
 
 #include "services/account/auth_service.h"
 #include "services/config/app_config.h"
@@ -19,13 +20,17 @@
 #include "ui/account/change_password_dialog.h"
 #include "ui/account/login_dialog.h"
 #include "ui/account/profile_dialog.h"
+#include "ui/chat/chat_session.h"
 #include "ui/cloud/game_history_dialog.h"
+#include "ui/cloud/game_share_dialog.h"
 #include "ui/game/game_page.h"
 #include "ui/kit/focus_ring.h"
 #include "ui/kit/row_list_view.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/shell/feedback_dialog.h"
+#include "ui/shell/licence_dialog.h"
 #include "ui/shell/notice_center_dialog.h"
+#include "ui/speech/sound_settings_dialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -49,6 +54,10 @@ QCoro::Task<> awaitAny(QCoro::Task<bool> task)
     co_await std::move(task);
 }
 QCoro::Task<> awaitAny(QCoro::Task<std::optional<GameHistoryPick>> task)
+{
+    co_await std::move(task);
+}
+QCoro::Task<> awaitAny(QCoro::Task<QVariant> task)
 {
     co_await std::move(task);
 }
@@ -122,9 +131,22 @@ int main(int argc, char **argv)
         pumpEvents(200ms);
     };
 
-    // The game page, from the header to the last control of the side panels.
+    // The game page, from the header to the last control of the side panels, with a question in
+    // the chat; then in portrait, where the bar of the controls lies along the window's foot.
+    ChatSession *chat = page->chatSession();
+    chat->mutate([chat] {
+        chat->messages.append(std::make_shared<TextMessage>(ChatRole::user, QStringLiteral("开局该注意什么？")));
+        chat->messages.append(std::make_shared<TextMessage>(ChatRole::assistant, QStringLiteral("先占角，再守边。")));
+    });
     page->setFocus(Qt::OtherFocusReason);
     walk("kb-page", 60);
+    const QSize wide = tour.window().size();
+    tour.window().resize(900, 1000);
+    pumpEvents(600ms);
+    page->setFocus(Qt::OtherFocusReason);
+    walk("kb-portrait", 60);
+    tour.window().resize(wide);
+    pumpEvents(600ms);
 
     page->showGameSettings();
     waitFor([&] { return navigator->routeCount() > 0; });
@@ -133,6 +155,20 @@ int main(int argc, char **argv)
     showAboutQuorvel(page);
     waitFor([&] { return navigator->routeCount() > 0; });
     walk("kb-about", 20);
+    closeAll();
+    showLicences(page);
+    waitFor([&] { return navigator->routeCount() > 0; });
+    walk("kb-licence", 10);
+    // The arrows and Page Down scroll the texts once they have the focus.
+    if (QWidget *texts = navigator->topRoute()->findChild<QWidget *>("licenceTexts")) {
+        texts->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(texts, Qt::Key_PageDown);
+        QTest::keyClick(texts, Qt::Key_Down);
+        tour.shot("kb-licence-scrolled", nullptr, 200ms);
+    }
+    closeAll();
+    open(awaitAny(navigator->push(new SoundSettingsDialog(page->sound(), page->tts()))));
+    walk("kb-sound", 20);
     closeAll();
 
     open(awaitAny(showLoginDialog(page)));
@@ -158,32 +194,48 @@ int main(int argc, char **argv)
         }(&signedIn),
         "tour");
     waitFor([&] { return signedIn; }, 10s);
+    // Records for the history and the share dialog: three games, the last shared with a note. Their
+    // rows are stops of their own, each with its 分享 and 删除.
+    for (int i = 0; i < 3; ++i) {
+        GameRecordUpload record;
+        record.boardSize = i == 1 ? 9 : 19;
+        record.moveCount = 80 + 31 * i;
+        record.humanColor = i % 2 ? QString("white") : QString("black");
+        record.aiRankLabel = QStringLiteral("业余3段");
+        record.humanWon = i != 1;
+        record.sgf = "(;GM[1]SZ[19])";
+        const auto id = testsupport::runTask(GameRecordService::instance().upload(record));
+        if (i == 2 && id)
+            testsupport::runTask(GameRecordService::instance().setVisibility(*id, ShareVisibility::link, "看看这盘的中盘"));
+    }
     open(awaitAny(showProfileDialog(page)));
     walk("kb-profile", 40);
     closeAll();
     open(awaitAny(showChangePasswordDialog(page)));
     walk("kb-password", 12);
     closeAll();
-    // Two games in the cloud: their rows are stops of their own, each with its 分享 and 删除.
-    bool uploaded = false;
-    toolkit::startDetached(
-        [](bool *done) -> QCoro::Task<> {
-            for (int moves : {120, 87}) {
-                GameRecordUpload record;
-                record.moveCount = moves;
-                record.humanColor = moves % 2 ? QStringLiteral("white") : QStringLiteral("black");
-                record.aiRankLabel = QStringLiteral("业余3段");
-                record.humanWon = moves % 2 == 0;
-                record.sgf = QStringLiteral("(;GM[1]SZ[19])");
-                co_await GameRecordService::instance().upload(record);
-            }
-            *done = true;
-        }(&uploaded),
-        "tour");
-    waitFor([&] { return uploaded; }, 10s);
     open(awaitAny(showGameHistoryDialog(page, [](qint64) {})));
     walk("kb-history", 20);
     closeAll();
+    // 分享 of a private game: Space on the switch turns the link on and keeps the focus there,
+    // Tab goes into the note and on out of it.
+    const QList<GameRecordSummary> records = testsupport::runTask(GameRecordService::instance().list(0)).items;
+    for (const GameRecordSummary &record : records) {
+        if (record.visibility != ShareVisibility::ownerOnly)
+            continue;
+        open(awaitAny(showGameShareDialog(page, record)));
+        walk("kb-share", 12);
+        if (auto *toggle = navigator->topRoute()->findChild<QAbstractButton *>("shareSwitch")) {
+            toggle->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(toggle, Qt::Key_Space);
+            pumpEvents(1500ms);
+            std::printf("kb-share after Space: %s\n", describe(QApplication::focusWidget()).constData());
+            tour.shot("kb-share-on", nullptr, 200ms);
+            walk("kb-share-on", 12);
+        }
+        closeAll();
+        break;
+    }
     open(showFeedbackDialog(page));
     walk("kb-feedback", 20);
     closeAll();

@@ -5,26 +5,28 @@
 #include "services/speech/sound_service.h"
 #include "services/speech/tts_service.h"
 #include "services/update/appcast.h"
+#include "support/focus_marks.h"
 #include "support/png_bytes.h"
 #include "support/run_task.h"
 #include "support/test_engine.h"
 #include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
-#include "ui/account/account_widgets.h"
+#include "ui/account/account_dialog.h"
 #include "ui/account/bind_account_dialog.h"
 #include "ui/account/birthday_picker.h"
 #include "ui/account/change_password_dialog.h"
 #include "ui/account/delete_account_dialog.h"
 #include "ui/account/login_dialog.h"
 #include "ui/account/profile_dialog.h"
-#include "ui/cloud/cloud_dialog_parts.h"
 #include "ui/cloud/game_history_dialog.h"
 #include "ui/cloud/game_share_dialog.h"
 #include "ui/cloud/growth_report_dialog.h"
 #include "ui/game/flow_dialog.h"
 #include "ui/game/game_settings_dialog.h"
 #include "ui/game/setup_done_dialog.h"
+#include "ui/kit/dialog_route.h"
+#include "ui/kit/style_sheet.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/shell/feed_updater.h"
 #include "ui/shell/feedback_dialog.h"
@@ -35,9 +37,12 @@
 #include "ui/speech/voice_onboarding_dialog.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -125,16 +130,19 @@ const ModalRoute kRoutes[] = {
     {"成长报告", [](Stage &s) { push(s, new GrowthReportDialog); }},
     {"分享对局",
      [](Stage &s) {
+         // Shared already: the note is open to typing.
          GameRecordSummary record;
          record.id = 7;
          record.moveCount = 120;
+         record.visibility = ShareVisibility::link;
+         record.shareToken = QStringLiteral("k7Qx2");
          push(s, new GameShareDialog(record));
      }},
     {"删除确认",
      [](Stage &s) {
-         s.running->push_back(ignoreAny(cloud_ui::confirm(s.page, QStringLiteral("删除对局"),
-                                                          QStringLiteral("删除后无法恢复。"), QStringLiteral("取消"),
-                                                          QStringLiteral("删除"), true)));
+         s.running->push_back(ignoreAny(kit::confirm(s.page, QStringLiteral("删除对局"),
+                                                     QStringLiteral("删除后无法恢复。"), QStringLiteral("取消"),
+                                                     QStringLiteral("删除"), true)));
      }},
     // The header's.
     {"关于", [](Stage &s) { push(s, new AboutDialog); }},
@@ -187,6 +195,7 @@ class ModalFocus : public ::testing::TestWithParam<ModalRoute> {
 protected:
     ModalFocus()
     {
+        theme::installLook();  // the focus ring and the keyboard's rules, as the application has them
         controller = std::make_unique<GameController>(hub.factory());
         hub.controller = controller.get();
         navigator.setNavigatorKey(&toolkit::rootNavigatorKey);
@@ -198,6 +207,10 @@ protected:
             column->addWidget(button);
             QObject::connect(button, &QAbstractButton::clicked, page, [this] { ++pressedBehind; });
         }
+        // The page's window-wide Escape, which dismisses the top dialog (as the game page's does).
+        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
+        escape->setContext(Qt::WindowShortcut);
+        QObject::connect(escape, &QShortcut::activated, page, [this] { navigator.dismissTop(); });
         navigator.setHome(page);
         navigator.resize(1100, 760);
         navigator.show();
@@ -228,7 +241,50 @@ protected:
     int pressedBehind = 0;
     int focusedBehind = 0;
     std::vector<QCoro::Task<>> running;
+
+    // Opens the row's route and waits for it; the top route, or null.
+    QWidget *openRoute(const ModalRoute &row)
+    {
+        Stage stage{navigator.home(), &navigator, controller.get(), &sound, &tts, &running};
+        row.open(stage);
+        if (!waitFor([&] { return navigator.routeCount() == row.depth; }))
+            return nullptr;
+        pumpEvents(std::chrono::milliseconds(100));  // what the route loads or starts on opening
+        return navigator.topRoute();
+    }
+
+    // Presses Tab from stop to stop until the focus comes round to the first one again (at most
+    // 40 times), calling `atStop` at each stop with the focused widget.
+    void walkStops(const std::function<void(QWidget *)> &atStop)
+    {
+        QWidget *first = nullptr;
+        for (int i = 0; i < 40; ++i) {
+            QWidget *at = QApplication::focusWidget();
+            QTest::keyClick(at ? at : &navigator, Qt::Key_Tab);
+            QWidget *now = QApplication::focusWidget();
+            if (!now || now == first)
+                return;
+            if (!first)
+                first = now;
+            atStop(now);
+        }
+    }
 };
+
+QString describe(QWidget *w)
+{
+    return w ? QStringLiteral("%1 %2").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+             : QStringLiteral("nothing");
+}
+
+QString typedText(QWidget *w)
+{
+    if (auto *text = qobject_cast<QTextEdit *>(w))
+        return text->toPlainText();
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(w))
+        return plain->toPlainText();
+    return {};
+}
 
 // Inside the top route's card: the route or one of its widgets.
 bool insideCard(QWidget *route, QWidget *w)
@@ -267,6 +323,10 @@ TEST_P(ModalFocus, TabAndShiftTabStayInsideTheCard)
     // Enter and Space go where the focus is: into the dialog.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(pressedBehind, 0) << row.name;
+    // A dialog the pressed button opened over this one (关于's 查看许可) is closed again.
+    pumpEvents(std::chrono::milliseconds(20));
+    while (navigator.routeCount() > row.depth && navigator.topRoute() != route)
+        navigator.pop();
     // What the dialog set off (a request, a reading) ends before the next row.
     EXPECT_TRUE(testsupport::waitForDetachedWork()) << row.name;
 }
@@ -275,3 +335,82 @@ INSTANTIATE_TEST_SUITE_P(EveryModalRoute, ModalFocus, ::testing::ValuesIn(kRoute
                          [](const ::testing::TestParamInfo<ModalRoute> &info) {
                              return "route" + std::to_string(info.index);
                          });
+
+// Every stop of Tab shows where the focus is: a field by its own outline, every other control by
+// the focus ring, whole and inside the window. Tab leaves a multi-line editor as it leaves any
+// other control, without typing into it.
+TEST_P(ModalFocus, EveryStopShowsItsRingAndTabLeavesEveryEditor)
+{
+    const ModalRoute &row = GetParam();
+    QWidget *route = openRoute(row);
+    ASSERT_NE(route, nullptr) << row.name;
+    QWidget *window = navigator.window();
+    int stops = 0;
+    walkStops([&](QWidget *now) {
+        ++stops;
+        ASSERT_TRUE(insideCard(route, now)) << row.name << ": " << describe(now).toStdString();
+        if (const std::optional<QString> problem = testsupport::focusMarkProblem(now, window))
+            ADD_FAILURE() << row.name << ": " << problem->toStdString();
+        if (testsupport::typedInto(now)) {
+            // Tab goes on, and types nothing.
+            const QString before = typedText(now);
+            QTest::keyClick(now, Qt::Key_Tab);
+            EXPECT_NE(QApplication::focusWidget(), now) << row.name << ": Tab stays in " << describe(now).toStdString();
+            EXPECT_EQ(typedText(now), before) << row.name << ": Tab typed into " << describe(now).toStdString();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        }
+    });
+    EXPECT_GT(stops, 0) << row.name;
+    EXPECT_TRUE(testsupport::waitForDetachedWork()) << row.name;
+}
+
+// Escape on an open drop-down closes its list and nothing else: the dialog stays.
+TEST_P(ModalFocus, EscapeOnAnOpenDropDownClosesTheListOnly)
+{
+    const ModalRoute &row = GetParam();
+    QWidget *route = openRoute(row);
+    ASSERT_NE(route, nullptr) << row.name;
+    for (QComboBox *box : route->findChildren<QComboBox *>()) {
+        if (!box->isVisible() || !box->isEnabled())
+            continue;
+        box->setFocus(Qt::TabFocusReason);
+        box->showPopup();
+        ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() != nullptr; })) << row.name;
+        QTest::keyClick(box, Qt::Key_Escape);
+        EXPECT_TRUE(waitFor([] { return QApplication::activePopupWidget() == nullptr; }))
+            << row.name << ": the list of " << describe(box).toStdString() << " stayed open";
+        pumpEvents(std::chrono::milliseconds(20));
+        ASSERT_EQ(navigator.topRoute(), route)
+            << row.name << ": Escape on " << describe(box).toStdString() << " closed the dialog";
+    }
+    EXPECT_TRUE(testsupport::waitForDetachedWork()) << row.name;
+}
+
+// Enter, the keypad's Enter and Space press the focused button, whichever button it is. What the
+// buttons do is left out (their receivers are taken away): only the press is counted.
+TEST_P(ModalFocus, EnterPressesTheFocusedButton)
+{
+    const ModalRoute &row = GetParam();
+    QWidget *route = openRoute(row);
+    ASSERT_NE(route, nullptr) << row.name;
+    walkStops([&](QWidget *now) {
+        auto *button = qobject_cast<QAbstractButton *>(now);
+        if (!button)
+            return;
+        for (const auto signal : {&QAbstractButton::pressed, &QAbstractButton::released})
+            QObject::disconnect(button, signal, nullptr, nullptr);
+        QObject::disconnect(button, &QAbstractButton::clicked, nullptr, nullptr);
+        QObject::disconnect(button, &QAbstractButton::toggled, nullptr, nullptr);
+        int presses = 0;
+        QObject::connect(button, &QAbstractButton::clicked, button, [&presses] { ++presses; });
+        QTest::keyClick(button, Qt::Key_Return);
+        EXPECT_EQ(presses, 1) << row.name << ": Enter on " << describe(button).toStdString() << " ("
+                              << button->text().toStdString() << button->toolTip().toStdString() << ")";
+        QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(button, Qt::Key_Space);
+        EXPECT_EQ(presses, 3) << row.name << ": " << describe(button).toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), button) << row.name;
+    });
+    EXPECT_EQ(navigator.topRoute(), route) << row.name;
+    EXPECT_TRUE(testsupport::waitForDetachedWork()) << row.name;
+}

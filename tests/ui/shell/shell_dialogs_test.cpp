@@ -10,7 +10,7 @@
 #include "support/temp_home.h"
 #include "toolkit/licence_list.h"
 #include "toolkit/root_navigator.h"
-#include "ui/kit/ui_kit.h"
+#include "ui/kit/dropdown.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/shell/feed_updater.h"
 #include "ui/shell/licence_dialog.h"

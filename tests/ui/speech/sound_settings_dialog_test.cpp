@@ -12,6 +12,7 @@
 #include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
+#include "ui/kit/theme.h"
 #include "ui/speech/sound_settings_dialog.h"
 #include "ui/speech/voice_onboarding_dialog.h"
 
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -86,12 +88,18 @@ TEST_F(SoundSettingsTest, MusicAndStoneSoundsBeforeAndAfterTheSoundsAreReady)
     auto *stones = find<QComboBox>(dialog, "stoneBox");
     EXPECT_EQ(stones->count(), 1);
     EXPECT_EQ(stones->itemText(0), "随机（每手略不同）");
+    // Its quieter lines are the theme's muted grey, as in every other dialog.
+    for (QLabel *label : dialog->findChildren<QLabel *>())
+        if (label->text() == "曲目" || label->text().startsWith("关掉后")) {
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), theme::color(theme::Role::mutedText))
+                << label->text().toStdString();
+        }
 
     // Not ready yet: the switch does nothing and stays off; a track preview plays and turns it on.
     music->click();
     ASSERT_TRUE(waitFor([&] { return !music->isChecked(); }));
     EXPECT_TRUE(host.calls.empty());
-    find<QToolButton>(dialog, "trackPreview")->click();
+    find<QAbstractButton>(dialog, "trackPreview")->click();
     ASSERT_TRUE(waitFor([&] { return music->isChecked(); }));
     EXPECT_EQ(host.methods(), QStringList{"startBgm"});
     EXPECT_TRUE(host.calls[0].stringArg("path")->endsWith("/quorvel_bgm_0.mp3"));
@@ -117,7 +125,7 @@ TEST_F(SoundSettingsTest, MusicAndStoneSoundsBeforeAndAfterTheSoundsAreReady)
     ASSERT_TRUE(waitFor([&] { return host.calls.size() == 1; }));
     EXPECT_EQ(sound.stoneIndex(), 2);
     EXPECT_EQ(host.calls[0].stringArg("path"), sound.stoneFiles()[2]);
-    find<QToolButton>(dialog, "stonePreview")->click();
+    find<QAbstractButton>(dialog, "stonePreview")->click();
     ASSERT_TRUE(waitFor([&] { return host.calls.size() == 2; }));
     EXPECT_EQ(host.calls[1].stringArg("path"), sound.stoneFiles()[2]);
 
@@ -130,7 +138,7 @@ TEST_F(SoundSettingsTest, VoiceChoicesFollowTheSource)
     SoundSettingsDialog *dialog = open();
     EXPECT_EQ(testsupport::unnamedButtons(dialog), QStringList());
     auto *voices = find<QComboBox>(dialog, "voiceBox");
-    auto *preview = find<QToolButton>(dialog, "voicePreview");
+    auto *preview = find<QAbstractButton>(dialog, "voicePreview");
     ASSERT_EQ(voices->count(), 3);
     EXPECT_EQ(voices->currentText(), "灿灿 · 活泼女声");
     EXPECT_TRUE(voices->isEnabled());

@@ -1,18 +1,13 @@
 #pragma once
-// Small views shared by the screen and its dialogs.
+// The application's drop-down, the warm frame every drop-down sits in, and the popup menu drawn
+// as a white rounded card.
 
 #include <QMargins>
 
-#include <initializer_list>
 #include <optional>
 
-class QAbstractButton;
-class QColor;
 class QComboBox;
-class QLabel;
-class QLineEdit;
 class QMenu;
-class QScrollArea;
 class QWidget;
 
 // The common frame of every dropdown selector: a rounded light warm-grey box (radius 10) around
@@ -29,15 +24,3 @@ QMenu *cardMenu(QWidget *parent);
 // entry with a check. `look` is "dropdown" (plain text) or "denseDropdown" (bold green text, for
 // the compact setting rows). A wheel over it changes nothing unless `wheelChangesValue`.
 QComboBox *dropdown(const char *look = "dropdown", bool wheelChangesValue = true, QWidget *parent = nullptr);
-
-// A scrolling area on white as tall as its content wants: a dialog holding it is as tall as its
-// content, and it scrolls only when the window is too small.
-QScrollArea *fittingScroll(QWidget *content);
-
-// A list item: a small round dot in `dot`, level with the middle of the label's first line, and
-// the label (word-wrapped) beside it. The row takes the label.
-QWidget *bulletLine(QLabel *label, const QColor &dot);
-
-// Enter (Return, or the keypad's Enter) in any of `fields` presses `submit` as a click does, which
-// a disabled button ignores: every field of a form submits it. Null fields are skipped.
-void submitOnEnter(std::initializer_list<QLineEdit *> fields, QAbstractButton *submit);

@@ -1,23 +1,16 @@
-#include "ui/kit/ui_kit.h"
+#include "ui/kit/dropdown.h"
 
 #include "ui/kit/focus_ring.h"
-
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QFontMetrics>
-#include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
@@ -128,40 +121,6 @@ private:
     bool delegated_ = false;
 };
 
-class FittingScrollArea : public QScrollArea {
-public:
-    void setContent(QWidget *content)
-    {
-        setWidget(content);
-        content->installEventFilter(this);
-    }
-    QSize sizeHint() const override
-    {
-        const QSize content = widget() ? widget()->sizeHint() : QSize();
-        const int frame = 2 * frameWidth();
-        return {content.width() + frame + verticalScrollBar()->sizeHint().width(), content.height() + frame};
-    }
-    QSize minimumSizeHint() const override { return {0, 0}; }
-    // Wrapping texts are as tall as the width the dialog gives them, not as their narrow size hint
-    // says: a dialog sized by its width keeps no empty band under its content.
-    bool hasHeightForWidth() const override { return widget() && widget()->hasHeightForWidth(); }
-    int heightForWidth(int width) const override
-    {
-        const int frame = 2 * frameWidth();
-        return widget()->heightForWidth(width - frame) + frame;
-    }
-
-protected:
-    // The content's wanted size changed (an error line appeared): the dialog around grows with it
-    // instead of scrolling what was in view away.
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == widget() && event->type() == QEvent::LayoutRequest)
-            updateGeometry();
-        return QScrollArea::eventFilter(watched, event);
-    }
-};
-
 }  // namespace
 
 QWidget *dropdownBox(QWidget *control, std::optional<QMargins> padding, std::optional<int> width)
@@ -213,67 +172,4 @@ QComboBox *dropdown(const char *look, bool wheelChangesValue, QWidget *parent)
     auto *combo = new Dropdown(wheelChangesValue, parent);
     theme::setLook(combo, look);
     return combo;
-}
-
-QScrollArea *fittingScroll(QWidget *content)
-{
-    auto *scroll = new FittingScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // No stop of Tab of its own (it would show nothing): Tab goes to the controls inside, and the
-    // area scrolls to the one that takes the focus.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setContent(content);
-    // White behind the content; the scroll bars keep the application's look.
-    scroll->setBackgroundRole(QPalette::Base);
-    scroll->viewport()->setBackgroundRole(QPalette::Base);
-    content->setBackgroundRole(QPalette::Base);
-    content->setAutoFillBackground(true);
-    return scroll;
-}
-
-namespace {
-
-// The dot of a list item, drawn where the first line of its label has its middle.
-class BulletDot : public QWidget {
-public:
-    BulletDot(QLabel *label, const QColor &colour) : label_(label), colour_(colour) { setFixedWidth(14); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const QFontMetricsF metrics(label_->font());
-        const qreal y = label_->contentsMargins().top() + metrics.height() / 2;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour_);
-        painter.drawEllipse(QPointF(4, y), 3, 3);
-    }
-
-private:
-    QLabel *label_;
-    QColor colour_;
-};
-
-}  // namespace
-
-QWidget *bulletLine(QLabel *label, const QColor &dot)
-{
-    auto *line = new QWidget;
-    auto *row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
-    row->addWidget(new BulletDot(label, dot));
-    label->setWordWrap(true);
-    row->addWidget(label, 1);
-    return line;
-}
-
-void submitOnEnter(std::initializer_list<QLineEdit *> fields, QAbstractButton *submit)
-{
-    for (QLineEdit *field : fields)
-        if (field)
-            QObject::connect(field, &QLineEdit::returnPressed, submit, &QAbstractButton::click);
 }
