@@ -206,7 +206,8 @@ int main(int argc, char **argv)
         record.sgf = "(;GM[1]SZ[19])";
         const auto id = testsupport::runTask(GameRecordService::instance().upload(record));
         if (i == 2 && id)
-            testsupport::runTask(GameRecordService::instance().setVisibility(*id, ShareVisibility::link, "看看这盘的中盘"));
+            testsupport::runTask(GameRecordService::instance().setVisibility(*id, ShareVisibility::link,
+                                                                             "看看这盘的中盘"));
     }
     open(awaitAny(showProfileDialog(page)));
     walk("kb-profile", 40);
