@@ -48,6 +48,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -149,8 +150,11 @@ const std::vector<ProcessWide> &processWide()
          [] { return toolkit::defaultMessenger() == nullptr; }},
         {"backend limit caps",
          [] {
-             new backend::ScopedLimitCaps(backend::Limits{1ms, 1ms, 1ms, 1ms});
-         },  // never ends
+             // Never ends: the caps stay until the reset. Kept from a static (never freed), so that
+             // the leak checker counts them kept, not lost.
+             static auto *held = new std::vector<backend::ScopedLimitCaps *>;
+             held->push_back(new backend::ScopedLimitCaps(backend::Limits{1ms, 1ms, 1ms, 1ms}));
+         },
          [] {
              const backend::Limits wide{1h, 1h, 1h, 1h};
              const backend::Limits applied = backend::appliedLimits(wide);

@@ -117,10 +117,12 @@ void BoardView::setLoadingMove(std::optional<int> move)
     placeChildren();
 }
 
+// Placing the children asks only for the board's size, remembered when the painter came: a layout
+// may run after the controller replaced the game and before the page hands over the new painter,
+// and the old board is gone by then.
 bool BoardView::framed() const
 {
-    const GoBoard *board = painter_.input().board;
-    return board && !BoardPainter::shrinks(board->size());
+    return paintedBoardSize_ > 0 && !BoardPainter::shrinks(paintedBoardSize_);
 }
 
 QRectF BoardView::boxRect() const
@@ -170,31 +172,28 @@ void BoardView::placeChildren()
 
 QRectF BoardView::boardSquare() const
 {
-    const GoBoard *board = painter_.input().board;
     const QRectF canvas = canvasRect();
-    if (!board)
+    if (paintedBoardSize_ == 0)
         return canvas;
-    const BoardPainter::Geometry g = BoardPainter::geometry(canvas.size(), board->size());
+    const BoardPainter::Geometry g = BoardPainter::geometry(canvas.size(), paintedBoardSize_);
     return {toView(g.origin), QSizeF(g.side, g.side)};
 }
 
 double BoardView::letterBand() const
 {
-    const GoBoard *board = painter_.input().board;
-    if (!board)
+    if (paintedBoardSize_ == 0)
         return 0;
     // The column letters stand in the band above the first line, as deep as the board's margin.
-    return BoardPainter::geometry(canvasRect().size(), board->size()).margin;
+    return BoardPainter::geometry(canvasRect().size(), paintedBoardSize_).margin;
 }
 
 std::optional<QRectF> BoardView::pendingStoneRect() const
 {
-    const GoBoard *board = painter_.input().board;
     const std::optional<Point> point = painter_.input().pendingPoint;
-    if (!board || !point)
+    if (paintedBoardSize_ == 0 || !point)
         return std::nullopt;
     const QRectF canvas = canvasRect();
-    const BoardPainter::Geometry g = BoardPainter::geometry(canvas.size(), board->size());
+    const BoardPainter::Geometry g = BoardPainter::geometry(canvas.size(), paintedBoardSize_);
     const QPointF centre = toView(g.origin + g.at(point->x, point->y));
     // The ghost and its ring, with a little room around them.
     const double r = 0.5 * g.cell + 3;

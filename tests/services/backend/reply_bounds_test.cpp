@@ -29,6 +29,13 @@ constexpr qint64 kBusyBound = 64 * kMB;
 // The most a client that reads within its cap may hold: the body up to the cap and what is on its
 // way, each in a copy or two.
 constexpr double kPeakBoundMb = 4.0 * kCap / kMB;
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer pads every allocation and keeps freed memory aside for a while: the process's
+// peak then tells nothing of what the reader held. What the server could send still does.
+constexpr bool kPeakIsTheReaders = false;
+#else
+constexpr bool kPeakIsTheReaders = true;
+#endif
 
 QByteArray repeated(const QByteArray &piece, qsizetype atLeast)
 {
@@ -107,7 +114,9 @@ TEST(ReplyBounds, AnAnswerBeyondItsCapIsRefusedAsItArrivesAndItsConnectionClosed
         }
         const double peakMb = testsupport::memoryMb("VmHWM:") - before;
         EXPECT_EQ(failure, QStringLiteral("服务器的回应过大"));
-        EXPECT_LT(peakMb, kPeakBoundMb);
+        if (kPeakIsTheReaders) {
+            EXPECT_LT(peakMb, kPeakBoundMb);
+        }
         // Closed by the client while the filler still flowed, not by the server running dry.
         EXPECT_TRUE(testsupport::waitFor([&] { return server.clientHungUp(); }, 5s));
         EXPECT_LT(server.sentAtHangUp(), kBusyBound);
