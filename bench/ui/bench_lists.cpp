@@ -12,6 +12,7 @@
 // flat figures mean the cost does not grow with what was seen before.
 //
 //     bench_lists [notices] [records] [pages]
+#include "given_notices.h"
 #include "run_task.h"
 #include "services/account/auth_service.h"
 #include "services/notices/notice_service.h"
@@ -104,10 +105,9 @@ Work waitUntil(F done, Work work = {})
 
 // Gives the notice service `count` notices (a tenth unread, a third with a link) and makes the
 // centre's own refresh fail, so the lists stay as given; answers the full list.
-QList<Notice> giveNotices(testsupport::StandinBackend &backend, int count)
+QList<Notice> noticesGiven(testsupport::StandinBackend &backend, int count)
 {
     QList<Notice> all;
-    QList<Notice> unread;
     for (int id = 1; id <= count; ++id) {
         Notice notice;
         notice.id = id;
@@ -117,14 +117,8 @@ QList<Notice> giveNotices(testsupport::StandinBackend &backend, int count)
             notice.link = QStringLiteral("https://a.example/notice/%1").arg(id);
         notice.read = id > count / 10;
         all.append(notice);
-        if (!notice.read)
-            unread.append(notice);
     }
-    NoticeService &service = NoticeService::instance();
-    service.notices.setValue(unread);
-    service.allNotices.setValue(all);
-    backend.script(QStringLiteral("GET"), QStringLiteral("/api/quorvel/c/notices"),
-                   QJsonObject{{"status", 500}, {"json", QJsonObject{}}});
+    testsupport::giveNotices(backend, all);
     return all;
 }
 
@@ -251,7 +245,7 @@ void historyPaging(toolkit::RootNavigator &navigator, testsupport::StandinBacken
 
 void noticeScrolling(toolkit::RootNavigator &navigator, testsupport::StandinBackend &backend, int count)
 {
-    giveNotices(backend, count);
+    noticesGiven(backend, count);
     NoticeCenterDialog *centre = openCentre(navigator);
     auto *list = centre->findChild<QAbstractScrollArea *>();
     if (!list)
@@ -300,7 +294,7 @@ void noticeScrolling(toolkit::RootNavigator &navigator, testsupport::StandinBack
 void noticeCentre(toolkit::RootNavigator &navigator, testsupport::StandinBackend &backend, int count)
 {
     NoticeService &service = NoticeService::instance();
-    QList<Notice> all = giveNotices(backend, count);
+    QList<Notice> all = noticesGiven(backend, count);
 
     const double rssBefore = memoryMb("VmRSS:");
     const double cpuBefore = cpuMs();

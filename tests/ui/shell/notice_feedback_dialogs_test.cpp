@@ -3,6 +3,7 @@
 
 #include "services/backend/backend_request.h"
 #include "services/notices/notice_service.h"
+#include "support/given_notices.h"
 #include "support/navigator_dialogs.h"
 #include "toolkit/tasks.h"
 #include "ui/kit/focus_ring.h"
@@ -92,7 +93,6 @@ TEST_F(NoticeAndFeedbackDialogs, NoticeCentreListsUnreadFirstAndMarksAllReadAfte
 TEST_F(NoticeAndFeedbackDialogs, NoticeCentreListsThousandsAndMeasuresOnlyWhatChanged)
 {
     QList<Notice> all;
-    QList<Notice> unread;
     for (int id = 1; id <= 2000; ++id) {
         Notice notice;
         notice.id = id;
@@ -102,14 +102,8 @@ TEST_F(NoticeAndFeedbackDialogs, NoticeCentreListsThousandsAndMeasuresOnlyWhatCh
             notice.link = QString("https://a.example/%1").arg(id);
         notice.read = id > 5;
         all.append(notice);
-        if (!notice.read)
-            unread.append(notice);
     }
-    NoticeService &service = NoticeService::instance();
-    service.notices.setValue(unread);
-    service.allNotices.setValue(all);
-    // The centre's own fetch of the full list fails: the lists stay as set here.
-    backend.script("GET", "/api/quorvel/c/notices", {{"status", 500}, {"json", QJsonObject{}}});
+    testsupport::giveNotices(backend, all);
     auto *centre = new NoticeCenterDialog(nullptr, 60s);
     toolkit::startDetached([](toolkit::RootNavigator *nav,
                               QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre),
@@ -144,7 +138,7 @@ TEST_F(NoticeAndFeedbackDialogs, NoticeCentreListsThousandsAndMeasuresOnlyWhatCh
     bar->setValue(bar->maximum() / 2);
     const int scrolled = bar->value();
     const int before = centre->rowsMeasured();
-    runTask(service.markRead(unread.first()));
+    runTask(NoticeService::instance().markRead(all.first()));  // the first unread one
     testsupport::pumpEvents(100ms);
     EXPECT_EQ(rows->row(0).notice.id, 2);
     EXPECT_TRUE(rows->row(4).section);
