@@ -1,4 +1,6 @@
 #pragma once
+// The board as the coach describes it: groups with their liberties and ownership, the zones of
+// the board and whose they are, read from a position and the engine's ownership estimate.
 
 #include "core/go_board.h"
 

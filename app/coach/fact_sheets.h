@@ -1,4 +1,6 @@
 #pragma once
+// The texts of the facts the coach is given about a game: loss grades, candidate moves, the
+// position's brief and the review's summary, as pure functions.
 
 #include "coach/board_brief.h"
 #include "coach/move_facts.h"

@@ -1,4 +1,6 @@
 #pragma once
+// How a game turned, for the coach: the zones that swung most and the groups that fell, from the
+// ownership maps of a whole-game analysis.
 
 #include "coach/board_brief.h"
 #include "core/go_game.h"

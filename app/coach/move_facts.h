@@ -1,4 +1,6 @@
 #pragma once
+// What one move did, for the coach: the groups and zones whose status it changed, its purpose,
+// and the texts that say so.
 
 #include "coach/board_brief.h"
 #include "coach/move_facts_result.h"

@@ -1,4 +1,6 @@
 #pragma once
+// What goes with a question to the coach: the board's context, the tools' context and what the
+// question names (points, a move number, the whole game).
 
 #include "core/go_game.h"
 #include "engine/engine_types.h"

@@ -1,4 +1,6 @@
 #pragma once
+// The board as a value: stones, points, the rules of placing a stone (captures, suicide, ko) and
+// the neighbour tables they use.
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,6 @@
 #pragma once
+// A game as a value: its moves and passes, undo, the set-up start position, and the texts of its
+// points, komi and area count.
 
 #include "core/go_board.h"
 

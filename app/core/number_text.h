@@ -1,4 +1,5 @@
 #pragma once
+// Numbers as text, rounded the one way every text of the program uses.
 
 #include <string>
 

@@ -1,4 +1,5 @@
 #pragma once
+// Game records in SGF: the main line read leniently from a file's text, and a game written back.
 
 #include "core/go_board.h"
 #include "core/go_game.h"

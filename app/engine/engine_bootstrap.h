@@ -1,4 +1,5 @@
 #pragma once
+// Finding the engine to start: the bundled runtime or the Homebrew installation.
 
 #include "engine/engine_places.h"
 #include "engine/go_engine.h"

@@ -1,4 +1,5 @@
 #pragma once
+// How the engine program is started: its program and arguments.
 
 #include <QCoro/QCoroTask>
 #include <QStringList>

@@ -1,4 +1,5 @@
 #pragma once
+// The folders where the engine's program, networks and configurations are looked for.
 
 #include <QStringList>
 

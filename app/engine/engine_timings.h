@@ -1,4 +1,5 @@
 #pragma once
+// How long the engine's channel waits for each kind of answer.
 
 #include <chrono>
 

@@ -1,4 +1,5 @@
 #pragma once
+// The engine as the game controller sees it: an interface over the engine's processes.
 
 #include "engine/engine_types.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// One engine child process and the GTP channel to it.
 
 #include "engine/engine_timings.h"
 #include "engine/go_engine.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The local engine: the play process and the analysis process behind one interface.
 
 #include "engine/engine_places.h"
 #include "engine/engine_timings.h"

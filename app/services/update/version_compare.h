@@ -1,4 +1,5 @@
 #pragma once
+// Comparing dotted version numbers.
 
 #include <QString>
 
