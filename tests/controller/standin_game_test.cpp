@@ -175,7 +175,8 @@ TEST(StandinGame, ABoardSizeChangeThatKillsTheEngine)
 }
 
 // An engine process the system kills while nothing waits on it: the screen says so at once, in
-// the words of how it ended, and the engine is not ready; the next move starts a new engine.
+// the words of how it ended, the engine is not ready and its other process ends too (the engine
+// is given up); the next move starts a new engine.
 TEST(StandinGame, AnEngineKilledAtRestIsShownAtOnce)
 {
     EngineSandbox box;
@@ -183,18 +184,31 @@ TEST(StandinGame, AnEngineKilledAtRestIsShownAtOnce)
     GameController c([&box]() { return createBundledEngine(box.places()); });
     testsupport::runTask(c.warmUpEngine(), std::chrono::seconds(60));
     testsupport::runTask(c.newGame(9));
-    ASSERT_TRUE(c.engineReady());
-    const QList<qint64> pids = engineChildPids();
-    ASSERT_EQ(pids.size(), 2);
-    ::kill(pid_t(pids.front()), SIGKILL);
-    ASSERT_TRUE(testsupport::waitFor([&] { return c.errorMessage().has_value(); }, std::chrono::seconds(10)));
-    EXPECT_EQ(*c.errorMessage(), QStringLiteral("AI 引擎进程被系统强行结束（信号 9，常见原因是内存不足）"));
-    EXPECT_FALSE(c.engineReady());
+    // The play process is the one given the human-imitation network.
+    for (const bool killPlay : {true, false}) {
+        SCOPED_TRACE(killPlay ? "the play process" : "the analysis process");
+        ASSERT_TRUE(c.engineReady());
+        const QList<qint64> pids = engineChildPids();
+        ASSERT_EQ(pids.size(), 2);
+        const auto isPlay = [](qint64 pid) {
+            return EngineSandbox::readFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains("-human-model");
+        };
+        const qint64 victim = isPlay(pids.front()) == killPlay ? pids.front() : pids.back();
+        ::kill(pid_t(victim), SIGKILL);
+        ASSERT_TRUE(testsupport::waitFor([&] { return c.errorMessage().has_value(); }, std::chrono::seconds(10)));
+        EXPECT_EQ(*c.errorMessage(), QStringLiteral("AI 引擎进程被系统强行结束（信号 9，常见原因是内存不足）"));
+        EXPECT_FALSE(c.engineReady());
+        EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }, std::chrono::seconds(10)));
 
-    ASSERT_TRUE(testsupport::runTask(c.humanPlay(Point{4, 4}), std::chrono::seconds(60)));
-    EXPECT_EQ(c.game()->moves().size(), 2u);
-    EXPECT_FALSE(c.errorMessage());
-    EXPECT_TRUE(c.engineReady());
+        const std::size_t before = c.game()->moves().size();
+        int x = 4;  // on the first free point of the diagonal from 4-4
+        while (c.game()->board().stoneAt(x, x) != Stone::empty)
+            --x;
+        ASSERT_TRUE(testsupport::runTask(c.humanPlay(Point{x, x}), std::chrono::seconds(60)));
+        EXPECT_EQ(c.game()->moves().size(), before + 2);
+        EXPECT_FALSE(c.errorMessage());
+        EXPECT_TRUE(c.engineReady());
+    }
     c.dispose();
     EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }, std::chrono::seconds(15)));
     EXPECT_TRUE(testsupport::waitForDetachedWork());
