@@ -3,6 +3,7 @@
 
 #include "controller/game_controller.h"
 #include "engine/engine_bootstrap.h"
+#include "engine/local_katago_engine.h"
 #include "engine_sandbox.h"
 #include "game_controller_test_seam.h"
 #include "run_task.h"
@@ -121,6 +122,55 @@ TEST(StandinGame, LeavingAGameWhoseEngineFellSilent)
         EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }, std::chrono::seconds(15)));
         EXPECT_TRUE(testsupport::waitForDetachedWork());
     }
+}
+
+// 重新开始 while a background job waits on an engine that stopped answering: the new board shows at
+// once, and when the engine gives the job's command up (past its time limit) that failure is none
+// of the new game's: no error is shown, and the AI plays the next game on a new engine. (In free
+// play, where no AI turn sends the engine anything of its own.)
+TEST(StandinGame, ANewGameOverABackgroundJobStuckInTheEngine)
+{
+    EngineSandbox box;
+    box.layRuntime();
+    box.setEnv("QUORVEL_FAKE_KATAGO_HANG_ON", "undo");  // the background job's first step away
+    GameController c([&box]() -> QCoro::Task<std::unique_ptr<GoEngine>> {
+        std::unique_ptr<GoEngine> engine = co_await createBundledEngine(box.places());
+        if (auto *local = dynamic_cast<LocalKataGoEngine *>(engine.get())) {
+            EngineTimings timings;
+            timings.channel.quickLimit = std::chrono::seconds(2);
+            local->setTimings(timings);
+        }
+        co_return engine;
+    });
+    testsupport::runTask(c.warmUpEngine(), std::chrono::seconds(60));
+    testsupport::runTask(c.setMode(GameMode::freePlay));
+    ASSERT_TRUE(c.engineReady());
+    c.setBackgroundEnabled(true);
+    ASSERT_TRUE(testsupport::runTask(c.humanPlay(Point{2, 2})));
+    ASSERT_TRUE(testsupport::runTask(c.humanPlay(Point{6, 6})));
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+            return GameControllerTestSeam::background(c).jobEnd
+                   && transcriptCommands(box.support() + QStringLiteral("/gtp_analysis.log")).contains("undo");
+        },
+        std::chrono::seconds(30)));
+    box.unsetEnv("QUORVEL_FAKE_KATAGO_HANG_ON");
+
+    auto restart = c.newGame();
+    EXPECT_TRUE(c.game()->moves().empty());  // before the engine has let the job go
+    testsupport::runTask(std::move(restart), std::chrono::seconds(30));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !GameControllerTestSeam::background(c).jobEnd; },
+                                     std::chrono::seconds(30)));
+    ASSERT_TRUE(testsupport::waitForDetachedWork());
+    EXPECT_FALSE(c.errorMessage()) << c.errorMessage()->toStdString();
+
+    testsupport::runTask(c.setMode(GameMode::vsAI), std::chrono::seconds(60));
+    ASSERT_TRUE(testsupport::runTask(c.humanPlay(Point{4, 4}), std::chrono::seconds(60)));
+    EXPECT_EQ(c.game()->moves().size(), 2u);
+    EXPECT_FALSE(c.errorMessage());
+    c.dispose();
+    EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }, std::chrono::seconds(15)));
+    EXPECT_TRUE(testsupport::waitForDetachedWork());
 }
 
 // A board-size change whose new size kills the engine (a network replaced while the program runs:
