@@ -80,29 +80,37 @@ QCoro::Task<> GameController::bgAnalyzeMove(int n)
     if (n < 1 || n > m || !moves[std::size_t(n) - 1].point)
         co_return;
 
-    if (!belief_.holdsGameAt(m, epoch)) {
-        co_await replayGameOnEngine();
-        if (!self)
-            co_return;
-    }
     const std::shared_ptr<GoEngine> eng = engine_;
     const QString key = analysismath::prefixKey(moves, n);
     QElapsedTimer stopwatch;
     stopwatch.start();
-
-    // From here until the replay the engine is away from the main game.
-    engineMovesAway();
-    co_await eng->undo(m - n + 1);
-    if (!self)
-        co_return;
-    const std::function<bool()> cancelled = [self] { return !self || self->background_.state().preempting; };
-    std::optional<MoveFactsResult> facts = co_await moveFacts_(moves, n, cancelled);
-    if (!self)
-        co_return;
-    for (int i = n; i < m; ++i) {
-        co_await eng->playMove(moves[std::size_t(i)].color, moves[std::size_t(i)].point);
+    std::optional<MoveFactsResult> facts;
+    try {
+        if (!belief_.holdsGameAt(m, epoch)) {
+            co_await replayGameOnEngine();
+            if (!self)
+                co_return;
+        }
+        // From here until the replay the engine is away from the main game.
+        engineMovesAway();
+        co_await eng->undo(m - n + 1);
         if (!self)
             co_return;
+        const std::function<bool()> cancelled = [self] { return !self || self->background_.state().preempting; };
+        facts = co_await moveFacts_(moves, n, cancelled);
+        if (!self)
+            co_return;
+        for (int i = n; i < m; ++i) {
+            co_await eng->playMove(moves[std::size_t(i)].color, moves[std::size_t(i)].point);
+            if (!self)
+                co_return;
+        }
+    } catch (...) {
+        // An engine that failed on the job of a game no longer shown (a command past its time
+        // limit, a process gone) is replaced without a word: its failure is none of the new game's.
+        if (self && generation.stale() && eng == engine_ && !engineReady())
+            replaceEngine(eng);
+        throw;
     }
     markEngineHolds(jobGame, moves, epoch);
 

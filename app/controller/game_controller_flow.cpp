@@ -6,6 +6,7 @@
 
 #include "controller/game_texts.h"
 #include "services/config/preference_file.h"
+#include "toolkit/tasks.h"
 #include "toolkit/worker_task.h"
 
 #include <QCoro/QCoroTask>
@@ -50,11 +51,11 @@ QCoro::Task<> GameController::beginGame(std::optional<int> newSize, std::optiona
     }
     if (newSize)
         size_ = *newSize;
-    // An AI answer still under way belongs to the old game; its background job is let finish.
+    // An AI answer still under way belongs to the old game, and so does a background job: it is
+    // interrupted but not waited for, so the new board shows at once however long the engine takes
+    // to let the job go; the engine takes the new game after it (the lease).
     gameGeneration_.advance();
-    co_await preemptBackground();
-    if (!self)
-        co_return;
+    toolkit::startDetached(preemptBackground(), "后台分析让位");
     replaceGame(GameState::fresh(size_, kDefaultKomi, human.value_or(state_.humanColor)));
     persistResume();
     if (hooks_.afterNewGame)

@@ -4,6 +4,7 @@
 #include "controller/game_texts.h"
 
 #include "controller/analysis_math.h"
+#include "core/position_symmetry.h"
 #include "toolkit/tasks.h"
 
 #include <QDebug>
@@ -34,6 +35,16 @@ int reachedVisits(const std::vector<MoveSuggestion> &suggestions)
     for (const MoveSuggestion &s : suggestions)
         sum += s.visits;
     return sum;
+}
+
+// The engine searches one move of each symmetric set of a symmetric position, so the ownership it
+// reports leans to the part of the board it searched: what is kept for the position is evened
+// out over the position's own symmetries.
+std::optional<BoardEval> evenedOn(const GoBoard &board, std::optional<BoardEval> eval)
+{
+    if (eval && eval->ownership)
+        eval->ownership = symmetricOwnership(board, *eval->ownership);
+    return eval;
 }
 
 }  // namespace
@@ -71,6 +82,7 @@ void GameController::rememberDeep(const PositionAnalysis &analysis, const Reques
     if (!stillAt(origin))
         return;
     deepAnalysisCache_ = analysis;
+    deepAnalysisCache_->eval = *evenedOn(state_.game->board(), analysis.eval);
     deepAnalysisKey_ = origin.key;
 }
 
@@ -334,8 +346,8 @@ QCoro::Task<> GameController::judgeJob(RequestOrigin origin)
         co_return;
     sendPerf(QStringLiteral("judge"), reachedVisits(eval), stopwatch);
     if (eval && stillAt(origin)) {
-        state_.position.judgement = eval;
-        state_.position.positionEval = eval;
+        state_.position.judgement = evenedOn(state_.game->board(), eval);
+        state_.position.positionEval = state_.position.judgement;
         showTerritory_ = true;
     }
 }
@@ -392,7 +404,7 @@ QCoro::Task<> GameController::analysisJob(RequestOrigin origin)
     sendPerf(QStringLiteral("analysis"), reachedVisits(eval), stopwatch);
     if (!eval || !stillAt(origin))
         co_return;
-    state_.position.positionEval = eval;
+    state_.position.positionEval = evenedOn(state_.game->board(), eval);
     showTerritory_ = true;
     logEvent(QStringLiteral("点了形势判断：黑胜率 %1%，").arg(std::lround(eval->blackWinrate * 100))
              + (eval->blackLead >= 0 ? QStringLiteral("黑") : QStringLiteral("白")) + QStringLiteral("领先约 ")

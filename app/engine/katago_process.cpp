@@ -285,14 +285,29 @@ void KataGoProcess::onReplyLate()
 
 void KataGoProcess::fail(const EngineFailure &failure)
 {
-    const QString message = failure.text();
     // The process is ended and everything waiting fails; later calls fail the same way.
+    end(failure, QStringLiteral("!! ") + failure.text());
+    status_ = EngineStatus::error;
+    failure_ = failure;
+    Q_EMIT failed();
+}
+
+void KataGoProcess::endWithPartner(const EngineFailure &partnerFailure)
+{
+    if (!process_)
+        return;
+    end(partnerFailure, QStringLiteral("!! 另一个引擎进程已失败，这个进程随之结束：") + partnerFailure.text());
+    status_ = EngineStatus::stopped;
+}
+
+void KataGoProcess::end(const EngineFailure &failure, const QString &logEntry)
+{
     QProcess *process = process_;
     process_ = nullptr;
     running_ = false;
     replyTimer_->stop();
     noteDropped();
-    logLine(QStringLiteral("!! ") + message);
+    logLine(logEntry);
     if (process) {
         process->disconnect(this);
         if (process->state() == QProcess::NotRunning) {
@@ -305,10 +320,7 @@ void KataGoProcess::fail(const EngineFailure &failure)
     // What was read of the output is dropped with the process.
     outLines_.clear();
     errLines_.clear();
-    status_ = EngineStatus::error;
-    failure_ = failure;
     failAll(takeWaiting(), failure);
-    Q_EMIT failed();
 }
 
 void KataGoProcess::write(const QString &command)

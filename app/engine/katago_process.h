@@ -67,6 +67,10 @@ public:
     QCoro::Task<std::optional<QString>> runAnalyze(QString command, int budgetMs, int visitTarget = 0);
     // SIGTERM, then SIGKILL after killAfter; completes when the process has ended.
     QCoro::Task<> stop();
+    // The engine's other process failed, which ends the engine: this one is killed at once (its
+    // network would stay loaded until the next start) and what waits on it fails with the other's
+    // failure. Stopped, not failed: the failure is the other process's.
+    void endWithPartner(const EngineFailure &partnerFailure);
 
     EngineStatus status() const { return status_; }
     // Why the process failed (its exit, a reply past its time or size limit), until the next
@@ -119,6 +123,8 @@ private:
     void writeCurrent(Pending pending);
     void onReplyLate();
     void fail(const EngineFailure &failure);
+    // Kills the process, drops what was read of it and fails everything waiting with `failure`.
+    void end(const EngineFailure &failure, const QString &logEntry);
     void logLine(const QString &entry);
     // Writes the entry when the allowance keeps it; a flood stops the engine (answers false).
     bool logAllowed(OutputAllowance &allowance, const QString &entry, EngineFailure::Stream stream);

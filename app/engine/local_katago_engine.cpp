@@ -24,8 +24,15 @@ LocalKataGoEngine::LocalKataGoEngine(QString enginePath, QString modelPath, QStr
       play_(new KataGoProcess(folderOf(configPath_) + QStringLiteral("/gtp_play.log"), this)),
       analysis_(new KataGoProcess(folderOf(configPath_) + QStringLiteral("/gtp_analysis.log"), this))
 {
-    for (KataGoProcess *process : {play_, analysis_})
-        connect(process, &KataGoProcess::failed, this, &LocalKataGoEngine::processFailed);
+    for (KataGoProcess *process : {play_, analysis_}) {
+        connect(process, &KataGoProcess::failed, this, [this, process] {
+            // An engine with a failed process is given up whole (every later call fails until it
+            // starts again): its other process ends now, not at the next start.
+            if (const std::optional<EngineFailure> why = process->failure())
+                (process == play_ ? analysis_ : play_)->endWithPartner(*why);
+            Q_EMIT processFailed();
+        });
+    }
 }
 
 // The channels are children: destroying the engine kills both processes.

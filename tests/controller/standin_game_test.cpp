@@ -3,6 +3,7 @@
 
 #include "controller/game_controller.h"
 #include "engine/engine_bootstrap.h"
+#include "engine/local_katago_engine.h"
 #include "engine_sandbox.h"
 #include "game_controller_test_seam.h"
 #include "run_task.h"
@@ -123,6 +124,55 @@ TEST(StandinGame, LeavingAGameWhoseEngineFellSilent)
     }
 }
 
+// 重新开始 while a background job waits on an engine that stopped answering: the new board shows at
+// once, and when the engine gives the job's command up (past its time limit) that failure is none
+// of the new game's: no error is shown, and the AI plays the next game on a new engine. (In free
+// play, where no AI turn sends the engine anything of its own.)
+TEST(StandinGame, ANewGameOverABackgroundJobStuckInTheEngine)
+{
+    EngineSandbox box;
+    box.layRuntime();
+    box.setEnv("QUORVEL_FAKE_KATAGO_HANG_ON", "undo");  // the background job's first step away
+    GameController c([&box]() -> QCoro::Task<std::unique_ptr<GoEngine>> {
+        std::unique_ptr<GoEngine> engine = co_await createBundledEngine(box.places());
+        if (auto *local = dynamic_cast<LocalKataGoEngine *>(engine.get())) {
+            EngineTimings timings;
+            timings.channel.quickLimit = std::chrono::seconds(2);
+            local->setTimings(timings);
+        }
+        co_return engine;
+    });
+    testsupport::runTask(c.warmUpEngine(), std::chrono::seconds(60));
+    testsupport::runTask(c.setMode(GameMode::freePlay));
+    ASSERT_TRUE(c.engineReady());
+    c.setBackgroundEnabled(true);
+    ASSERT_TRUE(testsupport::runTask(c.humanPlay(Point{2, 2})));
+    ASSERT_TRUE(testsupport::runTask(c.humanPlay(Point{6, 6})));
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+            return GameControllerTestSeam::background(c).jobEnd
+                   && transcriptCommands(box.support() + QStringLiteral("/gtp_analysis.log")).contains("undo");
+        },
+        std::chrono::seconds(30)));
+    box.unsetEnv("QUORVEL_FAKE_KATAGO_HANG_ON");
+
+    auto restart = c.newGame();
+    EXPECT_TRUE(c.game()->moves().empty());  // before the engine has let the job go
+    testsupport::runTask(std::move(restart), std::chrono::seconds(30));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !GameControllerTestSeam::background(c).jobEnd; },
+                                     std::chrono::seconds(30)));
+    ASSERT_TRUE(testsupport::waitForDetachedWork());
+    EXPECT_FALSE(c.errorMessage()) << c.errorMessage()->toStdString();
+
+    testsupport::runTask(c.setMode(GameMode::vsAI), std::chrono::seconds(60));
+    ASSERT_TRUE(testsupport::runTask(c.humanPlay(Point{4, 4}), std::chrono::seconds(60)));
+    EXPECT_EQ(c.game()->moves().size(), 2u);
+    EXPECT_FALSE(c.errorMessage());
+    c.dispose();
+    EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }, std::chrono::seconds(15)));
+    EXPECT_TRUE(testsupport::waitForDetachedWork());
+}
+
 // A board-size change whose new size kills the engine (a network replaced while the program runs:
 // KataGo loads it again for the new size and dies on it). The engine is started again at once:
 // when that works, the AI's turn follows; when it cannot, the screen says why and the engine is
@@ -175,7 +225,8 @@ TEST(StandinGame, ABoardSizeChangeThatKillsTheEngine)
 }
 
 // An engine process the system kills while nothing waits on it: the screen says so at once, in
-// the words of how it ended, and the engine is not ready; the next move starts a new engine.
+// the words of how it ended, the engine is not ready and its other process ends too (the engine
+// is given up); the next move starts a new engine.
 TEST(StandinGame, AnEngineKilledAtRestIsShownAtOnce)
 {
     EngineSandbox box;
@@ -183,18 +234,31 @@ TEST(StandinGame, AnEngineKilledAtRestIsShownAtOnce)
     GameController c([&box]() { return createBundledEngine(box.places()); });
     testsupport::runTask(c.warmUpEngine(), std::chrono::seconds(60));
     testsupport::runTask(c.newGame(9));
-    ASSERT_TRUE(c.engineReady());
-    const QList<qint64> pids = engineChildPids();
-    ASSERT_EQ(pids.size(), 2);
-    ::kill(pid_t(pids.front()), SIGKILL);
-    ASSERT_TRUE(testsupport::waitFor([&] { return c.errorMessage().has_value(); }, std::chrono::seconds(10)));
-    EXPECT_EQ(*c.errorMessage(), QStringLiteral("AI 引擎进程被系统强行结束（信号 9，常见原因是内存不足）"));
-    EXPECT_FALSE(c.engineReady());
+    // The play process is the one given the human-imitation network.
+    for (const bool killPlay : {true, false}) {
+        SCOPED_TRACE(killPlay ? "the play process" : "the analysis process");
+        ASSERT_TRUE(c.engineReady());
+        const QList<qint64> pids = engineChildPids();
+        ASSERT_EQ(pids.size(), 2);
+        const auto isPlay = [](qint64 pid) {
+            return EngineSandbox::readFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains("-human-model");
+        };
+        const qint64 victim = isPlay(pids.front()) == killPlay ? pids.front() : pids.back();
+        ::kill(pid_t(victim), SIGKILL);
+        ASSERT_TRUE(testsupport::waitFor([&] { return c.errorMessage().has_value(); }, std::chrono::seconds(10)));
+        EXPECT_EQ(*c.errorMessage(), QStringLiteral("AI 引擎进程被系统强行结束（信号 9，常见原因是内存不足）"));
+        EXPECT_FALSE(c.engineReady());
+        EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }, std::chrono::seconds(10)));
 
-    ASSERT_TRUE(testsupport::runTask(c.humanPlay(Point{4, 4}), std::chrono::seconds(60)));
-    EXPECT_EQ(c.game()->moves().size(), 2u);
-    EXPECT_FALSE(c.errorMessage());
-    EXPECT_TRUE(c.engineReady());
+        const std::size_t before = c.game()->moves().size();
+        int x = 4;  // on the first free point of the diagonal from 4-4
+        while (c.game()->board().stoneAt(x, x) != Stone::empty)
+            --x;
+        ASSERT_TRUE(testsupport::runTask(c.humanPlay(Point{x, x}), std::chrono::seconds(60)));
+        EXPECT_EQ(c.game()->moves().size(), before + 2);
+        EXPECT_FALSE(c.errorMessage());
+        EXPECT_TRUE(c.engineReady());
+    }
     c.dispose();
     EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }, std::chrono::seconds(15)));
     EXPECT_TRUE(testsupport::waitForDetachedWork());

@@ -420,12 +420,13 @@ TEST_F(Engine, FinalScoreNeverFails)
     // Whole points of area against a komi of 7.5.
     EXPECT_DOUBLE_EQ(std::fabs(std::fmod(*score, 1.0)), 0.5);
 
-    // The analysis process dies: no score, and the engine is in error though play runs.
+    // The analysis process dies: no score, and the engine is in error, its play process ended
+    // with it.
     box.setEnv("QUORVEL_FAKE_KATAGO_CRASH_ON", "final_score");
     LocalKataGoEngine &dying = started();
     EXPECT_EQ(runTask(dying.finalScore()), std::nullopt);
     EXPECT_EQ(dying.status(), EngineStatus::error);
-    EXPECT_EQ(dying.playProcess().status(), EngineStatus::ready);
+    EXPECT_EQ(dying.playProcess().status(), EngineStatus::stopped);
 }
 
 TEST_F(Engine, RankChanges)
@@ -566,6 +567,9 @@ TEST_F(Engine, FailuresReachTheCaller)
         EXPECT_TRUE(failure.startsWith(c.failure)) << qPrintable(failure);
         EXPECT_EQ(local.status(), c.after);
         if (c.laterCallsFail) {
+            // An engine with a failed process is given up whole: its other process (with its
+            // network loaded) ends as well, before anything starts it again.
+            EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }));
             EXPECT_EQ(failureOf(local.playMove(Stone::white, Point{4, 4})).left(c.failure.size()), c.failure);
             EXPECT_EQ(failureOf(local.suggestMoves(3, Stone::black)).left(c.failure.size()), c.failure);
             // Started again, it works.

@@ -52,6 +52,12 @@ struct NavigatorDialogs : ::testing::Test {
                 return entry->property("message").toString();
         return {};
     }
+    void clearToasts()
+    {
+        for (QWidget *entry : navigator.overlay()->entries())
+            if (entry->objectName() == "appToast")
+                navigator.overlay()->remove(entry);
+    }
     int requests(const QString &method, const QString &path) const
     {
         int count = 0;

@@ -28,9 +28,9 @@ class ResendCountdown;
 QCoro::Task<bool> showLoginDialog(QWidget *context, std::optional<QString> hint = std::nullopt);
 // The same without waiting for it, for a view that goes on (the page redraws itself on a sign-in).
 void openLoginDialog(QWidget *context, QString hint);
-// A dialog's one answer to an expired login, whichever of its requests met it
-// (AuthRequiredException): every dialog over the page closes (what they showed belonged to the
-// account that is signed out now) and the login dialog opens over the page with the hint.
+// An expired login (AuthRequiredException) that leaves a dialog nothing to show: every dialog over
+// the page closes (what they showed belonged to the account that is signed out now) and the login
+// dialog opens over the page with the hint. Which requests answer so: ui/cloud/expired_login_answer.h.
 void closeForLogin(QWidget *dialog, const QString &hint);
 
 class LoginDialog : public account_ui::AccountDialog {

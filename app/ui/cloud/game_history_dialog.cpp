@@ -3,7 +3,6 @@
 #include "ui/kit/theme.h"
 
 #include "services/account/auth_service.h"
-#include "services/backend/api_exceptions.h"
 #include "services/records/game_record_service.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
@@ -24,13 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-const QString kLoginHint = QStringLiteral("登录后即可查看云端对局历史");
-// Every request of the open dialog meets an expired login with the one answer (closeForLogin).
-const QString kExpiredHint = QStringLiteral("登录已过期，重新登录后即可管理云端棋谱");
-
-}  // namespace
+using cloud_ui::CloudStep;
 
 GameHistoryDialog::GameHistoryDialog(std::function<void(qint64)> onDeleted, QWidget *parent)
     : QWidget(parent), onDeleted_(std::move(onDeleted))
@@ -162,7 +155,7 @@ QCoro::Task<> GameHistoryDialog::loadFirst()
     error_.reset();
     rebuild();
     auto request = GameRecordService::instance().list(0);
-    const auto fetched = co_await cloud_ui::fetchFor(this, std::move(request), kExpiredHint);
+    const auto fetched = co_await cloud_ui::fetchFor(this, std::move(request), CloudStep::historyFirstPage);
     if (!fetched)
         co_return;
     if (const auto &page = fetched->value) {
@@ -186,7 +179,7 @@ QCoro::Task<> GameHistoryDialog::loadMore()
     // have moved up, and asking for page_ + 1 would skip a record.
     const int wanted = int(items().size()) / GameRecordService::kPageSize;
     auto request = GameRecordService::instance().list(wanted);
-    const auto fetched = co_await cloud_ui::fetchFor(this, std::move(request), kExpiredHint);
+    const auto fetched = co_await cloud_ui::fetchFor(this, std::move(request), CloudStep::historyFurtherPage);
     if (!fetched)
         co_return;
     const std::optional<GameRecordPage> &page = fetched->value;
@@ -216,7 +209,7 @@ QCoro::Task<> GameHistoryDialog::open(GameRecordSummary record)
         co_return;
     opening_ = true;
     auto request = GameRecordService::instance().detailSgf(record.id);
-    const auto fetched = co_await cloud_ui::fetchFor(this, std::move(request), kExpiredHint);
+    const auto fetched = co_await cloud_ui::fetchFor(this, std::move(request), CloudStep::openRecord);
     if (!fetched)
         co_return;
     const std::optional<QString> &sgf = fetched->value;
@@ -245,22 +238,15 @@ QCoro::Task<> GameHistoryDialog::remove(GameRecordSummary record)
                               QStringLiteral("取消"), QStringLiteral("删除"), true);
     if (!sure || !self)
         co_return;
-    std::optional<QString> failure;
-    bool loginNeeded = false;
-    try {
-        co_await GameRecordService::instance().deleteRecord(record.id);
-    } catch (const AuthRequiredException &) {
-        loginNeeded = true;
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
-    if (!self)
+    auto deleting = [](qint64 id) -> QCoro::Task<bool> {
+        co_await GameRecordService::instance().deleteRecord(id);
+        co_return true;
+    };
+    auto request = deleting(record.id);
+    const auto fetched = co_await cloud_ui::fetchFor(this, std::move(request), CloudStep::deleteRecord);
+    if (!fetched)
         co_return;
-    if (loginNeeded) {
-        closeForLogin(this, kExpiredHint);
-        co_return;
-    }
-    if (failure) {
+    if (const std::optional<QString> &failure = fetched->failure) {
         showAppToast(QStringLiteral("删除失败：") + *failure, AppToastKind::error);
         co_return;
     }
@@ -277,7 +263,8 @@ QCoro::Task<std::optional<GameHistoryPick>> showGameHistoryDialog(QWidget *conte
 {
     QPointer<QWidget> at(context);
     if (!AuthService::instance().isLoggedIn()) {
-        const bool signedIn = co_await showLoginDialog(context, kLoginHint);
+        const bool signedIn =
+            co_await showLoginDialog(context, cloud_ui::expiredLoginAnswer(CloudStep::historyFirstPage).hint);
         if (!signedIn || !at)
             co_return std::nullopt;
     }

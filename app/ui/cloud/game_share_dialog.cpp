@@ -1,12 +1,10 @@
 #include "ui/cloud/game_share_dialog.h"
 
-#include "services/backend/api_exceptions.h"
-#include "services/backend/user_facing_error.h"
 #include "services/config/app_config.h"
 #include "services/records/game_record_service.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
-#include "ui/account/login_dialog.h"
+#include "ui/cloud/cloud_fetch.h"
 #include "ui/kit/app_toast.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/dialog_route.h"
@@ -165,32 +163,19 @@ QCoro::Task<> GameShareDialog::apply(ShareVisibility visibility)
 {
     if (busy_)
         co_return;
-    QPointer<GameShareDialog> self(this);
     busy_ = true;
     refresh();
-    std::optional<QString> failure;
-    std::optional<QString> token;
-    bool loginNeeded = false;
     const QString note = note_->toPlainText().trimmed();
-    try {
-        token = co_await GameRecordService::instance().setVisibility(record_.id, visibility, note);
-    } catch (const AuthRequiredException &) {
-        loginNeeded = true;
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
-    if (!self)
+    auto request = GameRecordService::instance().setVisibility(record_.id, visibility, note);
+    const auto fetched = co_await cloud_ui::fetchFor(this, std::move(request), cloud_ui::CloudStep::changeSharing);
+    if (!fetched)
         co_return;
-    if (loginNeeded) {
-        closeForLogin(this, QStringLiteral("登录已过期，重新登录后即可管理云端棋谱"));
-        co_return;
-    }
     busy_ = false;
-    if (failure) {
+    if (const std::optional<QString> &failure = fetched->failure) {
         showAppToast(*failure, AppToastKind::error);
     } else {
         visibility_ = visibility;
-        token_ = token;
+        token_ = *fetched->value;
         sentNote_ = note;
         if (onChanged)
             onChanged();

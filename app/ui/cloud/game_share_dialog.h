@@ -24,8 +24,8 @@ public:
     // The link while a token is held: the site address + "/g/" + the token.
     std::optional<QString> shareUrl() const;
 
-    // Sends the visibility with the trimmed note; the switch follows only on success. An expired
-    // login gets a dialog's one answer (closeForLogin).
+    // Sends the visibility with the trimmed note; the switch follows only on success. A failure,
+    // an expired login too, is an error toast with its text alone.
     QCoro::Task<> apply(ShareVisibility visibility);
     // "完成": a note edited while the link is on is sent first (the dialog stays when that fails).
     QCoro::Task<> finish();

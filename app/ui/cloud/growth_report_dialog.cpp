@@ -28,8 +28,6 @@
 
 namespace {
 
-const QString kLoginHint = QStringLiteral("登录后即可查看成长报告");
-
 QWidget *statBox(const QString &caption, const QString &value)
 {
     auto *box = new QWidget;
@@ -94,7 +92,7 @@ QCoro::Task<> GrowthReportDialog::load()
     error_.reset();
     rebuild();
     auto request = GameRecordService::instance().stats();
-    auto fetched = co_await cloud_ui::fetchFor(this, std::move(request), kLoginHint);
+    auto fetched = co_await cloud_ui::fetchFor(this, std::move(request), cloud_ui::CloudStep::growthReport);
     if (!fetched)
         co_return;
     stats_ = std::move(fetched->value);
@@ -189,7 +187,8 @@ QCoro::Task<> showGrowthReportDialog(QWidget *context)
 {
     QPointer<QWidget> at(context);
     if (!AuthService::instance().isLoggedIn()) {
-        const bool signedIn = co_await showLoginDialog(context, kLoginHint);
+        const bool signedIn =
+            co_await showLoginDialog(context, cloud_ui::expiredLoginAnswer(cloud_ui::CloudStep::growthReport).hint);
         if (!signedIn || !at)
             co_return;
     }

@@ -103,6 +103,7 @@ Faults Faults::fromEnvironment()
     faults.floodErrors = !env("QUORVEL_FAKE_KATAGO_FLOOD_ERRORS").empty();
     faults.stopOn = splitOn(env("QUORVEL_FAKE_KATAGO_STOP_ON"), ',');
     faults.killOn = splitOn(env("QUORVEL_FAKE_KATAGO_KILL_ON"), ',');
+    faults.leanTo = env("QUORVEL_FAKE_KATAGO_LEAN");
     if (const char *reply = std::getenv("QUORVEL_FAKE_KATAGO_GENMOVE"))
         faults.genmoveReply = reply;
     return faults;
@@ -642,8 +643,16 @@ std::optional<std::string> GtpSession::nextInfoLine(AnalysisStream &stream)
              << " rawStWrError -1 rawStScoreError -1 rawVarTimeLeft -1";
     }
     if (stream.ownership) {
+        std::vector<double> ownership = search.rootOwnership();
+        if (const std::optional<Point> lean = parseVertex(faults_.leanTo, size_)) {
+            for (int y = 0; y < size_; ++y)
+                for (int x = 0; x < size_; ++x)
+                    if (std::abs(x - lean->x) <= 3 && std::abs(y - lean->y) <= 3
+                        && board_.stoneAt(x, y) == Stone::empty)
+                        ownership[std::size_t(x + y * size_)] = 0.9;
+        }
         line << " ownership";
-        for (double value : search.rootOwnership())
+        for (double value : ownership)
             line << ' ' << num(sign * value);
     }
     if (order == 0)

@@ -36,6 +36,7 @@ struct Faults {
     bool floodErrors = false;
     std::vector<std::string> stopOn;
     std::vector<std::string> killOn;
+    std::string leanTo;  // a vertex: the ownership kata-analyze reports leans to Black around it
 
     static Faults fromEnvironment();
 };

@@ -43,6 +43,9 @@
 //   QUORVEL_FAKE_KATAGO_KILL_ON=LIST           kill itself with SIGKILL (as the system's
 //                                              out-of-memory killer does) at a matching command,
 //                                              after its log lines for it
+//   QUORVEL_FAKE_KATAGO_LEAN=VERTEX            the ownership of kata-analyze gives Black the empty
+//                                              points within three lines of VERTEX, as a search of
+//                                              one corner of a symmetric position leans
 //   QUORVEL_FAKE_KATAGO_LOG=PATH               append every command line received to PATH
 //   QUORVEL_FAKE_KATAGO_SEED=N                 the seed of the playouts (default 1)
 //   QUORVEL_FAKE_KATAGO_ONLY=play|analysis     the switches of the session (not those of the

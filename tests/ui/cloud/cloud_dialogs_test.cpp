@@ -299,37 +299,47 @@ TEST_F(CloudDialogs, HistoryWithoutSignInAsksForALoginFirst)
     EXPECT_EQ(navigator.routeCount(), 0);
 }
 
-// Whichever request of the open history meets an expired login (its first page, a further page,
-// opening a record, deleting one, switching a share), the answer is one: every dialog closes, for
-// what they showed was the signed-out account's, and the login dialog opens over the page.
-TEST_F(CloudDialogs, AnExpiredLoginInsideTheHistoryHasOneAnswer)
+// Each request of the history and its share dialog meets an expired login with its step's own
+// answer: the first page closes the history for the sign-in; a further page, opening a record and
+// the share switch show the message as any other failure, with the step's prefix; deleting opens
+// the sign-in over the history, which stays.
+TEST_F(CloudDialogs, AnExpiredLoginIsAnsweredByItsStep)
 {
     using Step = std::function<void(CloudDialogs &, GameHistoryDialog &)>;
+    const QString expiredText = "未登录或登录已过期，请先登录";
     const struct Row {
         const char *step;
         QString method;
         std::function<QString(qint64 id)> path;
         Step act;  // none: the first page meets it
+        bool historyStays;
+        QString loginHint;  // empty: no sign-in opens
+        QString toast;      // empty: none
+        int routes;         // shown once the step has answered
     } rows[] = {
-        {"first page", "GET", [](qint64) { return kGames; }, {}},
+        {"first page", "GET", [](qint64) { return kGames; }, {}, false, "登录后即可查看云端对局历史", "", 1},
         {"加载更多", "GET", [](qint64) { return kGames; },
-         [](CloudDialogs &, GameHistoryDialog &history) { toolkit::startDetached(history.loadMore(), "test"); }},
+         [](CloudDialogs &, GameHistoryDialog &history) { toolkit::startDetached(history.loadMore(), "test"); }, true,
+         "", "加载失败：" + expiredText, 1},
         {"open", "GET", [](qint64 id) { return kGames + "/" + QString::number(id); },
          [](CloudDialogs &, GameHistoryDialog &history) {
              toolkit::startDetached(history.open(history.items().first()), "test");
-         }},
+         },
+         true, "", "打开失败：" + expiredText, 1},
         {"delete", "DELETE", [](qint64 id) { return kGames + "/" + QString::number(id); },
          [](CloudDialogs &t, GameHistoryDialog &history) {
              toolkit::startDetached(history.remove(history.items().first()), "test");
              ASSERT_TRUE(waitFor([&] { return t.named<QPushButton>("confirmOk") != nullptr; }));
              t.click(t.named<QPushButton>("confirmOk"));
-         }},
+         },
+         true, "登录已过期，重新登录后即可管理云端棋谱", "", 2},
         {"share", "POST", [](qint64 id) { return kGames + "/" + QString::number(id) + "/visibility"; },
          [](CloudDialogs &t, GameHistoryDialog &history) {
              toolkit::startDetached(history.share(history.items().first()), "test");
              ASSERT_TRUE(waitFor([&] { return t.top<GameShareDialog>() != nullptr; }));
              t.click(t.named<QAbstractButton>("shareSwitch"));
-         }},
+         },
+         true, "", expiredText, 2},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.step);
@@ -343,18 +353,27 @@ TEST_F(CloudDialogs, AnExpiredLoginInsideTheHistoryHasOneAnswer)
         toolkit::startDetached([](QWidget *at)
                                    -> QCoro::Task<> { co_await showGameHistoryDialog(at, {}); }(navigator.home()),
                                "test");
+        QPointer<GameHistoryDialog> history;
         if (row.act) {
             ASSERT_TRUE(waitFor([&] { return top<GameHistoryDialog>() && !top<GameHistoryDialog>()->loading(); }));
-            ASSERT_EQ(top<GameHistoryDialog>()->items().first().id, newest);
+            history = top<GameHistoryDialog>();
+            ASSERT_EQ(history->items().first().id, newest);
             backend.script(row.method, row.path(newest), expired);
-            row.act(*this, *top<GameHistoryDialog>());
+            row.act(*this, *history);
         }
-        ASSERT_TRUE(waitFor([&] { return top<LoginDialog>() != nullptr; }));
-        EXPECT_EQ(navigator.routeCount(), 1);
-        EXPECT_EQ(named<QLabel>("loginHint")->text(), "登录已过期，重新登录后即可管理云端棋谱");
-        EXPECT_FALSE(AuthService::instance().isLoggedIn());
-        EXPECT_EQ(toastText(), QString());
-        navigator.pop();
+        ASSERT_TRUE(waitFor([&] { return top<LoginDialog>() != nullptr || !toastText().isEmpty(); }));
+        EXPECT_EQ(navigator.routeCount(), row.routes);
+        EXPECT_EQ(!history.isNull(), row.historyStays);
+        if (row.loginHint.isEmpty()) {
+            EXPECT_EQ(top<LoginDialog>(), nullptr);
+        } else {
+            ASSERT_NE(top<LoginDialog>(), nullptr);
+            EXPECT_EQ(named<QLabel>("loginHint")->text(), row.loginHint);
+        }
+        EXPECT_EQ(toastText(), row.toast);
+        EXPECT_FALSE(AuthService::instance().isLoggedIn());  // the backend's 401 signed the user out
+        while (navigator.pop()) {}
+        clearToasts();
         ASSERT_TRUE(testsupport::waitForDetachedWork());
     }
 }

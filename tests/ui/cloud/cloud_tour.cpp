@@ -206,12 +206,12 @@ int main(int argc, char **argv)
                                -> QCoro::Task<> { co_await showGameShareDialog(at, r); }(page, shared),
                            "tour");
     shot("2-share");
-    // The share switch meets an expired login: the dialogs close, the sign-in opens over the page.
+    // The share switch meets an expired login: its error toast, the dialog stays.
     backend.script("POST", QString("/api/quorvel/c/games/%1/visibility").arg(shared.id),
                    {{"status", 401}, {"json", QJsonObject{{"message", "登录已过期"}}}});
     if (auto *sharing = qobject_cast<GameShareDialog *>(navigator->topRoute()))
         sharing->findChild<QAbstractButton *>("shareSwitch")->click();
-    testsupport::waitFor([&] { return qobject_cast<LoginDialog *>(navigator->topRoute()) != nullptr; });
+    testsupport::waitFor([] { return !AuthService::instance().isLoggedIn(); });
     shot("2b-share-expired-login");
     closeAll();
     testsupport::runTask(AuthService::instance().login("player@example.com", "secret1"));

@@ -2,6 +2,7 @@
 // engine program: start, play and the AI's answer, passes to the end, the arrangements of the
 // layout, focus mode, and the engine processes ended with the page.
 
+#include "core/position_symmetry.h"
 #include "engine/engine_bootstrap.h"
 #include "engine_sandbox.h"
 #include "services/config/app_config.h"
@@ -390,6 +391,33 @@ TEST_F(GamePageTest, CommandButtonsStayWhenTheStatusCardGrows)
     EXPECT_TRUE(shown("leadText"));
     EXPECT_TRUE(shown("chipHideTerritory"));
     EXPECT_EQ(positions(), before);
+}
+
+// KataGo searches one move of each symmetric set of a symmetric position, so the ownership it
+// reports leans to the part of the board it searched (the stand-in is made to lean to R17 here).
+// The map drawn for 形势判断 is as symmetric as the position: on the empty board, the corner's
+// lean is shared by all four.
+TEST_F(GamePageTest, TheOwnershipMapOfASymmetricPositionIsDrawnSymmetric)
+{
+    box.setEnv("QUORVEL_FAKE_KATAGO_LEAN", "R17");
+    start();
+    ASSERT_EQ(c()->size(), 19);
+    ASSERT_TRUE(c()->game()->moves().empty());
+    testsupport::runTask(c()->requestAnalysis());
+    ASSERT_TRUE(c()->positionEval() && c()->showTerritory());
+    QCoreApplication::processEvents();
+    const BoardPainter::List<double> &drawn = page->layoutArea()->boardView()->painter().input().ownership;
+    ASSERT_TRUE(drawn);
+    ASSERT_EQ(drawn->size(), 19u * 19u);
+    const std::vector<double> &map = *drawn;
+    const auto at = [&](Point p) { return map[std::size_t(p.x + p.y * 19)]; };
+    for (const Point corner : {Point{16, 2}, Point{2, 2}, Point{2, 16}, Point{16, 16}})
+        EXPECT_GT(at(corner), 0.2) << corner.toString();
+    for (int s = 0; s < kBoardSymmetries; ++s)
+        for (int y = 0; y < 19; ++y)
+            for (int x = 0; x < 19; ++x)
+                ASSERT_NEAR(at({x, y}), at(symmetricPoint({x, y}, s, 19)), 1e-9)
+                    << "symmetry " << s << " at " << Point{x, y}.toString();
 }
 
 // Every 19x19 game passes move 99: the status card's title shows whole at each landscape width

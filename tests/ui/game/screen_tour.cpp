@@ -64,6 +64,11 @@ int main(int argc, char **argv)
     // AI 支招 on the empty board: three different ideas on the board and in the panel.
     testsupport::runTask(c->requestSuggestions());
     shot("1b-suggestions-empty-1360x820");
+    // 形势判断 on the empty board: the map is as symmetric as the board (run the tour with
+    // QUORVEL_FAKE_KATAGO_LEAN=R17 to see it even out an engine that leans to one corner).
+    testsupport::runTask(c->requestAnalysis());
+    shot("1c-judgement-empty-1360x820");
+    c->dismissJudge();
     for (Point p : {Point{15, 3}, Point{3, 15}, Point{16, 15}, Point{2, 3}, Point{9, 9}, Point{13, 16}})
         play(p);
     tour.shotAtSizes("2-vsai", 400ms);
