@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the stand-in backend on a free loopback port and points the application of the given
-# HOME at it (HOME/.quorvel/config.json); stays in the foreground until interrupted.
+# HOME at it, its update feed too (HOME/.quorvel/config.json); stays in the foreground until
+# interrupted.
 #   tools/dev-backend.sh /tmp/quorvel-home      # then, beside it: HOME=/tmp/quorvel-home ./run.sh
 #   tools/dev-backend.sh /tmp/quorvel-home --endless-coach   # the coach's answers never end: lines
 #                                               # without answer, as fast as the connection takes them

@@ -89,9 +89,11 @@ QString shortError(const QString &message, const std::optional<EngineFailure> &f
         }
     }
     if (failure && failure->kind == Kind::exited && !failure->reason.isEmpty()) {
-        // A process that ended: its own reason first (a network or a library it could not load in
-        // the player's words), then how it ended when that fits (the tooltip has it always).
-        text = reasonFirst(exitReasonText(failure->reason.trimmed()));
+        // A process that ended: its own reason first (a network or a library it could not load, a
+        // configuration it refused, in the player's words), then how it ended when that fits (the
+        // tooltip has it always).
+        text = failure->configFile.isEmpty() ? reasonFirst(exitReasonText(failure->reason.trimmed()))
+                                             : configRefusalText(failure->configFile, failure->reason);
         const QString exit = EngineFailure::exit(failure->exitCode, QString()).text();
         const QString gone = QStringLiteral("AI 引擎已退出");
         if (text.size() + 3 + exit.size() <= 80)

@@ -1,5 +1,6 @@
 #include "engine/engine_exit.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -16,7 +17,9 @@ bool saysSomethingWentWrong(const QString &text)
     static const QRegularExpression warning(QStringLiteral("^WARNING\\b"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression
         wrong(QStringLiteral("\\b(?:errors?|exception|failed|failure|fatal|could not|cannot|can't|unable to|"
-                             "terminate called|aborted|segmentation fault|assertion|out of memory)\\b"),
+                             "terminate called|aborted|segmentation fault|assertion|out of memory)\\b|"
+                             // the loader's line for a library older than the program needs
+                             "\\bversion \\S+ not found\\b"),
               QRegularExpression::CaseInsensitiveOption);
     if (text.startsWith(kWhat))
         return true;
@@ -81,15 +84,47 @@ QString exitEndingText(int exitCode)
     }
 }
 
+namespace {
+
+// The dynamic loader's line, in the player's words: the library by its file name and what to do.
+// Empty for any other line.
+QString loaderReasonText(const QString &line)
+{
+    // "/…/katago: /lib/x86_64-linux-gnu/libc.so.6: version `GLIBC_2.38' not found (required by /…/katago)":
+    // the program was built against a newer system than this one.
+    static const QRegularExpression
+        version(QStringLiteral("([^\\s:]+): version [`'\u2018]([^'`\u2019]+)['\u2019] not found \\(required by"));
+    if (const auto found = version.match(line); found.hasMatch())
+        return QStringLiteral("运行库 %1 版本太旧（缺少 %2）：请换用为本系统编译的 KataGo")
+            .arg(nameOf(found.captured(1)), found.captured(2));
+
+    // "/…/katago: error while loading shared libraries: libzip.so.4: cannot open shared object file:
+    // No such file or directory"; a library found but unusable is named by its path
+    // ("…: /opt/lib/libzip.so.4: file too short").
+    static const QRegularExpression loading(QStringLiteral("error while loading shared libraries: ([^:]+): (.*)$"));
+    const auto found = loading.match(line);
+    if (!found.hasMatch())
+        return {};
+    const QString library = nameOf(found.captured(1).trimmed());
+    const QString problem = found.captured(2);
+    if (problem.startsWith(QStringLiteral("cannot open shared object file")))
+        return QStringLiteral("缺少运行库 %1：请安装它，或设置 LD_LIBRARY_PATH 指向它所在的文件夹").arg(library);
+    QString why;
+    if (problem.startsWith(QStringLiteral("file too short")))
+        why = QStringLiteral("（文件不完整）");
+    else if (problem.startsWith(QStringLiteral("wrong ELF class")))
+        why = QStringLiteral("（32 位与 64 位不符）");
+    else if (problem.startsWith(QStringLiteral("invalid ELF header")))
+        why = QStringLiteral("（不是有效的运行库）");
+    return QStringLiteral("运行库 %1 无法加载%2：请重新安装它，或设置 LD_LIBRARY_PATH 指向完好的副本").arg(library, why);
+}
+
+}  // namespace
+
 QString exitReasonText(const QString &reasonLine)
 {
-    // The loader: "/…/katago: error while loading shared libraries: libzip.so.4: cannot open shared
-    // object file: No such file or directory".
-    static const QRegularExpression
-        library(QStringLiteral("error while loading shared libraries: ([^:\\s]+): cannot open shared object file"));
-    if (const auto found = library.match(reasonLine); found.hasMatch())
-        return QStringLiteral("缺少运行库 %1：请安装它，或设置 LD_LIBRARY_PATH 指向它所在的文件夹")
-            .arg(found.captured(1));
+    if (QString loader = loaderReasonText(reasonLine); !loader.isEmpty())
+        return loader;
 
     // A network KataGo could not read: "Error loading or parsing model file /…/normal.bin.gz: Error
     // while ungzipping file, … File: /…/normal.bin.gz". Which of the two networks it is must show.
@@ -110,4 +145,47 @@ QString exitReasonText(const QString &reasonLine)
         }
     }
     return reasonLine;
+}
+
+bool isConfigRefusal(const QString &reasonLine)
+{
+    static const QRegularExpression config(QStringLiteral("\\bconfig file\\b|\\bspecified multiple times in\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return config.match(reasonLine).hasMatch();
+}
+
+QString shownConfigRefusal(const QString &reasonLine)
+{
+    // The file's own line follows "in config file:"; it tells the player nothing the file does not.
+    static const QRegularExpression quoted(QStringLiteral("^(.*\\bin config file)\\s*:.*$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString shown = reasonLine;
+    if (const auto found = quoted.match(reasonLine); found.hasMatch())
+        shown = found.captured(1);
+    constexpr qsizetype kLongest = 160;
+    if (shown.size() > kLongest)
+        shown = shown.left(kLongest - 1) + QStringLiteral("…");
+    for (QChar &c : shown)
+        if (!c.isPrint() || c == QChar::ReplacementCharacter)
+            c = QLatin1Char('?');
+    return shown;
+}
+
+QString configRefusalText(const QString &configPath, const QString &reasonLine)
+{
+    static const QRegularExpression line(QStringLiteral("\\bline (\\d+)\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const auto found = line.match(reasonLine);
+    const QString where = found.hasMatch() ? QStringLiteral("（第 %1 行有误）").arg(found.captured(1)) : QString();
+    return QStringLiteral("读不了配置文件 %1%2：删除它即可恢复自带设置").arg(nameOf(configPath), where);
+}
+
+QString configRefusalPlace(const QString &configPath)
+{
+    // The folder as the player knows it: under the home folder, from "~".
+    QString folder = QFileInfo(configPath).absolutePath();
+    const QString home = QDir::homePath();
+    if (folder == home || folder.startsWith(home + QLatin1Char('/')))
+        folder = QLatin1Char('~') + folder.mid(home.size());
+    return QStringLiteral("它在 %1").arg(folder);
 }

@@ -22,7 +22,22 @@ QString exitReasonLine(const QStringList &errorLines);
 // "AI 引擎进程已退出（退出码 3）".
 QString exitEndingText(int exitCode);
 
-// The engine's reason in the player's words: a network it could not read and a shared library
-// the system could not find are said in Chinese, the file by its name with what to do; any other
-// reason stays in the engine's own words.
+// The engine's reason in the player's words: a network it could not read and every failure of the
+// dynamic loader (a library missing, too old for the program, damaged or of the wrong kind) are said
+// in Chinese, the file by its name with what to do; any other reason stays in the engine's own words.
 QString exitReasonText(const QString &reasonLine);
+
+// Whether the reason is KataGo refusing its configuration file: "Could not parse line 11 in config
+// file: …", "Key 'x' was specified multiple times in …" and the like.
+bool isConfigRefusal(const QString &reasonLine);
+
+// A configuration refusal as it may be shown: what KataGo quotes of the file after "in config
+// file" dropped, and characters that do not print (a file of random bytes) replaced by "?". The
+// file is the player's and may hold anything.
+QString shownConfigRefusal(const QString &reasonLine);
+
+// A configuration refusal in the player's words: which file, and that removing it brings back the
+// bundled settings ("读不了配置文件 quorvel_gtp.cfg（第 11 行有误）：删除它即可恢复自带设置").
+QString configRefusalText(const QString &configPath, const QString &reasonLine);
+// Where that file is: "它在 ~/.local/share/Quorvel" (from "~" under the home folder).
+QString configRefusalPlace(const QString &configPath);

@@ -24,10 +24,14 @@ EngineFailure EngineFailure::refusal(QString text)
     return failureOfKind(Kind::refused, std::move(text));
 }
 
-EngineFailure EngineFailure::exit(int code, QString lastErrorLine)
+EngineFailure EngineFailure::exit(int code, QString lastErrorLine, const QString &configPath)
 {
     EngineFailure failure = failureOfKind(Kind::exited, std::move(lastErrorLine));
     failure.exitCode = code;
+    if (!configPath.isEmpty() && isConfigRefusal(failure.reason)) {
+        failure.configFile = configPath;
+        failure.reason = shownConfigRefusal(failure.reason);
+    }
     return failure;
 }
 
@@ -69,9 +73,12 @@ QString EngineFailure::text() const
         return reason;
     case Kind::exited: {
         QString text = exitEndingText(exitCode);
-        if (!reason.isEmpty())
-            text += QStringLiteral("：") + reason;
-        return text;
+        if (!configFile.isEmpty())
+            text += QStringLiteral("：") + configRefusalText(configFile, reason) + QStringLiteral("，")
+                    + configRefusalPlace(configFile) + QStringLiteral("。");
+        else if (!reason.isEmpty())
+            text += QStringLiteral("：");
+        return text + reason;
     }
     case Kind::launch:
         return QStringLiteral("启动 AI 引擎失败：") + reason;

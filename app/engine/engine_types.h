@@ -39,10 +39,14 @@ struct EngineFailure {
     std::chrono::milliseconds limit{0};
     Stream stream = Stream::outputLine;
     qsizetype size = 0;  // bytes; lines for replyLines
+    // The configuration file an exited process refused (its `reason` says how), or empty.
+    QString configFile;
 
     static EngineFailure message(QString text);
     static EngineFailure refusal(QString text);
-    static EngineFailure exit(int code, QString lastErrorLine);
+    // A reason that refuses the process's configuration (`configPath`, when known) names the file,
+    // and keeps nothing the file holds.
+    static EngineFailure exit(int code, QString lastErrorLine, const QString &configPath = {});
     static EngineFailure launchFailed(Launch why, QString systemWords);
     static EngineFailure timeout(QString command, std::chrono::milliseconds limit);
     static EngineFailure overflow(Stream stream, qsizetype size, QString command = {});

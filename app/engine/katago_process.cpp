@@ -148,6 +148,9 @@ QCoro::Task<> KataGoProcess::start(QString executable, QStringList arguments)
     if (process_)
         co_await stop();
     status_ = EngineStatus::starting;
+    // The configuration it reads: a refusal of it names the file.
+    const qsizetype config = arguments.indexOf(QStringLiteral("-config"));
+    configPath_ = config >= 0 && config + 1 < arguments.size() ? arguments.at(config + 1) : QString();
     openTranscript();
     logLine(QStringLiteral("==== engine start ===="));
 
@@ -543,7 +546,7 @@ void KataGoProcess::onExit(QProcess *process, int exitCode)
     // An exit says why in the engine's own words, at start as later on: the error line near the
     // end that says what went wrong, since it started or since the end of its start-up log; with
     // none, only how it ended.
-    const EngineFailure failure = EngineFailure::exit(exitCode, exitReasonLine(recentErrors_));
+    const EngineFailure failure = EngineFailure::exit(exitCode, exitReasonLine(recentErrors_), configPath_);
     noteDropped();
     status_ = EngineStatus::error;
     failure_ = failure;

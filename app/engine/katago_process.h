@@ -143,6 +143,8 @@ private:
     static void failAll(std::deque<Pending> waiting, const EngineFailure &failure);
 
     QString logPath_;
+    // The configuration file the running process was given ("-config"), or empty.
+    QString configPath_;
     std::unique_ptr<QFile> log_;
     qint64 logSize_ = 0;  // of the transcript, as written
     QProcess *process_ = nullptr;

@@ -98,6 +98,23 @@ TEST(EngineFailureText, ShortErrors)
         {"AI 引擎连续两次意外退出：AI 引擎进程已退出（退出码 9）。请到「意见反馈」提交一次并附带诊断日志，我们来查。",
          exited(9, ""),
          "AI 引擎连续两次意外退出：AI 引擎进程已退出（退出码 9）。请到「意见反馈」提交一次并附带诊断日志，我们来查。"},
+        // Every refusal of the loader in Chinese, the library by its name, never a doubled colon.
+        {"GoEngineException: AI 引擎进程已退出（退出码 127）：/home/someone/Downloads/katago: error while loading shared "
+         "libraries: /opt/lib/libzip.so.4: file too short",
+         exited(127, "/home/someone/Downloads/katago: error while loading shared libraries: /opt/lib/libzip.so.4: file "
+                     "too short"),
+         "运行库 libzip.so.4 无法加载（文件不完整）：请重新安装它，或设置 LD_LIBRARY_PATH 指向完好的副本 · AI 引擎已退出"},
+        {"GoEngineException: AI 引擎进程已退出（退出码 1）：/home/someone/Downloads/katago: /lib/x86_64-linux-gnu/"
+         "libc.so.6: version `GLIBC_2.38' not found (required by /home/someone/Downloads/katago)",
+         exited(1, "/home/someone/Downloads/katago: /lib/x86_64-linux-gnu/libc.so.6: version `GLIBC_2.38' not found "
+                   "(required by /home/someone/Downloads/katago)"),
+         "运行库 libc.so.6 版本太旧（缺少 GLIBC_2.38）：请换用为本系统编译的 KataGo · AI 引擎进程已退出（退出码 1）"},
+        // A configuration the engine refused: the file and the way out (the tooltip says where it is);
+        // none of its bytes.
+        {"GoEngineException: AI 引擎进程崩溃了（信号 6）：Could not parse line 11 in config file",
+         EngineFailure::exit(-6, QString::fromUtf8("Could not parse line 11 in config file: \x01\xef\xbf\xbdnumSear"),
+                             QStringLiteral("/home/someone/.local/share/Quorvel/quorvel_gtp.cfg")),
+         "读不了配置文件 quorvel_gtp.cfg（第 11 行有误）：删除它即可恢复自带设置 · AI 引擎进程崩溃了（信号 6）"},
         {"GoEngineException: 找不到模型：/home/someone/quorvel/build/share/quorvel/katago_runtime/models/very/deep/human.bin.gz",
          std::nullopt, "找不到模型：human.bin.gz"},
     };

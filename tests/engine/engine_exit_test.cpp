@@ -122,3 +122,57 @@ TEST(EngineExit, ANetworkIsNamedByItsFile)
     // Without a file named, the engine's words stay.
     EXPECT_EQ(exitReasonText(QStringLiteral("Error loading model")), QStringLiteral("Error loading model"));
 }
+
+// Every way the dynamic loader refuses to start the program: its line is the reason, said in
+// Chinese with the library by its name and what to do; the loader's own line stays the whole text.
+TEST(EngineExit, TheLoadersRefusalsAreSaidInChineseByTheLibrary)
+{
+    const QString katago = QStringLiteral("/home/someone/Downloads/katago");
+    const QString reinstall = QStringLiteral("：请重新安装它，或设置 LD_LIBRARY_PATH 指向完好的副本");
+    struct Case {
+        const char *name;
+        int exitCode;
+        QString line;
+        QString words;
+    };
+    const Case cases[] = {
+        {"a KataGo built for a newer system", 1,
+         katago + QStringLiteral(": /lib/x86_64-linux-gnu/libc.so.6: version `GLIBC_2.38' not found (required by ")
+             + katago + QStringLiteral(")"),
+         QStringLiteral("运行库 libc.so.6 版本太旧（缺少 GLIBC_2.38）：请换用为本系统编译的 KataGo")},
+        {"a library too old for another library", 1,
+         katago
+             + QStringLiteral(": /lib/x86_64-linux-gnu/libstdc++.so.6: version `GLIBCXX_3.4.32' not found "
+                              "(required by /opt/lib/libzip.so.4)"),
+         QStringLiteral("运行库 libstdc++.so.6 版本太旧（缺少 GLIBCXX_3.4.32）：请换用为本系统编译的 KataGo")},
+        {"a library cut short", 127,
+         katago + QStringLiteral(": error while loading shared libraries: /opt/lib/libzip.so.4: file too short"),
+         QStringLiteral("运行库 libzip.so.4 无法加载（文件不完整）") + reinstall},
+        {"a library of the other word size", 127,
+         katago
+             + QStringLiteral(": error while loading shared libraries: /opt/lib/libzip.so.4: wrong ELF class: "
+                              "ELFCLASS32"),
+         QStringLiteral("运行库 libzip.so.4 无法加载（32 位与 64 位不符）") + reinstall},
+        {"a file that is no library", 127,
+         katago + QStringLiteral(": error while loading shared libraries: libzip.so.4: invalid ELF header"),
+         QStringLiteral("运行库 libzip.so.4 无法加载（不是有效的运行库）") + reinstall},
+        {"a library the loader cannot read", 127,
+         katago
+             + QStringLiteral(": error while loading shared libraries: /opt/lib/libzip.so.4: cannot read file "
+                              "data: Input/output error"),
+         QStringLiteral("运行库 libzip.so.4 无法加载") + reinstall},
+        {"a missing library", 127,
+         katago
+             + QStringLiteral(": error while loading shared libraries: libzip.so.4: cannot open shared object "
+                              "file: No such file or directory"),
+         QStringLiteral("缺少运行库 libzip.so.4：请安装它，或设置 LD_LIBRARY_PATH 指向它所在的文件夹")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString reason = exitReasonLine({c.line});
+        EXPECT_EQ(reason, c.line);
+        EXPECT_EQ(exitReasonText(reason), c.words);
+        // The loader's own line stays whole for the tooltip and the transcript.
+        EXPECT_TRUE(EngineFailure::exit(c.exitCode, reason).text().endsWith(c.line));
+    }
+}

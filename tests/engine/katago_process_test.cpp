@@ -1,3 +1,4 @@
+#include "engine/engine_exit.h"
 #include "engine/gtp_parse.h"
 #include "engine/katago_process.h"
 #include "engine_sandbox.h"
@@ -175,9 +176,12 @@ TEST_F(Channel, StartFailures)
               QStringLiteral("AI 引擎进程已退出（退出码 5）"));
     EXPECT_EQ(channel.status(), EngineStatus::error);
     box.unsetEnv("QUORVEL_FAKE_KATAGO_EXIT_AT_START");
+    // A configuration it refuses is named, with the way out, before the engine's own words.
     box.writeFile(config, "maxVisits = 200\nmaxVisits = 300\n");
     EXPECT_EQ(engineFailureOf(channel.start(EngineSandbox::standinPath(), arguments())),
-              QStringLiteral("AI 引擎进程崩溃了（信号 6）：Key 'maxVisits' was specified multiple times in ") + config);
+              QStringLiteral("AI 引擎进程崩溃了（信号 6）：读不了配置文件 analysis.cfg：删除它即可恢复自带设置，")
+                  + configRefusalPlace(config) + QStringLiteral("。Key 'maxVisits' was specified multiple times in ")
+                  + config);
     EXPECT_EQ(channel.status(), EngineStatus::error);
     box.writeFile(config, "maxVisits = 200\n");
 

@@ -616,6 +616,70 @@ TEST_F(Engine, AStartThatAbortsSaysWhy)
     EXPECT_EQ(liveEngineChildren(), 0);
 }
 
+// A configuration the player damaged (cut short, edited wrongly, overwritten with random bytes) is
+// refused by the engine as KataGo refuses it: the failure names the file and its folder in Chinese
+// and says that removing it brings the bundled settings back, carries nothing of what the file
+// holds, and the file is left as the player made it. Removed, it is written anew.
+TEST_F(Engine, ADamagedConfigurationIsNamedAndKept)
+{
+    QByteArray noise;
+    for (int i = 0; noise.size() < 300; ++i) {
+        const char byte = char((i * 37 + 11) % 256);
+        if (byte != '#' && byte != '=' && byte != '\n' && byte != '\r')
+            noise += byte;
+    }
+    struct Case {
+        const char *name;
+        const char *file;
+        std::function<QByteArray(const QByteArray &)> damage;
+        QString line;  // the line the engine names
+    };
+    const Case cases[] = {
+        {"the play configuration cut in half",
+         "quorvel_gtp.cfg",
+         [](const QByteArray &whole) { return whole.left(whole.indexOf('=', whole.size() / 2)); },
+         {}},
+        {"the analysis configuration edited wrongly",
+         "quorvel_analysis.cfg",
+         [](const QByteArray &whole) { return whole + "numSearchThreads 4\n"; },
+         {}},
+        {"the play configuration of random bytes", "quorvel_gtp.cfg", [&noise](const QByteArray &) { return noise; },
+         QStringLiteral("（第 1 行有误）")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = box.support() + QLatin1Char('/') + QLatin1String(c.file);
+        runTask(create().start());  // writes both configurations
+        ASSERT_EQ(engine->status(), EngineStatus::ready);
+        engine.reset();
+        const QByteArray damaged = c.damage(EngineSandbox::readFile(path).toUtf8());
+        box.writeFile(path, damaged);
+
+        const QString failure = engineFailureOf(create().start());
+        EXPECT_TRUE(failure.contains(QStringLiteral("读不了配置文件 ") + QLatin1String(c.file) + c.line))
+            << qPrintable(failure);
+        // Where it is: from "~" under the home folder.
+        QString folder = box.support();
+        if (folder.startsWith(QDir::homePath() + QLatin1Char('/')))
+            folder = QLatin1Char('~') + folder.mid(QDir::homePath().size());
+        EXPECT_TRUE(failure.contains(QStringLiteral("删除它即可恢复自带设置，它在 ") + folder + QStringLiteral("。")))
+            << qPrintable(failure);
+        EXPECT_FALSE(failure.contains(QChar::ReplacementCharacter)) << qPrintable(failure);
+        EXPECT_FALSE(failure.contains(QStringLiteral("numSearchThreads 4"))) << qPrintable(failure);
+        engine.reset();
+        QFile kept(path);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), damaged);
+        kept.close();
+        EXPECT_EQ(liveEngineChildren(), 0);
+
+        ASSERT_TRUE(QFile::remove(path));
+        runTask(create().start());
+        EXPECT_EQ(engine->status(), EngineStatus::ready);
+        engine.reset();
+    }
+}
+
 // A start succeeds only with both processes alive: a play process that fails right after its
 // answer to "name" (it dies while it loads its second network, or floods its output in place of
 // the networks it has) fails the start with its reason and leaves nothing running.

@@ -3,6 +3,7 @@
 #include "run_task.h"
 #include "services/config/app_config.h"
 #include "services/config/app_paths.h"
+#include "standin_backend/standin_config.h"
 #include "toolkit/app_scoped.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -68,7 +69,7 @@ void pointApplicationAt(const QString &baseUrl)
     QFile file(runTask(AppPaths::file(QStringLiteral("config.json"))));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write config.json");
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("backend_url"), baseUrl}}).toJson());
+    file.write(QJsonDocument(standinConfig(baseUrl)).toJson());
     file.close();
     AppConfig::resetForTesting();
     runTask(AppConfig::load());

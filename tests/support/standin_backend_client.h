@@ -39,8 +39,8 @@ public:
     quint16 port() const { return port_; }
     QString baseUrl() const;
 
-    // Writes {"backend_url": baseUrl} into the data folder of the current HOME and reloads
-    // AppConfig, so every client of the process talks to this stand-in.
+    // Points the application at this stand-in (pointApplicationAt), so every client of the process,
+    // the update check too, talks to it.
     void pointApplicationHere() const;
 
     // The next `times` requests (-1: all) to the path (a trailing "*" matches a prefix; method
@@ -74,8 +74,9 @@ private:
 // A port on which nothing listens (bound, then released).
 quint16 closedPort();
 
-// Writes {"backend_url": baseUrl} into the data folder of the current HOME and reloads AppConfig
-// (any server: the stand-in, or one a test runs itself).
+// Writes the stand-in's config.json (backend_url and update_feed_url on baseUrl) into the data
+// folder of the current HOME and reloads AppConfig (any server: the stand-in, or one a test runs
+// itself).
 void pointApplicationAt(const QString &baseUrl);
 
 }  // namespace testsupport

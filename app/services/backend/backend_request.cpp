@@ -1,15 +1,11 @@
 #include "services/backend/backend_request.h"
 
 #include "services/account/auth_service.h"
+#include "services/backend/bounded_reply.h"
 #include "services/config/app_config.h"
-#include "toolkit/app_scoped.h"
 #include "toolkit/process_reset.h"
 
-#include <QCoreApplication>
 #include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -26,8 +22,8 @@ namespace {
 Limits limitCaps;
 [[maybe_unused]] const bool limitCapsResets = toolkit::onProcessReset("backend limit caps", [] { limitCaps = {}; });
 
-// What Qt's network thread may take off the connection ahead of the interface thread: beyond it,
-// the connection waits (the server's sending stalls) until this thread has taken what came.
+// What the reply may hold ahead of its reader: beyond it, the connection waits (the server's
+// sending stalls) until this thread has taken what came.
 constexpr qint64 kReadStep = 64 * 1024;
 
 std::optional<Millis> capped(std::optional<Millis> limit, std::optional<Millis> cap)
@@ -36,14 +32,6 @@ std::optional<Millis> capped(std::optional<Millis> limit, std::optional<Millis> 
         return std::min(*limit, *cap);
     return limit;
 }
-
-// The backend keeps no state in cookies; nothing it sets is kept or sent back.
-class NoCookies : public QNetworkCookieJar {
-public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
-};
 
 bool isLoopbackHost(const QString &host)
 {
@@ -454,17 +442,6 @@ QString pathSegment(const QString &text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
-QNetworkAccessManager &networkManager()
-{
-    // One for the application, gone with it: its HTTP thread never outlives the application.
-    return toolkit::appScoped([] {
-        auto *created = new QNetworkAccessManager;
-        created->setCookieJar(new NoCookies(created));
-        created->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        return created;
-    });
-}
-
 ResponseStream::ResponseStream(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 ResponseStream::~ResponseStream()
@@ -479,30 +456,30 @@ QCoro::Task<std::unique_ptr<ResponseStream>> ResponseStream::open(Request reques
 {
     // The configured backend: no request leaves before config.json has been read.
     co_await AppConfig::load();
-    QNetworkRequest outgoing(urlFor(request.path));
-    outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    outgoing.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    if (!request.contentType.isEmpty())
-        outgoing.setRawHeader("Content-Type", request.contentType);
+    const QUrl url = urlFor(request.path);
     if (request.token == TokenUse::attach) {
         const auto &token = AuthService::instance().token();
         if (token && !token->isEmpty())
-            outgoing.setRawHeader("X-Auth-Token", token->toUtf8());
+            request.headers.append({"X-Auth-Token", token->toUtf8()});
     }
+    co_return co_await start(url, std::move(request));
+}
+
+QCoro::Task<std::unique_ptr<ResponseStream>> ResponseStream::openAddress(QUrl url, Request request)
+{
+    co_return co_await start(std::move(url), std::move(request));
+}
+
+QCoro::Task<std::unique_ptr<ResponseStream>> ResponseStream::start(QUrl url, Request request)
+{
+    QNetworkRequest outgoing(url);
+    if (!request.contentType.isEmpty())
+        outgoing.setRawHeader("Content-Type", request.contentType);
     for (const auto &[name, value] : request.headers)
         outgoing.setRawHeader(name, value);
-
-    // HTTP/2 in Qt 6.4 grants the server more data as soon as it arrives, however much is still
-    // unread; HTTP/1.1 stops reading when the reply's read buffer is full.
-    outgoing.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    QNetworkReply *reply = networkManager().sendCustomRequest(outgoing, request.method, request.body);
-    // Without a bound Qt's network thread takes all a fast server sends while this thread is busy,
-    // and the cap on the body is only counted when this thread gets to it. The network thread
-    // takes a size only once the reply has started there, and only between reads: while a fast
-    // server keeps the connection full it reads on without looking at its queue. So the size has to
-    // be queued right behind the start, before the first byte can arrive: the start Qt posted for
-    // the reply is delivered here, and the size follows it at once.
-    QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
+    QNetworkReply *reply = startBoundedRequest(outgoing, request.method, request.body);
+    // Nothing is read before this thread is back in its event loop: the bound is in force from the
+    // first byte. A body's cap below the step is all the reply needs to hold.
     reply->setReadBufferSize(std::clamp<qint64>(request.maxBody, 1, kReadStep));
     auto state = std::make_unique<State>();
     state->watcher = new ReplyWatcher(reply, appliedLimits(request.limits), request.maxBody);

@@ -3,8 +3,9 @@
 // language model, speech, voice-input ticket, game records, notices, feedback, support contact)
 // sends through here:
 //
-// - one QNetworkAccessManager for the application (deleted with it); cookies are never stored,
-//   redirects never followed (a 3xx arrives as an ordinary response with its status);
+// - each request is a bounded exchange of its own (bounded_reply.h): what it holds of an answer is
+//   bounded however the threads are scheduled; cookies are never stored, redirects never followed
+//   (a 3xx arrives as an ordinary response with its status);
 // - the URL is AppConfig::backendUrl() + path, and only an https address or an http address of a
 //   loopback host is used: anything else fails with BackendAddressError before any connection;
 // - the X-Auth-Token header carries AuthService's token exactly when one is held (unless the
@@ -30,8 +31,6 @@
 #include <memory>
 #include <optional>
 #include <utility>
-
-class QNetworkAccessManager;
 
 namespace backend {
 
@@ -133,6 +132,9 @@ public:
     // Sends the request and waits for the response head. Throws BackendAddressError or
     // TransportError; any status (401, 500, 302) is a stream whose body can be read.
     static QCoro::Task<std::unique_ptr<ResponseStream>> open(Request request);
+    // The same to an address outside the backend, checked by the caller (a public fetch): the
+    // request's path and token are not used.
+    static QCoro::Task<std::unique_ptr<ResponseStream>> openAddress(QUrl url, Request request);
 
     int status() const;
     QByteArray header(const QByteArray &name) const;
@@ -151,6 +153,7 @@ public:
 private:
     struct State;
     explicit ResponseStream(std::unique_ptr<State> state);
+    static QCoro::Task<std::unique_ptr<ResponseStream>> start(QUrl url, Request request);
     QCoro::Task<> waitForMore();
     std::unique_ptr<State> state_;
 };
@@ -181,9 +184,6 @@ QUrl urlFor(const QString &path);
 bool isAllowedBase(const QUrl &base);
 // The text percent-encoded for one path segment ("/" and "?" included).
 QString pathSegment(const QString &text);
-
-// The application's manager (no cookies kept, redirects not followed).
-QNetworkAccessManager &networkManager();
 
 // The limits as they apply now: each cut to its phase's cap while a ScopedLimitCaps lives. For
 // fetches outside this layer (public_fetch.h) that keep limits of their own.

@@ -3,16 +3,9 @@
 #include "services/backend/backend_request.h"
 
 #include <QBuffer>
-#include <QCoro/QCoroNetworkReply>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
-#include <QTimer>
 #include <QUrl>
 
-#include <memory>
 #include <stdexcept>
 
 using namespace std::chrono_literals;
@@ -25,107 +18,72 @@ const backend::Limits kPublicLimits{std::nullopt, std::nullopt, 15s, 60s};
 constexpr qint64 kMaxImageBytes = 8 * 1024 * 1024;
 // The most pixels a picture of a format that cannot decode smaller is decoded with (64 MB).
 constexpr qint64 kMaxDecodedPixels = 4096 * 4096;
-// What the network thread may hold beyond a body's cap, so that going past the cap is seen.
-constexpr qint64 kReadAhead = 64 * 1024;
+// What a status check may take of a body it never reads.
+constexpr qint64 kStatusOnlyBody = 64 * 1024;
 
 std::runtime_error failure(const QString &reason)
 {
     return std::runtime_error(reason.toStdString());
 }
 
-using Reply = std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)>;
-
-struct PublicGet {
-    Reply reply;
-    // Set when the whole limit ended the exchange.
-    std::shared_ptr<bool> timedOut;
-};
-
-// A GET of a public address without credentials, redirects or an endless wait.
-PublicGet getPublic(const QString &url)
+// The address checked, and a GET of it without credentials, redirects or an endless wait.
+QUrl publicAddress(const QString &url)
 {
     const QUrl address(url, QUrl::StrictMode);
     const QString scheme = address.scheme().toLower();
     if (!address.isValid() || address.host().isEmpty()
         || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         throw failure(QStringLiteral("只能访问 http 或 https 地址"));
-    QNetworkRequest request(address);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    // Over HTTP/2 Qt 6.4 reads on whatever the read buffer holds (backend_request.cpp says more).
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    const backend::Limits limits = backend::appliedLimits(kPublicLimits);
-    request.setTransferTimeout(int(limits.idle->count()));
-    PublicGet get{Reply(backend::networkManager().get(request), [](QNetworkReply *r) { r->deleteLater(); }),
-                  std::make_shared<bool>(false)};
-    // Dies with the reply; after the reply's end an abort does nothing and the flag goes unread.
-    QTimer::singleShot(*limits.whole, get.reply.get(), [reply = get.reply.get(), timedOut = get.timedOut] {
-        *timedOut = true;
-        reply->abort();
-    });
-    return get;
+    return address;
 }
 
-// The reason a fetch that ended with an error failed: the whole limit, or what Qt says.
-QString errorReason(const PublicGet &get)
+backend::Request publicGet(qint64 maxBody)
 {
-    if (*get.timedOut && get.reply->error() == QNetworkReply::OperationCanceledError)
+    backend::Request request = backend::Request::get(QString(), kPublicLimits);
+    request.token = backend::TokenUse::omit;
+    request.maxBody = maxBody;
+    return request;
+}
+
+// Why an exchange failed, as a fetch says it: the whole limit as a download that took too long.
+QString reasonOf(const backend::TransportError &error)
+{
+    if (error.phase() == backend::TransportError::Phase::whole)
         return QStringLiteral("下载超时");
-    return get.reply->errorString();
-}
-
-int httpStatus(const QNetworkReply &reply)
-{
-    return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return error.message();
 }
 
 }  // namespace
 
 QCoro::Task<QByteArray> fetchPublicUrl(QString url, qint64 maxBytes)
 {
-    const PublicGet get = getPublic(url);
-    QNetworkReply *const reply = get.reply.get();
-    // Qt's network thread reads ahead of this thread's checks: without a bounded buffer a fast
-    // server fills memory before the first progress report arrives.
-    reply->setReadBufferSize(maxBytes + kReadAhead);
-    bool tooLarge = false;
-    QPointer<QNetworkReply> watched(reply);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [watched, maxBytes, &tooLarge](qint64 received, qint64) {
-                         if (watched && received > maxBytes) {
-                             tooLarge = true;
-                             watched->abort();
-                         }
-                     });
-    co_await qCoro(reply).waitForFinished();
-    if (tooLarge)
-        throw failure(QStringLiteral("内容过大"));
-    const int status = httpStatus(*reply);
-    if (status == 0)
-        throw failure(errorReason(get));
-    if (status != 200)
-        throw failure(QStringLiteral("HTTP %1").arg(status));
-    // A body cut short (the connection lost, the idle or whole limit reached) is no answer.
-    if (reply->error() != QNetworkReply::NoError)
-        throw failure(errorReason(get));
-    co_return reply->readAll();
+    const QUrl address = publicAddress(url);
+    std::optional<QString> reason;
+    try {
+        const std::unique_ptr<backend::ResponseStream> stream =
+            co_await backend::ResponseStream::openAddress(address, publicGet(maxBytes));
+        if (stream->status() == 200)
+            co_return co_await stream->readAll();
+        reason = QStringLiteral("HTTP %1").arg(stream->status());
+    } catch (const backend::TransportError &error) {
+        reason = reasonOf(error);
+    }
+    throw failure(*reason);
 }
 
 QCoro::Task<int> publicUrlStatus(QString url)
 {
-    const PublicGet get = getPublic(url);
-    QNetworkReply *const reply = get.reply.get();
-    // Only the status is wanted: the body is never read, and the transfer ends at the head.
-    reply->setReadBufferSize(kReadAhead);
-    QPointer<QNetworkReply> watched(reply);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [watched] {
-        if (watched && httpStatus(*watched) != 0)
-            watched->abort();
-    });
-    co_await qCoro(reply).waitForFinished();
-    const int status = httpStatus(*reply);
-    if (status == 0)
-        throw failure(errorReason(get));
-    co_return status;
+    const QUrl address = publicAddress(url);
+    std::optional<QString> reason;
+    try {
+        // Only the status is wanted: the connection goes with the stream, its body unread.
+        const std::unique_ptr<backend::ResponseStream> stream =
+            co_await backend::ResponseStream::openAddress(address, publicGet(kStatusOnlyBody));
+        co_return stream->status();
+    } catch (const backend::TransportError &error) {
+        reason = reasonOf(error);
+    }
+    throw failure(*reason);
 }
 
 std::optional<QImage> decodeShownImage(const QByteArray &bytes)

@@ -1,6 +1,7 @@
 #pragma once
 // Fetching a public http or https resource that is not a backend call (the support contact's QR
-// image, the update feed): no credential is sent, no redirect followed, time and size limited.
+// image, the update feed): no credential is sent, no redirect followed, time and size limited. It
+// goes through the request layer's bounded exchange (backend_request.h), as every request does.
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -1,7 +1,11 @@
 #include "services/update/updater_service.h"
+
+#include "services/backend/backend_request.h"
+#include "services/config/app_config.h"
 #include "toolkit/process_reset.h"
 
 #include <QDebug>
+#include <QUrl>
 
 #include <stdexcept>
 
@@ -30,6 +34,13 @@ AppUpdater &current()
 
 QString UpdaterService::feedUrl()
 {
+    // A feed of the configuration's (the stand-in backend names its own, so the check can be tried
+    // against it) is taken only where a backend may be: https, or http on this machine.
+    if (const std::optional<QString> configured = AppConfig::str(QStringLiteral("update_feed_url"))) {
+        if (backend::isAllowedBase(QUrl(*configured, QUrl::StrictMode)))
+            return *configured;
+        qDebug().noquote() << QStringLiteral("UpdaterService：update_feed_url 不是 https 或本机的 http 地址（已忽略）");
+    }
     return QStringLiteral(QUORVEL_UPDATE_FEED_URL);
 }
 
@@ -49,6 +60,7 @@ QCoro::Task<> UpdaterService::init()
         co_return;
     try {
         AppUpdater &target = current();
+        co_await AppConfig::load();
         co_await target.setFeedUrl(feedUrl());
         co_await target.setScheduledCheckInterval(0);
         setup.configured = true;

@@ -28,7 +28,9 @@ public:
     // A check with the updater's interface; its failures reach the caller.
     static QCoro::Task<> checkManually();
 
-    // The feed: on the built-in backend host, whatever "backend_url" says.
+    // The feed: "update_feed_url" of config.json when it is an https address or an http address
+    // of a loopback host, else the built-in one on the product's backend host ("backend_url" never
+    // moves it). Valid once AppConfig has loaded (init() waits for it).
     static QString feedUrl();
 
     // The updater in use (installed by the application at start; tests install a fake).

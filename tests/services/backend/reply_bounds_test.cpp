@@ -2,16 +2,23 @@
 // the interface thread is busy: whatever its framing, it is refused as too large, the process
 // never holds much more than the cap, and the connection is closed at once.
 #include "services/backend/backend_request.h"
+#include "services/backend/bounded_reply.h"
+#include "services/backend/public_fetch.h"
 #include "support/fault_http_server.h"
 #include "support/process_figures.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
+#include "toolkit/signal_wait.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QThread>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -122,5 +129,77 @@ TEST(ReplyBounds, AnAnswerBeyondItsCapIsRefusedAsItArrivesAndItsConnectionClosed
         EXPECT_LT(server.sentAtHangUp(), kBusyBound);
         std::printf("%-26s peak %+7.1f MB, sent %6.1f MB when the client hung up\n", c.what, peakMb,
                     double(server.sentAtHangUp()) / kMB);
+    }
+}
+
+namespace {
+
+// Reads a reply to its end as the request layer does, on every step, and hangs up past `cap`.
+QCoro::Task<> readUpTo(QNetworkReply *reply, qint64 cap)
+{
+    qint64 received = 0;
+    while (!reply->isFinished()) {
+        co_await toolkit::nextSignal(reply, &QNetworkReply::readyRead, 5s);
+        received += reply->readAll().size();
+        if (received > cap) {
+            reply->abort();
+            co_return;
+        }
+    }
+}
+
+}  // namespace
+
+// The interface thread held from the moment a request starts, before any event of it has run, as a
+// busy machine holds it, while the server sends as fast as it can: whatever the request (the bare
+// start, whose reader sets its read buffer only after the hold; a backend request; a public fetch),
+// no more than the system's socket buffers go out meanwhile, and the cap ends the exchange.
+TEST(ReplyBounds, TheBoundHoldsHoweverLongTheThreadIsHeldFromTheStart)
+{
+    testsupport::TempHome home;
+    constexpr qint64 kCapOfTheBareStart = 64 * 1024;
+    // Far above the loopback's socket buffers on both sides, far below what the server can send.
+    constexpr qint64 kHeldBound = 32 * kMB;
+    const QByteArray open = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n";
+    struct Case {
+        const char *what;
+        std::function<QCoro::Task<>(QString url, const FaultHttpServer *server)> run;
+    };
+    const Case cases[] = {
+        {"the bare start",
+         [](QString url, const FaultHttpServer *server) -> QCoro::Task<> {
+             std::unique_ptr<QNetworkReply> reply(backend::startBoundedRequest(QNetworkRequest(QUrl(url)), "GET",
+                                                                               QByteArray()));
+             busyWhileTheServerSends(*server);
+             reply->setReadBufferSize(kCapOfTheBareStart);
+             co_await readUpTo(reply.get(), kCapOfTheBareStart);
+         }},
+        {"a backend request",
+         [](QString, const FaultHttpServer *server) -> QCoro::Task<> {
+             QCoro::Task<backend::Response> started = backend::send(backend::Request::get(QStringLiteral("/api/x")));
+             busyWhileTheServerSends(*server);
+             co_await std::move(started);
+         }},
+        {"a public fetch",
+         [](QString url, const FaultHttpServer *server) -> QCoro::Task<> {
+             QCoro::Task<QByteArray> started = fetchPublicUrl(url, kCap);
+             busyWhileTheServerSends(*server);
+             co_await std::move(started);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FaultHttpServer server(open, {}, FaultHttpServer::Then::endless, 4 * kBusyBound);
+        testsupport::pointApplicationAt(server.url({}));
+        try {
+            testsupport::runTask(c.run(server.url(QStringLiteral("/avatar.png")), &server), 20s);
+        } catch (const std::exception &) {
+            // Too large: each path says so in its own words.
+        }
+        const qint64 sentWhileHeld = server.sent();
+        EXPECT_LT(sentWhileHeld, kHeldBound);
+        EXPECT_TRUE(testsupport::waitFor([&] { return server.clientHungUp(); }, 5s));
+        EXPECT_LT(server.sentAtHangUp(), kHeldBound);
+        std::printf("%-18s sent %6.1f MB while the thread was held\n", c.what, double(sentWhileHeld) / kMB);
     }
 }

@@ -1,5 +1,6 @@
 // The shell's small services: opening links, release notes, versions, the update feed and check.
 
+#include "services/config/app_config.h"
 #include "services/config/app_paths.h"
 #include "services/config/private_file.h"
 #include "services/desktop/url_opener.h"
@@ -11,6 +12,8 @@
 #include "support/temp_home.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -195,6 +198,43 @@ TEST_F(UpdaterFixture, ConfiguresOnceAndChecksInEitherMode)
     EXPECT_EQ(fake.interval, 0);
     EXPECT_TRUE(fake.feed.endsWith("/api/quorvel/version/appcast.xml?platform=macos"));
     EXPECT_EQ(fake.checks, (std::vector<bool>{false, false, true}));
+}
+
+// The feed moves only by its own key, and only to an address a backend may have.
+TEST_F(UpdaterFixture, TheFeedIsTheConfiguredOneOnlyWhereABackendMayBe)
+{
+    // The build's own feed, as the test's home (no config.json) has it.
+    runTask(AppConfig::load());
+    const QString builtIn = UpdaterService::feedUrl();
+    ASSERT_TRUE(builtIn.startsWith(QStringLiteral("https://")));
+    const QString local = QStringLiteral("http://127.0.0.1:8123/api/quorvel/version/appcast.xml?platform=macos");
+    struct Case {
+        const char *name;
+        QJsonObject config;
+        QString feed;
+    };
+    const Case cases[] = {
+        {"nothing configured", {}, builtIn},
+        {"the backend elsewhere", {{"backend_url", "http://127.0.0.1:8123"}}, builtIn},
+        {"a feed on this machine", {{"update_feed_url", local}}, local},
+        {"a feed over https",
+         {{"update_feed_url", "https://mirror.example/appcast.xml"}},
+         QStringLiteral("https://mirror.example/appcast.xml")},
+        {"a feed over plain http elsewhere", {{"update_feed_url", "http://mirror.example/appcast.xml"}}, builtIn},
+        {"a feed that is no address", {{"update_feed_url", "file:///etc/passwd"}}, builtIn},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempHome home;
+        QFile file(runTask(AppPaths::file(QStringLiteral("config.json"))));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(c.config).toJson());
+        file.close();
+        AppConfig::resetForTesting();
+        UpdaterService::resetForTesting();
+        runTask(UpdaterService::checkManually());
+        EXPECT_EQ(fake.feed, c.feed);
+    }
 }
 
 TEST_F(UpdaterFixture, AFailedConfigurationIsRetriedAndFailuresGoWhereTheyShould)

@@ -2,10 +2,12 @@
 //
 //   standin_backend [--port N] [--write-config HOME] [--demo] [--auto-authorize-qr MS] [--endless-coach]
 //
-// --write-config writes HOME/.quorvel/config.json pointing the application at this server;
+// --write-config writes HOME/.quorvel/config.json pointing the application and its update feed at
+// this server;
 // --demo adds the account "demo@quorvel.test" with the password "quorvel123";
 // --auto-authorize-qr authorizes every new QR session after MS milliseconds;
 // --endless-coach makes every coach answer go on without end, as fast as the connection takes it.
+#include "standin_config.h"
 #include "standin_server.h"
 
 #include <QCommandLineParser>
@@ -32,7 +34,7 @@ bool writeConfig(const QString &home, const QString &baseUrl)
     QFile file(folder + QStringLiteral("/config.json"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("backend_url"), baseUrl}}).toJson());
+    file.write(QJsonDocument(standinConfig(baseUrl)).toJson());
     return true;
 }
 
