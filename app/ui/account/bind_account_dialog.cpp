@@ -130,6 +130,7 @@ QCoro::Task<> BindAccountDialog::submit()
     }
     binding_ = true;
     error_.reset();
+        account_ui::focusEmptyField({account_, code_});
     refresh();
     QPointer<BindAccountDialog> self(this);
     try {
