@@ -13,9 +13,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace toolkit {
 
@@ -35,6 +38,30 @@ bool takesTyping(const QWidget *widget)
     if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
         return !plain->isReadOnly();
     return qobject_cast<const QAbstractSpinBox *>(widget) != nullptr;
+}
+
+// Every scrolled area `control` lies in scrolls it wholly into sight: a scroll area's widget, and
+// a widget a list holds in one of its rows (an index widget the list itself never scrolls to).
+void showWhole(QWidget *control)
+{
+    constexpr int margin = 8;
+    for (QWidget *w = control->parentWidget(); w; w = w->parentWidget()) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+            scroll->ensureWidgetVisible(control, margin, margin);
+        } else if (auto *area = qobject_cast<QAbstractScrollArea *>(w)) {
+            const QWidget *port = area->viewport();
+            if (!port->isAncestorOf(control))
+                continue;
+            const QRect at(control->mapTo(port, QPoint(0, 0)), control->size());
+            QScrollBar *bar = area->verticalScrollBar();
+            if (at.bottom() >= port->height())
+                bar->setValue(bar->value() + at.bottom() - port->height() + 1 + margin);
+            else if (at.top() < 0)
+                bar->setValue(bar->value() + at.top() - margin);
+        }
+        if (w->isWindow())
+            return;
+    }
 }
 
 // The rounded card a route sits on; it swallows presses so that they never reach the barrier.
@@ -78,18 +105,36 @@ public:
     QWidget *route() const { return route_; }
     const Completer<QVariant> &completer() const { return completer_; }
 
-    // Takes the keyboard focus: into the route's first field, in tab order, else onto the frame
-    // (where Escape and Tab work). `before` gets it back when the route closes.
+    // Takes the keyboard focus where the route opens (openingStop). `before` gets it back when the
+    // route closes.
     void takeFocus(QWidget *before)
     {
         focusBefore_ = before;
-        for (QWidget *w = route_ ? route_->nextInFocusChain() : nullptr; w && w != route_; w = w->nextInFocusChain()) {
-            if (route_->isAncestorOf(w) && w->isVisibleTo(route_) && takesTyping(w)) {
-                w->setFocus(Qt::OtherFocusReason);
-                return;
-            }
+        if (QWidget *w = openingStop())
+            w->setFocus(Qt::OtherFocusReason);
+        else
+            setFocus(Qt::OtherFocusReason);
+    }
+    // Where the keyboard starts in the route: its first field, in tab order; else its default
+    // button (a question's safe answer, as a message box opens on its default); else its first
+    // control. Null when it has none.
+    QWidget *openingStop() const
+    {
+        if (!route_)
+            return nullptr;
+        QWidget *first = nullptr;
+        QWidget *byDefault = nullptr;
+        for (QWidget *w = route_->nextInFocusChain(); w && w != route_; w = w->nextInFocusChain()) {
+            if (!isTabStop(w))
+                continue;
+            if (takesTyping(w))
+                return w;
+            if (!first)
+                first = w;
+            if (auto *button = qobject_cast<QPushButton *>(w); button && button->isDefault() && !byDefault)
+                byDefault = button;
         }
-        setFocus(Qt::OtherFocusReason);
+        return byDefault ? byDefault : first;
     }
     // What had the focus before this route opened, when it can take it again.
     QWidget *focusBefore() const
@@ -119,6 +164,29 @@ public:
         } while (w && w != start);
         return nullptr;
     }
+    // The focused control was disabled (busy: a form sending what was typed) or hidden (a part
+    // rebuilt, a button taken away while it works). Qt would hand the focus on to the next control,
+    // which may be anything (the close button); instead the frame keeps it, the keys reach no
+    // control meanwhile, and the control takes it back as soon as it can. A control that is gone
+    // (deleted, or still hidden once the events in flight are done) leaves it to the route's
+    // opening stop. Whatever takes the focus meanwhile (the player, the dialog naming where it
+    // goes) ends the wait.
+    void holdFor(QWidget *lost)
+    {
+        if (!lost_) {
+            lost_ = lost;
+            lost->installEventFilter(this);
+        }
+        setFocus(Qt::OtherFocusReason);
+        checkLostLater();
+    }
+    // The focus moved to `now`: a wait for a lost control ends unless the frame still holds it.
+    void focusMoved(QWidget *now)
+    {
+        if (now != this)
+            forgetLost();
+    }
+
     // Puts the focus back inside when something outside the card took it.
     void keepFocus(QWidget *stray)
     {
@@ -157,6 +225,21 @@ protected:
     {
         if (watched == card_ && event->type() == QEvent::LayoutRequest)
             placeCard();
+        if (lost_ && watched == lost_) {
+            switch (event->type()) {
+            case QEvent::EnabledChange:
+            case QEvent::Show:
+                if (canTakeBack())
+                    takeBack();
+                break;
+            case QEvent::Hide:
+            case QEvent::ParentChange:
+                checkLostLater();
+                break;
+            default:
+                break;
+            }
+        }
         return QWidget::eventFilter(watched, event);
     }
     void paintEvent(QPaintEvent *) override
@@ -179,16 +262,18 @@ protected:
     // round the route's controls and never on to the page behind the barrier.
     bool focusNextPrevChild(bool next) override
     {
-        QWidget *to = stepFrom(QApplication::focusWidget(), next);
+        QWidget *from = QApplication::focusWidget() ? QApplication::focusWidget() : window()->focusWidget();
+        if (from && route_ && route_->isAncestorOf(from) && (!from->isEnabled() || !from->isVisibleTo(this))) {
+            holdFor(from);
+            return true;
+        }
+        QWidget *to = stepFrom(from, next);
         if (!to) {
             setFocus(Qt::TabFocusReason);
             return true;
         }
         to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-        // Every scrolled area it lies in shows it.
-        for (QWidget *w = to->parentWidget(); w && w != this; w = w->parentWidget())
-            if (auto *scroll = qobject_cast<QScrollArea *>(w))
-                scroll->ensureWidgetVisible(to, 8, 8);
+        showWhole(to);
         return true;
     }
     void keyPressEvent(QKeyEvent *event) override
@@ -201,12 +286,51 @@ protected:
     }
 
 private:
+    // The frame has its window's focus (whether or not the window is active now).
+    bool holdsFocus() const { return window()->focusWidget() == this; }
+    bool canTakeBack() const
+    {
+        return lost_ && lost_->isEnabled() && route_ && route_->isAncestorOf(lost_) && lost_->isVisibleTo(this);
+    }
+    void takeBack()
+    {
+        QWidget *to = lost_;
+        forgetLost();
+        if (holdsFocus())
+            to->setFocus(Qt::OtherFocusReason);
+    }
+    void forgetLost()
+    {
+        if (lost_)
+            lost_->removeEventFilter(this);
+        lost_ = nullptr;
+    }
+    // Once the events in flight are done: the control back if it can take the focus; disabled but
+    // in sight, it keeps waiting; gone, the route's opening stop takes the focus.
+    void checkLostLater()
+    {
+        QTimer::singleShot(0, this, [this] {
+            if (!holdsFocus())
+                return;
+            if (canTakeBack()) {
+                takeBack();
+                return;
+            }
+            if (lost_ && route_ && route_->isAncestorOf(lost_) && lost_->isVisibleTo(this))
+                return;
+            forgetLost();
+            if (QWidget *w = openingStop())
+                w->setFocus(Qt::OtherFocusReason);
+        });
+    }
+
     RootNavigator *navigator_;
     QPointer<QWidget> route_;
     RouteOptions options_;
     RouteCard *card_;
     Completer<QVariant> completer_;
     QPointer<QWidget> focusBefore_;
+    QPointer<QWidget> lost_;  // the control the frame holds the focus for
 };
 
 RootNavigator::RootNavigator(NavigatorKey *key, QWidget *parent) : QWidget(parent), overlay_(new Overlay(this))
@@ -218,6 +342,7 @@ RootNavigator::RootNavigator(NavigatorKey *key, QWidget *parent) : QWidget(paren
         if (frames_.isEmpty() || !now || !isAncestorOf(now))
             return;
         RouteFrame *top = frames_.last();
+        top->focusMoved(now);
         if (top == now || top->isAncestorOf(now) || overlay_->isAncestorOf(now))
             return;
         top->keepFocus(now);
@@ -271,7 +396,12 @@ QCoro::Task<QVariant> RootNavigator::push(QWidget *route, RouteOptions options)
         if (index >= 0)
             finish(index, QVariant());
     });
+    // The control that opened the route gets the focus back when it closes. Opened from inside a
+    // popup (a menu's own row), that is the control the popup was opened from: the one that has the
+    // focus in this window while the popup is up.
     QWidget *focused = QApplication::focusWidget();
+    if (focused && !isAncestorOf(focused) && window())
+        focused = window()->focusWidget();
     frame->setGeometry(rect());
     frame->show();
     frame->raise();

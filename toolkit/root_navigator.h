@@ -2,6 +2,13 @@
 // The application frame's navigator: the home screen at the bottom, modal routes stacked over it
 // (each behind a dimmed barrier, in-window), and the overlay above everything. A route is awaited
 // with co_await: push() completes with the result the route was popped with.
+//
+// The keyboard always has a place a player can see in the top route: a route opens on its first
+// field, else on its default button (a question's safe answer), else on its first control; a control
+// of the route that is disabled or hidden while it has the focus gets it back when it can take it
+// again (the frame keeps it meanwhile), and one that is gone leaves it to where the route opens; a
+// route closed gives the focus back to the control that opened it, also when that was a button
+// inside a popup (then the control the popup was opened from).
 
 #include "toolkit/navigator_key.h"
 #include "toolkit/overlay.h"

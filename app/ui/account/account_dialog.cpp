@@ -25,11 +25,8 @@ QCoro::Task<QVariant> showRoute(QWidget *context, AccountDialog *dialog, bool di
     co_return co_await navigator->push(dialog, options);
 }
 
-QCoro::Task<std::optional<QString>> submitFailure(std::optional<QString> problem,
-                                                  std::function<QCoro::Task<>()> request)
+QCoro::Task<std::optional<QString>> submitFailure(std::function<QCoro::Task<>()> request)
 {
-    if (problem)
-        co_return problem;
     try {
         co_await request();
     } catch (const std::exception &error) {
@@ -48,6 +45,16 @@ QLineEdit *textField(const QString &placeholder, bool hidden)
         field->setEchoMode(QLineEdit::Password);
     theme::setLook(field, "field");
     return field;
+}
+
+void focusEmptyField(std::initializer_list<QLineEdit *> fields)
+{
+    for (QLineEdit *field : fields) {
+        if (field && field->isVisible() && field->isEnabled() && field->text().trimmed().isEmpty()) {
+            field->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 TitleRow titleRow(Icon icon, const QString &title, QWidget *owner, const QString &name)

@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 namespace account_ui {
@@ -28,13 +29,16 @@ class AccountDialog;
 // Escape closes every dialog, as its cancel does, unless the dialog cannot be cancelled now.
 QCoro::Task<QVariant> showRoute(QWidget *context, AccountDialog *dialog, bool dismissible, qreal cornerRadius = 16);
 
-// The end of a dialog's submit: the failure its form shows, or nothing when the submit went through.
-// A problem the form's own check found stands; without one, `request` runs, and an error it throws
-// becomes the failure's text.
-QCoro::Task<std::optional<QString>> submitFailure(std::optional<QString> problem,
-                                                  std::function<QCoro::Task<>()> request);
+// The end of a dialog's submit, once its form's own check passed: `request` runs, and an error it
+// throws becomes the text of the failure its form shows; nothing when the submit went through.
+QCoro::Task<std::optional<QString>> submitFailure(std::function<QCoro::Task<>()> request);
 
 QLineEdit *textField(const QString &placeholder, bool hidden = false);
+
+// After the form's own check failed: the focus goes into the first of `fields` in sight that is
+// empty (the one at fault), and stays where the player was typing when none is. Null fields are
+// skipped.
+void focusEmptyField(std::initializer_list<QLineEdit *> fields);
 
 // The dialogs' shared title row (ui/kit/dialog_title.h), its parts owned by `owner`, its title
 // named "<name>Title" and its close button "<name>Close".

@@ -7,6 +7,7 @@
 #include "ui/account/resend_countdown.h"
 #include "ui/account/verification_code.h"
 #include "ui/kit/app_toast.h"
+#include "ui/kit/balanced_label.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/keyboard_rules.h"
@@ -41,7 +42,10 @@ BindAccountDialog::BindAccountDialog(account_rules::BindKind isEmail, QWidget *p
     connect(title_.close, &QAbstractButton::clicked, this, [this] { finish(false); });
     column->addLayout(title_.layout);
 
-    QLabel *note = kit::label(account_rules::bindNote(isEmail), 13, theme::Role::mutedText);
+    // 找回 is one word: never split over two lines where the note wraps.
+    const QString noteText =
+        account_rules::bindNote(isEmail).replace(QStringLiteral("找回"), keepWhole(QStringLiteral("找回")));
+    QLabel *note = kit::label(noteText, 13, theme::Role::mutedText);
     note->setObjectName(QStringLiteral("bindNote"));
     note->setWordWrap(true);
     column->addWidget(note);
@@ -126,6 +130,7 @@ QCoro::Task<> BindAccountDialog::submit()
     if (auto problem = account_rules::checkBind(isEmail_, account, code)) {
         error_ = problem;
         refresh();
+        account_ui::focusEmptyField({account_, code_});
         co_return;
     }
     binding_ = true;

@@ -1,8 +1,11 @@
 #include "ui/account/birthday_picker.h"
 #include "ui/kit/theme.h"
 
+#include "ui/kit/grid_keys.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/painted_button.h"
+
+#include <QApplication>
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -103,10 +106,10 @@ BirthdayPickerDialog::BirthdayPickerDialog(QDate first, QDate initial, QDate las
 
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
-    auto *cancel = new ActionButton(QStringLiteral("取消"), ActionButton::Look::text);
-    cancel->setObjectName(QStringLiteral("birthdayCancel"));
-    connect(cancel, &QPushButton::clicked, this, [this] { finish(QVariant()); });
-    actions->addWidget(cancel);
+    cancel_ = new ActionButton(QStringLiteral("取消"), ActionButton::Look::text);
+    cancel_->setObjectName(QStringLiteral("birthdayCancel"));
+    connect(cancel_, &QPushButton::clicked, this, [this] { finish(QVariant()); });
+    actions->addWidget(cancel_);
     ok_ = new ActionButton(QStringLiteral("确定"), ActionButton::Look::filled);
     ok_->setObjectName(QStringLiteral("birthdayOk"));
     ok_->setMinimumWidth(88);
@@ -127,6 +130,11 @@ void BirthdayPickerDialog::act(const std::function<void(BirthdayPickerModel &)> 
 
 void BirthdayPickerDialog::rebuild()
 {
+    // The keyboard stays where it was: on the control of the same name in the new view (‹ and ›,
+    // a day), else on the new view's chosen cell (the year after 年, the month after a year).
+    QWidget *focused = QApplication::focusWidget();
+    const bool keepFocus = focused && isAncestorOf(focused);
+    const QString focusName = keepFocus ? focused->objectName() : QString();
     const View view = model_.view();
     title_.title->setText(view == View::day    ? QStringLiteral("选择生日")
                           : view == View::year ? QStringLiteral("选择年份")
@@ -136,10 +144,52 @@ void BirthdayPickerDialog::rebuild()
     if (body_) {
         kit::discard(body_);
     }
+    chosen_ = nullptr;
     body_ = view == View::day ? dayView() : view == View::year ? yearView() : monthView();
     bodyLayout_->addWidget(body_);
+    body_->show();
     updateGeometry();
+    if (keepFocus) {
+        QWidget *again = focusName.isEmpty() ? nullptr : findChild<QWidget *>(focusName);
+        if (again && again->isEnabled() && again->isVisibleTo(this) && (again->focusPolicy() & Qt::TabFocus))
+            again->setFocus(Qt::OtherFocusReason);
+        else if (chosen_)
+            chosen_->setFocus(Qt::OtherFocusReason);
+    }
     emit stateChanged();
+}
+
+bool BirthdayPickerDialog::focusNextPrevChild(bool next)
+{
+    // A control hidden or disabled with the focus hands it on as any control does.
+    QWidget *from = QApplication::focusWidget();
+    if (!from || !isAncestorOf(from) || !from->isVisible() || !from->isEnabled() || !body_)
+        return AccountDialog::focusNextPrevChild(next);
+    QList<QWidget *> stops;
+    const auto add = [&](QWidget *w) {
+        if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            stops.append(w);
+    };
+    add(backButton_);
+    add(title_.close);
+    for (QWidget *w = body_->nextInFocusChain(); w && body_->isAncestorOf(w); w = w->nextInFocusChain())
+        add(w);
+    add(cancel_);
+    add(ok_);
+    const qsizetype at = stops.indexOf(from);
+    if (at < 0)
+        return AccountDialog::focusNextPrevChild(next);
+    QWidget *to = stops[(at + (next ? 1 : stops.size() - 1)) % stops.size()];
+    to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void BirthdayPickerDialog::gridOf(const QList<QAbstractButton *> &cells, int columns, int current, QObject *owner)
+{
+    kit::gridKeys(cells, columns, current, owner);
+    for (QAbstractButton *cell : cells)
+        if (cell->focusPolicy() & Qt::TabFocus)
+            chosen_ = cell;
 }
 
 QWidget *BirthdayPickerDialog::navigationBar(bool canBack, const std::function<void(BirthdayPickerModel &)> &back,
@@ -201,6 +251,8 @@ QWidget *BirthdayPickerDialog::dayView()
         grid->addWidget(name, 0, i);
     }
     const QDate today = model_.today();
+    QList<QAbstractButton *> days;
+    int current = -1;  // the chosen day, else today, else the first usable one
     for (int cell = 0; cell < 42; ++cell) {
         const int day = model_.dayInCell(cell);
         if (day == 0) {
@@ -216,7 +268,12 @@ QWidget *BirthdayPickerDialog::dayView()
         connect(button, &QAbstractButton::clicked, this,
                 [this, day] { act([day](BirthdayPickerModel &m) { m.selectDay(day); }); });
         grid->addWidget(button, 1 + cell / 7, cell % 7);
+        if (model_.selected() == date || (date == today && current < 0))
+            current = int(days.size());
+        days.append(button);
     }
+    // The days are one stop: the arrows go a day to the side and a week up or down.
+    gridOf(days, 7, current, view);
     column->addLayout(grid);
     column->addStretch(1);
     return view;
@@ -237,6 +294,7 @@ QWidget *BirthdayPickerDialog::yearView()
         model_.canGoNextYearPage(), [](BirthdayPickerModel &m) { m.nextYearPage(); }, QStringLiteral("birthdayPage")));
     auto *grid = new QGridLayout;
     grid->setSpacing(8);
+    QList<QAbstractButton *> years;
     for (int i = 0; i < 12; ++i) {
         const int year = start + i;
         auto *button = new Cell(QString::number(year), year == model_.year(), year == model_.today().year(),
@@ -245,7 +303,9 @@ QWidget *BirthdayPickerDialog::yearView()
         connect(button, &QAbstractButton::clicked, this,
                 [this, year] { act([year](BirthdayPickerModel &m) { m.pickYear(year); }); });
         grid->addWidget(button, i / 3, i % 3);
+        years.append(button);
     }
+    gridOf(years, 3, model_.year() - start, view);
     column->addLayout(grid);
     column->addStretch(1);
     return view;
@@ -266,6 +326,7 @@ QWidget *BirthdayPickerDialog::monthView()
     auto *grid = new QGridLayout;
     grid->setSpacing(8);
     const QDate today = model_.today();
+    QList<QAbstractButton *> months;
     for (int month = 1; month <= 12; ++month) {
         auto *button =
             new Cell(QString::number(month) + QStringLiteral("月"), month == model_.month(),
@@ -274,7 +335,9 @@ QWidget *BirthdayPickerDialog::monthView()
         connect(button, &QAbstractButton::clicked, this,
                 [this, month] { act([month](BirthdayPickerModel &m) { m.pickMonth(month); }); });
         grid->addWidget(button, (month - 1) / 4, (month - 1) % 4);
+        months.append(button);
     }
+    gridOf(months, 4, model_.month() - 1, view);
     column->addLayout(grid);
     column->addStretch(1);
     return view;

@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class QAbstractButton;
 class QGridLayout;
 class QLabel;
 class QVBoxLayout;
@@ -28,8 +29,15 @@ public:
     // Runs a change of the model and redraws.
     void act(const std::function<void(BirthdayPickerModel &)> &change);
 
+protected:
+    // Tab goes round in the screen's order: the title row, the view's controls (its grid one stop),
+    // 取消 and 确定. A view is built after the footer, so Qt's own order would put it last.
+    bool focusNextPrevChild(bool next) override;
+
 private:
     void rebuild();
+    // The keyboard's grid of `cells` (`columns` to a row), on `current`; it is the view's chosen cell.
+    void gridOf(const QList<QAbstractButton *> &cells, int columns, int current, QObject *owner);
     QWidget *dayView();
     QWidget *yearView();
     QWidget *monthView();
@@ -42,5 +50,7 @@ private:
     kit::ActionButton *backButton_ = nullptr;
     QVBoxLayout *bodyLayout_ = nullptr;
     QWidget *body_ = nullptr;
+    kit::ActionButton *cancel_ = nullptr;
     kit::ActionButton *ok_ = nullptr;
+    QWidget *chosen_ = nullptr;  // the view's grid stop: its chosen cell
 };

@@ -89,21 +89,27 @@ QCoro::Task<> ChangePasswordDialog::submit()
 {
     if (busy_)
         co_return;
+    const QString oldPassword = old_ ? old_->text() : QString();
+    const QString newPassword = new_->text();
+    // The form's own check comes before the fields are disabled for the request (as in the login).
+    if (const std::optional<QString> problem =
+            account_rules::checkPasswordChange(hasPassword_, oldPassword, newPassword, repeat_->text())) {
+        error_ = problem;
+        refresh();
+        account_ui::focusEmptyField({old_, new_, repeat_});
+        co_return;
+    }
     busy_ = true;
     error_.reset();
     refresh();
-    const QString oldPassword = old_ ? old_->text() : QString();
-    const QString newPassword = new_->text();
     QPointer<ChangePasswordDialog> self(this);
-    const std::optional<QString> problem =
-        account_rules::checkPasswordChange(hasPassword_, oldPassword, newPassword, repeat_->text());
     std::optional<QString> old;
     if (hasPassword_)
         old = oldPassword;
     const std::function<QCoro::Task<>()> change = [&] {
         return AuthService::instance().changePassword(newPassword, old);
     };
-    const std::optional<QString> failure = co_await account_ui::submitFailure(problem, change);
+    const std::optional<QString> failure = co_await account_ui::submitFailure(change);
     if (!self || !self->shown())
         co_return;
     if (!failure) {

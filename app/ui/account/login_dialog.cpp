@@ -361,6 +361,7 @@ QCoro::Task<> LoginDialog::sendCode()
     if (auto problem = account_rules::checkCodeRequest(account)) {
         setError(problem);
         refresh();
+        account_ui::focusEmptyField({account_});
         co_return;
     }
     sending_ = true;
@@ -380,15 +381,22 @@ QCoro::Task<> LoginDialog::submit()
 {
     if (busy_)
         co_return;
+    const account_rules::LoginForm form{mode_ == Mode::registering, tabs_->currentIndex() == 1,
+                                        account_->text(),           code_->text(),
+                                        password_->text(),          confirm_->text()};
+    // The form's own check comes before the fields are disabled for the request: a problem it
+    // finds leaves the focus where it was, or moves it into the empty field at fault.
+    if (const std::optional<QString> problem = account_rules::checkLogin(form)) {
+        setError(problem);
+        refresh();
+        account_ui::focusEmptyField({account_, code_, password_, confirm_});
+        co_return;
+    }
     busy_ = true;
     setError(std::nullopt);
     refresh();
     QPointer<LoginDialog> self(this);
     QPointer<toolkit::RootNavigator> navigator = toolkit::RootNavigator::of(this);
-    const account_rules::LoginForm form{mode_ == Mode::registering, tabs_->currentIndex() == 1,
-                                        account_->text(),           code_->text(),
-                                        password_->text(),          confirm_->text()};
-    const std::optional<QString> problem = account_rules::checkLogin(form);
     const QString account = form.account.trimmed();
     const QString code = form.code.trimmed();
     const std::function<QCoro::Task<>()> signIn = [&] {
@@ -399,13 +407,14 @@ QCoro::Task<> LoginDialog::submit()
             return auth.loginByCode(account, code);
         return auth.login(account, form.password);
     };
-    const std::optional<QString> failure = co_await account_ui::submitFailure(problem, signIn);
+    const std::optional<QString> failure = co_await account_ui::submitFailure(signIn);
     if (!failure) {
         co_await finishSignIn(self, navigator, false);
         co_return;
     }
     if (!self || !self->shown())
         co_return;
+    // The fields come back enabled, and with them the focus of the one that was being typed in.
     setError(failure);
     busy_ = false;
     refresh();

@@ -16,6 +16,7 @@
 #include "ui/kit/buttons.h"
 #include "ui/kit/dialog_route.h"
 #include "ui/kit/fitting_scroll.h"
+#include "ui/kit/grid_keys.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/painted_button.h"
@@ -69,78 +70,6 @@ protected:
 
 private:
     std::function<void(QPainter &, const QRect &, bool)> paint_;
-};
-
-// The preset grid is one stop of Tab: only its current cell (the marked one, else the first)
-// takes the Tab focus, and the arrow keys move through the cells, the grid's rows and columns.
-class PresetKeys : public QObject {
-public:
-    PresetKeys(QList<QAbstractButton *> cells, int columns, int current, QObject *parent)
-        : QObject(parent), cells_(std::move(cells)), columns_(columns)
-    {
-        for (int i = 0; i < cells_.size(); ++i) {
-            cells_[i]->setFocusPolicy(i == current ? Qt::TabFocus : Qt::NoFocus);
-            cells_[i]->installEventFilter(this);
-        }
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::FocusIn && event->type() != QEvent::KeyPress)
-            return false;
-        // Found by its address as an object: a cell being destroyed is no button any more.
-        const auto cell = std::find_if(cells_.cbegin(), cells_.cend(),
-                                       [watched](const QObject *candidate) { return candidate == watched; });
-        if (cell == cells_.cend())
-            return false;
-        const int index = int(cell - cells_.cbegin());
-        if (event->type() == QEvent::FocusIn) {
-            // A cell inside a scrolled box is brought into view.
-            for (QWidget *w = cells_[index]->parentWidget(); w; w = w->parentWidget())
-                if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
-                    scroll->ensureWidgetVisible(cells_[index], 4, 4);
-                    break;
-                }
-            return false;
-        }
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->modifiers() & ~Qt::KeypadModifier)
-            return false;
-        int to = 0;  // set by every key handled below
-        switch (key->key()) {
-        case Qt::Key_Left:
-            to = index - 1;
-            break;
-        case Qt::Key_Right:
-            to = index + 1;
-            break;
-        case Qt::Key_Up:
-            to = index - columns_;
-            break;
-        case Qt::Key_Down:
-            to = index + columns_;
-            break;
-        case Qt::Key_Home:
-            to = 0;
-            break;
-        case Qt::Key_End:
-            to = int(cells_.size()) - 1;
-            break;
-        default:
-            return false;
-        }
-        if (to >= 0 && to < cells_.size() && to != index) {
-            cells_[to]->setFocusPolicy(Qt::TabFocus);
-            cells_[to]->setFocus(Qt::OtherFocusReason);
-            cells_[index]->setFocusPolicy(Qt::NoFocus);
-        }
-        return true;
-    }
-
-private:
-    QList<QAbstractButton *> cells_;
-    int columns_;
 };
 
 // A choice chip without a check mark.
@@ -463,7 +392,7 @@ QWidget *ProfileDialog::presetGrid(int columns, std::optional<int> maxHeight)
         if (focusName_ == cell->objectName())
             focused = i;
     }
-    new PresetKeys(cells, columns, focused >= 0 ? focused : current, grid);
+    kit::gridKeys(cells, columns, focused >= 0 ? focused : current, grid);
     if (!maxHeight)
         return grid;
     QScrollArea *scroll = fittingScroll(grid);

@@ -30,11 +30,16 @@ using ChatMessagePtr = std::shared_ptr<const ChatMessage>;
 
 class TextMessage final : public ChatMessage {
 public:
-    TextMessage(ChatRole role, QString text) : role(role), text(std::move(text)) {}
+    // `readAloud`: an answer the player may have read aloud; a failure or a cancelled request is
+    // the program's own notice and has no read-aloud controls.
+    TextMessage(ChatRole role, QString text, bool readAloud = true)
+        : role(role), text(std::move(text)), readAloud(readAloud)
+    {}
     QString toTurnText() const override { return text; }
 
     const ChatRole role;
     const QString text;
+    const bool readAloud;
 };
 
 // The progress line of a running tool or explanation; never part of the history. A tool that

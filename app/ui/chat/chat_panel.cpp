@@ -42,6 +42,12 @@ namespace {
 
 const QColor kAccent = theme::color(theme::Role::accent);
 
+// An answer the coach gave, which its bubble offers to read aloud.
+bool speakable(const TextMessage &text)
+{
+    return text.role == ChatRole::assistant && text.readAloud;
+}
+
 }  // namespace
 
 QString errorTextOf(const std::exception_ptr &error)
@@ -482,7 +488,7 @@ QWidget *ChatPanel::grownBubble(std::vector<Row> &old, const ChatMessagePtr &mes
         auto *bubble = qobject_cast<TextBubble *>(was.view);
         if (!bubble || !bubble->continuedBy(*text))
             continue;
-        bubble->grow(*text, text->role == ChatRole::assistant ? replayControls(text->text) : nullptr);
+        bubble->grow(*text, speakable(*text) ? replayControls(text->text) : nullptr);
         return std::exchange(was.view, nullptr);
     }
     return nullptr;
@@ -491,8 +497,7 @@ QWidget *ChatPanel::grownBubble(std::vector<Row> &old, const ChatMessagePtr &mes
 QWidget *ChatPanel::buildRow(const ChatMessagePtr &message)
 {
     if (const auto *text = dynamic_cast<const TextMessage *>(message.get()))
-        return new TextBubble(*text, text->role == ChatRole::assistant ? replayControls(text->text) : nullptr,
-                              rowsHost_);
+        return new TextBubble(*text, speakable(*text) ? replayControls(text->text) : nullptr, rowsHost_);
     if (const auto *loading = dynamic_cast<const ToolLoadingMessage *>(message.get()))
         return buildLoadingBubble(loading->text, true, loading->leavable);
     if (auto card = std::dynamic_pointer_cast<const SuggestMessage>(message))

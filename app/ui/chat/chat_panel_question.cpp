@@ -231,7 +231,8 @@ bool ChatPanel::QuestionRun::showFailure(const std::exception_ptr &error, LiveRe
     }
     session->mutate([&] {
         session->messages.append(std::make_shared<TextMessage>(ChatRole::assistant,
-                                                               QStringLiteral("（出错了）") + errorTextOf(error)));
+                                                               QStringLiteral("（出错了）") + errorTextOf(error),
+                                                               false));
         if (session->ownsSending(sendToken))
             session->sending = false;
     });

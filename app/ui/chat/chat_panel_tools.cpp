@@ -61,13 +61,14 @@ QCoro::Task<bool> ChatPanel::runToolRequest(QString loadingText, QCoro::Task<> (
     held.session->removeLoading();
     if (!hasResult()) {
         const bool newError = held.controller->errorMessage() && held.controller->errorMessage() != errorBefore;
+        const bool left = held.controller->positionRequestLeft();
         held.session->mutate([&] {
             held.session->messages.append(std::make_shared<TextMessage>(ChatRole::assistant,
-                                                                        held.controller->positionRequestLeft()
-                                                                            ? QStringLiteral("已取消。")
+                                                                        left ? QStringLiteral("已取消。")
                                                                         : newError
                                                                             ? fullError(*held.controller->errorMessage())
-                                                                            : nothingText));
+                                                                            : nothingText,
+                                                                        !left && !newError));
             held.session->toolBusy = false;
         });
         if (held.panel)
@@ -371,7 +372,8 @@ QCoro::Task<> ChatPanel::explainTask(std::shared_ptr<const SuggestMessage> card,
             if (!handled)
                 held.session->messages.append(std::make_shared<TextMessage>(ChatRole::assistant,
                                                                             QStringLiteral("讲解失败：")
-                                                                                + errorTextOf(error)));
+                                                                                + errorTextOf(error),
+                                                                            false));
             if (held.session->ownsSending(token))
                 held.session->sending = false;
         });

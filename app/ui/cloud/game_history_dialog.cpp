@@ -16,7 +16,10 @@
 #include "ui/kit/row_list_view.h"
 #include "ui/kit/spinner.h"
 
+#include <algorithm>
+
 #include <QLabel>
+#include <QModelIndex>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -173,6 +176,8 @@ QCoro::Task<> GameHistoryDialog::loadMore()
 {
     if (loadingMore_ || page_ + 1 >= totalPages_)
         co_return;
+    // Pressed by the keyboard (or a click): the focus goes on to the page it brings.
+    const bool fromMore = more_->hasFocus();
     loadingMore_ = true;
     updateMore();
     // The page holding the first record not yet listed: after a deletion the backend's pages
@@ -194,13 +199,22 @@ QCoro::Task<> GameHistoryDialog::loadMore()
                 taken.insert(item.id);
                 fresh.append(item);
             }
+        const int firstNew = int(items().size());
         model_->append(fresh);
         page_ = std::max(page->pageNumber, wanted);
         totalPages_ = page->totalPages;
-    } else {
-        showAppToast(QStringLiteral("加载失败：") + *failure, AppToastKind::error);
+        updateMore();
+        // On to the first record the page brought; with none new, back on 加载更多 while it stays.
+        if (fromMore && !fresh.isEmpty())
+            list_->focusControl(model_->index(firstNew), GameHistoryRowDelegate::open);
+        else if (fromMore && more_->isVisible())
+            more_->setFocus(Qt::OtherFocusReason);
+        co_return;
     }
+    showAppToast(QStringLiteral("加载失败：") + *failure, AppToastKind::error);
     updateMore();
+    if (fromMore && more_->isVisible())
+        more_->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<> GameHistoryDialog::open(GameRecordSummary record)
@@ -226,8 +240,22 @@ QCoro::Task<> GameHistoryDialog::share(GameRecordSummary record)
 {
     QPointer<GameHistoryDialog> self(this);
     const bool changed = co_await showGameShareDialog(this, record);
-    if (self && changed)
-        co_await loadFirst();
+    if (!self || !changed)
+        co_return;
+    co_await loadFirst();
+    // The reload rebuilt the rows: the keyboard goes back to this record's 分享, else the first row.
+    if (!self)
+        co_return;
+    toolkit::RootNavigator *navigator = toolkit::RootNavigator::of(this);
+    if (!navigator || navigator->topRoute() != this || !list_->isVisible())
+        co_return;
+    const QList<GameRecordSummary> &shown = items();
+    const auto at = std::find_if(shown.cbegin(), shown.cend(),
+                                 [&record](const GameRecordSummary &item) { return item.id == record.id; });
+    if (at != shown.cend())
+        list_->focusControl(model_->index(int(at - shown.cbegin())), GameHistoryRowDelegate::share);
+    else
+        list_->focusControl(model_->index(0), GameHistoryRowDelegate::open);
 }
 
 QCoro::Task<> GameHistoryDialog::remove(GameRecordSummary record)

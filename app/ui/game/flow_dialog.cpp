@@ -62,6 +62,8 @@ QPushButton *FlowDialog::addButton(const QString &text, ButtonStyle style, const
         if (toolkit::RootNavigator *navigator = toolkit::RootNavigator::of(this))
             navigator->popRoute(this, value);
     });
+    // The first button is the safe answer (再想想, 继续下棋, 关闭): the dialog opens on it.
+    button->setDefault(buttons_->count() == 1);  // after the stretch alone
     buttons_->addWidget(button);
     return button;
 }

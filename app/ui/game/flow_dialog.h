@@ -27,7 +27,8 @@ public:
     QVBoxLayout *content() const { return content_; }
     // A wrapped line of text in the content column.
     QLabel *addText(const QString &text, qreal pixelSize = 14, bool bold = false);
-    // A button that closes the dialog with `value`.
+    // A button that closes the dialog with `value`; the first one added, the safe answer, is where
+    // the keyboard starts.
     QPushButton *addButton(const QString &text, ButtonStyle style, const QVariant &value, const QString &name);
 
     QSize sizeHint() const override;

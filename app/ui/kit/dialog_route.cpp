@@ -64,6 +64,7 @@ QCoro::Task<bool> confirm(QWidget *context, QString title, QString text, QString
     buttons->addStretch(1);
     auto *cancel = textButton(cancelText, true);
     cancel->setObjectName(QStringLiteral("confirmCancel"));
+    cancel->setDefault(true);  // the question opens on its safe answer
     auto *ok = textButton(okText);
     if (destructive)
         theme::setLook(ok, "dangerText");

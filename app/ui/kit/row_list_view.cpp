@@ -374,10 +374,25 @@ void RowListView::moveStopToRow(int row, bool down)
     showStop();
 }
 
+void RowListView::focusControl(const QModelIndex &row, int id)
+{
+    const QList<RowControl> controls = row.isValid() ? controlsOf(row) : QList<RowControl>();
+    if (controls.isEmpty())
+        return;
+    const bool has =
+        std::any_of(controls.cbegin(), controls.cend(), [id](const RowControl &control) { return control.id == id; });
+    executeDelayedItemsLayout();  // rows just added have their place before it is scrolled to
+    setFocus(Qt::OtherFocusReason);
+    setStop({row, has ? id : controls.first().id});
+    showStop();
+}
+
 bool RowListView::focusNextPrevChild(bool next)
 {
-    if (!hasFocus())
-        return QListView::focusNextPrevChild(next);  // from a widget inside (a row's own widget)
+    // From a widget inside (a row's own widget), or the list hidden or disabled with the focus:
+    // handed on as any widget hands it on.
+    if (!hasFocus() || !isVisible() || !isEnabled())
+        return QListView::focusNextPrevChild(next);
     const Hit to = stopAfter({stopRow_, stopId_}, next);
     if (!to.row.isValid())
         return QListView::focusNextPrevChild(next);  // past the list's last control: on out of it

@@ -110,6 +110,9 @@ public:
     void remeasure();
 
     RowControlState controlState(const QModelIndex &index, int id) const;
+    // Puts the keyboard on the control `id` of `row` (the row's first control when it has no such
+    // one) and scrolls it into sight; the list takes the focus. Nothing when the row has no control.
+    void focusControl(const QModelIndex &row, int id);
     // The control the keyboard is on (an invalid row: none).
     QModelIndex stopRow() const { return stopRow_; }
     int stopControl() const { return stopId_; }

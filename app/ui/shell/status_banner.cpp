@@ -1,11 +1,14 @@
 #include "ui/shell/status_banner.h"
 
+#include "ui/kit/focus_ring.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/plain_tooltip.h"
 #include "ui/kit/theme.h"
 
 #include <QEasingCurve>
+#include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -42,6 +45,8 @@ StatusBanner::StatusBanner(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("statusBanner"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::NoFocus);
+    focus_ring::markOnDark(this);
 }
 
 QString StatusBanner::address()
@@ -75,6 +80,12 @@ void StatusBanner::setLook(const BannerLook &look, int noticeId)
                          || look.notice != look_.notice || look.idle != look_.idle;
     look_ = look;
     setCursor(look.notice ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    // Only a notice is a stop of Tab; the keyboard on one that went goes on to the next control.
+    if (!look.notice && hasFocus())
+        focusNextChild();
+    setFocusPolicy(look.notice ? Qt::TabFocus : Qt::NoFocus);
+    if (newNotice)
+        part_ = Part::notice;
     setProperty("text", look.text);
     setToolTip(plainToolTip(look.toolTip));  // may hold an error message from outside
     if (newNotice) {
@@ -94,6 +105,7 @@ void StatusBanner::setLook(const BannerLook &look, int noticeId)
         updateGeometry();
         update();
     }
+    placeRing();
 }
 
 bool StatusBanner::showsAddress() const
@@ -174,10 +186,67 @@ void StatusBanner::mouseReleaseEvent(QMouseEvent *event)
         QWidget::mouseReleaseEvent(event);  // the page's tap wrapper closes the AI panel
         return;
     }
-    if (closeRect().adjusted(-6, -6, 6, 6).contains(event->position())) {
+    part_ = closeRect().adjusted(-6, -6, 6, 6).contains(event->position()) ? Part::close : Part::notice;
+    pressPart();
+}
+
+void StatusBanner::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeRing();
+}
+
+void StatusBanner::placeRing()
+{
+    if (!look_.notice) {
+        focus_ring::ringPart(this, QRect());
+        return;
+    }
+    const QRect close = closeRect().toAlignedRect();
+    // The notice is the strip up to its ✕; the ring goes round each inside the strip.
+    const QRect part =
+        part_ == Part::close ? close.adjusted(-2, -2, 2, 2) : QRect(6, 5, close.left() - 18, height() - 10);
+    focus_ring::ringPart(this, part);
+}
+
+void StatusBanner::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    if (event->reason() == Qt::TabFocusReason)
+        part_ = Part::notice;
+    else if (event->reason() == Qt::BacktabFocusReason)
+        part_ = Part::close;
+    placeRing();
+}
+
+bool StatusBanner::focusNextPrevChild(bool next)
+{
+    if (hasFocus() && isVisible() && look_.notice && (next ? part_ == Part::notice : part_ == Part::close)) {
+        part_ = next ? Part::close : Part::notice;
+        placeRing();
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void StatusBanner::pressPart()
+{
+    if (part_ == Part::close) {
         if (onNoticeClose)
             onNoticeClose();
     } else if (onNoticeTap) {
         onNoticeTap();
     }
+}
+
+void StatusBanner::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool press = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    if (!look_.notice || !press || (event->modifiers() & ~Qt::KeypadModifier) || event->isAutoRepeat()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    pressPart();  // last: what it sets off may change the banner
 }

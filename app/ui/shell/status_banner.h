@@ -1,6 +1,8 @@
 #pragma once
 // The one-line strip under the header: icon, text (at most two lines), the product's web address
-// when the screen is idle and it fits, and for a backend notice a close button.
+// when the screen is idle and it fits, and for a backend notice a close button. A notice is a stop
+// of Tab in two parts, as two buttons would be: the notice itself (Enter or Space opens it) and its
+// ✕ (closes it), each ringed while the keyboard is on it.
 
 #include "ui/shell/status_banner_model.h"
 
@@ -32,8 +34,17 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    // Where the keyboard is on a notice: the notice itself, or its ✕.
+    enum class Part { notice, close };
+    void placeRing();
+    void pressPart();
+
     double sideMargin() const { return width() >= 700 ? 20 : 8; }
     QRectF closeRect() const;
     QFont textFont() const;
@@ -42,5 +53,6 @@ private:
 
     BannerLook look_;
     int noticeId_ = -1;
+    Part part_ = Part::notice;
     double slide_ = 1;  // 0..1 of the notice's entrance
 };

@@ -2,6 +2,7 @@
 // controller over the in-process test engine.
 #include "controller/game_controller.h"
 #include "services/llm/llm_service.h"
+#include "services/speech/tts_service.h"
 #include "support/fault_http_server.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
@@ -12,6 +13,7 @@
 #include "toolkit/tasks.h"
 #include "ui/chat/chat_panel.h"
 #include "ui/chat/chat_session.h"
+#include "ui/kit/speak_controls.h"
 #include "ui/kit/style_sheet.h"
 
 #include <QApplication>
@@ -335,12 +337,21 @@ TEST_F(ChatPanelTest, AnAnswerThatGoesOnPastItsCapEnds)
 
 TEST_F(ChatPanelTest, FailuresShowInTheConversation)
 {
+    // Read aloud is on: an answer's bubble offers it, a failure's does not.
+    TtsService tts{[](QString text, QString) -> QCoro::Task<QByteArray> { co_return text.toUtf8(); }};
+    panel->setTtsService(&tts);
     QSignalSpy ended(panel.get(), &ChatPanel::sendEnded);
+    ask("讲讲");
+    ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return panel->findChildren<SpeakControls *>().size() == 1; }));
     backend.script("POST", kPath, {{"status", 500}, {"body", QString(250, QChar(u'坏'))}});
     ask("再看看");
-    ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return ended.count() == 2; }));
     EXPECT_EQ(texts(ChatRole::assistant).last(), "（出错了）AI 服务返回 500：" + QString(200, QChar(u'坏')) + "…");
     EXPECT_FALSE(session.sending);
+    testsupport::pumpEvents(50ms);
+    EXPECT_EQ(panel->findChildren<SpeakControls *>().size(), 1);
+    panel->setTtsService(nullptr);
 }
 
 // An engine failure reads in the conversation as on the banner: without the exception's type name.

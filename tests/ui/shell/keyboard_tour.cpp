@@ -3,10 +3,15 @@
 // backend; one picture at each stop of Tab on the game page (once the chat holds a message, and in
 // portrait), then in every dialog the header and the page open, each walked until the focus comes
 // round again. The account is signed in with game records, so that 对局历史 and 分享 have rows.
+// Then where the keyboard goes when something changes, a picture after each key: forms that fail
+// ("kb-fail-*"), 个人资料 opened from the account menu's row and closed ("kb-menu-profile-*"), the
+// birthday picker's rebuilt views ("kb-birthday-*"), 对局历史's next page, reload and question
+// ("kb-history-*"), the banner's notice ("kb-banner-*") and the result after 认输 ("kb-result-00").
 // Usage: keyboard_tour OUTDIR (tools/screenshot.sh --keyboard OUTDIR). Runs in a scratch HOME.
 
 #include "services/account/auth_service.h"
 #include "services/config/app_config.h"
+#include "services/notices/notice_service.h"
 #include "services/records/game_record_service.h"
 #include "support/app_tour.h"
 #include "support/run_task.h"
@@ -17,17 +22,21 @@
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/account/bind_account_dialog.h"
+#include "ui/account/birthday_picker.h"
 #include "ui/account/change_password_dialog.h"
+#include "ui/account/delete_account_dialog.h"
 #include "ui/account/login_dialog.h"
 #include "ui/account/profile_dialog.h"
 #include "ui/chat/chat_session.h"
 #include "ui/cloud/game_history_dialog.h"
+#include "ui/cloud/game_history_list.h"
 #include "ui/cloud/game_share_dialog.h"
 #include "ui/game/game_page.h"
 #include "ui/kit/focus_ring.h"
 #include "ui/kit/row_list_view.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/shell/feedback_dialog.h"
+#include "ui/shell/header_bar.h"
 #include "ui/shell/licence_dialog.h"
 #include "ui/shell/notice_center_dialog.h"
 #include "ui/speech/sound_settings_dialog.h"
@@ -36,6 +45,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTabBar>
 #include <QTest>
 
@@ -130,6 +141,26 @@ int main(int argc, char **argv)
             navigator->pop();
         pumpEvents(200ms);
     };
+    // A key where the focus is, then a picture "NAME" with where the focus went in the log.
+    auto press = [&](Qt::Key key, const char *name, std::chrono::milliseconds settle = 300ms) {
+        QWidget *at = QApplication::focusWidget();
+        QTest::keyClick(at ? at : static_cast<QWidget *>(&tour.window()), key);
+        tour.shot(name, nullptr, settle);
+        std::printf("%s: %s%s\n", name, describe(QApplication::focusWidget()).constData(),
+                    focus_ring::ringedControl() ? " (ring)" : "");
+    };
+    // The keyboard on the top dialog's control `name`, as Tab would put it there.
+    auto focusOn = [&](const char *name) {
+        QWidget *route = navigator->topRoute();
+        QWidget *w = route ? route->findChild<QWidget *>(QString::fromLatin1(name)) : nullptr;
+        if (w)
+            w->setFocus(Qt::TabFocusReason);
+        return w;
+    };
+    auto typeInto = [&](const char *name, const QString &text) {
+        if (auto *field = qobject_cast<QLineEdit *>(focusOn(name)))
+            field->insert(text);  // Chinese too, as the input method gives it
+    };
 
     // The game page, from the header to the last control of the side panels, with a question in
     // the chat; then in portrait, where the bar of the controls lies along the window's foot.
@@ -178,6 +209,13 @@ int main(int argc, char **argv)
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
         QTest::keyClicks(QApplication::focusWidget(), "13800000000");
         walk("kb-login-code", 20);
+        // A submit that fails keeps the keyboard: 登录 with no code puts it into the code field.
+        focusOn("loginSubmit");
+        press(Qt::Key_Return, "kb-fail-login-code");
+        // A wrong password: the focus stays in the field that was being typed in.
+        tabs->setCurrentIndex(0);
+        typeInto("loginPassword", "wrong12");
+        press(Qt::Key_Return, "kb-fail-login-password", 1500ms);
     }
     closeAll();
     open(awaitAny(showBindAccountDialog(page)));
@@ -214,9 +252,87 @@ int main(int argc, char **argv)
     closeAll();
     open(awaitAny(showChangePasswordDialog(page)));
     walk("kb-password", 12);
+    typeInto("passwordOld", "secret1");
+    typeInto("passwordNew", "abcdef");
+    typeInto("passwordRepeat", "abcdeg");
+    press(Qt::Key_Return, "kb-fail-password");
     closeAll();
+    open(awaitAny(showDeleteAccountDialog(page)));
+    typeInto("deletePassword", "wrong12");
+    typeInto("deleteConfirmation", "注销");
+    press(Qt::Key_Return, "kb-fail-delete", 1500ms);
+    closeAll();
+
+    // 个人资料 from the account menu's own row, closed by Escape: the ring is back on the account
+    // button the menu was opened from.
+    if (auto *account = page->headerBar()->findChild<QAbstractButton *>("headerAccount")) {
+        account->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(account, Qt::Key_Return);
+        pumpEvents(400ms);
+        QWidget *menu = QApplication::activePopupWidget();
+        if (auto *row = menu ? menu->findChild<QAbstractButton *>("profileEntry") : nullptr) {
+            row->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(row, Qt::Key_Space);
+            waitFor([&] { return navigator->routeCount() > 0; });
+            tour.shot("kb-menu-profile-open", nullptr, 600ms);
+            press(Qt::Key_Escape, "kb-menu-profile-closed");
+        }
+        closeAll();
+    }
+
+    // 选择生日 from 个人资料: Enter on 年, on the year, on the month; the days one stop the arrows move.
+    open(awaitAny(showProfileDialog(page)));
+    if (focusOn("profileBirthday")) {
+        press(Qt::Key_Return, "kb-birthday-00", 600ms);
+        focusOn("birthdayYear");
+        tour.shot("kb-birthday-01-year-button", nullptr, 200ms);
+        press(Qt::Key_Return, "kb-birthday-02-years");
+        press(Qt::Key_Return, "kb-birthday-03-months");
+        press(Qt::Key_Return, "kb-birthday-04-days");
+        press(Qt::Key_Down, "kb-birthday-05-a-week-on");
+        press(Qt::Key_Right, "kb-birthday-06-a-day-on");
+        focusOn("birthdayMonthPrevious");
+        press(Qt::Key_Return, "kb-birthday-07-previous-month");
+        walk("kb-birthday-tab", 14);
+    }
+    closeAll();
+    // Twenty more: 加载更多 under the first page.
+    for (int i = 0; i < 20; ++i) {
+        GameRecordUpload record;
+        record.boardSize = 19;
+        record.moveCount = 40 + i;
+        record.humanColor = QString("black");
+        record.aiRankLabel = QStringLiteral("业余1段");
+        record.humanWon = i % 3 != 0;
+        record.sgf = "(;GM[1]SZ[19])";
+        testsupport::runTask(GameRecordService::instance().upload(record));
+    }
     open(awaitAny(showGameHistoryDialog(page, [](qint64) {})));
     walk("kb-history", 20);
+    if (auto *list = navigator->topRoute()->findChild<RowListView *>("historyList")) {
+        // From the last row on to 加载更多, scrolled into sight; Enter loads the next page.
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(list, Qt::Key_End);
+        for (int i = 0; i < 4 && QApplication::focusWidget() == list; ++i)
+            QTest::keyClick(list, Qt::Key_Tab);
+        tour.shot("kb-history-more", nullptr, 300ms);
+        std::printf("kb-history-more: %s%s\n", describe(QApplication::focusWidget()).constData(),
+                    focus_ring::ringedControl() ? " (ring)" : "");
+        press(Qt::Key_Return, "kb-history-page", 1500ms);
+        // 分享 of the second row, its link switched on: the reload comes back to that 分享.
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(list, Qt::Key_Home);
+        QTest::keyClick(list, Qt::Key_Down);
+        for (int i = 0; i < 3 && list->stopControl() != GameHistoryRowDelegate::share; ++i)
+            QTest::keyClick(list, Qt::Key_Tab);
+        press(Qt::Key_Return, "kb-history-share", 800ms);
+        focusOn("shareSwitch");
+        press(Qt::Key_Space, "kb-history-share-on", 1500ms);
+        press(Qt::Key_Escape, "kb-history-reload", 1500ms);
+        // Its 删除 asks first, on the safe answer.
+        press(Qt::Key_Tab, "kb-history-delete");
+        press(Qt::Key_Return, "kb-history-delete-question", 600ms);
+    }
     closeAll();
     // 分享 of a private game: Space on the switch turns the link on and keeps the focus there,
     // Tab goes into the note and on out of it.
@@ -244,6 +360,22 @@ int main(int argc, char **argv)
     walk("kb-notices", 12);
     closeAll();
 
+    // A notice on the banner: a stop after the header, the notice and its ✕ each ringed.
+    Notice notice;
+    notice.id = 901;
+    notice.title = QStringLiteral("新版本上线: 更快的分析与新的棋盘");
+    notice.showInBanner = true;
+    NoticeService::instance().banner.setValue(notice);
+    pumpEvents(600ms);
+    if (auto *account = page->headerBar()->findChild<QAbstractButton *>("headerAccount")) {
+        account->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Tab, "kb-banner-notice", 600ms);
+        press(Qt::Key_Tab, "kb-banner-close");
+        press(Qt::Key_Backtab, "kb-banner-notice-again");
+        press(Qt::Key_Tab, "kb-banner-close-again");
+        press(Qt::Key_Return, "kb-banner-closed", 600ms);
+    }
+
     // The game's own: 认输 in a game under way.
     for (Point p : {Point{15, 3}, Point{3, 15}}) {
         const auto before = c->game()->moves().size();
@@ -251,9 +383,20 @@ int main(int argc, char **argv)
                                "tour");
         waitFor([&] { return c->game()->moves().size() >= before + 2 && !c->aiThinking(); });
     }
+    // A stone on an occupied point: the toast "该点已有子", clear of the board's letters.
+    toolkit::startDetached([](GameController *c) -> QCoro::Task<> { co_await c->humanPlay(Point{15, 3}); }(c), "tour");
+    tour.shot("toast-occupied", nullptr, 400ms);
+    pumpEvents(1800ms);
     page->confirmResign();
     waitFor([&] { return navigator->routeCount() > 0; });
     walk("kb-resign", 10);
+    // 认输 by the keyboard: the result opens on 关闭, ringed.
+    focusOn("resignConfirm");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    waitFor([&] { return navigator->topRoute() && navigator->topRoute()->findChild<QWidget *>("resultClose"); }, 10s);
+    tour.shot("kb-result-00", nullptr, 800ms);
+    std::printf("kb-result-00: %s%s\n", describe(QApplication::focusWidget()).constData(),
+                focus_ring::ringedControl() ? " (ring)" : "");
     closeAll();
     return 0;
 }

@@ -30,6 +30,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QTest>
 
@@ -80,12 +82,20 @@ int main(int argc, char **argv)
     toolkit::RootNavigator *navigator = toolkit::rootNavigatorKey.currentState();
     GameController *c = page->controller();
     HeaderBar *header = page->headerBar();
-    // The whole screen, so that popup menus are in the picture.
+    // The window with every popup over it (a menu, a drop-down's list) drawn where it lies, and a
+    // margin for a popup that reaches past the window's edge. A grab of the screen would show no
+    // popup: the window system composes them apart from the window.
     auto shot = [&](const char *name) {
         settle();
-        const QRect frame = window.frameGeometry();
-        tour.save(name, QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width() + 40,
-                                                                     frame.height() + 40));
+        QPixmap picture(window.size() + QSize(40, 40));
+        picture.fill(Qt::black);
+        QPainter painter(&picture);
+        painter.drawPixmap(0, 0, window.grab());
+        for (QWidget *popup : QApplication::topLevelWidgets())
+            if (popup->isVisible() && popup->windowType() == Qt::Popup)
+                painter.drawPixmap(popup->geometry().topLeft() - window.geometry().topLeft(), popup->grab());
+        painter.end();
+        tour.save(name, picture);
     };
     auto resize = [&](int w, int h) {
         tour.resize(w, h);
@@ -113,17 +123,12 @@ int main(int argc, char **argv)
     click("headerAbout");
     shot("03-about-menu");
     closeMenu();
-    // The narrowest window there is (its minimum size) and a portrait one.
+    // The narrowest window there is (its minimum size) and a portrait one: the header keeps its
+    // own buttons at both (it folds them into 更多 only when narrower than any window can be).
     resize(900, 680);
     shot("04-header-900");
-    click("headerMore");
-    shot("05-more-menu-900");
-    closeMenu();
     resize(900, 1100);
     shot("06-header-portrait");
-    click("headerMore");
-    shot("07-more-menu-portrait");
-    closeMenu();
     resize(1100, 720);
     page->showGameSettings();
     shot("08-settings-1100");
