@@ -38,6 +38,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -195,11 +196,11 @@ const std::vector<ProcessWide> &processWide()
         {"feedback draft",
          [] {
              FeedbackDialog dialog;
-             dialog.editor()->setPlainText(QStringLiteral("写了一半"));
+             dialog.findChild<QTextEdit *>(QStringLiteral("feedbackEditor"))->setPlainText(QStringLiteral("写了一半"));
          },
          [] {
              const FeedbackDialog dialog;
-             return dialog.editor()->toPlainText().isEmpty();
+             return dialog.findChild<QTextEdit *>(QStringLiteral("feedbackEditor"))->toPlainText().isEmpty();
          }},
         {"SupportContactService",
          [] {

@@ -125,7 +125,7 @@ protected:
 TEST_F(GamePageTest, PlayAMoveAndTheAiAnswers)
 {
     start();
-    EXPECT_EQ(page->banner()->look().text, "业余3段 · 你执黑 · 先手");
+    EXPECT_EQ(find<StatusBanner>("statusBanner")->look().text, "业余3段 · 你执黑 · 先手");
     EXPECT_EQ(text("statusTitle"), "轮到黑棋 · 第 1 手");
     // Nothing played yet: pass only, and a new game.
     EXPECT_TRUE(enabled("card_pass"));
