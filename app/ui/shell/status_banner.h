@@ -2,11 +2,16 @@
 // The one-line strip under the header: icon, text (at most two lines), the product's web address
 // when the screen is idle and it fits, and for a backend notice a close button.
 
-#include "ui/shell/status_banner_model.h"
+#include "controller/status_banner_model.h"
 
+#include <QFont>
 #include <QWidget>
 
 #include <functional>
+
+// The widest rank slot followed by " · 你执白 · AI 先手": the longest idle text the banner shows,
+// measured by the fit test of the web address.
+QString worstBannerText(const QFont &font);
 
 class StatusBanner : public QWidget {
     Q_OBJECT
