@@ -288,7 +288,7 @@ TEST(QueuedWork, DISABLED_LeftQueued)
 
 TEST(QueuedWork, DISABLED_NextTestFindsItClean)
 {
-    testsupport::pumpEvents(std::chrono::milliseconds(50));
+    testsupport::drainQueuedWork();  // what the earlier test left queued would run here
     for (const ProcessWide &object : processWide())
         EXPECT_TRUE(object.asAtStart()) << object.name << " changed by work an earlier test queued";
     EXPECT_TRUE(testsupport::waitForDetachedWork());

@@ -229,7 +229,8 @@ TEST(QrPollerTest, AfterStopOnlyALateAuthorizationIsReported)
     gone->tick();
     delete gone;
     backend.answer(backend.polls.size() - 1, "authorized");
-    testsupport::pumpEvents(std::chrono::milliseconds(20));
+    ASSERT_TRUE(testsupport::waitForDetachedWork());  // the poll has come back
+    EXPECT_EQ(goneAnswered.size(), 0);
 }
 
 TEST(WechatAuthPage, IframeAddressDropsTheFragmentAndAddsTheStyle)

@@ -5,6 +5,7 @@
 #include "services/notices/notice_service.h"
 #include "support/given_notices.h"
 #include "support/navigator_dialogs.h"
+#include "support/queued_work.h"
 #include "toolkit/tasks.h"
 #include "ui/kit/focus_ring.h"
 #include "ui/kit/row_list_view.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -119,8 +121,9 @@ TEST_F(NoticeAndFeedbackDialogs, NoticeCentreListsThousandsAndMeasuresOnlyWhatCh
                               QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre),
                            "test");
     ASSERT_EQ(navigator.topRoute(), centre);
-    testsupport::pumpEvents(100ms);
     const NoticeListModel *rows = centre->notices();
+    ASSERT_TRUE(waitFor([&] { return rows->rowCount() == 2001; }));
+    testsupport::drainQueuedWork();  // the list laid out
     RowListView *list = listOf(centre);
     // Every notice, unread first in the backend's order, the section's line after the fifth.
     ASSERT_EQ(rows->rowCount(), 2001);
@@ -138,7 +141,7 @@ TEST_F(NoticeAndFeedbackDialogs, NoticeCentreListsThousandsAndMeasuresOnlyWhatCh
     EXPECT_LT(measured, 2100);  // each notice once: the long list has its scroll bar from the start
     QScrollBar *bar = list->verticalScrollBar();
     bar->setValue(bar->maximum());
-    testsupport::pumpEvents(100ms);
+    testsupport::drainQueuedWork();
     const QModelIndex last = rows->index(2000, 0);
     EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(last))) << list->visualRect(last).y();
     EXPECT_LT(centre->rowsMeasured() - measured, 20);
@@ -149,7 +152,7 @@ TEST_F(NoticeAndFeedbackDialogs, NoticeCentreListsThousandsAndMeasuresOnlyWhatCh
     const int scrolled = bar->value();
     const int before = centre->rowsMeasured();
     runTask(NoticeService::instance().markRead(all.first()));  // the first unread one
-    testsupport::pumpEvents(100ms);
+    testsupport::drainQueuedWork();
     EXPECT_EQ(rows->row(0).notice.id, 2);
     EXPECT_TRUE(rows->row(4).section);
     EXPECT_EQ(rows->row(5).notice.id, 1);
@@ -174,7 +177,7 @@ TEST_F(NoticeAndFeedbackDialogs, NoticeTextsFromTheBackendAreShownAsPlainText)
     ASSERT_TRUE(waitFor([&] { return centre->notices()->rowCount() == 1; }));
     EXPECT_EQ(centre->notices()->index(0, 0).data().toString(), "<i>标题</i>\n" + content);
     // The content's line is as wide as its characters, tags and all.
-    testsupport::pumpEvents(50ms);
+    testsupport::drainQueuedWork();
     RowListView *list = listOf(centre);
     const QRect row = list->visualRect(list->model()->index(0, 0));
     const QImage shot = list->viewport()->grab().toImage();
@@ -202,8 +205,12 @@ TEST_F(NoticeAndFeedbackDialogs, NoticeCentreClosedSoonerMarksNothing)
                               QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre),
                            "test");
     ASSERT_EQ(navigator.topRoute(), centre);
+    const QPointer<NoticeCenterDialog> open(centre);
     navigator.pop();  // before its timer could run
-    testsupport::pumpEvents(600ms);
+    // Its timer stops as it closes and goes with it: once it is gone, nothing can mark the notices.
+    testsupport::drainQueuedWork();
+    ASSERT_FALSE(open);
+    ASSERT_TRUE(testsupport::waitForDetachedWork());
     EXPECT_EQ(NoticeService::instance().notices.value().size(), 1);
     EXPECT_EQ(requests("POST", "/api/quorvel/c/notices/5/read"), 0);
 }
