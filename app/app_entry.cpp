@@ -8,6 +8,7 @@
 #include "toolkit/binding.h"
 #include "toolkit/entry.h"
 #include "toolkit/licence_registry.h"
+#include "toolkit/process_reset.h"
 #include "ui/shell/feed_updater.h"
 
 #include <QDebug>
@@ -37,12 +38,20 @@ toolkit::LicenceEntry kataGoNetworkNotice()
                            "模型版权归 KataGo 项目及其贡献者所有。")};
 }
 
+// What the entry does once per process, however often it runs: the program runs it once, the
+// tests in each test that starts the application.
+struct Started {
+    std::unique_ptr<InstanceLock> dataFolderLock;  // held for the life of the process
+    bool licencesAdded = false;
+};
+Started started;
+[[maybe_unused]] const bool startedResets = toolkit::onProcessReset("application entry", [] { started = {}; });
+
 void registerNativeLicenses()
 {
-    static bool registered = false;  // one collector per process, however often the entry runs
-    if (registered)
+    if (started.licencesAdded)
         return;
-    registered = true;
+    started.licencesAdded = true;
     toolkit::LicenceRegistry::instance().addLicence([] { return QList{kataGoLicence(), kataGoNetworkNotice()}; });
 }
 
@@ -59,8 +68,7 @@ void tellAtStart(QWidget *parent, QMessageBox::Icon icon, const QString &text)
 // Held for the life of the process. False when another running program has the data folder.
 bool takeDataFolder(QWidget *content)
 {
-    static std::unique_ptr<InstanceLock> lock;
-    if (lock)
+    if (started.dataFolderLock)
         return true;
     DataFolderClaim claim = claimDataFolder();
     if (claim.takenByAnother)
@@ -71,7 +79,7 @@ bool takeDataFolder(QWidget *content)
     }
     if (!claim.lock)
         return true;
-    lock = std::move(claim.lock);
+    started.dataFolderLock = std::move(claim.lock);
     // With the folder ours alone, no write is under way: what a kill left behind can go.
     private_file::removeLeftoverTemporaries(AppPaths::dataDirNow());
     return true;

@@ -3,6 +3,7 @@
 #include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
 #include "ui/game/game_page.h"
+#include "ui/kit/application_once.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 
@@ -28,13 +29,12 @@ void installChineseTranslations()
     }
 }
 
-// Locale, translations, palette, the style sheet and a font with CJK glyphs, once per process.
+// Locale, translations, palette, the style sheet and a font with CJK glyphs, once for the
+// application: they are the application's own settings and stay with it.
 void applyAppSettings()
 {
-    static bool applied = false;
-    if (applied || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+    if (!application_once::firstTime("application settings"))
         return;
-    applied = true;
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     installChineseTranslations();
     theme::installLook();

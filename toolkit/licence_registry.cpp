@@ -1,5 +1,7 @@
 #include "toolkit/licence_registry.h"
 
+#include "toolkit/process_reset.h"
+
 namespace toolkit {
 
 namespace {
@@ -32,9 +34,17 @@ QString mitLicenceTerms()
                           "SOFTWARE.");
 }
 
+namespace {
+
+LicenceRegistry *made = nullptr;
+[[maybe_unused]] const bool collectorsReset = onProcessResetOnceMade("licence collectors", made);
+
+}  // namespace
+
 LicenceRegistry &LicenceRegistry::instance()
 {
     static LicenceRegistry registry;
+    made = &registry;
     return registry;
 }
 

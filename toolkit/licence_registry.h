@@ -19,6 +19,8 @@ using LicenceCollector = std::function<QList<LicenceEntry>()>;
 
 class LicenceRegistry {
 public:
+    // The application's registry; the collectors added to it are dropped at each process reset
+    // (process_reset.h), so that what one test adds never reaches the next.
     static LicenceRegistry &instance();
 
     void addLicence(LicenceCollector collector);
@@ -28,6 +30,8 @@ public:
 
     // Qt, QCoro and libqrencode.
     static QList<LicenceEntry> toolkitLicences();
+
+    void resetForTesting() { collectors_.clear(); }
 
 private:
     QList<LicenceCollector> collectors_;

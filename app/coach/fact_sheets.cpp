@@ -18,11 +18,6 @@ QString oneDecimal(double value)
     return QString::fromStdString(fixedText(value, 1));
 }
 
-bool ofFocus(const MoveAnalysis &entry, std::optional<Stone> focus)
-{
-    return !focus || entry.color == focus;
-}
-
 // Entries after the start, largest loss of win rate first (ties keep move order).
 std::vector<const MoveAnalysis *> byLoss(const std::vector<MoveAnalysis> &analyses, double floor, const auto &keep)
 {
@@ -101,7 +96,7 @@ std::optional<std::size_t> FactSheets::worstMoveIndex(const std::vector<MoveAnal
     std::optional<std::size_t> worst;
     for (std::size_t i = 1; i < analyses.size(); ++i) {
         const MoveAnalysis &e = analyses[i];
-        if (!ofFocus(e, focus) || !e.point || e.winrateLoss < 0.05 || e.scoreLoss < 2)
+        if (review_rules::severityInReview(e, focus) == review_rules::LossSeverity::none)
             continue;
         if (!worst || e.winrateLoss > analyses[*worst].winrateLoss)
             worst = i;
@@ -134,7 +129,7 @@ QString FactSheets::reviewFacts(const std::vector<MoveAnalysis> &analyses, int m
                  + QLatin1Char(' ') + percent(analyses[std::size_t(c)].blackWinrate);
     text += QStringLiteral("黑棋胜率走势：") + trend.join(QStringLiteral(" → ")) + QStringLiteral("。\n");
 
-    const auto losses = byLoss(analyses, 0.03, [&](const MoveAnalysis &e) { return ofFocus(e, focus); });
+    const auto losses = byLoss(analyses, 0.03, [&](const MoveAnalysis &e) { return review_rules::inFocus(e, focus); });
     if (!losses.empty()) {
         QStringList items;
         for (std::size_t i = 0; i < losses.size() && i < 3; ++i)

@@ -51,9 +51,6 @@ struct EngineFailure {
     static EngineFailure timeout(QString command, std::chrono::milliseconds limit);
     static EngineFailure overflow(Stream stream, qsizetype size, QString command = {});
 
-    // The process is gone (it exited, could not be started, or was stopped for a fault): a new
-    // one may do better. A refusal or a file's fault leaves it as it was.
-    bool processLost() const { return kind != Kind::other && kind != Kind::refused; }
     // The whole text for the user: "AI 引擎进程崩溃了（信号 6）：CUDA Error: out of memory".
     QString text() const;
 

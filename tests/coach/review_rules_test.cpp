@@ -29,8 +29,8 @@ MoveAnalysis entry(int number, std::optional<Stone> color, std::optional<Point> 
 }  // namespace
 
 // The thresholds are written once; every place that grades a loss answers alike at their bounds:
-// the review (its list and chart), the coach's fact sheet and the summary an uploaded record
-// carries, which the history rows show.
+// the review (its list and chart), the coach's fact sheet and its biggest mistake, and the summary
+// an uploaded record carries, which the history rows show.
 TEST(ReviewRules, SeverityAtTheBoundsIsTheSameInEveryUse)
 {
     struct Row {
@@ -54,10 +54,12 @@ TEST(ReviewRules, SeverityAtTheBoundsIsTheSameInEveryUse)
         const MoveAnalysis move = entry(1, Stone::black, Point{3, 3}, 0.4, r.winrateLoss, r.scoreLoss);
         EXPECT_EQ(review_rules::severityInReview(move, Stone::black), r.expected);
         EXPECT_EQ(FactSheets::lossGrade(r.winrateLoss, r.scoreLoss), grades.at(r.expected));
+        const std::vector<MoveAnalysis> game{entry(0, std::nullopt, std::nullopt, 0.5), move};
+        const std::optional<std::size_t> worst = FactSheets::worstMoveIndex(game, Stone::black);
+        EXPECT_EQ(worst, r.expected == LossSeverity::none ? std::nullopt : std::optional<std::size_t>(1));
         EXPECT_EQ(gameflow::isBlunder(move), r.expected == LossSeverity::blunder);
         EXPECT_EQ(gameflow::isMistake(move), r.expected != LossSeverity::none);
-        const std::optional<gameflow::ReviewSummary> summary =
-            gameflow::reviewSummary({entry(0, std::nullopt, std::nullopt, 0.5), move}, Stone::black);
+        const std::optional<gameflow::ReviewSummary> summary = gameflow::reviewSummary(game, Stone::black);
         ASSERT_TRUE(summary);
         EXPECT_EQ(summary->blunderCount, r.expected == LossSeverity::blunder ? 1 : 0);
         EXPECT_EQ(summary->mistakeCount, r.expected != LossSeverity::none ? 1 : 0);  // blunders included

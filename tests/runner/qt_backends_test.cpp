@@ -6,6 +6,7 @@
 #include "qt_speech_backend.h"
 
 #include "started.h"
+#include "support/queued_work.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "wav.h"
@@ -109,22 +110,21 @@ TEST(QtSpeechBackend, EveryUtteranceReportsItsEnd)
     runner::QtSpeechBackend speech;
     std::vector<quint64> ended;
     speech.setEndedHandler([&](quint64 utterance) { ended.push_back(utterance); });
-    const auto waitFor = [&](size_t count) {
-        QElapsedTimer clock;
-        clock.start();
-        while (ended.size() < count && clock.elapsed() < 10000)
-            testsupport::pumpEvents(std::chrono::milliseconds(10));
+    const auto endedCount = [&](size_t count) {
+        return testsupport::waitFor([&] { return ended.size() >= count; }, std::chrono::seconds(10));
     };
     speech.say("hello", "en-US", 0.5, 1);
-    waitFor(1);
+    endedCount(1);
     speech.say("again", "zh-CN", std::nullopt, 2);  // an engine already failed says so at once
-    waitFor(2);
+    endedCount(2);
     speech.say("   ", "zh-CN", std::nullopt, 3);  // nothing to say
-    waitFor(3);
+    endedCount(3);
     speech.say("a longer sentence to speak for a while", "zh-CN", std::nullopt, 4);
     speech.stop();
-    waitFor(4);
-    testsupport::pumpEvents(std::chrono::milliseconds(100));
+    endedCount(4);
+    // A second end of the stopped utterance would come with the state change that reported the
+    // first: it is queued by now.
+    testsupport::drainQueuedWork();
     EXPECT_EQ(ended, (std::vector<quint64>{1, 2, 3, 4}));
 }
 
@@ -141,10 +141,7 @@ TEST(QtSpeechBackend, WithoutAnAudioDeviceEvenAReachableSpeechDaemonAnswersAtOnc
     std::vector<quint64> ended;
     speech.setEndedHandler([&](quint64 utterance) { ended.push_back(utterance); });
     speech.say("你好，我来给你讲讲这步棋", "zh-CN", 0.5, 7);
-    QElapsedTimer clock;
-    clock.start();
-    while (ended.empty() && clock.elapsed() < 20000)
-        testsupport::pumpEvents(std::chrono::milliseconds(10));
+    testsupport::waitFor([&] { return !ended.empty(); });
     EXPECT_EQ(ended, (std::vector<quint64>{7}));
 }
 

@@ -4,11 +4,13 @@
 #include "support/run_task.h"
 
 #include "support/fault_http_server.h"
+#include "support/queued_work.h"
 
 #include "services/account/auth_service.h"
 #include "services/backend/backend_request.h"
 #include "services/config/app_config.h"
 #include "services/config/app_paths.h"
+#include "services/config/instance_lock.h"
 #include "services/config/private_file.h"
 #include "services/desktop/url_opener.h"
 #include "services/device/device_service.h"
@@ -22,6 +24,8 @@
 #include "toolkit/binding.h"
 #include "toolkit/completer.h"
 #include "toolkit/entry.h"
+#include "toolkit/licence_list.h"
+#include "toolkit/licence_registry.h"
 #include "toolkit/process_reset.h"
 #include "toolkit/tasks.h"
 #include "ui/kit/app_toast.h"
@@ -32,12 +36,16 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -49,6 +57,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+extern "C" int quorvel_app_main(toolkit::HostContext *context);
 
 namespace {
 
@@ -93,6 +103,17 @@ void keyboardFocusWindow(const std::function<void(QWidget &)> &act)
     testsupport::waitFor([&window] { return QApplication::activeWindow() == &window; });
     window.findChildren<QPushButton *>().first()->setFocus(Qt::OtherFocusReason);
     act(window);
+}
+
+// Runs the library's entry as the host does, on a window of its own that goes at once.
+void startApplication()
+{
+    QMainWindow window;
+    auto *content = new QWidget;
+    window.setCentralWidget(content);
+    toolkit::HostContext context{toolkit::kAbiVersion, content, &leftMessenger()};
+    EXPECT_EQ(quorvel_app_main(&context), 0);
+    testsupport::drainQueuedWork();
 }
 
 struct ProcessWide {
@@ -195,11 +216,11 @@ const std::vector<ProcessWide> &processWide()
         {"feedback draft",
          [] {
              FeedbackDialog dialog;
-             dialog.editor()->setPlainText(QStringLiteral("写了一半"));
+             dialog.findChild<QTextEdit *>(QStringLiteral("feedbackEditor"))->setPlainText(QStringLiteral("写了一半"));
          },
          [] {
              const FeedbackDialog dialog;
-             return dialog.editor()->toPlainText().isEmpty();
+             return dialog.findChild<QTextEdit *>(QStringLiteral("feedbackEditor"))->toPlainText().isEmpty();
          }},
         {"SupportContactService",
          [] {
@@ -216,6 +237,16 @@ const std::vector<ProcessWide> &processWide()
              }(QJsonDocument(config).toJson()));
          },
          [] { return !SupportContactService::instance().cached().has_value(); }},
+        {"licence collectors",
+         [] {
+             toolkit::LicenceRegistry::instance().addLicence([] {
+                 return QList<toolkit::LicenceEntry>{{{QStringLiteral("left by a test")}, QString()}};
+             });
+         },
+         [] {
+             return toolkit::LicenceRegistry::instance().licences().size()
+                    == toolkit::LicenceRegistry::toolkitLicences().size();
+         }},
         {"UpdaterService",
          [] {
              UpdaterService::setUpdater(&leftUpdater());
@@ -228,6 +259,21 @@ const std::vector<ProcessWide> &processWide()
              runTask(UpdaterService::init());
              UpdaterService::setUpdater(nullptr);
              return fresh.feedUrlsSet == 1;
+         }},
+        // Last: its check starts the application, which sets the messenger and the updater.
+        {"application entry", [] { startApplication(); },
+         [] {
+             // Started anew, the entry takes this test's data folder, clearing what an interrupted
+             // write left there, and adds its licences once.
+             const QString folder = AppPaths::dataDirNow();
+             QDir().mkpath(folder);
+             QFile leftover(folder + QStringLiteral("/token.tmp.Ab12Cd"));
+             leftover.open(QIODevice::WriteOnly);
+             leftover.close();
+             startApplication();
+             const QStringList packages = toolkit::LicenceList().packages();
+             return !leftover.exists() && claimDataFolder().takenByAnother
+                    && packages.count(QStringLiteral("KataGo")) == 1;
          }},
     };
     return objects;
@@ -287,7 +333,7 @@ TEST(QueuedWork, DISABLED_LeftQueued)
 
 TEST(QueuedWork, DISABLED_NextTestFindsItClean)
 {
-    testsupport::pumpEvents(std::chrono::milliseconds(50));
+    testsupport::drainQueuedWork();  // what the earlier test left queued would run here
     for (const ProcessWide &object : processWide())
         EXPECT_TRUE(object.asAtStart()) << object.name << " changed by work an earlier test queued";
     EXPECT_TRUE(testsupport::waitForDetachedWork());

@@ -1,9 +1,9 @@
 // The avatar's crop dialog: the picked picture under a circular frame, moved and zoomed by the
 // user, cropped square and uploaded.
+#include "services/account/avatar_rules.h"
 #include "services/backend/user_facing_error.h"
 #include "services/config/app_config.h"
 #include "toolkit/tasks.h"
-#include "ui/account/avatar_rules.h"
 #include "ui/account/profile_dialog.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/theme.h"

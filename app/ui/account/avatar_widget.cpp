@@ -1,10 +1,10 @@
 #include "ui/account/avatar_widget.h"
 #include "ui/kit/theme.h"
 
+#include "services/account/avatar_rules.h"
 #include "services/backend/public_fetch.h"
 #include "services/config/app_config.h"
 #include "toolkit/tasks.h"
-#include "ui/account/avatar_rules.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -2,6 +2,7 @@
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 
+#include "services/account/avatar_rules.h"
 #include "services/backend/user_facing_error.h"
 #include "services/config/app_config.h"
 #include "services/support/feedback_service.h"
@@ -9,9 +10,9 @@
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
 #include "ui/account/account_dialog.h"
-#include "ui/account/avatar_rules.h"
 #include "ui/account/bind_account_dialog.h"
 #include "ui/account/birthday_picker.h"
+#include "ui/account/picture_chooser.h"
 #include "ui/kit/app_toast.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/dialog_route.h"
@@ -21,7 +22,6 @@
 #include "ui/kit/labels.h"
 #include "ui/kit/painted_button.h"
 #include "ui/kit/plain_tooltip.h"
-#include "ui/shell/picture_chooser.h"
 
 #include <algorithm>
 

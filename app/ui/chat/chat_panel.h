@@ -80,7 +80,6 @@ public:
 
     // For tests and the screenshot tool: the views a user acts on.
     QPlainTextEdit *inputBox() const { return input_; }
-    QToolButton *sendButton() const { return sendButton_; }
     QPushButton *suggestChip() const { return suggestChip_; }
     QPushButton *evalChip() const { return evalChip_; }
     QScrollArea *conversationView() const { return scroll_; }

@@ -46,7 +46,6 @@ public:
     ReviewSession *reviewSession() const { return reviewSession_; }
     // The review panel, present while the controller reviews.
     ReviewPanel *reviewPanel() const;
-    StatusBanner *banner() const { return banner_; }
     // The header bar at the top of the page; features plug into its actions.
     HeaderBar *headerBar() const { return header_; }
 

@@ -4,6 +4,7 @@
 #include "ui/game/game_page.h"
 
 #include "controller/game_flow_rules.h"
+#include "controller/status_banner_model.h"
 #include "services/account/auth_service.h"
 #include "services/device/device_service.h"
 #include "services/records/game_record_service.h"
@@ -15,7 +16,6 @@
 #include "ui/kit/app_toast.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
-#include "ui/shell/status_banner_model.h"
 
 #include <QDateTime>
 #include <QDebug>

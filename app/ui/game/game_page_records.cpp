@@ -3,6 +3,7 @@
 
 #include "ui/game/game_page.h"
 
+#include "controller/status_banner_model.h"
 #include "services/device/device_service.h"
 #include "services/records/game_record_service.h"
 #include "services/records/game_resume_store.h"
@@ -10,7 +11,6 @@
 #include "ui/cloud/game_history_dialog.h"
 #include "ui/cloud/game_record_upload.h"
 #include "ui/kit/app_toast.h"
-#include "ui/shell/status_banner_model.h"
 
 void GamePage::wireRecords()
 {

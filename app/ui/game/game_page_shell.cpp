@@ -4,6 +4,7 @@
 
 #include "ui/game/game_page.h"
 
+#include "controller/status_banner_model.h"
 #include "services/account/auth_service.h"
 #include "services/device/device_service.h"
 #include "services/notices/notice_service.h"
@@ -16,7 +17,6 @@
 #include "ui/shell/feedback_dialog.h"
 #include "ui/shell/header_bar.h"
 #include "ui/shell/notice_center_dialog.h"
-#include "ui/shell/status_banner_model.h"
 #include "ui/shell/whats_new_dialog.h"
 #include "ui/speech/sound_settings_dialog.h"
 

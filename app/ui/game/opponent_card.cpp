@@ -1,5 +1,6 @@
 #include "ui/game/opponent_card.h"
 
+#include "controller/status_banner_model.h"
 #include "services/device/device_service.h"
 #include "toolkit/tasks.h"
 #include "ui/board/stone_disc.h"
@@ -10,7 +11,6 @@
 #include "ui/kit/painted_button.h"
 #include "ui/kit/plain_tooltip.h"
 #include "ui/kit/theme.h"
-#include "ui/shell/status_banner_model.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

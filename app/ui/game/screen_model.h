@@ -2,9 +2,9 @@
 // What the game screen's views show, read from the controller once per notification, and what
 // their controls ask for. The views refresh texts, enabled states and geometry from this model.
 
+#include "controller/status_banner_model.h"
 #include "ui/board/board_painter.h"
 #include "ui/game/game_commands.h"
-#include "ui/shell/status_banner_model.h"
 
 #include <functional>
 #include <optional>

@@ -1,12 +1,12 @@
 #include "ui/game/settings_views.h"
 
 #include "controller/game_controller.h"
+#include "controller/status_banner_model.h"
 #include "services/device/device_service.h"
 #include "toolkit/tasks.h"
 #include "ui/kit/pill_switch.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
-#include "ui/shell/status_banner_model.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

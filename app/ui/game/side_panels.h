@@ -56,7 +56,6 @@ public:
     explicit BoardInfoBar(QWidget *parent = nullptr);
     void refresh(const ScreenModel &model);
     QString text() const { return text_; }
-    QString greyText() const { return grey_; }
 
 protected:
     void paintEvent(QPaintEvent *) override;

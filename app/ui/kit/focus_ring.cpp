@@ -1,6 +1,7 @@
 #include "ui/kit/focus_ring.h"
 
 #include "toolkit/process_reset.h"
+#include "ui/kit/application_once.h"
 #include "ui/kit/theme.h"
 
 #include <QAbstractButton>
@@ -193,12 +194,8 @@ void onFocusChanged(QWidget *, QWidget *now)
 
 void install()
 {
-    static bool installed = false;
-    if (installed || !qApp)
-        return;
-    installed = true;
-    qApp->installEventFilter(new InputWatch(qApp));  // lives as long as the application
-    QObject::connect(qApp, &QApplication::focusChanged, qApp, &onFocusChanged);
+    if (auto *watch = application_once::installFilter<InputWatch>("focus ring"))
+        QObject::connect(qApp, &QApplication::focusChanged, watch, &onFocusChanged);
 }
 
 void markOnDark(QWidget *control)

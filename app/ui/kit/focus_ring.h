@@ -12,7 +12,7 @@ class QWidget;
 
 namespace focus_ring {
 
-// Follows the focus of the running application from now on; once per process.
+// Follows the focus of the running application from now on; once for the application.
 void install();
 
 // The ring around `control` is drawn in white, for a control on a dark or coloured ground.

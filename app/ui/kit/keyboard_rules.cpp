@@ -1,5 +1,7 @@
 #include "ui/kit/keyboard_rules.h"
 
+#include "ui/kit/application_once.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -96,11 +98,7 @@ protected:
 
 void install()
 {
-    static bool installed = false;
-    if (installed || !qApp)
-        return;
-    installed = true;
-    qApp->installEventFilter(new Rules(qApp));  // lives as long as the application
+    application_once::installFilter<Rules>("keyboard rules");
 }
 
 void submitOnEnter(std::initializer_list<QLineEdit *> fields, QAbstractButton *submit)

@@ -11,7 +11,7 @@ class QLineEdit;
 
 namespace keyboard_rules {
 
-// Applies the rules to the running application from now on; once per process.
+// Applies the rules to the running application from now on; once for the application.
 void install();
 
 // Enter (Return, or the keypad's Enter) in any of `fields` presses `submit` as a click does, which

@@ -17,9 +17,10 @@
 
 namespace {
 
-constexpr int kScrollStep = 20;     // a wheel's line, as in the dialogs' other scrolled areas
-constexpr int kStopMargin = 8;      // room kept around a control the keyboard scrolled into sight
-constexpr int kSurelyScrolls = 64;  // rows: more than any dialog shows at once
+constexpr int kScrollStep = 20;      // a wheel's line, as in the dialogs' other scrolled areas
+constexpr int kStopMargin = 8;       // room kept around a control the keyboard scrolled into sight
+constexpr int kSurelyScrolls = 64;   // rows: more than any dialog shows at once
+constexpr int kFittingLimit = 1000;  // pixels: the greatest height measured for the fitting height
 
 }  // namespace
 
@@ -189,7 +190,7 @@ int RowListView::heightForWidth(int width) const
     int height = 0;
     if (const QAbstractItemModel *rows = model()) {
         const int count = rows->rowCount(rootIndex());
-        for (int row = 0; row < count && height < fittingLimit_; ++row)
+        for (int row = 0; row < count && height < kFittingLimit; ++row)
             height += rowDelegate()->rowHeight(rows->index(row, 0, rootIndex()), rowWidth);
     }
     return height + frame;

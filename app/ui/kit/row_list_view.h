@@ -97,9 +97,8 @@ public:
     void setModel(QAbstractItemModel *model) override;
     void doItemsLayout() override;
 
-    // As tall as its rows, measured up to `pixels` (a dialog holding it is no taller than its
+    // As tall as its rows, measured up to 1000 pixels (a dialog holding it is no taller than its
     // rows and scrolls beyond its own greatest height).
-    void setFittingLimit(int pixels) { fittingLimit_ = pixels; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -166,7 +165,6 @@ private:
     int stopId_ = -1;
     Hit hover_;
     Hit pressed_;
-    int fittingLimit_ = 1000;
     int removedStop_ = -1;  // the keyboard's row while it is being removed (or the rows reset)
     bool ringPending_ = false;
     bool layoutWhenShown_ = false;

@@ -59,7 +59,6 @@ QCoro::Task<> ReviewPanel::explainMove()
     // The session and the client outlive the panel; the panel itself may go meanwhile.
     QPointer<ReviewPanel> self(this);
     QPointer<ReviewSession> session = session_;
-    QPointer<GameController> controller = c_;
     LlmService *llm = llm_;
     QPointer<TtsService> tts = tts_;
     auto facts = moveFacts;

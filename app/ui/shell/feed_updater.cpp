@@ -2,7 +2,7 @@
 
 #include "services/backend/public_fetch.h"
 #include "services/config/app_version.h"
-#include "services/update/version_service.h"
+#include "services/desktop/url_opener.h"
 #include "toolkit/navigator_key.h"
 #include "toolkit/process_reset.h"
 #include "toolkit/root_navigator.h"
@@ -126,7 +126,8 @@ UpdateAvailableDialog::UpdateAvailableDialog(const AppcastItem &release, QWidget
         theme::setLook(download, "primary");
         const QString page = release.downloadPage;
         connect(download, &QPushButton::clicked, this, [this, page] {
-            toolkit::startDetached(VersionService::instance().openDownload(page), "open download page");
+            toolkit::startDetached([](QString url) -> QCoro::Task<> { co_await openExternalUrl(url); }(page),
+                                   "open download page");
             if (auto *navigator = toolkit::RootNavigator::of(this))
                 navigator->popRoute(this);
         });

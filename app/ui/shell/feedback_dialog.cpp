@@ -11,6 +11,7 @@
 #include "toolkit/regular_file.h"
 #include "toolkit/root_navigator.h"
 #include "toolkit/tasks.h"
+#include "ui/account/picture_chooser.h"
 #include "ui/kit/app_toast.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/dialog_route.h"
@@ -19,7 +20,6 @@
 #include "ui/kit/labels.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/style_sheet.h"
-#include "ui/shell/picture_chooser.h"
 #include "ui/shell/rich_text_html.h"
 #include "ui/shell/support_contact_line.h"
 

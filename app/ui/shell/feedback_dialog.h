@@ -45,7 +45,6 @@ public:
 
     bool busy() const { return submitting_ || uploading_; }
     const std::optional<QString> &error() const { return error_; }
-    FeedbackEditor *editor() const { return editor_; }
 
     // The open-file chooser; replaceable (tests). Answers the chosen path or none.
     std::function<QCoro::Task<std::optional<QString>>(QWidget *)> chooseImageFile;

@@ -2,8 +2,8 @@
 
 #include "controller/game_controller.h"
 #include "services/account/auth_service.h"
+#include "services/account/avatar_rules.h"
 #include "services/speech/sound_service.h"
-#include "ui/account/avatar_rules.h"
 #include "ui/account/avatar_widget.h"
 #include "ui/kit/dropdown.h"
 #include "ui/kit/fitting_label.h"

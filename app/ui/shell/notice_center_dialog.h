@@ -26,7 +26,6 @@ public:
                                 std::chrono::milliseconds markAllAfter = std::chrono::seconds(5));
     QSize sizeHint() const override { return {440, QWidget::sizeHint().height()}; }
 
-    RowListView *list() const { return list_; }
     const NoticeListModel *notices() const { return model_; }
     // How many times a notice's texts were laid out to measure its row: once a notice, and again
     // only for a notice whose texts changed or at another width.

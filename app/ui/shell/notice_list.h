@@ -39,7 +39,6 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
     const Row &row(int at) const { return rows_[at]; }
-    int unreadCount() const { return unreadCount_; }
     // The notices in the order listed.
     const QList<Notice> &entries() const { return entries_; }
 

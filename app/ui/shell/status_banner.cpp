@@ -18,6 +18,48 @@
 
 namespace {
 
+QRgb ground(BannerColour colour)
+{
+    switch (colour) {
+    case BannerColour::info:
+        return theme::kInfo;
+    case BannerColour::notice:
+        return theme::kNoticeBrown;
+    case BannerColour::alert:
+        return theme::kAlert;
+    case BannerColour::noticeAccent:
+        return theme::kNoticeGreen;
+    case BannerColour::accent:
+        break;
+    }
+    return theme::kAccentGreen;
+}
+
+Icon sign(BannerIcon icon)
+{
+    switch (icon) {
+    case BannerIcon::touchApp:
+        return Icon::touchApp;
+    case BannerIcon::flask:
+        return Icon::flask;
+    case BannerIcon::school:
+        return Icon::school;
+    case BannerIcon::error:
+        return Icon::error;
+    case BannerIcon::refresh:
+        return Icon::refresh;
+    case BannerIcon::hourglass:
+        return Icon::hourglass;
+    case BannerIcon::campaign:
+        return Icon::campaign;
+    case BannerIcon::people:
+        return Icon::people;
+    case BannerIcon::robot:
+        break;
+    }
+    return Icon::robot;
+}
+
 // Lays out `text` in at most two lines of `width`, the second cut with an ellipsis.
 QStringList twoLines(const QString &text, const QFont &font, double width)
 {
@@ -40,6 +82,28 @@ QStringList twoLines(const QString &text, const QFont &font, double width)
 }
 
 }  // namespace
+
+QString worstBannerText(const QFont &font)
+{
+    // Measured once for each font: the fit test asks at every layout of the banner.
+    static QString cached;
+    static QString measuredFor;
+    if (font.key() == measuredFor)
+        return cached;
+    const QFontMetricsF metrics(theme::font(font, 12.5, QFont::Medium));
+    QString widest;
+    qreal widestWidth = 0;
+    for (const QString &candidate : rankSlotTexts()) {
+        const qreal w = metrics.horizontalAdvance(candidate);
+        if (w > widestWidth) {
+            widestWidth = w;
+            widest = candidate;
+        }
+    }
+    cached = widest + QStringLiteral(" · 你执白 · AI 先手");
+    measuredFor = font.key();
+    return cached;
+}
 
 StatusBanner::StatusBanner(QWidget *parent) : QWidget(parent)
 {
@@ -145,13 +209,13 @@ void StatusBanner::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), QColor::fromRgba(look_.colour));
+    p.fillRect(rect(), QColor::fromRgba(ground(look_.colour)));
     p.setOpacity(slide_);
     p.translate(0, -10 * (1 - slide_));
     if (look_.notice)
         p.fillRect(QRectF(0, 0, 3, height()), theme::color(theme::Role::onAccent, 110));
     const double side = sideMargin();
-    paintIcon(p, look_.icon, QRectF(side, (height() - 16) / 2.0, 16, 16), theme::Role::onAccent);
+    paintIcon(p, sign(look_.icon), QRectF(side, (height() - 16) / 2.0, 16, 16), theme::Role::onAccent);
 
     const bool withAddress = showsAddress();
     const QFontMetricsF addressMetrics(addressFont());

@@ -4,11 +4,16 @@
 // of Tab in two parts, as two buttons would be: the notice itself (Enter or Space opens it) and its
 // ✕ (closes it), each ringed while the keyboard is on it.
 
-#include "ui/shell/status_banner_model.h"
+#include "controller/status_banner_model.h"
 
+#include <QFont>
 #include <QWidget>
 
 #include <functional>
+
+// The widest rank slot followed by " · 你执白 · AI 先手": the longest idle text the banner shows,
+// measured by the fit test of the web address.
+QString worstBannerText(const QFont &font);
 
 class StatusBanner : public QWidget {
     Q_OBJECT

@@ -2,6 +2,7 @@
 // identities with unbinding and QR binding, the birthday picker's round trip, binding a phone from
 // the profile, and the avatar's crop and upload.
 #include "services/account/auth_service.h"
+#include "services/account/avatar_rules.h"
 #include "support/button_names.h"
 #include "support/png_bytes.h"
 #include "support/run_task.h"
@@ -9,7 +10,6 @@
 #include "support/temp_home.h"
 #include "toolkit/navigator_key.h"
 #include "toolkit/root_navigator.h"
-#include "ui/account/avatar_rules.h"
 #include "ui/account/bind_account_dialog.h"
 #include "ui/account/birthday_picker.h"
 #include "ui/account/profile_dialog.h"

@@ -16,6 +16,7 @@
 #include "ui/kit/speak_controls.h"
 #include "ui/kit/style_sheet.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -176,14 +177,15 @@ TEST_F(ChatPanelTest, TheInputShowsTheMicrophoneAndTakesNoQuestionMeanwhile)
         box->setPlainText("部分识别");  // the partial text the recognition writes into the box
         EXPECT_EQ(box->placeholderText(), step.placeholder);
         EXPECT_FALSE(box->isEnabled());
-        EXPECT_FALSE(panel->sendButton()->isVisible() && panel->sendButton()->isEnabled());
+        EXPECT_FALSE(panel->findChild<QAbstractButton *>(QStringLiteral("ChatSend"))->isVisible()
+                     && panel->findChild<QAbstractButton *>(QStringLiteral("ChatSend"))->isEnabled());
         QTest::keyClick(box, Qt::Key_Return);
         EXPECT_TRUE(session.messages.isEmpty());
     }
     // Recognised: the box takes questions again.
     panel->setVoiceState(false, false);
     EXPECT_TRUE(box->isEnabled());
-    EXPECT_TRUE(panel->sendButton()->isEnabled());
+    EXPECT_TRUE(panel->findChild<QAbstractButton *>(QStringLiteral("ChatSend"))->isEnabled());
     EXPECT_NE(box->placeholderText(), "识别中…");
 }
 

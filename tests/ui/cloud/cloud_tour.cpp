@@ -335,11 +335,12 @@ int main(int argc, char **argv)
     toolkit::startDetached(showFeedbackDialog(page), "tour");
     testsupport::waitFor([&] { return qobject_cast<FeedbackDialog *>(navigator->topRoute()) != nullptr; });
     auto *feedback = qobject_cast<FeedbackDialog *>(navigator->topRoute());
-    feedback->editor()
+    auto *editor = feedback->findChild<FeedbackEditor *>(QStringLiteral("feedbackEditor"));
+    editor
         ->setHtml("<p><b>AI 不应手</b>：下到第 120 手时 AI 一直在思考。</p><ul><li>19 路，业余3段</li><li>自由模式切回对弈后出现</li></ul>");
-    QTextCursor end = feedback->editor()->textCursor();
+    QTextCursor end = editor->textCursor();
     end.movePosition(QTextCursor::End);
-    feedback->editor()->setTextCursor(end);
+    editor->setTextCursor(end);
     QImage picture(240, 140, QImage::Format_RGB32);
     picture.fill(QColor(0xE8, 0xC8, 0x7A));
     {

@@ -3,6 +3,7 @@
 // judgement's two dialogs, the result after two passes and the game's cloud record, opening and
 // saving files through a fake file channel, leaving a game while its upload is under way.
 
+#include "support/queued_work.h"
 #include "ui/game/page_fixture.h"
 #include "ui/kit/row_list_view.h"
 
@@ -20,7 +21,7 @@ TEST_F(GameFlowTest, ResignAfterConfirmationThenTheResultAndANewGame)
     page->confirmResign();
     ASSERT_TRUE(dialogShown("resignDialog"));
     press("resignCancel");
-    testsupport::pumpEvents(std::chrono::milliseconds(30));
+    testsupport::drainQueuedWork();
     EXPECT_FALSE(c()->resignedColor());
     EXPECT_EQ(navigator.routeCount(), 0);
 
@@ -43,7 +44,7 @@ TEST_F(GameFlowTest, ResignAfterConfirmationThenTheResultAndANewGame)
     ASSERT_TRUE(dialogShown("resultDialog"));
     press("resultAgain");
     ASSERT_TRUE(waitFor([&] { return !c()->isOver() && c()->game()->moves().empty(); }));
-    testsupport::pumpEvents(std::chrono::milliseconds(30));
+    testsupport::drainQueuedWork();  // a result reopened would be queued by now
     EXPECT_EQ(navigator.routeCount(), 0);
 }
 
@@ -103,7 +104,7 @@ TEST_F(GameFlowTest, TwoPassesCountFirstThenTheResultAgainOnRequestAndReview)
     ASSERT_TRUE(dialogShown("resultDialog"));
     EXPECT_TRUE(label("resultDetail").startsWith("AI 数子 · 黑棋胜率 ")) << label("resultDetail").toStdString();
     press("resultClose");
-    testsupport::pumpEvents(std::chrono::milliseconds(30));
+    testsupport::drainQueuedWork();
     EXPECT_EQ(navigator.routeCount(), 0);
     // "查看结果" opens it again; "复盘讲解" enters review.
     page->showResult();
@@ -165,7 +166,7 @@ TEST_F(GameFlowTest, OneResultDialogPerEndedGameWhateverTheModeSwitches)
     runTask(c()->setMode(GameMode::freePlay));
     runTask(c()->setMode(GameMode::vsAI));
     ASSERT_TRUE(c()->isOver());
-    testsupport::pumpEvents(std::chrono::milliseconds(100));
+    testsupport::drainQueuedWork();  // the result opens through a queued call, when it opens
     EXPECT_EQ(navigator.routeCount(), 0);
     ASSERT_TRUE(testsupport::waitForDetachedWork());
     EXPECT_EQ(queuedGames(), 1);
@@ -319,7 +320,7 @@ TEST_F(GameFlowTest, OpenReadsOtherProgramsFilesAndRefusesWhatIsNoGame)
     }
     answer.clear();  // a cancelled chooser does nothing
     page->openGame();
-    testsupport::pumpEvents(std::chrono::milliseconds(50));
+    ASSERT_TRUE(testsupport::waitForDetachedWork());  // the open has ended
     EXPECT_EQ(c()->game()->moves(), before);
 
     answer = other;
@@ -558,7 +559,7 @@ TEST_F(GameFlowTest, OutsideTextsShowAsTheWordsTheyAre)
     hub.current()->die();
     runTask(c()->requestAnalysis());
     ASSERT_TRUE(c()->errorMessage() && c()->errorMessage()->contains(markup));
-    testsupport::pumpEvents(std::chrono::milliseconds(50));
+    testsupport::drainQueuedWork();  // the views show the error
 
     QStringList rendered;
     int shown = 0;

@@ -126,7 +126,7 @@ protected:
 TEST_F(GamePageTest, PlayAMoveAndTheAiAnswers)
 {
     start();
-    EXPECT_EQ(page->banner()->look().text, "业余3段 · 你执黑 · 先手");
+    EXPECT_EQ(find<StatusBanner>("statusBanner")->look().text, "业余3段 · 你执黑 · 先手");
     EXPECT_EQ(text("statusTitle"), "轮到黑棋 · 第 1 手");
     // Nothing played yet: pass only, and a new game.
     EXPECT_TRUE(enabled("card_pass"));
@@ -665,7 +665,7 @@ TEST_F(GamePageTest, ABoardSizeChangeThatKillsTheEngineIsShownAndNotReady)
         QStringLiteral("模型文件 normal.bin.gz 已损坏或不完整，AI 引擎读不了它：请重新复制或下载这个文件");
     const BannerLook &banner = find<StatusBanner>("statusBanner")->look();
     EXPECT_TRUE(banner.text.startsWith(said)) << banner.text.toStdString();
-    EXPECT_EQ(banner.colour, kBannerRed);
+    EXPECT_EQ(banner.colour, BannerColour::alert);
     EXPECT_TRUE(shown("opponentError"));
     EXPECT_TRUE(text("opponentErrorText").startsWith(said)) << text("opponentErrorText").toStdString();
 }

@@ -1,6 +1,7 @@
 // The game's settings in their dialog on the real page (the window too narrow for the left
 // column): they reach the controller, and the dialog goes when the column shows.
 
+#include "support/queued_work.h"
 #include "ui/game/page_fixture.h"
 
 using namespace pagetest;
@@ -14,7 +15,7 @@ class GameSettingsTest : public PageFixture {};
 TEST_F(GameSettingsTest, SettingsReachTheControllerAndCloseWhenTheLeftColumnShows)
 {
     navigator.resize(1100, 720);  // the left rail: settings live in the dialog
-    testsupport::pumpEvents(std::chrono::milliseconds(30));
+    testsupport::drainQueuedWork();
     play({3, 3});
     page->showGameSettings();
     ASSERT_TRUE(dialogShown("gameSettingsDialog"));
@@ -36,7 +37,7 @@ TEST_F(GameSettingsTest, SettingsReachTheControllerAndCloseWhenTheLeftColumnShow
     // The size in use starts nothing; another size starts a new game of that size.
     const auto game = c()->game();
     emit size->activated(size->findData(19));
-    testsupport::pumpEvents(std::chrono::milliseconds(30));
+    testsupport::drainQueuedWork();  // a new game would have begun by now
     EXPECT_EQ(c()->game(), game);
     emit size->activated(size->findData(9));
     ASSERT_TRUE(waitFor([&] { return c()->size() == 9 && c()->game()->moves().empty(); }));
@@ -50,7 +51,7 @@ TEST_F(GameSettingsTest, SettingsReachTheControllerAndCloseWhenTheLeftColumnShow
 
     // Free play: the board size alone.
     runTask(c()->setMode(GameMode::freePlay));
-    testsupport::pumpEvents(std::chrono::milliseconds(30));
+    testsupport::drainQueuedWork();
     EXPECT_FALSE(rank->isVisibleTo(navigator.topRoute()));
     EXPECT_FALSE(colour->isVisibleTo(navigator.topRoute()));
     EXPECT_TRUE(size->isVisibleTo(navigator.topRoute()));

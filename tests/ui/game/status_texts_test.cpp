@@ -1,6 +1,7 @@
 // The status banner's rows, the command enable rules and the status lines.
+#include "controller/status_banner_model.h"
 #include "ui/game/game_commands.h"
-#include "ui/shell/status_banner_model.h"
+#include "ui/shell/status_banner.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -21,9 +22,9 @@ TEST(StatusBanner, RowsInOrder)
     struct Case {
         const char *name;
         BannerState state;
-        Icon icon;
+        BannerIcon icon;
         QString text;
-        QRgb colour;
+        BannerColour colour;
         bool idle;
     };
     auto with = [](auto change) {
@@ -37,77 +38,77 @@ TEST(StatusBanner, RowsInOrder)
              s.setupMode = true;
              s.errorMessage = err;
          }),
-         Icon::touchApp, "摆棋中 · 点棋盘放子 · 点同色的子擦掉它", kBannerBlue, false},
+         BannerIcon::touchApp, "摆棋中 · 点棋盘放子 · 点同色的子擦掉它", BannerColour::info, false},
         {"free play from set-up stones", with([](auto &s) {
              s.vsAI = false;
              s.hasSetup = true;
          }),
-         Icon::school, "黑白都由你落子，慢慢摆、慢慢试", kBannerBrown, true},
+         BannerIcon::school, "黑白都由你落子，慢慢摆、慢慢试", BannerColour::notice, true},
         {"error with set-up stones", with([&](auto &s) {
              s.hasSetup = true;
              s.errorMessage = err;
          }),
-         Icon::error, err, kBannerRed, false},
+         BannerIcon::error, err, BannerColour::alert, false},
         {"error in free play", with([&](auto &s) {
              s.vsAI = false;
              s.errorMessage = err;
          }),
-         Icon::error, err, kBannerRed, false},
+         BannerIcon::error, err, BannerColour::alert, false},
         {"restarting", with([](auto &s) {
              s.engineRestarting = true;
              s.aiThinking = true;
          }),
-         Icon::refresh, "AI 引擎意外退出，正在自动重启并恢复棋局…", kBannerBrown, false},
+         BannerIcon::refresh, "AI 引擎意外退出，正在自动重启并恢复棋局…", BannerColour::notice, false},
         {"first run", with([](auto &s) {
              s.engineStartingNotice = true;
              s.engineFirstRunNotice = true;
          }),
-         Icon::hourglass, "首次运行正在优化 AI 引擎，机器越老越慢，请耐心等待、不要关闭——只需这一次", kBannerBrown,
-         false},
-        {"starting", with([](auto &s) { s.engineStartingNotice = true; }), Icon::hourglass,
-         "正在启动 AI 引擎…（首次需加载模型，配置一般的电脑会稍慢，属正常现象）", kBannerBrown, false},
+         BannerIcon::hourglass, "首次运行正在优化 AI 引擎，机器越老越慢，请耐心等待、不要关闭——只需这一次",
+         BannerColour::notice, false},
+        {"starting", with([](auto &s) { s.engineStartingNotice = true; }), BannerIcon::hourglass,
+         "正在启动 AI 引擎…（首次需加载模型，配置一般的电脑会稍慢，属正常现象）", BannerColour::notice, false},
         {"thinking hides a notice", with([](auto &s) {
              s.aiThinking = true;
              s.noticeTitle = "新版本";
          }),
-         Icon::robot, "AI 思考中…", kBannerGreen, false},
-        {"notice", with([](auto &s) { s.noticeTitle = "春季赛开始报名"; }), Icon::campaign, "春季赛开始报名",
-         kBannerNoticeGreen, false},
-        {"idle as Black", vsAiIdle(), Icon::robot, "业余3段 · 你执黑 · 先手", kBannerGreen, true},
+         BannerIcon::robot, "AI 思考中…", BannerColour::accent, false},
+        {"notice", with([](auto &s) { s.noticeTitle = "春季赛开始报名"; }), BannerIcon::campaign, "春季赛开始报名",
+         BannerColour::noticeAccent, false},
+        {"idle as Black", vsAiIdle(), BannerIcon::robot, "业余3段 · 你执黑 · 先手", BannerColour::accent, true},
         {"idle as White with captures", with([](auto &s) {
              s.humanBlack = false;
              s.capturedByBlack = 3;
          }),
-         Icon::robot, "业余3段 · 你执白 · AI 先手 · 黑提 3 · 白提 0", kBannerGreen, true},
+         BannerIcon::robot, "业余3段 · 你执白 · AI 先手 · 黑提 3 · 白提 0", BannerColour::accent, true},
         {"free play", with([](auto &s) {
              s.vsAI = false;
              s.noticeTitle = "公告";
          }),
-         Icon::people, "黑白都由你落子，AI 不应手", kBannerBrown, false},
+         BannerIcon::people, "黑白都由你落子，AI 不应手", BannerColour::notice, false},
         {"free play under review", with([](auto &s) {
              s.vsAI = false;
              s.reviewing = true;
          }),
-         Icon::people, "黑白都由你落子，AI 不应手", kBannerBrown, true},
+         BannerIcon::people, "黑白都由你落子，AI 不应手", BannerColour::notice, true},
         {"a free game's review trial: the AI answers", with([](auto &s) {
              s.vsAI = false;
              s.reviewing = true;
              s.reviewTrialActive = true;
              s.hasSetup = true;
          }),
-         Icon::flask, "试下中：你落一子，AI 应一手", kBannerBrown, true},
+         BannerIcon::flask, "试下中：你落一子，AI 应一手", BannerColour::notice, true},
         {"an error wins over the review trial", with([&](auto &s) {
              s.vsAI = false;
              s.reviewing = true;
              s.reviewTrialActive = true;
              s.errorMessage = err;
          }),
-         Icon::error, err, kBannerRed, false},
+         BannerIcon::error, err, BannerColour::alert, false},
         {"a vsAI review trial keeps the summary", with([](auto &s) {
              s.reviewing = true;
              s.reviewTrialActive = true;
          }),
-         Icon::robot, "业余3段 · 你执黑 · 先手", kBannerGreen, true},
+         BannerIcon::robot, "业余3段 · 你执黑 · 先手", BannerColour::accent, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,7 +118,7 @@ TEST(StatusBanner, RowsInOrder)
         EXPECT_EQ(look->text, c.text);
         EXPECT_EQ(look->colour, c.colour);
         EXPECT_EQ(look->idle, c.idle);
-        EXPECT_EQ(look->notice, c.icon == Icon::campaign);
+        EXPECT_EQ(look->notice, c.icon == BannerIcon::campaign);
     }
 }
 
@@ -129,9 +130,9 @@ TEST(StatusBanner, StudyModeWithNothingToReportTakesNoSpace)
     s.setupMode = true;  // also while placing stones
     EXPECT_FALSE(bannerLook(s));
     s.errorMessage = QStringLiteral("boom");
-    EXPECT_EQ(bannerLook(s)->icon, Icon::touchApp);
+    EXPECT_EQ(bannerLook(s)->icon, BannerIcon::touchApp);
     s.setupMode = false;
-    EXPECT_EQ(bannerLook(s)->icon, Icon::error);
+    EXPECT_EQ(bannerLook(s)->icon, BannerIcon::error);
     s.errorMessage.reset();
     s.reviewing = true;
     EXPECT_TRUE(bannerLook(s));

@@ -5,6 +5,7 @@
 #include "services/notices/notice_service.h"
 #include "support/given_notices.h"
 #include "support/navigator_dialogs.h"
+#include "support/queued_work.h"
 #include "toolkit/tasks.h"
 #include "ui/kit/focus_ring.h"
 #include "ui/kit/row_list_view.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -44,6 +46,16 @@ using namespace std::chrono_literals;
 namespace {
 
 using NoticeAndFeedbackDialogs = testsupport::NavigatorDialogs;
+
+// The dialogs' children, found by the names the dialogs give them.
+FeedbackEditor *editorOf(const FeedbackDialog *dialog)
+{
+    return dialog->findChild<FeedbackEditor *>(QStringLiteral("feedbackEditor"));
+}
+RowListView *listOf(const NoticeCenterDialog *centre)
+{
+    return centre->findChild<RowListView *>(QStringLiteral("noticeList"));
+}
 
 }  // namespace
 
@@ -76,10 +88,10 @@ TEST_F(NoticeAndFeedbackDialogs, NoticeCentreListsUnreadFirstAndMarksAllReadAfte
     EXPECT_TRUE(rows->row(1).section);
     EXPECT_EQ(rows->index(1, 0).data().toString(), "以下是读过的");
     // The unread notice has "知道了"; a mail link is shown as a code but not opened from here.
-    EXPECT_EQ(controlsOf(centre->list(), 0).size(), 1);
-    EXPECT_EQ(controlsOf(centre->list(), 0).first().id, NoticeRowDelegate::gotIt);
-    ASSERT_EQ(controlsOf(centre->list(), 2).size(), 1);
-    EXPECT_EQ(controlsOf(centre->list(), 2).first().id, NoticeRowDelegate::details);
+    EXPECT_EQ(controlsOf(listOf(centre), 0).size(), 1);
+    EXPECT_EQ(controlsOf(listOf(centre), 0).first().id, NoticeRowDelegate::gotIt);
+    ASSERT_EQ(controlsOf(listOf(centre), 2).size(), 1);
+    EXPECT_EQ(controlsOf(listOf(centre), 2).first().id, NoticeRowDelegate::details);
 
     ASSERT_TRUE(waitFor([&] { return service.notices.value().isEmpty(); }));
     EXPECT_TRUE(waitFor([&] { return requests("POST", "/api/quorvel/c/notices/2/read") == 1; }));
@@ -109,9 +121,10 @@ TEST_F(NoticeAndFeedbackDialogs, NoticeCentreListsThousandsAndMeasuresOnlyWhatCh
                               QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre),
                            "test");
     ASSERT_EQ(navigator.topRoute(), centre);
-    testsupport::pumpEvents(100ms);
     const NoticeListModel *rows = centre->notices();
-    RowListView *list = centre->list();
+    ASSERT_TRUE(waitFor([&] { return rows->rowCount() == 2001; }));
+    testsupport::drainQueuedWork();  // the list laid out
+    RowListView *list = listOf(centre);
     // Every notice, unread first in the backend's order, the section's line after the fifth.
     ASSERT_EQ(rows->rowCount(), 2001);
     for (int at : {0, 4})
@@ -128,7 +141,7 @@ TEST_F(NoticeAndFeedbackDialogs, NoticeCentreListsThousandsAndMeasuresOnlyWhatCh
     EXPECT_LT(measured, 2100);  // each notice once: the long list has its scroll bar from the start
     QScrollBar *bar = list->verticalScrollBar();
     bar->setValue(bar->maximum());
-    testsupport::pumpEvents(100ms);
+    testsupport::drainQueuedWork();
     const QModelIndex last = rows->index(2000, 0);
     EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(last))) << list->visualRect(last).y();
     EXPECT_LT(centre->rowsMeasured() - measured, 20);
@@ -139,7 +152,7 @@ TEST_F(NoticeAndFeedbackDialogs, NoticeCentreListsThousandsAndMeasuresOnlyWhatCh
     const int scrolled = bar->value();
     const int before = centre->rowsMeasured();
     runTask(NoticeService::instance().markRead(all.first()));  // the first unread one
-    testsupport::pumpEvents(100ms);
+    testsupport::drainQueuedWork();
     EXPECT_EQ(rows->row(0).notice.id, 2);
     EXPECT_TRUE(rows->row(4).section);
     EXPECT_EQ(rows->row(5).notice.id, 1);
@@ -164,8 +177,8 @@ TEST_F(NoticeAndFeedbackDialogs, NoticeTextsFromTheBackendAreShownAsPlainText)
     ASSERT_TRUE(waitFor([&] { return centre->notices()->rowCount() == 1; }));
     EXPECT_EQ(centre->notices()->index(0, 0).data().toString(), "<i>标题</i>\n" + content);
     // The content's line is as wide as its characters, tags and all.
-    testsupport::pumpEvents(50ms);
-    RowListView *list = centre->list();
+    testsupport::drainQueuedWork();
+    RowListView *list = listOf(centre);
     const QRect row = list->visualRect(list->model()->index(0, 0));
     const QImage shot = list->viewport()->grab().toImage();
     const qreal ratio = shot.devicePixelRatio();
@@ -192,8 +205,12 @@ TEST_F(NoticeAndFeedbackDialogs, NoticeCentreClosedSoonerMarksNothing)
                               QWidget *dialog) -> QCoro::Task<> { co_await nav->push(dialog); }(&navigator, centre),
                            "test");
     ASSERT_EQ(navigator.topRoute(), centre);
+    const QPointer<NoticeCenterDialog> open(centre);
     navigator.pop();  // before its timer could run
-    testsupport::pumpEvents(600ms);
+    // Its timer stops as it closes and goes with it: once it is gone, nothing can mark the notices.
+    testsupport::drainQueuedWork();
+    ASSERT_FALSE(open);
+    ASSERT_TRUE(testsupport::waitForDetachedWork());
     EXPECT_EQ(NoticeService::instance().notices.value().size(), 1);
     EXPECT_EQ(requests("POST", "/api/quorvel/c/notices/5/read"), 0);
 }
@@ -209,7 +226,7 @@ TEST_F(NoticeAndFeedbackDialogs, FeedbackWithAPastedImageIsSentAndTheDialogCanBe
     EXPECT_EQ(*dialog->error(), "请填写反馈内容");
     EXPECT_EQ(requests("POST", "/api/quorvel/feedback"), 0);
 
-    dialog->editor()->setPlainText("棋盘卡住了");
+    editorOf(dialog)->setPlainText("棋盘卡住了");
     QImage shot(40, 30, QImage::Format_RGB32);
     shot.fill(Qt::red);
     QMimeData clipboard;
@@ -217,9 +234,9 @@ TEST_F(NoticeAndFeedbackDialogs, FeedbackWithAPastedImageIsSentAndTheDialogCanBe
     backend.script("POST", "/api/quorvel/feedback/image",
                    {{"delayMs", 300},
                     {"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"url", "/files/x.png"}}}}}});
-    QTextCursor end = dialog->editor()->textCursor();
+    QTextCursor end = editorOf(dialog)->textCursor();
     end.movePosition(QTextCursor::End);
-    dialog->editor()->setTextCursor(end);
+    editorOf(dialog)->setTextCursor(end);
     toolkit::startDetached(dialog->paste(&clipboard), "test");
     ASSERT_TRUE(dialog->busy());
     // While it uploads nothing else can start; leaving stays possible.
@@ -227,7 +244,7 @@ TEST_F(NoticeAndFeedbackDialogs, FeedbackWithAPastedImageIsSentAndTheDialogCanBe
     EXPECT_TRUE(named<QPushButton>("feedbackCancel")->isEnabled());
     EXPECT_TRUE(named<QAbstractButton>("feedbackClose")->isEnabled());
     ASSERT_TRUE(waitFor([&] { return !dialog->busy(); }));
-    const QString html = dialog->editor()->document()->toHtml();
+    const QString html = editorOf(dialog)->document()->toHtml();
     EXPECT_TRUE(html.contains(backend.baseUrl() + "/api/files/x.png"));
     const auto upload = backend.log().last();
     EXPECT_TRUE(upload.rawBody.contains("filename=\"paste.png\"\r\nContent-Type: image/png\r\n\r\n\x89PNG"));
@@ -256,7 +273,7 @@ TEST_F(NoticeAndFeedbackDialogs, FeedbackWithAPastedImageIsSentAndTheDialogCanBe
     backend.script("POST", "/api/quorvel/feedback", {{"silentAfterHead", true}});
     toolkit::startDetached(showFeedbackDialog(navigator.home()), "test");
     ASSERT_TRUE(waitFor([&] { return top<FeedbackDialog>() != nullptr; }));
-    top<FeedbackDialog>()->editor()->setPlainText("又卡住了");
+    editorOf(top<FeedbackDialog>())->setPlainText("又卡住了");
     click(named<QPushButton>("feedbackSubmit"));
     ASSERT_TRUE(waitFor([&] { return top<FeedbackDialog>() && top<FeedbackDialog>()->busy(); }));
     click(named<QAbstractButton>("feedbackClose"));
@@ -277,14 +294,14 @@ TEST_F(NoticeAndFeedbackDialogs, FeedbackKeepsItsDraftUntilItIsSentOrEmptied)
         return top<FeedbackDialog>();
     };
     auto escape = [&](FeedbackDialog *dialog) {
-        QTest::keyClick(dialog->editor(), Qt::Key_Escape);
+        QTest::keyClick(editorOf(dialog), Qt::Key_Escape);
         EXPECT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
     };
     FeedbackDialog *dialog = open();
     ASSERT_NE(dialog, nullptr);
-    dialog->editor()->clear();  // a draft an earlier test in this process may have left
+    editorOf(dialog)->clear();  // a draft an earlier test in this process may have left
     named<QLineEdit>("feedbackContact")->clear();
-    dialog->editor()->insertPlainText("棋盘卡住了");
+    editorOf(dialog)->insertPlainText("棋盘卡住了");
     backend.script("POST", "/api/quorvel/feedback/image",
                    {{"json", QJsonObject{{"status", 200}, {"data", QJsonObject{{"url", "/files/y.png"}}}}}});
     QImage shot(40, 30, QImage::Format_RGB32);
@@ -298,10 +315,10 @@ TEST_F(NoticeAndFeedbackDialogs, FeedbackKeepsItsDraftUntilItIsSentOrEmptied)
 
     dialog = open();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->editor()->toPlainText().remove(QChar::ObjectReplacementCharacter), "棋盘卡住了");
+    EXPECT_EQ(editorOf(dialog)->toPlainText().remove(QChar::ObjectReplacementCharacter), "棋盘卡住了");
     const QString picture = backend.baseUrl() + "/api/files/y.png";
-    EXPECT_TRUE(dialog->editor()->document()->toHtml().contains(picture));
-    EXPECT_FALSE(qvariant_cast<QImage>(dialog->editor()->document()->resource(QTextDocument::ImageResource,
+    EXPECT_TRUE(editorOf(dialog)->document()->toHtml().contains(picture));
+    EXPECT_FALSE(qvariant_cast<QImage>(editorOf(dialog)->document()->resource(QTextDocument::ImageResource,
                                                                               QUrl(picture)))
                      .isNull());
     EXPECT_EQ(named<QLineEdit>("feedbackContact")->text(), "qq 123");
@@ -312,22 +329,22 @@ TEST_F(NoticeAndFeedbackDialogs, FeedbackKeepsItsDraftUntilItIsSentOrEmptied)
 
     dialog = open();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->editor()->toPlainText().contains("棋盘卡住了"));
+    EXPECT_TRUE(editorOf(dialog)->toPlainText().contains("棋盘卡住了"));
     click(named<QPushButton>("feedbackSubmit"));
     ASSERT_TRUE(waitFor([&] { return navigator.routeCount() == 0; }));
     EXPECT_EQ(requests("POST", "/api/quorvel/feedback"), 1);
     dialog = open();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->editor()->toPlainText(), "");
+    EXPECT_EQ(editorOf(dialog)->toPlainText(), "");
     EXPECT_EQ(named<QLineEdit>("feedbackContact")->text(), "");
 
     // Written, then emptied by the player: nothing comes back.
-    dialog->editor()->insertPlainText("算了");
-    dialog->editor()->clear();
+    editorOf(dialog)->insertPlainText("算了");
+    editorOf(dialog)->clear();
     escape(dialog);
     dialog = open();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->editor()->toPlainText(), "");
+    EXPECT_EQ(editorOf(dialog)->toPlainText(), "");
     escape(dialog);
     EXPECT_TRUE(testsupport::waitForDetachedWork());  // the support line the dialog asked for
 }
@@ -387,7 +404,7 @@ TEST_F(NoticeAndFeedbackDialogs, FeedbackPicturesAreReadUnderTheFileRules)
     writer.join();
     const auto upload = backend.log().last();
     EXPECT_TRUE(upload.rawBody.contains("filename=\"board.png\""));
-    EXPECT_TRUE(dialog->editor()->document()->toHtml().contains(backend.baseUrl() + "/api/files/z.png"));
+    EXPECT_TRUE(editorOf(dialog)->document()->toHtml().contains(backend.baseUrl() + "/api/files/z.png"));
     // Nothing is left as a draft for the next test in this process.
-    dialog->editor()->clear();
+    editorOf(dialog)->clear();
 }

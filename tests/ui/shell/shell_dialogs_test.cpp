@@ -60,7 +60,7 @@ TEST_F(Screen, AboutShowsVersionContactAndOpensTheLicences)
     private_file::write(runTask(AppPaths::file("config.json")), R"({"backend_url": "http://127.0.0.1:9"})");
     AppConfig::resetForTesting();
     showAboutQuorvel(navigator.home());
-    testsupport::pumpEvents(std::chrono::milliseconds(50));
+    testsupport::waitFor([&] { return top<AboutDialog>() != nullptr; });
     auto *about = top<AboutDialog>();
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->findChild<QLabel *>("aboutVersion")->text(), "v1.2.2（build 132）");
@@ -69,7 +69,7 @@ TEST_F(Screen, AboutShowsVersionContactAndOpensTheLicences)
     EXPECT_TRUE(labelTexts(about).join('\n').contains("完整清单与许可证请点下方「查看许可」"));
 
     QTest::mouseClick(about->findChild<QPushButton *>("aboutLicences"), Qt::LeftButton);
-    testsupport::pumpEvents(std::chrono::milliseconds(50));
+    testsupport::waitFor([&] { return top<LicenceDialog>() != nullptr; });
     auto *licences = top<LicenceDialog>();
     ASSERT_NE(licences, nullptr);
     EXPECT_TRUE(licences->findChild<toolkit::LicenceList *>()->packages().contains("Qt"));
@@ -77,14 +77,14 @@ TEST_F(Screen, AboutShowsVersionContactAndOpensTheLicences)
     EXPECT_EQ(top<AboutDialog>(), about);
     QTest::mouseClick(about->findChild<QPushButton *>("aboutClose"), Qt::LeftButton);
     EXPECT_EQ(navigator.routeCount(), 0);
-    testsupport::pumpEvents(std::chrono::milliseconds(100));
+    EXPECT_TRUE(testsupport::waitForDetachedWork());  // the contact's fetch
 }
 
 TEST_F(Screen, ReleaseNotesShowOnceAfterAnUpdate)
 {
     // No last-seen file and a device id from an earlier run: an update from an old build.
     auto shown = maybeShowWhatsNew(navigator.home());
-    testsupport::pumpEvents(std::chrono::milliseconds(50));
+    testsupport::waitFor([&] { return top<WhatsNewDialog>() != nullptr; });
     auto *dialog = top<WhatsNewDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->findChild<QLabel *>("whatsNewTitle")->text().contains("已更新到 1.2.2"), true);

@@ -1,4 +1,4 @@
-#include "ui/account/avatar_rules.h"
+#include "services/account/avatar_rules.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "ui/shell/picture_chooser.h"
+#include "ui/account/picture_chooser.h"
 
 #include "services/desktop/last_folder.h"
 #include "toolkit/file_dialogs.h"

@@ -1,23 +1,27 @@
 #pragma once
 // What the status banner under the header says: one row of a fixed table chosen from the game's
-// state (an engine failure in the short form of controller/engine_failure_text.h).
+// state (an engine failure in the short form of controller/engine_failure_text.h). A row names its
+// ground and its sign; the banner's view paints them in the theme's colours and the kit's icons.
 
 #include "controller/engine_failure_text.h"
 #include "engine/engine_types.h"
-#include "ui/kit/icons.h"
-#include "ui/kit/theme.h"
 
-#include <QFont>
-#include <QRgb>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
-inline constexpr QRgb kBannerBlue = theme::kInfo;
-inline constexpr QRgb kBannerBrown = theme::kNoticeBrown;
-inline constexpr QRgb kBannerRed = theme::kAlert;
-inline constexpr QRgb kBannerGreen = theme::kAccentGreen;
-inline constexpr QRgb kBannerNoticeGreen = theme::kNoticeGreen;
+// The banner's ground.
+enum class BannerColour {
+    info,          // setting up a position
+    notice,        // what the player should know: a free game, a trial, the engine starting
+    alert,         // an error
+    accent,        // the game against the AI going its way
+    noticeAccent,  // a backend notice
+};
+
+// The banner's sign, before its text.
+enum class BannerIcon { touchApp, flask, school, error, refresh, hourglass, robot, campaign, people };
 
 // The controller's state as the banner reads it.
 struct BannerState {
@@ -42,9 +46,9 @@ struct BannerState {
 };
 
 struct BannerLook {
-    Icon icon = Icon::robot;
+    BannerIcon icon = BannerIcon::robot;
     QString text;
-    QRgb colour = kBannerGreen;
+    BannerColour colour = BannerColour::accent;
     bool notice = false;   // the notice variant: close button, tap opens the notice centre
     bool idle = false;     // nothing to report: the web address may follow the text
     QString toolTip = {};  // the whole text where the banner shows a short form
@@ -59,7 +63,5 @@ std::optional<BannerLook> bannerLook(const BannerState &state);
 // The banner is free to carry a backend notice.
 bool bannerFreeForNotice(const BannerState &state);
 
-// The widest rank slot (a rank label, or the text for ranks unavailable) followed by
-// " · 你执白 · AI 先手": the longest idle text the banner shows,
-// measured by the fit test of the web address.
-QString worstBannerText(const QFont &font);
+// The rank slot's texts: every rank label, and the text for ranks unavailable.
+QStringList rankSlotTexts();
