@@ -3,7 +3,7 @@
 #include "run_task.h"
 #include "services/config/app_config.h"
 #include "services/config/app_paths.h"
-#include "standin_backend/standin_config.h"
+#include "standin_backend/standin_backend_config.h"
 #include "toolkit/app_scoped.h"
 
 #include <QCoro/QCoroNetworkReply>

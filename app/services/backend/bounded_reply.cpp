@@ -132,13 +132,13 @@ public:
     void abort() override
     {
         if (isFinished()) {
-            QIODevice::close();
+            QNetworkReply::close();
             return;
         }
         socket_->abort();
         body_.clear();
         inbound_.clear();
-        QIODevice::close();
+        QNetworkReply::close();
         finishWith(OperationCanceledError, QStringLiteral("Operation canceled"));
     }
 
@@ -257,7 +257,9 @@ private:
         // A header given more than once reads as one, its values joined (as Qt's manager has them).
         QList<QByteArray> names;
         QList<QByteArray> values;
-        for (const auto &[name, value] : parser_.headers()) {
+        for (const auto &entry : parser_.headers()) {
+            const QByteArray &name = entry.first;
+            const QByteArray &value = entry.second;
             const auto known = std::find_if(names.begin(), names.end(), [&name](const QByteArray &seen) {
                 return seen.compare(name, Qt::CaseInsensitive) == 0;
             });

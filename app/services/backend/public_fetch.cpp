@@ -29,7 +29,7 @@ std::runtime_error failure(const QString &reason)
 // The address checked, and a GET of it without credentials, redirects or an endless wait.
 QUrl publicAddress(const QString &url)
 {
-    const QUrl address(url, QUrl::StrictMode);
+    QUrl address(url, QUrl::StrictMode);
     const QString scheme = address.scheme().toLower();
     if (!address.isValid() || address.host().isEmpty()
         || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))

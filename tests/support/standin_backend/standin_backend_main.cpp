@@ -7,7 +7,7 @@
 // --demo adds the account "demo@quorvel.test" with the password "quorvel123";
 // --auto-authorize-qr authorizes every new QR session after MS milliseconds;
 // --endless-coach makes every coach answer go on without end, as fast as the connection takes it.
-#include "standin_config.h"
+#include "standin_backend_config.h"
 #include "standin_server.h"
 
 #include <QCommandLineParser>
