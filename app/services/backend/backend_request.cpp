@@ -39,6 +39,7 @@ std::optional<Millis> capped(std::optional<Millis> limit, std::optional<Millis> 
 
 // The backend keeps no state in cookies; nothing it sets is kept or sent back.
 class NoCookies : public QNetworkCookieJar {
+    Q_OBJECT
 public:
     using QNetworkCookieJar::QNetworkCookieJar;
     QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
@@ -125,6 +126,7 @@ TransportError timeoutOf(TransportError::Phase phase)
 // Follows one reply: what has arrived, which limit ran out. The one coroutine reading the reply
 // waits in wait() and is woken, through the event loop, after every step.
 class ReplyWatcher : public QObject {
+    Q_OBJECT
 public:
     ReplyWatcher(QNetworkReply *reply, const Limits &limits, qint64 maxBody)
         : reply_(reply), limits_(limits), maxBody_(maxBody)
@@ -631,3 +633,5 @@ ScopedLimitCaps::~ScopedLimitCaps()
 }
 
 }  // namespace backend
+
+#include "backend_request.moc"

@@ -50,6 +50,7 @@ const QColor kText = theme::color(theme::Role::text);
 
 // A round, clickable piece: a preset cell or the avatar preview's frame.
 class Tap : public PaintedButton {
+    Q_OBJECT
 public:
     Tap(std::function<void(QPainter &, const QRect &, bool hovered)> paint, QSize size) : paint_(std::move(paint))
     {
@@ -74,6 +75,7 @@ private:
 // The preset grid is one stop of Tab: only its current cell (the marked one, else the first)
 // takes the Tab focus, and the arrow keys move through the cells, the grid's rows and columns.
 class PresetKeys : public QObject {
+    Q_OBJECT
 public:
     PresetKeys(QList<QAbstractButton *> cells, int columns, int current, QObject *parent)
         : QObject(parent), cells_(std::move(cells)), columns_(columns)
@@ -718,3 +720,5 @@ QCoro::Task<> ProfileDialog::save()
     saving_ = false;
     rebuild();
 }
+
+#include "profile_dialog.moc"

@@ -8,6 +8,7 @@
 #include "ui/chat/chat_session.h"
 #include "ui/chat/winrate_bar.h"
 #include "ui/chat/wrapped_label.h"
+#include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/theme.h"
@@ -67,18 +68,10 @@ QWidget *shallowNoteView(const QString &text, QWidget *parent)
     return box;
 }
 
-QPushButton *textButton(const QString &label, QWidget *parent, bool compact)
-{
-    auto *button = new QPushButton(label, parent);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setProperty("look", compact ? QStringLiteral("cardButtonCompact") : QStringLiteral("cardButton"));
-    return button;
-}
-
 // A compact row button; a button without an action is disabled.
 QPushButton *rowButton(const QString &label, QWidget *parent, const std::function<void()> &action)
 {
-    QPushButton *button = textButton(label, parent, true);
+    QPushButton *button = kit::cardButton(label, true, parent);
     button->setEnabled(bool(action));
     if (action)
         QObject::connect(button, &QPushButton::clicked, button, action);
@@ -116,10 +109,10 @@ QWidget *ChatPanel::buildEvalCard(const std::shared_ptr<const EvalMessage> &card
     }
 
     const bool current = isCurrent(card->madeAt) && session_->lastEvalMoveAt == card->madeAt;
-    QPushButton *map = textButton(!current                       ? QStringLiteral("形势图已过期")
-                                  : controller_->showTerritory() ? QStringLiteral("隐藏形势图")
-                                                                 : QStringLiteral("显示形势图"),
-                                  frame, false);
+    QPushButton *map = kit::cardButton(!current                       ? QStringLiteral("形势图已过期")
+                                       : controller_->showTerritory() ? QStringLiteral("隐藏形势图")
+                                                                      : QStringLiteral("显示形势图"),
+                                       false, frame);
     map->setObjectName(QStringLiteral("TerritoryButton"));
     map->setEnabled(current);
     QPointer<GameController> controller = controller_;
@@ -152,7 +145,7 @@ QWidget *ChatPanel::buildSuggestCard(const std::shared_ptr<const SuggestMessage>
     title->addStretch(1);
     QPushButton *mark = nullptr;
     if (current) {
-        mark = textButton(QStringLiteral("标到棋盘"), frame, true);
+        mark = kit::cardButton(QStringLiteral("标到棋盘"), true, frame);
         mark->setEnabled(controller_->suggestions().empty());
         connect(mark, &QPushButton::clicked, mark, [controller, card] {
             if (!controller)
@@ -163,9 +156,9 @@ QWidget *ChatPanel::buildSuggestCard(const std::shared_ptr<const SuggestMessage>
             controller->restoreSuggestions(items);
         });
     } else {
-        mark =
-            textButton(controller_->pinnedKey() == card->id ? QStringLiteral("取消回看") : QStringLiteral("回看位置"),
-                       frame, true);
+        mark = kit::cardButton(controller_->pinnedKey() == card->id ? QStringLiteral("取消回看")
+                                                                    : QStringLiteral("回看位置"),
+                               true, frame);
         connect(mark, &QPushButton::clicked, mark, [controller, card] {
             if (!controller)
                 return;
