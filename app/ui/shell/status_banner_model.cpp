@@ -7,6 +7,31 @@
 
 namespace {
 
+// A game against the AI: the engine's state first, then the AI's turn, a notice, and the game's
+// terms with the captures.
+BannerLook againstAiRow(const BannerState &s)
+{
+    if (s.engineRestarting)
+        return BannerLook{Icon::refresh, QStringLiteral("AI 引擎意外退出，正在自动重启并恢复棋局…"), kBannerBrown};
+    if (s.engineStartingNotice && s.engineFirstRunNotice)
+        return BannerLook{Icon::hourglass,
+                          QStringLiteral("首次运行正在优化 AI 引擎，机器越老越慢，请耐心等待、不要关闭——只需这一次"),
+                          kBannerBrown};
+    if (s.engineStartingNotice)
+        return BannerLook{Icon::hourglass,
+                          QStringLiteral("正在启动 AI 引擎…（首次需加载模型，配置一般的电脑会稍慢，属正常现象）"),
+                          kBannerBrown};
+    if (s.aiThinking)
+        return BannerLook{Icon::robot, QStringLiteral("AI 思考中…"), kBannerGreen};
+    if (s.noticeTitle)
+        return BannerLook{Icon::campaign, *s.noticeTitle, kBannerNoticeGreen, true};
+    QString text = (s.rankUnavailable ? kRankUnavailableText : s.rankLabel) + QStringLiteral(" · ")
+                   + (s.humanBlack ? QStringLiteral("你执黑 · 先手") : QStringLiteral("你执白 · AI 先手"));
+    if (s.capturedByBlack + s.capturedByWhite >= 1)
+        text += QStringLiteral(" · 黑提 %1 · 白提 %2").arg(s.capturedByBlack).arg(s.capturedByWhite);
+    return BannerLook{Icon::robot, text, kBannerGreen};
+}
+
 std::optional<BannerLook> tableRow(const BannerState &s)
 {
     if (s.studyMode && !s.reviewing && !s.errorMessage && !s.engineStartingNotice && !s.noticeTitle)
@@ -24,27 +49,8 @@ std::optional<BannerLook> tableRow(const BannerState &s)
         look.toolTip = fullError(*s.errorMessage);
         return look;
     }
-    if (s.vsAI) {
-        if (s.engineRestarting)
-            return BannerLook{Icon::refresh, QStringLiteral("AI 引擎意外退出，正在自动重启并恢复棋局…"), kBannerBrown};
-        if (s.engineStartingNotice && s.engineFirstRunNotice)
-            return BannerLook{Icon::hourglass,
-                              QStringLiteral("首次运行正在优化 AI 引擎，机器越老越慢，请耐心等待、不要关闭——只需这一次"),
-                              kBannerBrown};
-        if (s.engineStartingNotice)
-            return BannerLook{Icon::hourglass,
-                              QStringLiteral("正在启动 AI 引擎…（首次需加载模型，配置一般的电脑会稍慢，属正常现象）"),
-                              kBannerBrown};
-        if (s.aiThinking)
-            return BannerLook{Icon::robot, QStringLiteral("AI 思考中…"), kBannerGreen};
-        if (s.noticeTitle)
-            return BannerLook{Icon::campaign, *s.noticeTitle, kBannerNoticeGreen, true};
-        QString text = (s.rankUnavailable ? kRankUnavailableText : s.rankLabel) + QStringLiteral(" · ")
-                       + (s.humanBlack ? QStringLiteral("你执黑 · 先手") : QStringLiteral("你执白 · AI 先手"));
-        if (s.capturedByBlack + s.capturedByWhite >= 1)
-            text += QStringLiteral(" · 黑提 %1 · 白提 %2").arg(s.capturedByBlack).arg(s.capturedByWhite);
-        return BannerLook{Icon::robot, text, kBannerGreen};
-    }
+    if (s.vsAI)
+        return againstAiRow(s);
     return BannerLook{Icon::people, QStringLiteral("黑白都由你落子，AI 不应手"), kBannerBrown};
 }
 
