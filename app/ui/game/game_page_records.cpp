@@ -82,7 +82,7 @@ namespace {
 
 // What the history does when a record is deleted there: the record open on the board leaves the
 // board for a new game, as it was deleted.
-std::function<void(qint64)> whenRecordDeleted(QPointer<GamePage> self)
+std::function<void(qint64)> whenRecordDeleted(const QPointer<GamePage> &self)
 {
     return [self](qint64 id) {
         if (!self || self->controller()->cloudGameId() != id || !self->controller()->isRecord())
