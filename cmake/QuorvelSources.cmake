@@ -1,6 +1,7 @@
 # Every C++ source is built by a target: a file that no target takes would never compile, run or
 # be checked, and nothing else would say so. The configure step refuses one, naming it, over the
-# product's folders (the root CMakeLists.txt) and over tests/ (tests/CMakeLists.txt).
+# product's folders (the root CMakeLists.txt) and over tests/ (tests/CMakeLists.txt). A C++ file
+# whose ending is not .cpp or .h is refused by name as well (the root CMakeLists.txt).
 
 # The absolute paths of the sources of every target made in `dir` and the folders it adds.
 function(quorvel_target_sources dir out)
@@ -51,5 +52,48 @@ function(quorvel_require_built what fix)
     list(REMOVE_DUPLICATES unbuilt)
     list(JOIN unbuilt "\n  " unbuilt_lines)
     message(FATAL_ERROR "No target builds these ${what}; ${fix}:\n  ${unbuilt_lines}")
+  endif()
+endfunction()
+
+# The C++ endings the tree does not use: the layers' globs, the formatter and the source checks take
+# .cpp and .h alone, so a file with one of these would be neither built, formatted nor checked.
+set(QUORVEL_OTHER_CPP_ENDINGS cc cxx c++ cp CPP C c hpp hh hxx h++ H hp ipp tpp tcc inl ixx cppm)
+
+# quorvel_other_endings(<out> DIRS <folder>...)
+# The C++ files under the DIRS (with their subfolders) whose ending is none of .cpp and .h, sorted.
+function(quorvel_other_endings out)
+  cmake_parse_arguments(R "" "" "DIRS" ${ARGN})
+  set(patterns "")
+  foreach(dir ${R_DIRS})
+    foreach(ending ${QUORVEL_OTHER_CPP_ENDINGS})
+      list(APPEND patterns "${dir}/*.${ending}")
+    endforeach()
+  endforeach()
+  # A file added later reconfigures the build, so that it is refused then; a script has no build.
+  set(depends CONFIGURE_DEPENDS)
+  if(CMAKE_SCRIPT_MODE_FILE)
+    set(depends "")
+  endif()
+  set(found "")
+  if(patterns)
+    file(GLOB_RECURSE found LIST_DIRECTORIES false ${depends} ${patterns})
+  endif()
+  list(SORT found)
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# quorvel_refuse_other_endings(DIRS <folder>...)
+# Fails the configure step, naming them, when there are such files under the DIRS.
+function(quorvel_refuse_other_endings)
+  quorvel_other_endings(found ${ARGN})
+  if(found)
+    set(shown "")
+    foreach(path ${found})
+      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
+      list(APPEND shown ${relative})
+    endforeach()
+    list(JOIN shown "\n  " lines)
+    message(FATAL_ERROR "C++ files of this tree end in .cpp or .h (the only endings that are built, formatted "
+                        "and checked); rename these:\n  ${lines}")
   endif()
 endfunction()

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -42,6 +43,92 @@ struct Sample {
     int k = 0;
     double mine = 0;
 };
+
+// Plays the record on `board` and answers the number of the move whose stone stands on each
+// point; 0 for a set-up stone or an empty point.
+std::vector<int> placeRecord(GoBoard &board, const std::vector<PlacedStone> &setup, const std::vector<Move> &moves,
+                             int size)
+{
+    std::vector<int> placedAt(std::size_t(size * size), 0);
+    for (const PlacedStone &s : setup)
+        board.setStone(s.point.x, s.point.y, s.stone);
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const Move &move = moves[i];
+        if (!move.point)
+            continue;
+        const MoveResult result = board.play(move.point->x, move.point->y, move.color);
+        if (!result.ok)
+            continue;
+        placedAt[std::size_t(move.point->y * size + move.point->x)] = int(i + 1);
+        for (const Point &p : result.captured)
+            placedAt[std::size_t(p.y * size + p.x)] = 0;
+    }
+    return placedAt;
+}
+
+// The group's ownership seen from its own side after each move of `used`, over the stones it
+// already had then; a move after which it had none gives no sample.
+std::vector<Sample> groupSamples(const GroupInfo &group, const std::vector<int> &used,
+                                 const std::map<int, OwnershipMap> &ownershipAfter, const std::vector<int> &placedAt,
+                                 int size)
+{
+    const double side = group.color == Stone::black ? 1.0 : -1.0;
+    std::vector<Sample> samples;
+    for (int k : used) {
+        const OwnershipMap &map = ownershipAfter.at(k);
+        double sum = 0;
+        int count = 0;
+        for (const Point &p : group.points) {
+            const std::size_t index = std::size_t(p.y * size + p.x);
+            if (placedAt[index] > k || index >= map.size())
+                continue;
+            sum += map[index];
+            ++count;
+        }
+        if (count > 0)
+            samples.push_back({k, side * sum / count});
+    }
+    return samples;
+}
+
+// Where a group's samples first turn weak (rank 2) and first fall (rank 3), and its largest drop
+// between two samples.
+struct Turning {
+    std::optional<std::size_t> turn;
+    std::optional<std::size_t> fall;
+    double largestDrop = 0;
+};
+
+Turning turningOf(const std::vector<Sample> &samples)
+{
+    Turning found;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        const int previous = GroupInfo::rankOf(samples[i - 1].mine);
+        const int level = GroupInfo::rankOf(samples[i].mine);
+        if (!found.turn && level >= 2 && previous < 2)
+            found.turn = i;
+        if (!found.fall && level >= 3 && previous < 3)
+            found.fall = i;
+        found.largestDrop = std::max(found.largestDrop, samples[i - 1].mine - samples[i].mine);
+    }
+    return found;
+}
+
+// "第 12 手时「…」，第 30 手（黑 Q16）后转「…」，现在「…」".
+QString groupStory(const std::vector<Sample> &samples, const Turning &turning, const std::vector<Move> &moves, int size)
+{
+    QStringList parts;
+    parts << QStringLiteral("第 ") + QString::number(samples.front().k) + QStringLiteral(" 手时「")
+                 + GroupInfo::statusOf(samples.front().mine) + QStringLiteral("」");
+    if (const std::optional<std::size_t> turn = turning.turn)
+        parts << movesBetween(samples[*turn - 1].k, samples[*turn].k, moves, size) + QStringLiteral("后转「")
+                     + GroupInfo::statusOf(samples[*turn].mine) + QStringLiteral("」");
+    if (const std::optional<std::size_t> fall = turning.fall; fall && fall != turning.turn)
+        parts << movesBetween(samples[*fall - 1].k, samples[*fall].k, moves, size) + QStringLiteral("后「")
+                     + GroupInfo::statusOf(samples[*fall].mine) + QStringLiteral("」");
+    parts << QStringLiteral("现在「") + GroupInfo::statusOf(samples.back().mine) + QStringLiteral("」");
+    return parts.join(QStringLiteral("，"));
+}
 
 }  // namespace
 
@@ -113,69 +200,19 @@ std::vector<GameTimeline::GroupLine> GameTimeline::groupTurns(const std::vector<
     std::vector<GroupLine> lines;
     if (used.empty())
         return lines;
-    // The number of the move whose stone stands on each point; 0 for a set-up stone.
     GoBoard board(size);
-    std::vector<int> placedAt(std::size_t(size * size), 0);
-    for (const PlacedStone &s : setup)
-        board.setStone(s.point.x, s.point.y, s.stone);
-    for (std::size_t i = 0; i < moves.size(); ++i) {
-        const Move &move = moves[i];
-        if (!move.point)
-            continue;
-        const MoveResult result = board.play(move.point->x, move.point->y, move.color);
-        if (!result.ok)
-            continue;
-        placedAt[std::size_t(move.point->y * size + move.point->x)] = int(i + 1);
-        for (const Point &p : result.captured)
-            placedAt[std::size_t(p.y * size + p.x)] = 0;
-    }
-
+    const std::vector<int> placedAt = placeRecord(board, setup, moves, size);
     for (const GroupInfo &group : BoardBrief::collectGroups(board, size, ownershipAfter.at(used.back()))) {
-        const double side = group.color == Stone::black ? 1.0 : -1.0;
-        std::vector<Sample> samples;
-        for (int k : used) {
-            const OwnershipMap &map = ownershipAfter.at(k);
-            double sum = 0;
-            int count = 0;
-            for (const Point &p : group.points) {
-                const std::size_t index = std::size_t(p.y * size + p.x);
-                if (placedAt[index] > k || index >= map.size())
-                    continue;
-                sum += map[index];
-                ++count;
-            }
-            if (count > 0)
-                samples.push_back({k, side * sum / count});
-        }
+        const std::vector<Sample> samples = groupSamples(group, used, ownershipAfter, placedAt, size);
         if (samples.size() < 2)
             continue;
-        std::optional<std::size_t> turn;
-        std::optional<std::size_t> fall;
-        double largestDrop = 0;
-        for (std::size_t i = 1; i < samples.size(); ++i) {
-            const int previous = GroupInfo::rankOf(samples[i - 1].mine);
-            const int level = GroupInfo::rankOf(samples[i].mine);
-            if (!turn && level >= 2 && previous < 2)
-                turn = i;
-            if (!fall && level >= 3 && previous < 3)
-                fall = i;
-            largestDrop = std::max(largestDrop, samples[i - 1].mine - samples[i].mine);
-        }
-        if (!turn && !fall)
+        const Turning turning = turningOf(samples);
+        if (!turning.turn && !turning.fall)
             continue;
-        QStringList parts;
-        parts << QStringLiteral("第 ") + QString::number(samples.front().k) + QStringLiteral(" 手时「")
-                     + GroupInfo::statusOf(samples.front().mine) + QStringLiteral("」");
-        if (turn)
-            parts << movesBetween(samples[*turn - 1].k, samples[*turn].k, moves, size) + QStringLiteral("后转「")
-                         + GroupInfo::statusOf(samples[*turn].mine) + QStringLiteral("」");
-        if (fall && fall != turn)
-            parts << movesBetween(samples[*fall - 1].k, samples[*fall].k, moves, size) + QStringLiteral("后「")
-                         + GroupInfo::statusOf(samples[*fall].mine) + QStringLiteral("」");
-        parts << QStringLiteral("现在「") + GroupInfo::statusOf(samples.back().mine) + QStringLiteral("」");
-        const int severity = int(roundHalfAway(100.0 * GroupInfo::rankOf(samples.back().mine) + 10.0 * largestDrop));
+        const int severity =
+            int(roundHalfAway(100.0 * GroupInfo::rankOf(samples.back().mine) + 10.0 * turning.largestDrop));
         lines.push_back({severity, group.label() + QLatin1Char(' ') + QString::number(group.stones)
-                                       + QStringLiteral(" 子：") + parts.join(QStringLiteral("，"))});
+                                       + QStringLiteral(" 子：") + groupStory(samples, turning, moves, size)});
     }
     std::stable_sort(lines.begin(), lines.end(),
                      [](const GroupLine &a, const GroupLine &b) { return a.severity > b.severity; });

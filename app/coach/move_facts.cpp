@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -27,6 +28,61 @@ double zoneMean(const OwnershipMap &map, int zone, int size)
             ++count;
         }
     return count == 0 ? 0 : sum / count;
+}
+
+// A move that lost 3 points or more: the loss, and the zone it lost most in.
+std::optional<QString> lossPurpose(std::optional<double> scoreChange, const std::vector<ZoneDelta> &zones)
+{
+    if (!scoreChange || !(*scoreChange <= -3))
+        return std::nullopt;
+    QString phrase =
+        QStringLiteral("这手亏了约 ") + CoachText::rounded(std::fabs(*scoreChange)) + QStringLiteral(" 目");
+    const ZoneDelta *worst = nullptr;
+    for (const ZoneDelta &z : zones)
+        if (z.delta < 0 && (!worst || z.delta < worst->delta))
+            worst = &z;
+    if (worst)
+        phrase += QStringLiteral("，主要丢在") + worst->name;
+    return phrase;
+}
+
+// A move that weakened an opponent's group (attacked or captured it), else one that strengthened
+// one of the mover's own (settled it or made it live).
+std::optional<QString> groupPurpose(const OwnershipMap &before, const std::vector<GroupChange> &changes, Stone mover,
+                                    int size)
+{
+    for (const GroupChange &c : changes) {
+        if (c.group.color == mover || c.delta > -0.15)
+            continue;
+        const bool captured =
+            GroupInfo::meanMine(c.group, before, size) >= -0.6 && c.after == QStringLiteral("基本已死");
+        return (captured ? QStringLiteral("吃掉") : QStringLiteral("攻击")) + c.group.label();
+    }
+    for (const GroupChange &c : changes) {
+        if (c.group.color != mover || c.delta < 0.15)
+            continue;
+        const bool settled = GroupInfo::rankOf(GroupInfo::meanMine(c.group, before, size)) < 3;
+        return (settled ? QStringLiteral("补强") : QStringLiteral("做活")) + c.group.label();
+    }
+    return std::nullopt;
+}
+
+// A move that gained 3 points or more in its own zone (an invasion where the opponent was ahead,
+// an enclosure elsewhere), else one that gained as much in the zone that gained most.
+std::optional<QString> zonePurpose(const OwnershipMap &before, Point point, Stone mover, int size,
+                                   const std::vector<ZoneDelta> &zones)
+{
+    const int zone = BoardBrief::zoneIndex(point.x, point.y, size);
+    for (const ZoneDelta &z : zones) {
+        if (z.zone != zone || z.delta < 3)
+            continue;
+        if (zoneMean(before, zone, size) * sideOf(mover) < -0.15)
+            return QStringLiteral("打入或侵消对方的") + z.name;
+        return QStringLiteral("围住") + z.name + QStringLiteral("的实地");
+    }
+    if (!zones.empty() && zones.front().delta >= 3)
+        return QStringLiteral("抢") + zones.front().name + QStringLiteral("的大场");
+    return std::nullopt;
 }
 
 }  // namespace
@@ -134,40 +190,12 @@ QString MoveFacts::purposeOf(const OwnershipMap &before, const std::vector<Group
                              std::optional<double> scoreChange, Point point, int moveNumber, Stone mover, int size,
                              const std::vector<ZoneDelta> &zones)
 {
-    if (scoreChange && *scoreChange <= -3) {
-        QString phrase =
-            QStringLiteral("这手亏了约 ") + CoachText::rounded(std::fabs(*scoreChange)) + QStringLiteral(" 目");
-        const ZoneDelta *worst = nullptr;
-        for (const ZoneDelta &z : zones)
-            if (z.delta < 0 && (!worst || z.delta < worst->delta))
-                worst = &z;
-        if (worst)
-            phrase += QStringLiteral("，主要丢在") + worst->name;
-        return phrase;
-    }
-    for (const GroupChange &c : changes) {
-        if (c.group.color == mover || c.delta > -0.15)
-            continue;
-        const bool captured =
-            GroupInfo::meanMine(c.group, before, size) >= -0.6 && c.after == QStringLiteral("基本已死");
-        return (captured ? QStringLiteral("吃掉") : QStringLiteral("攻击")) + c.group.label();
-    }
-    for (const GroupChange &c : changes) {
-        if (c.group.color != mover || c.delta < 0.15)
-            continue;
-        const bool settled = GroupInfo::rankOf(GroupInfo::meanMine(c.group, before, size)) < 3;
-        return (settled ? QStringLiteral("补强") : QStringLiteral("做活")) + c.group.label();
-    }
-    const int zone = BoardBrief::zoneIndex(point.x, point.y, size);
-    for (const ZoneDelta &z : zones) {
-        if (z.zone != zone || z.delta < 3)
-            continue;
-        if (zoneMean(before, zone, size) * sideOf(mover) < -0.15)
-            return QStringLiteral("打入或侵消对方的") + z.name;
-        return QStringLiteral("围住") + z.name + QStringLiteral("的实地");
-    }
-    if (!zones.empty() && zones.front().delta >= 3)
-        return QStringLiteral("抢") + zones.front().name + QStringLiteral("的大场");
+    if (std::optional<QString> loss = lossPurpose(scoreChange, zones))
+        return *loss;
+    if (std::optional<QString> group = groupPurpose(before, changes, mover, size))
+        return *group;
+    if (std::optional<QString> area = zonePurpose(before, point, mover, size, zones))
+        return *area;
     return moveNumber <= 150 ? QStringLiteral("布局或整形，归属变化不大") : QStringLiteral("官子");
 }
 

@@ -107,27 +107,7 @@ QCoro::Task<> BackgroundAnalyzer::workThroughQueue()
         // can wait for it forever.
         const CompletionSignal jobEnd;
         state_.jobEnd = jobEnd;
-        std::exception_ptr failure;
-        try {
-            co_await host_.analyze(n);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        bool recovered = true;
-        if (self && failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::exception &e) {
-                qDebug().noquote() << QStringLiteral("后台分析第 %1 手失败：").arg(n) + QString::fromUtf8(e.what());
-            } catch (...) {
-                qDebug().noquote() << QStringLiteral("后台分析第 %1 手失败").arg(n);
-            }
-            try {
-                co_await host_.recover();
-            } catch (...) {
-                recovered = false;
-            }
-        }
+        const bool recovered = co_await analyzeOne(n);
         if (self)
             state_.jobEnd.reset();
         jobEnd.complete(true);
@@ -137,6 +117,33 @@ QCoro::Task<> BackgroundAnalyzer::workThroughQueue()
         if (!recovered)
             break;
     }
+}
+
+QCoro::Task<bool> BackgroundAnalyzer::analyzeOne(int n)
+{
+    QPointer<BackgroundAnalyzer> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await host_.analyze(n);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !failure)
+        co_return true;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("后台分析第 %1 手失败：").arg(n) + QString::fromUtf8(e.what());
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("后台分析第 %1 手失败").arg(n);
+    }
+    bool recovered = true;
+    try {
+        co_await host_.recover();
+    } catch (...) {
+        recovered = false;
+    }
+    co_return recovered;
 }
 
 QCoro::Task<> BackgroundAnalyzer::preempt()

@@ -85,6 +85,8 @@ private:
     QCoro::Task<> loop();
     // Works through the queue while the loop may run (loop clears the running flag).
     QCoro::Task<> workThroughQueue();
+    // Analyses move n; on a failure logs it and has the host recover. False when even that failed.
+    QCoro::Task<bool> analyzeOne(int n);
 
     toolkit::FifoLock &lease_;
     Host host_;

@@ -4,6 +4,31 @@
 
 namespace {
 
+// A game against the AI: the engine's state first, then the AI's turn, a notice, and the game's
+// terms with the captures.
+BannerLook againstAiRow(const BannerState &s)
+{
+    if (s.engineRestarting)
+        return BannerLook{BannerIcon::refresh, QStringLiteral("AI 引擎意外退出，正在自动重启并恢复棋局…"), BannerColour::notice};
+    if (s.engineStartingNotice && s.engineFirstRunNotice)
+        return BannerLook{BannerIcon::hourglass,
+                          QStringLiteral("首次运行正在优化 AI 引擎，机器越老越慢，请耐心等待、不要关闭——只需这一次"),
+                          BannerColour::notice};
+    if (s.engineStartingNotice)
+        return BannerLook{BannerIcon::hourglass,
+                          QStringLiteral("正在启动 AI 引擎…（首次需加载模型，配置一般的电脑会稍慢，属正常现象）"),
+                          BannerColour::notice};
+    if (s.aiThinking)
+        return BannerLook{BannerIcon::robot, QStringLiteral("AI 思考中…"), BannerColour::accent};
+    if (s.noticeTitle)
+        return BannerLook{BannerIcon::campaign, *s.noticeTitle, BannerColour::noticeAccent, true};
+    QString text = (s.rankUnavailable ? kRankUnavailableText : s.rankLabel) + QStringLiteral(" · ")
+                   + (s.humanBlack ? QStringLiteral("你执黑 · 先手") : QStringLiteral("你执白 · AI 先手"));
+    if (s.capturedByBlack + s.capturedByWhite >= 1)
+        text += QStringLiteral(" · 黑提 %1 · 白提 %2").arg(s.capturedByBlack).arg(s.capturedByWhite);
+    return BannerLook{BannerIcon::robot, text, BannerColour::accent};
+}
+
 std::optional<BannerLook> tableRow(const BannerState &s)
 {
     if (s.studyMode && !s.reviewing && !s.errorMessage && !s.engineStartingNotice && !s.noticeTitle)
@@ -22,28 +47,8 @@ std::optional<BannerLook> tableRow(const BannerState &s)
         look.toolTip = fullError(*s.errorMessage);
         return look;
     }
-    if (s.vsAI) {
-        if (s.engineRestarting)
-            return BannerLook{BannerIcon::refresh, QStringLiteral("AI 引擎意外退出，正在自动重启并恢复棋局…"),
-                              BannerColour::notice};
-        if (s.engineStartingNotice && s.engineFirstRunNotice)
-            return BannerLook{BannerIcon::hourglass,
-                              QStringLiteral("首次运行正在优化 AI 引擎，机器越老越慢，请耐心等待、不要关闭——只需这一次"),
-                              BannerColour::notice};
-        if (s.engineStartingNotice)
-            return BannerLook{BannerIcon::hourglass,
-                              QStringLiteral("正在启动 AI 引擎…（首次需加载模型，配置一般的电脑会稍慢，属正常现象）"),
-                              BannerColour::notice};
-        if (s.aiThinking)
-            return BannerLook{BannerIcon::robot, QStringLiteral("AI 思考中…"), BannerColour::accent};
-        if (s.noticeTitle)
-            return BannerLook{BannerIcon::campaign, *s.noticeTitle, BannerColour::noticeAccent, true};
-        QString text = (s.rankUnavailable ? kRankUnavailableText : s.rankLabel) + QStringLiteral(" · ")
-                       + (s.humanBlack ? QStringLiteral("你执黑 · 先手") : QStringLiteral("你执白 · AI 先手"));
-        if (s.capturedByBlack + s.capturedByWhite >= 1)
-            text += QStringLiteral(" · 黑提 %1 · 白提 %2").arg(s.capturedByBlack).arg(s.capturedByWhite);
-        return BannerLook{BannerIcon::robot, text, BannerColour::accent};
-    }
+    if (s.vsAI)
+        return againstAiRow(s);
     return BannerLook{BannerIcon::people, QStringLiteral("黑白都由你落子，AI 不应手"), BannerColour::notice};
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bitset>
 #include <stdexcept>
+#include <type_traits>
 
 namespace {
 
@@ -19,6 +20,28 @@ MoveResult refusal(std::string_view text)
     return MoveResult{false, std::string(text), {}};
 }
 
+// The neighbours of every point of an n-by-n board, in the order every search uses: left,
+// right, up, down. A template so that it can fill the board's own private table.
+template <typename Table>
+void fillNeighbours(Table &table, int n)
+{
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            auto &nb = table[x + y * n];
+            using Index = std::remove_reference_t<decltype(nb.at[0])>;
+            nb.count = 0;
+            if (x > 0)
+                nb.at[nb.count++] = Index(x - 1 + y * n);
+            if (x < n - 1)
+                nb.at[nb.count++] = Index(x + 1 + y * n);
+            if (y > 0)
+                nb.at[nb.count++] = Index(x + (y - 1) * n);
+            if (y < n - 1)
+                nb.at[nb.count++] = Index(x + (y + 1) * n);
+        }
+    }
+}
+
 }  // namespace
 
 std::string Point::toString() const
@@ -30,22 +53,8 @@ const GoBoard::NeighbourTable &GoBoard::neighbourTableFor(int size)
 {
     static const auto tables = [] {
         std::array<NeighbourTable, maxBoardSize + 1> all{};
-        for (int n = minBoardSize; n <= maxBoardSize; ++n) {
-            for (int y = 0; y < n; ++y) {
-                for (int x = 0; x < n; ++x) {
-                    Neighbours &nb = all[n][x + y * n];
-                    nb.count = 0;
-                    if (x > 0)
-                        nb.at[nb.count++] = Index(x - 1 + y * n);
-                    if (x < n - 1)
-                        nb.at[nb.count++] = Index(x + 1 + y * n);
-                    if (y > 0)
-                        nb.at[nb.count++] = Index(x + (y - 1) * n);
-                    if (y < n - 1)
-                        nb.at[nb.count++] = Index(x + (y + 1) * n);
-                }
-            }
-        }
+        for (int n = minBoardSize; n <= maxBoardSize; ++n)
+            fillNeighbours(all[n], n);
         return all;
     }();
     return tables[size];

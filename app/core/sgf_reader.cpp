@@ -265,6 +265,93 @@ private:
     SgfGame game_;
 };
 
+// The index just past the variation whose opening bracket lies before `from`, its values and
+// nested variations skipped whole.
+std::size_t skipVariation(std::string_view text, std::size_t from)
+{
+    const std::size_t n = text.size();
+    std::size_t i = from;
+    long long depth = 1;
+    while (i < n && depth > 0) {
+        const char s = text[i];
+        if (s == '[') {
+            i = skipValue(text, i + 1);
+            continue;
+        }
+        depth += s == '(' ? 1 : s == ')' ? -1 : 0;
+        ++i;
+    }
+    return i;
+}
+
+std::size_t skipSpace(std::string_view text, std::size_t i)
+{
+    while (i < text.size() && isSpace(text[i]))
+        ++i;
+    return i;
+}
+
+// The property whose identifier starts at `i`, and `i` moved past it. Only upper-case letters
+// count, so long names such as AddBlack read as AB.
+Prop readIdentifier(std::string_view text, std::size_t &i)
+{
+    char id[2];
+    std::size_t idLength = 0;
+    for (; i < text.size() && isLetter(text[i]); ++i) {
+        if (text[i] < 'A' || text[i] > 'Z')
+            continue;
+        if (idLength < 2)
+            id[idLength] = text[i];
+        ++idLength;
+    }
+    return idLength <= 2 ? propOf(std::string_view(id, idLength)) : Prop::other;
+}
+
+// The values of one property as far as the record needs them.
+struct PropertyValues {
+    std::optional<std::string> first;
+    std::vector<LetterPair> pairs;
+    bool any = false;
+};
+
+// Reads the bracketed values from `i` (past the identifier) and moves `i` past the last one.
+PropertyValues readValues(std::string_view text, std::size_t &i, RecordBuilder::Need need)
+{
+    const std::size_t n = text.size();
+    PropertyValues values;
+    std::string value;
+    for (i = skipSpace(text, i); i < n && text[i] == '['; i = skipSpace(text, i)) {
+        const std::size_t end = valueEnd(text, i + 1);
+        if (need == RecordBuilder::Need::firstValue && !values.any) {
+            unescapeInto(text.substr(i + 1, end - i - 1), value);
+            values.first = std::move(value);
+        } else if (need == RecordBuilder::Need::allValues) {
+            unescapeInto(text.substr(i + 1, end - i - 1), value);
+            if (value.size() == 2)
+                values.pairs.push_back({value[0], value[1]});
+        }
+        values.any = true;
+        i = end < n ? end + 1 : end;
+    }
+    return values;
+}
+
+// One property from its identifier at `i` to past its last value, handed to the builder.
+std::size_t readProperty(std::string_view text, std::size_t i, RecordBuilder &builder)
+{
+    const Prop prop = readIdentifier(text, i);
+    const auto need = builder.need(prop);
+    PropertyValues values = readValues(text, i, need);
+    if (!builder.hasNode())
+        builder.beginNode();
+    // Values that were read replace an earlier occurrence, even when none names a point.
+    if (values.first)
+        builder.set(prop, std::move(*values.first));
+    if (values.any && need == RecordBuilder::Need::allValues)
+        builder.setList(prop, std::move(values.pairs));
+    return i;
+}
+
 // Walks the first game tree's main line: the first variation at every fork is followed,
 // its later siblings are skipped whole.
 void readMainLine(std::string_view text, RecordBuilder &builder)
@@ -278,24 +365,12 @@ void readMainLine(std::string_view text, RecordBuilder &builder)
     bool justBranched = false;  // a variation was just opened or closed
     while (i < n && depth > 0) {
         const char c = text[i];
-        if (c == '(') {
-            if (!justBranched) {
-                justBranched = true;
-                ++depth;
-                ++i;
-                continue;
-            }
-            long long skipDepth = 1;
+        if (c == '(' && !justBranched) {
+            justBranched = true;
+            ++depth;
             ++i;
-            while (i < n && skipDepth > 0) {
-                const char s = text[i];
-                if (s == '[') {
-                    i = skipValue(text, i + 1);
-                    continue;
-                }
-                skipDepth += s == '(' ? 1 : s == ')' ? -1 : 0;
-                ++i;
-            }
+        } else if (c == '(') {
+            i = skipVariation(text, i + 1);
         } else if (c == ')') {
             justBranched = true;
             --depth;
@@ -305,47 +380,7 @@ void readMainLine(std::string_view text, RecordBuilder &builder)
             justBranched = false;
             ++i;
         } else if (isLetter(c)) {
-            // Only upper-case letters count, so long names such as AddBlack read as AB.
-            char id[2];
-            std::size_t idLength = 0;
-            while (i < n && isLetter(text[i])) {
-                if (text[i] >= 'A' && text[i] <= 'Z') {
-                    if (idLength < 2)
-                        id[idLength] = text[i];
-                    ++idLength;
-                }
-                ++i;
-            }
-            const Prop prop = idLength <= 2 ? propOf(std::string_view(id, idLength)) : Prop::other;
-            const auto need = builder.need(prop);
-            std::optional<std::string> firstValue;
-            std::vector<LetterPair> pairs;
-            std::string value;
-            bool anyValue = false;
-            while (i < n && isSpace(text[i]))
-                ++i;
-            while (i < n && text[i] == '[') {
-                const std::size_t end = valueEnd(text, i + 1);
-                if (need == RecordBuilder::Need::firstValue && !anyValue) {
-                    unescapeInto(text.substr(i + 1, end - i - 1), value);
-                    firstValue = std::move(value);
-                } else if (need == RecordBuilder::Need::allValues) {
-                    unescapeInto(text.substr(i + 1, end - i - 1), value);
-                    if (value.size() == 2)
-                        pairs.push_back({value[0], value[1]});
-                }
-                anyValue = true;
-                i = end < n ? end + 1 : end;
-                while (i < n && isSpace(text[i]))
-                    ++i;
-            }
-            if (!builder.hasNode())
-                builder.beginNode();
-            // Values that were read replace an earlier occurrence, even when none names a point.
-            if (firstValue)
-                builder.set(prop, std::move(*firstValue));
-            if (anyValue && need == RecordBuilder::Need::allValues)
-                builder.setList(prop, std::move(pairs));
+            i = readProperty(text, i, builder);
         } else {
             ++i;
         }

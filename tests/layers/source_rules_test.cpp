@@ -5,9 +5,11 @@
 // that may not see the header: the include roots keep the layers apart only while every path names
 // a header from a root ("engine/engine_types.h") or beside the file ("dialog_backend.h").
 //
-// No layer below the ui names Qt Widgets by its module path (<QtWidgets/QPushButton>): its
-// targets do not see Qt Widgets' own folder, so <QPushButton> does not compile there (tests/layers
-// builds one that tries), but that path starts from Qt's common include folder, which they see.
+// No layer below the ui names a widget module by its path (<QtWidgets/QPushButton>,
+// <QtSvgWidgets/QSvgWidget>, QtOpenGLWidgets, QtQuickWidgets, QtMultimediaWidgets): its targets do
+// not see Qt Widgets' own folder, so <QPushButton> does not compile there (tests/layers builds one
+// that tries), but such a path starts from Qt's common include folder, which they see, and the
+// widget module's header finds Qt Widgets' headers by the same path.
 //
 // No two files share a name, so that a name in a log line, a compiler message or a stack trace
 // means one file.
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,14 +28,18 @@ namespace {
 
 const std::filesystem::path kRoot = QUORVEL_SOURCE_DIR;
 
-// Every .cpp and .h of the tree's source folders.
+// Every C++ file of the tree's source folders. The configure step refuses an ending other than
+// .cpp and .h, but the rules here hold for whatever ending a file has.
 std::vector<std::filesystem::path> treeSources()
 {
+    static const std::set<std::string> endings = {".cpp", ".h",   ".cc",  ".cxx", ".c++", ".cp",  ".CPP",
+                                                  ".C",   ".c",   ".hpp", ".hh",  ".hxx", ".h++", ".H",
+                                                  ".hp",  ".ipp", ".tpp", ".tcc", ".inl", ".ixx", ".cppm"};
     std::vector<std::filesystem::path> sources;
     for (const char *folder : {"app", "toolkit", "runner", "webview", "voice", "tests", "bench"}) {
         for (const auto &entry : std::filesystem::recursive_directory_iterator(kRoot / folder)) {
             const std::filesystem::path &path = entry.path();
-            if (entry.is_regular_file() && (path.extension() == ".cpp" || path.extension() == ".h"))
+            if (entry.is_regular_file() && endings.count(path.extension().string()))
                 sources.push_back(path);
         }
     }
@@ -94,10 +101,11 @@ TEST(IncludePaths, NoSourceOfTheTreeStepsUp)
     EXPECT_TRUE(found.empty()) << "#include paths with \"..\"; name the header from an include root:" << list;
 }
 
-// The numbers (from 1) of the lines that include a Qt Widgets header by its module path.
+// The numbers (from 1) of the lines that include a header of a widget module (Qt Widgets, or a
+// module of widgets built on it: QtSvgWidgets, QtOpenGLWidgets...) by its module path.
 std::vector<int> widgetModuleIncludes(const std::string &text)
 {
-    static const std::regex include(R"(^\s*#\s*include\s*[<"]QtWidgets(/|[">]))");
+    static const std::regex include(R"(^\s*#\s*include\s*[<"]Qt[A-Za-z]*Widgets(/|[">]))");
     std::vector<int> found;
     std::istringstream lines(text);
     std::string line;
@@ -109,9 +117,24 @@ std::vector<int> widgetModuleIncludes(const std::string &text)
 
 TEST(IncludePaths, WidgetsByTheirModulePathAreFound)
 {
-    EXPECT_EQ(widgetModuleIncludes("#include <QtWidgets/QPushButton>\n"), std::vector<int>{1});
-    EXPECT_EQ(widgetModuleIncludes("#include <QString>\n# include <QtWidgets>\n"), std::vector<int>{2});
-    EXPECT_EQ(widgetModuleIncludes("#include <QtGui/QImage>\n#include <QWidget>\n"), std::vector<int>{});
+    const struct {
+        const char *text;
+        std::vector<int> lines;
+    } cases[] = {
+        {"#include <QtWidgets/QPushButton>\n", {1}},
+        {"#include <QString>\n# include <QtWidgets>\n", {2}},
+        {"#include <QtSvgWidgets/QSvgWidget>\n", {1}},
+        {"#include <QtOpenGLWidgets/QOpenGLWidget>\n", {1}},
+        {"#include <QtQuickWidgets/QQuickWidget>\n", {1}},
+        {"#include <QtMultimediaWidgets/QVideoWidget>\n", {1}},
+        {"#include \"QtWebEngineWidgets/QWebEngineView\"\n", {1}},
+        {"#include <QtSvgWidgets>\n#include <QtCore/QString>\n", {1}},
+        {"#include <QtGui/QImage>\n#include <QWidget>\n", {}},
+        {"#include <QtSvg/QSvgRenderer>\n#include <QtMultimedia/QMediaPlayer>\n", {}},
+        {"// #include <QtSvgWidgets/QSvgWidget>\n", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(widgetModuleIncludes(c.text), c.lines) << c.text;
 }
 
 TEST(IncludePaths, NoLayerBelowTheUiNamesQtWidgets)

@@ -113,6 +113,7 @@ TransportError timeoutOf(TransportError::Phase phase)
 // Follows one reply: what has arrived, which limit ran out. The one coroutine reading the reply
 // waits in wait() and is woken, through the event loop, after every step.
 class ReplyWatcher : public QObject {
+    Q_OBJECT
 public:
     ReplyWatcher(QNetworkReply *reply, const Limits &limits, qint64 maxBody)
         : reply_(reply), limits_(limits), maxBody_(maxBody)
@@ -608,3 +609,5 @@ ScopedLimitCaps::~ScopedLimitCaps()
 }
 
 }  // namespace backend
+
+#include "backend_request.moc"

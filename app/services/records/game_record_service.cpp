@@ -40,6 +40,31 @@ void writeQueue(const QString &path, const QStringList &lines)
         private_file::write(path, pending_games::content(lines), private_file::Durability::synced);
 }
 
+// One line of the queue as this user's flush reads it.
+struct PendingLine {
+    enum class Kind { unreadable, anotherUsers, mine };
+    Kind kind = Kind::unreadable;
+    QJsonObject record;  // without the queue's own fields
+    QString key;         // the game's key, empty when it has none
+};
+
+PendingLine readPendingLine(const QString &line, std::optional<qint64> userId)
+{
+    PendingLine read;
+    const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8());
+    if (!document.isObject())
+        return read;
+    read.record = document.object();
+    const QJsonValue keyValue = read.record.take(QLatin1String(pending_games::kGameKeyField));
+    read.key = keyValue.isString() ? keyValue.toString() : QString();
+    const QJsonValue ownerValue = read.record.take(QLatin1String(pending_games::kOwnerField));
+    const std::optional<qint64> owner = jsonWhole<qint64>(ownerValue);
+    // An owner id beyond any id is nobody's: not this user's either.
+    const bool others = (owner && owner != userId) || (ownerValue.isDouble() && !owner);
+    read.kind = others ? PendingLine::Kind::anotherUsers : PendingLine::Kind::mine;
+    return read;
+}
+
 // The queue less one line, written before that line's record is sent and put in place once it
 // is. The file as it was when this was made: a line queued meanwhile is kept by a plain rewrite.
 class QueueRewrite {
@@ -219,56 +244,20 @@ QCoro::Task<> GameRecordService::flushOnce()
         for (const QString &line : lines) {
             if (!AuthService::instance().isLoggedIn())
                 break;  // signed out meanwhile: the rest waits for the next sign-in
-            const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8());
-            if (!document.isObject()) {
+            const PendingLine pending = readPendingLine(line, userId);
+            if (pending.kind == PendingLine::Kind::unreadable) {
                 co_await drop(line);
                 continue;
             }
-            QJsonObject record = document.object();
-            const QJsonValue keyValue = record.take(QLatin1String(pending_games::kGameKeyField));
-            const QString key = keyValue.isString() ? keyValue.toString() : QString();
-            const QJsonValue ownerValue = record.take(QLatin1String(pending_games::kOwnerField));
-            const std::optional<qint64> owner = jsonWhole<qint64>(ownerValue);
-            // An owner id beyond any id is nobody's: not this user's either.
-            if ((owner && owner != userId) || (ownerValue.isDouble() && !owner)) {
+            if (pending.kind == PendingLine::Kind::anotherUsers) {
                 ++others;
                 continue;
             }
-            // A game shown again after its record went up (the line replaced meanwhile) updates it.
-            if (!key.isEmpty() && !record.contains(QLatin1String("id")))
-                if (const auto known = state_.sentIds.find(key); known != state_.sentIds.end())
-                    record.insert(QStringLiteral("id"), double(known->second));
-            // The queue without this line is written before the upload, all but its name: a record
-            // sent that could not then leave the queue (a full disk, a read-only folder) would go
-            // up again at every start. What cannot be written holds the rest back.
-            std::unique_ptr<QueueRewrite> rewrite;
-            {
-                const auto guard = co_await fileLock_.acquire();
-                try {
-                    rewrite = std::make_unique<QueueRewrite>(path, line);
-                } catch (const std::exception &error) {
-                    qDebug().noquote() << "GameRecordService: 待补传队列无法改写，暂不补传：" + failureText(error);
-                    held = true;
-                }
-            }
-            if (held)
+            const Upload upload = co_await uploadPending(path, line, pending.record, pending.key);
+            held = upload == Upload::held;
+            if (held || upload == Upload::signedOut)
                 break;
-            try {
-                const std::optional<QJsonObject> data =
-                    co_await request("POST", QString::fromLatin1(kGamesPath), record);
-                if (!key.isEmpty() && data)
-                    if (const std::optional<qint64> id = jsonWhole<qint64>(data->value(QLatin1String("id"))))
-                        state_.sentIds[key] = *id;
-                ++sent;
-            } catch (const AuthRequiredException &) {
-                break;  // the answer signed the user out: keep this record and the rest
-            } catch (const std::exception &) {
-                continue;  // kept for the next flush
-            }
-            {
-                const auto guard = co_await fileLock_.acquire();
-                rewrite->commit(readWhole(path));
-            }
+            sent += upload == Upload::sent ? 1 : 0;
         }
         flushHeld.setValue(held);
         if (others > 0)
@@ -278,6 +267,44 @@ QCoro::Task<> GameRecordService::flushOnce()
     } catch (const std::exception &error) {
         qDebug().noquote() << "GameRecordService.flushPending 失败（静默）：" + failureText(error);
     }
+}
+
+QCoro::Task<GameRecordService::Upload> GameRecordService::uploadPending(QString path, QString line, QJsonObject record,
+                                                                        QString key)
+{
+    // A game shown again after its record went up (the line replaced meanwhile) updates it.
+    if (!key.isEmpty() && !record.contains(QLatin1String("id")))
+        if (const auto known = state_.sentIds.find(key); known != state_.sentIds.end())
+            record.insert(QStringLiteral("id"), double(known->second));
+    // The queue without this line is written before the upload, all but its name: a record
+    // sent that could not then leave the queue (a full disk, a read-only folder) would go
+    // up again at every start. What cannot be written holds the rest back.
+    std::unique_ptr<QueueRewrite> rewrite;
+    {
+        const auto guard = co_await fileLock_.acquire();
+        try {
+            rewrite = std::make_unique<QueueRewrite>(path, line);
+        } catch (const std::exception &error) {
+            qDebug().noquote() << "GameRecordService: 待补传队列无法改写，暂不补传：" + failureText(error);
+        }
+    }
+    if (!rewrite)
+        co_return Upload::held;
+    try {
+        const std::optional<QJsonObject> data = co_await request("POST", QString::fromLatin1(kGamesPath), record);
+        if (!key.isEmpty() && data)
+            if (const std::optional<qint64> id = jsonWhole<qint64>(data->value(QLatin1String("id"))))
+                state_.sentIds[key] = *id;
+    } catch (const AuthRequiredException &) {
+        co_return Upload::signedOut;
+    } catch (const std::exception &) {
+        co_return Upload::kept;
+    }
+    {
+        const auto guard = co_await fileLock_.acquire();
+        rewrite->commit(readWhole(path));
+    }
+    co_return Upload::sent;
 }
 
 QCoro::Task<GameRecordPage> GameRecordService::list(int page)

@@ -72,6 +72,14 @@ private:
                                                     std::optional<QJsonObject> body = std::nullopt);
     QCoro::Task<> savePending(QJsonObject record, std::optional<QString> gameKey);
     QCoro::Task<> flushOnce();
+    // What became of one queued record of this user's.
+    enum class Upload {
+        sent,       // up, and out of the queue
+        kept,       // the backend refused it: queued for the next flush
+        held,       // the queue cannot be rewritten: this record and the rest wait
+        signedOut,  // the answer signed the user out: this record and the rest wait
+    };
+    QCoro::Task<Upload> uploadPending(QString path, QString line, QJsonObject record, QString key);
     QCoro::Task<QString> pendingFile();
 
     toolkit::FifoLock fileLock_;  // every read-modify-write of the queue file, in call order

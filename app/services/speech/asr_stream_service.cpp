@@ -138,21 +138,9 @@ QCoro::Task<bool> AsrStreamService::start()
 QCoro::Task<bool> AsrStreamService::connectAndRecord(toolkit::Generation::Token attempt)
 {
     QPointer<AsrStreamService> self(this);
-    auto stillOurs = [&] { return self && !attempt.stale() && state_ == AsrStreamState::connecting; };
+    auto stillOurs = [&] { return self && stillConnecting(attempt); };
 
-    // The permission check, limited in time.
-    toolkit::Completer<std::optional<bool>> permission;
-    auto ask = [](QPointer<AudioRecorder> recorder, toolkit::Completer<std::optional<bool>> answer) -> QCoro::Task<> {
-        bool allowed = false;
-        try {
-            if (recorder)
-                allowed = co_await recorder->hasPermission();
-        } catch (...) {}
-        answer.complete(allowed);
-    };
-    QTimer::singleShot(limits_.permission, this, [permission] { permission.complete(std::nullopt); });
-    toolkit::startDetached(ask(recorder_.get(), permission), "麦克风权限检查");
-    const std::optional<bool> allowed = co_await permission;
+    const std::optional<bool> allowed = co_await askPermission();
     if (!stillOurs())
         co_return false;
     if (!allowed)
@@ -175,28 +163,57 @@ QCoro::Task<bool> AsrStreamService::connectAndRecord(toolkit::Generation::Token 
 
     // The button went up while connecting: nothing more is recorded, the end follows at once.
     if (!releasedWhileConnecting_) {
-        try {
-            co_await recorder_->start();
-        } catch (const std::exception &error) {
-            if (stillOurs())
-                fail(QStringLiteral("麦克风打不开：") + errorText(error));
+        const bool recording = co_await startRecording(attempt);
+        if (!recording)
             co_return false;
-        }
-        if (!stillOurs()) {
-            stopRecorder();
-            co_return false;
-        }
-        AudioRecorder *recorder = recorder_.get();
-        micSub_ = connect(recorder, &AudioRecorder::chunk, this, [this](const QByteArray &pcm) {
-            if (socket_ && state_ == AsrStreamState::listening)
-                socket_->sendBinary(pcm);
-        });
-        micFailSub_ = connect(recorder, &AudioRecorder::failed, this, [this](const QString &error) {
-            if (state_ == AsrStreamState::listening || state_ == AsrStreamState::connecting)
-                fail(QStringLiteral("录音中断：") + error);
-        });
     }
     state_ = AsrStreamState::listening;
+    co_return true;
+}
+
+QCoro::Task<std::optional<bool>> AsrStreamService::askPermission()
+{
+    toolkit::Completer<std::optional<bool>> permission;
+    auto ask = [](QPointer<AudioRecorder> recorder, toolkit::Completer<std::optional<bool>> answer) -> QCoro::Task<> {
+        bool allowed = false;
+        try {
+            if (recorder)
+                allowed = co_await recorder->hasPermission();
+        } catch (...) {}
+        answer.complete(allowed);
+    };
+    QTimer::singleShot(limits_.permission, this, [permission] { permission.complete(std::nullopt); });
+    toolkit::startDetached(ask(recorder_.get(), permission), "麦克风权限检查");
+    // Nothing of this object is touched after the wait: the caller checks that it still exists.
+    const std::optional<bool> allowed = co_await permission;
+    co_return allowed;
+}
+
+QCoro::Task<bool> AsrStreamService::startRecording(toolkit::Generation::Token attempt)
+{
+    QPointer<AsrStreamService> self(this);
+    try {
+        co_await recorder_->start();
+    } catch (const std::exception &error) {
+        if (self && stillConnecting(attempt))
+            fail(QStringLiteral("麦克风打不开：") + errorText(error));
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    if (!stillConnecting(attempt)) {
+        stopRecorder();
+        co_return false;
+    }
+    AudioRecorder *recorder = recorder_.get();
+    micSub_ = connect(recorder, &AudioRecorder::chunk, this, [this](const QByteArray &pcm) {
+        if (socket_ && state_ == AsrStreamState::listening)
+            socket_->sendBinary(pcm);
+    });
+    micFailSub_ = connect(recorder, &AudioRecorder::failed, this, [this](const QString &error) {
+        if (state_ == AsrStreamState::listening || state_ == AsrStreamState::connecting)
+            fail(QStringLiteral("录音中断：") + error);
+    });
     co_return true;
 }
 

@@ -73,6 +73,15 @@ public:
 
 private:
     QCoro::Task<bool> connectAndRecord(toolkit::Generation::Token attempt);
+    // The microphone's permission, asked with a time limit: none when no answer came in time.
+    QCoro::Task<std::optional<bool>> askPermission();
+    // Starts the recorder and streams what it records; false when that failed or the attempt was
+    // given up meanwhile.
+    QCoro::Task<bool> startRecording(toolkit::Generation::Token attempt);
+    bool stillConnecting(const toolkit::Generation::Token &attempt) const
+    {
+        return !attempt.stale() && state_ == AsrStreamState::connecting;
+    }
     QCoro::Task<> openSocket(QString url);
     void onFrame(const QString &text);
     void fail(const QString &message);

@@ -72,23 +72,6 @@ void paintAlipayMark(QPainter &p, const QRectF &box)
     p.drawText(box, Qt::AlignCenter, QStringLiteral("支"));
 }
 
-QWidget *divider(const QString &words)
-{
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto line = [] {
-        auto *l = new QFrame;
-        l->setFrameShape(QFrame::HLine);
-        l->setObjectName(QStringLiteral("loginDividerLine"));
-        return l;
-    };
-    layout->addWidget(line(), 1);
-    layout->addWidget(kit::label(words, 12, theme::Role::mutedText));
-    layout->addWidget(line(), 1);
-    return row;
-}
-
 }  // namespace
 
 QCoro::Task<bool> showLoginDialog(QWidget *context, std::optional<QString> hint)
@@ -261,7 +244,7 @@ QWidget *LoginDialog::buildOtherWays()
     auto *other = new QVBoxLayout(otherWays_);
     other->setContentsMargins(0, 6, 0, 0);
     other->setSpacing(12);
-    other->addWidget(divider(QStringLiteral("或使用以下方式登录")));
+    other->addWidget(kit::dividerWithWords(QStringLiteral("或使用以下方式登录")));
     auto *providers = new QHBoxLayout;
     providers->setSpacing(28);
     providers->addStretch(1);

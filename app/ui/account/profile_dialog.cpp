@@ -51,6 +51,7 @@ const QColor kText = theme::color(theme::Role::text);
 
 // A round, clickable piece: a preset cell or the avatar preview's frame.
 class Tap : public PaintedButton {
+    Q_OBJECT
 public:
     Tap(std::function<void(QPainter &, const QRect &, bool hovered)> paint, QSize size) : paint_(std::move(paint))
     {
@@ -647,3 +648,5 @@ QCoro::Task<> ProfileDialog::save()
     saving_ = false;
     rebuild();
 }
+
+#include "profile_dialog.moc"

@@ -199,29 +199,19 @@ void BoardPainter::drawText(QPainter &p, const QString &text, QPointF centre, do
     p.drawText(QRectF(centre.x() - w / 2, centre.y() - h / 2, w, h), Qt::AlignCenter | Qt::TextSingleLine, text);
 }
 
-void BoardPainter::paint(QPainter &p, QSizeF size) const
+namespace {
+
+using Geometry = BoardPainter::Geometry;
+
+// The board without its stones: the shadow under a board smaller than its box (`boxSide`), the
+// wood, the grid, the star points and the coordinates on the top and left edges.
+void paintWood(QPainter &p, const Geometry &g, double boxSide, int n)
 {
-    if (!in_.board)
-        return;
-    const GoBoard &board = *in_.board;
-    const int n = board.size();
-    const Geometry g = geometry(size, n);
-    const double s = std::min(size.width(), size.height());
-    const double r = 0.46 * g.cell;
     const double gridEnd = g.margin + (n - 1) * g.cell;
     const QRectF square(0, 0, g.side, g.side);
-
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.translate(g.origin);
-
-    // 1. Shadow under a board smaller than its box.
-    if (g.side < s - 0.5) {
+    if (g.side < boxSide - 0.5)
         softRectShadow(p, square.translated(0, 6), 6, theme::color(Role::shadow, 0x44), 10);
-    }
 
-    // 2. The wood.
     QLinearGradient wood(square.topLeft(), square.bottomRight());
     wood.setColorAt(0, role(Role::boardWoodLight));
     wood.setColorAt(1, role(Role::boardWoodDark));
@@ -229,7 +219,6 @@ void BoardPainter::paint(QPainter &p, QSizeF size) const
     rounded.addRoundedRect(square, 6, 6);
     p.fillPath(rounded, wood);
 
-    // 3. Grid.
     const QColor ink = role(Role::boardInk);
     p.setPen(QPen(ink, 1));
     for (int i = 0; i < n; ++i) {
@@ -237,112 +226,149 @@ void BoardPainter::paint(QPainter &p, QSizeF size) const
         p.drawLine(QPointF(g.margin, at), QPointF(gridEnd, at));
         p.drawLine(QPointF(at, g.margin), QPointF(at, gridEnd));
     }
-
-    // 4. Star points.
-    for (const Point pt : starPoints(n))
+    for (const Point pt : BoardPainter::starPoints(n))
         disc(p, g.at(pt.x, pt.y), std::max(0.11 * g.cell, 1.6), ink);
 
-    // 5. Coordinates on the top and left edges.
-    const QString letters = columnLabels(n);
+    const QString letters = BoardPainter::columnLabels(n);
     for (int i = 0; i < n; ++i) {
-        drawText(p, letters.mid(i, 1), {g.margin + i * g.cell, 0.42 * g.margin}, 0.32 * g.cell);
-        drawText(p, QString::number(n - i), {0.42 * g.margin, g.margin + i * g.cell}, 0.32 * g.cell);
+        BoardPainter::drawText(p, letters.mid(i, 1), {g.margin + i * g.cell, 0.42 * g.margin}, 0.32 * g.cell);
+        BoardPainter::drawText(p, QString::number(n - i), {0.42 * g.margin, g.margin + i * g.cell}, 0.32 * g.cell);
     }
+}
 
-    // 6. Ownership, under the stones.
-    if (in_.ownership && int(in_.ownership->size()) == n * n) {
-        const double half = 0.15 * g.cell;
-        p.setPen(Qt::NoPen);
-        for (int i = 0; i < n * n; ++i) {
-            const double v = (*in_.ownership)[i];
-            if (v == 0 || std::abs(v) < 0.25)
-                continue;
-            const QPointF c = g.at(i % n, i / n);
-            p.fillRect(QRectF(c.x() - half, c.y() - half, 2 * half, 2 * half),
-                       withAlpha(v > 0 ? role(Role::shadow) : role(Role::stoneWhite), 0.95));
-        }
+// The ownership's squares, under the stones.
+void paintOwnership(QPainter &p, const Geometry &g, int n, const std::vector<double> &ownership)
+{
+    if (int(ownership.size()) != n * n)
+        return;
+    const double half = 0.15 * g.cell;
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < n * n; ++i) {
+        const double v = ownership[i];
+        if (v == 0 || std::abs(v) < 0.25)
+            continue;
+        const QPointF c = g.at(i % n, i / n);
+        p.fillRect(QRectF(c.x() - half, c.y() - half, 2 * half, 2 * half),
+                   withAlpha(v > 0 ? role(Role::shadow) : role(Role::stoneWhite), 0.95));
     }
+}
 
-    // 7. Stones.
+// The stones, the cross on the game move a variation replaces and the last move's dot.
+void paintStones(QPainter &p, const Geometry &g, double r, const BoardPainter::Input &in)
+{
+    const GoBoard &board = *in.board;
+    const int n = board.size();
     const auto cells = board.cells();
     for (int i = 0; i < n * n; ++i)
         if (cells[i] != Stone::empty)
-            drawStone(p, g.at(i % n, i / n), cells[i], r);
+            BoardPainter::drawStone(p, g.at(i % n, i / n), cells[i], r);
 
-    // 8. Cross on the game move a variation replaces.
-    if (in_.replacedPoint) {
-        const QPointF c = g.at(in_.replacedPoint->x, in_.replacedPoint->y);
+    if (in.replacedPoint) {
+        const QPointF c = g.at(in.replacedPoint->x, in.replacedPoint->y);
         const double d = 0.55 * r;
         p.setPen(QPen(role(Role::warning), 0.22 * r, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(c + QPointF(-d, -d), c + QPointF(d, d));
         p.drawLine(c + QPointF(-d, d), c + QPointF(d, -d));
     }
 
-    // 9. Last-move dot.
-    if (in_.lastMove) {
-        const Stone under = board.stoneAt(in_.lastMove->x, in_.lastMove->y);
-        disc(p, g.at(in_.lastMove->x, in_.lastMove->y), 0.28 * r,
+    if (in.lastMove) {
+        const Stone under = board.stoneAt(in.lastMove->x, in.lastMove->y);
+        disc(p, g.at(in.lastMove->x, in.lastMove->y), 0.28 * r,
              under == Stone::black ? withAlpha(role(Role::stoneWhite), 0.92) : role(Role::warning));
     }
+}
 
-    // 10. Engine suggestions.
-    if (in_.suggestions)
-        for (const Suggestion &sg : *in_.suggestions) {
+// The engine's suggestions, and the pinned ones (faded on an occupied point).
+void paintSuggestions(QPainter &p, const Geometry &g, double r, const BoardPainter::Input &in)
+{
+    if (in.suggestions)
+        for (const BoardPainter::Suggestion &sg : *in.suggestions) {
             const QPointF c = g.at(sg.point.x, sg.point.y);
             disc(p, c, 0.92 * r, withAlpha(role(Role::accent), 0.9));
-            drawText(p, QString::number(sg.order + 1), c, 0.95 * r, role(Role::onAccent), 700);
+            BoardPainter::drawText(p, QString::number(sg.order + 1), c, 0.95 * r, role(Role::onAccent), 700);
         }
-
-    // 11. Pinned suggestions: faded on an occupied point.
-    if (in_.pinned)
-        for (const Pinned &pin : *in_.pinned) {
+    if (in.pinned)
+        for (const BoardPainter::Pinned &pin : *in.pinned) {
             const QPointF c = g.at(pin.point.x, pin.point.y);
-            const Stone under = board.stoneAt(pin.point.x, pin.point.y);
+            const Stone under = in.board->stoneAt(pin.point.x, pin.point.y);
             disc(p, c, 0.92 * r, withAlpha(role(Role::boardPinned), under == Stone::empty ? 0.92 : 0.45));
-            drawText(p, QString::number(pin.order + 1), c, 0.95 * r,
-                     under == Stone::white ? role(Role::boardPinnedInk) : role(Role::onAccent), 800);
+            BoardPainter::drawText(p, QString::number(pin.order + 1), c, 0.95 * r,
+                                   under == Stone::white ? role(Role::boardPinnedInk) : role(Role::onAccent), 800);
         }
+}
 
-    // 12. Variation stones with their numbers, a ring on the last.
-    if (in_.variation) {
-        for (const VariationStone &v : *in_.variation) {
-            const QPointF c = g.at(v.point.x, v.point.y);
-            drawStone(p, c, v.color, r);
-            drawText(p, QString::number(v.step), c, 0.9 * r, textOn(v.color), 700);
-        }
-        if (!in_.variation->empty())
-            ring(p, g.at(in_.variation->back().point.x, in_.variation->back().point.y), 1.08 * r);
+// A variation's stones with their numbers, a ring on the last.
+void paintVariation(QPainter &p, const Geometry &g, double r, const std::vector<BoardPainter::VariationStone> &stones)
+{
+    for (const BoardPainter::VariationStone &v : stones) {
+        const QPointF c = g.at(v.point.x, v.point.y);
+        BoardPainter::drawStone(p, c, v.color, r);
+        BoardPainter::drawText(p, QString::number(v.step), c, 0.9 * r, textOn(v.color), 700);
     }
+    if (!stones.empty())
+        ring(p, g.at(stones.back().point.x, stones.back().point.y), 1.08 * r);
+}
 
-    // 13. Labels on stones.
-    if (in_.labels)
-        for (const Label &label : *in_.labels) {
+// The labels and the move numbers on stones; a point without a stone shows neither.
+void paintStoneTexts(QPainter &p, const Geometry &g, double r, const BoardPainter::Input &in)
+{
+    const GoBoard &board = *in.board;
+    if (in.labels)
+        for (const BoardPainter::Label &label : *in.labels) {
             const Stone under = board.stoneAt(label.point.x, label.point.y);
             if (under == Stone::empty)
                 continue;
             const auto length = label.text.size();
             const double fontSize = length <= 1 ? 0.95 * r : length == 2 ? 0.85 * r : 0.62 * r;
-            drawText(p, label.text, g.at(label.point.x, label.point.y), fontSize, textOn(under), 600);
+            BoardPainter::drawText(p, label.text, g.at(label.point.x, label.point.y), fontSize, textOn(under), 600);
         }
-
-    // 14. Move numbers on stones.
-    if (in_.moveNumbers)
-        for (const NumberMark &mark : *in_.moveNumbers) {
+    if (in.moveNumbers)
+        for (const BoardPainter::NumberMark &mark : *in.moveNumbers) {
             const Stone under = board.stoneAt(mark.point.x, mark.point.y);
             if (under == Stone::empty)
                 continue;
-            drawText(p, QString::number(mark.step), g.at(mark.point.x, mark.point.y), 0.9 * r, textOn(under), 700);
+            BoardPainter::drawText(p, QString::number(mark.step), g.at(mark.point.x, mark.point.y), 0.9 * r,
+                                   textOn(under), 700);
         }
+}
 
-    // 15. The ghost of a move awaiting confirmation.
-    if (in_.pendingPoint) {
-        const QPointF c = g.at(in_.pendingPoint->x, in_.pendingPoint->y);
-        p.save();
-        p.setClipRect(QRectF(c.x() - 2 * r, c.y() - 2 * r, 4 * r, 4 * r));
-        p.setOpacity(0.5);
-        drawStone(p, c, in_.pendingColor, r);
-        p.restore();
-        ring(p, c, 1.08 * r);
-    }
+// The ghost of a move awaiting confirmation, with a ring.
+void paintPending(QPainter &p, const Geometry &g, double r, Point point, Stone color)
+{
+    const QPointF c = g.at(point.x, point.y);
+    p.save();
+    p.setClipRect(QRectF(c.x() - 2 * r, c.y() - 2 * r, 4 * r, 4 * r));
+    p.setOpacity(0.5);
+    BoardPainter::drawStone(p, c, color, r);
+    p.restore();
+    ring(p, c, 1.08 * r);
+}
+
+}  // namespace
+
+// Back to front: the wood, the ownership, the stones and their marks, the suggestions, a
+// variation, the texts on stones, and the move awaiting confirmation over everything.
+void BoardPainter::paint(QPainter &p, QSizeF size) const
+{
+    if (!in_.board)
+        return;
+    const int n = in_.board->size();
+    const Geometry g = geometry(size, n);
+    const double r = 0.46 * g.cell;
+
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.translate(g.origin);
+    paintWood(p, g, std::min(size.width(), size.height()), n);
+    if (in_.ownership)
+        paintOwnership(p, g, n, *in_.ownership);
+    paintStones(p, g, r, in_);
+    paintSuggestions(p, g, r, in_);
+    if (in_.variation)
+        paintVariation(p, g, r, *in_.variation);
+    paintStoneTexts(p, g, r, in_);
+    if (in_.pendingPoint)
+        paintPending(p, g, r, *in_.pendingPoint, in_.pendingColor);
     p.restore();
 }

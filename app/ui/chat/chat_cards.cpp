@@ -8,6 +8,7 @@
 #include "ui/chat/chat_session.h"
 #include "ui/chat/winrate_bar.h"
 #include "ui/chat/wrapped_label.h"
+#include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/theme.h"
@@ -67,18 +68,10 @@ QWidget *shallowNoteView(const QString &text, QWidget *parent)
     return box;
 }
 
-QPushButton *textButton(const QString &label, QWidget *parent, bool compact)
-{
-    auto *button = new QPushButton(label, parent);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setProperty("look", compact ? QStringLiteral("cardButtonCompact") : QStringLiteral("cardButton"));
-    return button;
-}
-
 // A compact row button; a button without an action is disabled.
 QPushButton *rowButton(const QString &label, QWidget *parent, const std::function<void()> &action)
 {
-    QPushButton *button = textButton(label, parent, true);
+    QPushButton *button = kit::cardButton(label, true, parent);
     button->setEnabled(bool(action));
     if (action)
         QObject::connect(button, &QPushButton::clicked, button, action);
@@ -116,10 +109,10 @@ QWidget *ChatPanel::buildEvalCard(const std::shared_ptr<const EvalMessage> &card
     }
 
     const bool current = isCurrent(card->madeAt) && session_->lastEvalMoveAt == card->madeAt;
-    QPushButton *map = textButton(!current                       ? QStringLiteral("形势图已过期")
-                                  : controller_->showTerritory() ? QStringLiteral("隐藏形势图")
-                                                                 : QStringLiteral("显示形势图"),
-                                  frame, false);
+    QPushButton *map = kit::cardButton(!current                       ? QStringLiteral("形势图已过期")
+                                       : controller_->showTerritory() ? QStringLiteral("隐藏形势图")
+                                                                      : QStringLiteral("显示形势图"),
+                                       false, frame);
     map->setObjectName(QStringLiteral("TerritoryButton"));
     map->setEnabled(current);
     QPointer<GameController> controller = controller_;
@@ -138,8 +131,6 @@ QWidget *ChatPanel::buildEvalCard(const std::shared_ptr<const EvalMessage> &card
 
 QWidget *ChatPanel::buildSuggestCard(const std::shared_ptr<const SuggestMessage> &card)
 {
-    QPointer<ChatPanel> self(this);
-    QPointer<GameController> controller = controller_;
     const bool current = isCurrent(card->madeAt);
     const bool canPlay = canPlayFrom(card->madeAt);
 
@@ -150,9 +141,30 @@ QWidget *ChatPanel::buildSuggestCard(const std::shared_ptr<const SuggestMessage>
     if (!current)
         title->addWidget(kit::note(QStringLiteral("· 棋局已变"), frame));
     title->addStretch(1);
+    title->addWidget(suggestMarkButton(card, current, frame));
+
+    if (card->intro) {
+        content->addWidget(bodyText(*card->intro, frame));
+        if (QWidget *controls = replayControls(*card->intro))
+            content->addWidget(controls);
+    } else if (!card->introFailed) {
+        content->addWidget(kit::note(QStringLiteral("讲解生成中…"), frame));
+    }
+
+    for (const SuggestItem &item : card->items)
+        content->addWidget(suggestItemView(card, item, current, canPlay, frame));
+    if (const std::optional<QString> note = shallowNote(card->visits, true))
+        content->addWidget(shallowNoteView(*note, frame));
+    return frame;
+}
+
+QPushButton *ChatPanel::suggestMarkButton(const std::shared_ptr<const SuggestMessage> &card, bool current,
+                                          QWidget *parent)
+{
+    QPointer<GameController> controller = controller_;
     QPushButton *mark = nullptr;
     if (current) {
-        mark = textButton(QStringLiteral("标到棋盘"), frame, true);
+        mark = kit::cardButton(QStringLiteral("标到棋盘"), true, parent);
         mark->setEnabled(controller_->suggestions().empty());
         connect(mark, &QPushButton::clicked, mark, [controller, card] {
             if (!controller)
@@ -163,9 +175,9 @@ QWidget *ChatPanel::buildSuggestCard(const std::shared_ptr<const SuggestMessage>
             controller->restoreSuggestions(items);
         });
     } else {
-        mark =
-            textButton(controller_->pinnedKey() == card->id ? QStringLiteral("取消回看") : QStringLiteral("回看位置"),
-                       frame, true);
+        mark = kit::cardButton(controller_->pinnedKey() == card->id ? QStringLiteral("取消回看")
+                                                                    : QStringLiteral("回看位置"),
+                               true, parent);
         connect(mark, &QPushButton::clicked, mark, [controller, card] {
             if (!controller)
                 return;
@@ -176,76 +188,67 @@ QWidget *ChatPanel::buildSuggestCard(const std::shared_ptr<const SuggestMessage>
         });
     }
     mark->setObjectName(QStringLiteral("CardMarkButton"));
-    title->addWidget(mark);
+    return mark;
+}
 
-    if (card->intro) {
-        content->addWidget(bodyText(*card->intro, frame));
-        if (QWidget *controls = replayControls(*card->intro))
-            content->addWidget(controls);
-    } else if (!card->introFailed) {
-        content->addWidget(kit::note(QStringLiteral("讲解生成中…"), frame));
-    }
-
+QWidget *ChatPanel::suggestItemView(const std::shared_ptr<const SuggestMessage> &card, const SuggestItem &item,
+                                    bool current, bool canPlay, QWidget *parent)
+{
+    QPointer<ChatPanel> self(this);
     const bool canExplain = current && !session_->sending && !session_->toolBusy;
-    for (const SuggestItem &item : card->items) {
-        auto *itemBox = new QWidget(frame);
-        itemBox->setObjectName(QStringLiteral("SuggestItem"));
-        auto *itemColumn = new QVBoxLayout(itemBox);
-        itemColumn->setContentsMargins(0, 4, 0, 0);
-        itemColumn->setSpacing(4);
-        auto *head = new QHBoxLayout;
-        head->setSpacing(8);
-        head->addWidget(rankBadge(item.rank, itemBox));
-        auto *coord = new QLabel(item.coord, itemBox);
-        coord->setObjectName(QStringLiteral("SuggestCoord"));
-        head->addWidget(coord);
-        auto *pct =
-            new QLabel(QString::fromStdString(fixedText(item.moverWinratePct, 0)) + QStringLiteral("%"), itemBox);
-        pct->setObjectName(QStringLiteral("SuggestRate"));
-        head->addWidget(pct);
-        head->addStretch(1);
-        itemColumn->addLayout(head);
+    auto *itemBox = new QWidget(parent);
+    itemBox->setObjectName(QStringLiteral("SuggestItem"));
+    auto *itemColumn = new QVBoxLayout(itemBox);
+    itemColumn->setContentsMargins(0, 4, 0, 0);
+    itemColumn->setSpacing(4);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(8);
+    head->addWidget(rankBadge(item.rank, itemBox));
+    auto *coord = new QLabel(item.coord, itemBox);
+    coord->setObjectName(QStringLiteral("SuggestCoord"));
+    head->addWidget(coord);
+    auto *pct = new QLabel(QString::fromStdString(fixedText(item.moverWinratePct, 0)) + QStringLiteral("%"), itemBox);
+    pct->setObjectName(QStringLiteral("SuggestRate"));
+    head->addWidget(pct);
+    head->addStretch(1);
+    itemColumn->addLayout(head);
 
-        auto act = [self](std::function<void(ChatPanel *)> action) -> std::function<void()> {
-            return [self, action] {
-                if (self)
-                    self->withSpeechStopped([&] { action(self); });
-            };
+    auto act = [self](std::function<void(ChatPanel *)> action) -> std::function<void()> {
+        return [self, action] {
+            if (self)
+                self->withSpeechStopped([&] { action(self); });
         };
-        auto *buttons = new QHBoxLayout;
-        buttons->setSpacing(6);
-        buttons->addWidget(rowButton(QStringLiteral("变化"), itemBox,
-                                     current && !item.pv.empty()
-                                         ? act([card, item](ChatPanel *p) { p->showVariation(*card, item); })
+    };
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    buttons->addWidget(rowButton(QStringLiteral("变化"), itemBox,
+                                 current && !item.pv.empty()
+                                     ? act([card, item](ChatPanel *p) { p->showVariation(*card, item); })
+                                     : std::function<void()>()));
+    buttons->addWidget(rowButton(QStringLiteral("讲解"), itemBox,
+                                 canExplain ? act([card, item](ChatPanel *p) {
+                                     toolkit::startDetached(p->explainTask(card, item), "讲解推荐点");
+                                 })
+                                            : std::function<void()>()));
+    buttons->addWidget(rowButton(QStringLiteral("试下"), itemBox,
+                                 canPlay ? act([item](ChatPanel *p) {
+                                     if (p->controller_)
+                                         p->controller_->startShown(p->controller_->startTrial(item.point),
+                                                                    QStringLiteral("试下"));
+                                 })
                                          : std::function<void()>()));
-        buttons->addWidget(rowButton(QStringLiteral("讲解"), itemBox,
-                                     canExplain ? act([card, item](ChatPanel *p) {
-                                         toolkit::startDetached(p->explainTask(card, item), "讲解推荐点");
-                                     })
-                                                : std::function<void()>()));
-        buttons->addWidget(rowButton(QStringLiteral("试下"), itemBox,
-                                     canPlay ? act([item](ChatPanel *p) {
-                                         if (p->controller_)
-                                             p->controller_->startShown(p->controller_->startTrial(item.point),
-                                                                        QStringLiteral("试下"));
-                                     })
-                                             : std::function<void()>()));
-        buttons->addStretch(1);
-        buttons->addWidget(rowButton(QStringLiteral("下这手"), itemBox,
-                                     canPlay ? act([item](ChatPanel *p) {
-                                         if (p->controller_)
-                                             toolkit::startDetached(
-                                                 [](QPointer<GameController> c, Point point) -> QCoro::Task<> {
-                                                     if (c)
-                                                         co_await c->humanPlay(point);
-                                                 }(p->controller_, item.point),
-                                                 "下这手");
-                                     })
-                                             : std::function<void()>()));
-        itemColumn->addLayout(buttons);
-        content->addWidget(itemBox);
-    }
-    if (const std::optional<QString> note = shallowNote(card->visits, true))
-        content->addWidget(shallowNoteView(*note, frame));
-    return frame;
+    buttons->addStretch(1);
+    buttons->addWidget(rowButton(QStringLiteral("下这手"), itemBox,
+                                 canPlay ? act([item](ChatPanel *p) {
+                                     if (p->controller_)
+                                         toolkit::startDetached(
+                                             [](QPointer<GameController> c, Point point) -> QCoro::Task<> {
+                                                 if (c)
+                                                     co_await c->humanPlay(point);
+                                             }(p->controller_, item.point),
+                                             "下这手");
+                                 })
+                                         : std::function<void()>()));
+    itemColumn->addLayout(buttons);
+    return itemBox;
 }

@@ -116,6 +116,11 @@ private:
     QWidget *grownBubble(std::vector<Row> &old, const ChatMessagePtr &message);
     QWidget *buildLoadingBubble(const QString &text, bool toolStyle, bool leavable = false);
     QWidget *buildSuggestCard(const std::shared_ptr<const SuggestMessage> &card);
+    // The suggest card's title button: mark the points on the board, or pin them once the game moved on.
+    QPushButton *suggestMarkButton(const std::shared_ptr<const SuggestMessage> &card, bool current, QWidget *parent);
+    // One suggested point of the card: its rank, place and winrate, and the row of what to do with it.
+    QWidget *suggestItemView(const std::shared_ptr<const SuggestMessage> &card, const SuggestItem &item, bool current,
+                             bool canPlay, QWidget *parent);
     QWidget *buildEvalCard(const std::shared_ptr<const EvalMessage> &card);
     QWidget *replayControls(const QString &text);
     void scrollToBottom();
@@ -164,6 +169,10 @@ private:
     QCoro::Task<> suggestTask();
     QCoro::Task<> evalTask();
     QCoro::Task<> explainTask(std::shared_ptr<const SuggestMessage> card, SuggestItem item);
+    // An explanation that failed: its message in the session, unless the panel answered the error
+    // itself or a newer request made it worthless. Static: the panel may be gone by then.
+    static void showExplainFailure(const Held &held, const toolkit::Generation::Token &token, bool current,
+                                   const std::exception_ptr &error);
     // Runs a tool's engine request (a GameController member) behind a loading card. Whether its
     // result may be shown: not when the chat was reset or the game went away meanwhile, nor when
     // `hasResult` finds nothing (then the request's own new error, or else `nothingText`, stands

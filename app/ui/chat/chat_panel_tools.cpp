@@ -34,6 +34,26 @@ QString coordText(Point p, int size)
     return QString::fromStdString(coordLabel(p, size));
 }
 
+// What the model is told about one suggested point of a card.
+llm_texts::ExplainSuggestionArgs explainArgs(const SuggestMessage &card, const SuggestItem &item)
+{
+    llm_texts::ExplainSuggestionArgs args;
+    args.coord = item.coord;
+    args.facts = item.facts.isEmpty() ? std::nullopt : std::optional<QString>(item.facts);
+    args.blackToMove = card.blackToMove;
+    args.ordinal = item.rank + 1;
+    args.blackLead = item.scoreLead;
+    args.moverWinratePct = item.moverWinratePct;
+    return args;
+}
+
+// Gives the sending claim back when this work still holds it.
+void releaseSending(ChatSession &session, const ChatSession::OwnerToken &token)
+{
+    if (session.ownsSending(token))
+        session.mutate([&] { session.sending = false; });
+}
+
 }  // namespace
 
 QCoro::Task<bool> ChatPanel::runToolRequest(QString loadingText, QCoro::Task<> (GameController::*request)(),
@@ -329,13 +349,7 @@ QCoro::Task<> ChatPanel::explainTask(std::shared_ptr<const SuggestMessage> card,
         bubble = next;
     };
     try {
-        llm_texts::ExplainSuggestionArgs args;
-        args.coord = item.coord;
-        args.facts = item.facts.isEmpty() ? std::nullopt : std::optional<QString>(item.facts);
-        args.blackToMove = card->blackToMove;
-        args.ordinal = item.rank + 1;
-        args.blackLead = item.scoreLead;
-        args.moverWinratePct = item.moverWinratePct;
+        const llm_texts::ExplainSuggestionArgs args = explainArgs(*card, item);
         const LlmDelta onDelta = [&](const QString &piece) {
             buffer += piece;
             if (held.panel && current())
@@ -343,8 +357,8 @@ QCoro::Task<> ChatPanel::explainTask(std::shared_ptr<const SuggestMessage> card,
         };
         const QString reply = co_await held.llm->explainSuggestion(args, onDelta);
         if (!current()) {
-            if (held.session && held.session->ownsSending(token))
-                held.session->mutate([&] { held.session->sending = false; });
+            if (held.session)
+                releaseSending(*held.session, token);
             co_return;
         }
         held.session->mutate([&] {
@@ -358,24 +372,28 @@ QCoro::Task<> ChatPanel::explainTask(std::shared_ptr<const SuggestMessage> card,
             co_await held.panel->speakAuto(reply);
         }
     } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (!held.session)
-            co_return;
-        if (!current()) {
-            if (held.session->ownsSending(token))
-                held.session->mutate([&] { held.session->sending = false; });
-            co_return;
-        }
-        const bool handled = held.panel && held.panel->handleAiError(error);
-        held.session->mutate([&] {
-            held.session->removeLoading();
-            if (!handled)
-                held.session->messages.append(std::make_shared<TextMessage>(ChatRole::assistant,
-                                                                            QStringLiteral("讲解失败：")
-                                                                                + errorTextOf(error),
-                                                                            false));
-            if (held.session->ownsSending(token))
-                held.session->sending = false;
-        });
+        showExplainFailure(held, token, current(), std::current_exception());
     }
+}
+
+void ChatPanel::showExplainFailure(const Held &held, const toolkit::Generation::Token &token, bool current,
+                                   const std::exception_ptr &error)
+{
+    if (!held.session)
+        return;
+    if (!current) {
+        releaseSending(*held.session, token);
+        return;
+    }
+    const bool handled = held.panel && held.panel->handleAiError(error);
+    held.session->mutate([&] {
+        held.session->removeLoading();
+        if (!handled)
+            held.session->messages.append(std::make_shared<TextMessage>(ChatRole::assistant,
+                                                                        QStringLiteral("讲解失败：")
+                                                                            + errorTextOf(error),
+                                                                        false));
+        if (held.session->ownsSending(token))
+            held.session->sending = false;
+    });
 }

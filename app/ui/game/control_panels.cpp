@@ -4,6 +4,7 @@
 #include "ui/game/settings_views.h"
 #include "ui/game/status_panels.h"
 #include "ui/kit/buttons.h"
+#include "ui/kit/labels.h"
 #include "ui/kit/pill_switch.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
@@ -51,14 +52,6 @@ std::function<void()> actionOf(const ScreenActions &a, Command command)
         return a.settings;
     }
     return {};
-}
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setObjectName(QStringLiteral("hairline"));
-    return line;
 }
 
 void paintCard(QWidget *w)
@@ -111,7 +104,7 @@ ControlCard::ControlCard(const ScreenActions &actions, QWidget *parent) : QWidge
     // The stone-label selector goes here (setStoneLabelRow), after a divider.
     labelRowAt_ = column->count();
 
-    confirmDivider_ = divider(this);
+    confirmDivider_ = kit::hairline(this);
     column->addWidget(confirmDivider_);
     confirmRow_ = new QWidget(this);
     confirmRow_->setObjectName(QStringLiteral("confirmMoveRow"));
@@ -134,7 +127,7 @@ ControlCard::ControlCard(const ScreenActions &actions, QWidget *parent) : QWidge
 void ControlCard::setStoneLabelRow(QWidget *row)
 {
     auto *column = static_cast<QVBoxLayout *>(layout());
-    column->insertWidget(labelRowAt_, divider(this));
+    column->insertWidget(labelRowAt_, kit::hairline(this));
     row->setParent(this);
     column->insertWidget(labelRowAt_ + 1, row);
     // Tab follows the card's order: the row joined the focus chain last, 落子需确认 comes after it.
@@ -217,7 +210,7 @@ LeftRail::LeftRail(const ScreenActions &actions, const std::function<void()> &ex
     });
     result_->hide();
     column->addWidget(result_);
-    column->addWidget(divider(this));
+    column->addWidget(kit::hairline(this));
     buttons_.build(actions, this);
     for (const CommandInfo &info : kCommands)
         column->addWidget(buttons_.button(info.command));

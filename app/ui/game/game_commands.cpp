@@ -2,15 +2,35 @@
 
 #include "core/number_text.h"
 
+namespace {
+
+// Also while the AI thinks: the player can always leave a game whose engine fell silent.
+CommandLook newGameLook(bool card, const CommandState &s)
+{
+    if (card)
+        return {s.over ? QStringLiteral("再来一局") : QStringLiteral("重新开始"), s.ops()};
+    return {s.over ? QStringLiteral("再来") : QStringLiteral("重开"), !s.reviewing};
+}
+
+CommandLook reviewLook(bool card, const CommandState &s)
+{
+    if (card)
+        return {s.analysing ? QStringLiteral("复盘分析中 ")
+                                  + QString::fromStdString(fixedText(s.analyseProgress * 100, 0)) + u'%'
+                            : QStringLiteral("复盘分析"),
+                !s.analysing && s.ops() && s.moves > 0};
+    return {s.analysing ? QStringLiteral("分析中") : QStringLiteral("复盘"),
+            !s.analysing && !s.reviewing && s.moves > 0};
+}
+
+}  // namespace
+
 CommandLook commandLook(Command command, CommandPlace place, const CommandState &s)
 {
     const bool card = place == CommandPlace::card;
     switch (command) {
     case Command::newGame:
-        // Also while the AI thinks: the player can always leave a game whose engine fell silent.
-        return {card ? (s.over ? QStringLiteral("再来一局") : QStringLiteral("重新开始"))
-                     : (s.over ? QStringLiteral("再来") : QStringLiteral("重开")),
-                card ? s.ops() : !s.reviewing};
+        return newGameLook(card, s);
     case Command::undo:
         return {QStringLiteral("悔棋"), s.canUndo && (card ? !s.reviewing : s.ops())};
     case Command::pass:
@@ -21,13 +41,7 @@ CommandLook commandLook(Command command, CommandPlace place, const CommandState 
     case Command::resign:
         return {QStringLiteral("认输"), !s.over && !s.thinking && s.ops() && s.moves > 0};
     case Command::review:
-        if (card)
-            return {s.analysing ? QStringLiteral("复盘分析中 ")
-                                      + QString::fromStdString(fixedText(s.analyseProgress * 100, 0)) + u'%'
-                                : QStringLiteral("复盘分析"),
-                    !s.analysing && s.ops() && s.moves > 0};
-        return {s.analysing ? QStringLiteral("分析中") : QStringLiteral("复盘"),
-                !s.analysing && !s.reviewing && s.moves > 0};
+        return reviewLook(card, s);
     case Command::settings:
         return {QStringLiteral("设置"), true};
     }

@@ -8,6 +8,7 @@
 #include "ui/game/status_panels.h"
 #include "ui/game/study_panel.h"
 #include "ui/kit/buttons.h"
+#include "ui/kit/rounded_box.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 
@@ -24,42 +25,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-class DrawerHandle : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(theme::color(theme::Role::borderStrong));
-        p.drawRoundedRect(QRectF(width() / 2.0 - 18, 5, 36, 4), 2, 2);
-    }
-};
-
-class FocusPill : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(theme::color(theme::Role::onAccent, 150));
-        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    }
-};
-
-}  // namespace
-
 // A widget that only paints a colour (the drawer's scrim, the tap catcher).
 class GameLayoutArea::Plain : public QWidget {
+    Q_OBJECT
 public:
     Plain(QColor color, QWidget *parent) : QWidget(parent), color_(color) {}
     std::function<void()> onTap;
@@ -89,6 +57,7 @@ private:
 
 // The drawer's body: the page colour with rounded top corners and a shadow while open.
 class GameLayoutArea::Drawer : public QWidget {
+    Q_OBJECT
 public:
     using QWidget::QWidget;
     bool open = false;
@@ -221,7 +190,12 @@ void GameLayoutArea::buildPortrait()
     drawerColumn->setContentsMargins(0, 0, 0, 0);
     drawerColumn->setSpacing(0);
     auto *handleRow = new QHBoxLayout;
-    drawerHandle_ = new DrawerHandle(drawer_);
+    kit::RoundedBox::Look handle;
+    handle.fill = theme::Role::borderStrong;
+    handle.radius = 2;
+    handle.shape = QSizeF(36, 4);
+    handle.top = 5;
+    drawerHandle_ = new kit::RoundedBox(handle, drawer_);
     drawerHandle_->setObjectName(QStringLiteral("drawerHandle"));
     drawerHandle_->setFixedHeight(14);
     drawerHandle_->setCursor(Qt::SizeVerCursor);
@@ -238,7 +212,10 @@ void GameLayoutArea::buildPortrait()
 // Focus mode: the status pill over the board and the way out.
 void GameLayoutArea::buildFocusMode()
 {
-    focusPill_ = new FocusPill(this);
+    kit::RoundedBox::Look pill;  // no radius: as round as the pill is high
+    pill.fill = theme::Role::onAccent;
+    pill.fillAlpha = 150;
+    focusPill_ = new kit::RoundedBox(pill, this);
     focusPill_->setObjectName(QStringLiteral("focusStatusPill"));
     auto *pillRow = new QHBoxLayout(focusPill_);
     pillRow->setContentsMargins(12, 6, 14, 6);
@@ -613,3 +590,5 @@ bool GameLayoutArea::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     }
 }
+
+#include "game_layout_area.moc"

@@ -78,6 +78,31 @@ QWidget *signInBox(FlowDialog *dialog)
     return box;
 }
 
+// "终局": the result, with how it came about and the invitation to sign in for a game played
+// here; closed with "关闭" ("close"), "复盘讲解" ("review") or "再来一局" ("again").
+FlowDialog *resultDialog(const GameController &c, bool loadedResult)
+{
+    auto *dialog = new FlowDialog(QStringLiteral("终局"), Icon::trophy);
+    dialog->setObjectName(QStringLiteral("resultDialog"));
+    dialog->addText(c.resultText(), 17, true)->setObjectName(QStringLiteral("resultText"));
+    if (!loadedResult) {
+        dialog->content()->addSpacing(6);
+        dialog->addText(gameflow::resultDetail(c.resignedColor().has_value(), c.judgeResult(), c.score()), 14)
+            ->setObjectName(QStringLiteral("resultDetail"));
+    }
+    if (!loadedResult && !AuthService::instance().isLoggedIn()) {
+        dialog->content()->addSpacing(6);
+        dialog->content()->addWidget(signInBox(dialog));
+    }
+    dialog->addButton(QStringLiteral("关闭"), FlowDialog::ButtonStyle::text, QStringLiteral("close"),
+                      QStringLiteral("resultClose"));
+    dialog->addButton(QStringLiteral("复盘讲解"), FlowDialog::ButtonStyle::text, QStringLiteral("review"),
+                      QStringLiteral("resultReview"));
+    dialog->addButton(QStringLiteral("再来一局"), FlowDialog::ButtonStyle::filledGreen, QStringLiteral("again"),
+                      QStringLiteral("resultAgain"));
+    return dialog;
+}
+
 }  // namespace
 
 void GamePage::confirmResign()
@@ -170,24 +195,7 @@ void GamePage::showResult()
         if (!loadedResult)
             toolkit::startDetached(self->uploadGameRecord(true), "上传棋谱");
 
-        auto *dialog = new FlowDialog(QStringLiteral("终局"), Icon::trophy);
-        dialog->setObjectName(QStringLiteral("resultDialog"));
-        dialog->addText(c->resultText(), 17, true)->setObjectName(QStringLiteral("resultText"));
-        if (!loadedResult) {
-            dialog->content()->addSpacing(6);
-            dialog->addText(gameflow::resultDetail(c->resignedColor().has_value(), c->judgeResult(), c->score()), 14)
-                ->setObjectName(QStringLiteral("resultDetail"));
-        }
-        if (!loadedResult && !AuthService::instance().isLoggedIn()) {
-            dialog->content()->addSpacing(6);
-            dialog->content()->addWidget(signInBox(dialog));
-        }
-        dialog->addButton(QStringLiteral("关闭"), FlowDialog::ButtonStyle::text, QStringLiteral("close"),
-                          QStringLiteral("resultClose"));
-        dialog->addButton(QStringLiteral("复盘讲解"), FlowDialog::ButtonStyle::text, QStringLiteral("review"),
-                          QStringLiteral("resultReview"));
-        dialog->addButton(QStringLiteral("再来一局"), FlowDialog::ButtonStyle::filledGreen, QStringLiteral("again"),
-                          QStringLiteral("resultAgain"));
+        auto *dialog = resultDialog(*c, loadedResult);
         const QString answer = (co_await FlowDialog::run(self, dialog)).toString();
         if (!self)
             co_return;

@@ -78,21 +78,32 @@ void GamePage::uploadReviewSummary()
                                "复盘摘要上传");
 }
 
+namespace {
+
+// What the history does when a record is deleted there: the record open on the board leaves the
+// board for a new game, as it was deleted.
+std::function<void(qint64)> whenRecordDeleted(const QPointer<GamePage> &self)
+{
+    return [self](qint64 id) {
+        if (!self || self->controller()->cloudGameId() != id || !self->controller()->isRecord())
+            return;
+        self->controller()->setCloudRecord(self->controller()->game().get(), std::nullopt, true);
+        auto leave = [](QPointer<GamePage> page) -> QCoro::Task<> {
+            if (page && page->controller()->reviewing())
+                co_await page->controller()->exitReview();
+            if (page)
+                co_await page->controller()->newGame();
+        };
+        toolkit::startDetached(leave(self), "已删除的棋谱");
+    };
+}
+
+}  // namespace
+
 void GamePage::openHistory()
 {
     auto run = [](QPointer<GamePage> self) -> QCoro::Task<> {
-        auto onDeleted = [self](qint64 id) {
-            if (!self || self->c_->cloudGameId() != id || !self->c_->isRecord())
-                return;
-            self->c_->setCloudRecord(self->c_->game().get(), std::nullopt, true);
-            auto leave = [](QPointer<GamePage> page) -> QCoro::Task<> {
-                if (page && page->c_->reviewing())
-                    co_await page->c_->exitReview();
-                if (page)
-                    co_await page->c_->newGame();
-            };
-            toolkit::startDetached(leave(self), "已删除的棋谱");
-        };
+        const std::function<void(qint64)> onDeleted = whenRecordDeleted(self);
         const std::optional<GameHistoryPick> pick = co_await showGameHistoryDialog(self, onDeleted);
         if (!pick || !self)
             co_return;

@@ -4,10 +4,10 @@
 #include "services/device/device_service.h"
 #include "toolkit/tasks.h"
 #include "ui/board/stone_disc.h"
-#include "ui/game/settings_row_label.h"
 #include "ui/game/settings_row_mark.h"
 #include "ui/kit/dropdown.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/labels.h"
 #include "ui/kit/painted_button.h"
 #include "ui/kit/plain_tooltip.h"
 #include "ui/kit/theme.h"
@@ -20,8 +20,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+using kit::smallLabel;
 using settings_rows::Mark;
-using settings_rows::smallLabel;
 
 namespace {
 

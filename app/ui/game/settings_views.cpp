@@ -4,6 +4,7 @@
 #include "controller/status_banner_model.h"
 #include "services/device/device_service.h"
 #include "toolkit/tasks.h"
+#include "ui/kit/labels.h"
 #include "ui/kit/pill_switch.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
@@ -16,23 +17,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QColor green()
-{
-    return theme::color(theme::Role::accent);
-}
-
-QLabel *iconLabel(Icon icon, const QColor &colour, int side, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setPixmap(iconPixmap(icon, colour, side, 1));
-    label->setFixedSize(side, side);
-    return label;
-}
-
-}  // namespace
 
 SettingsCard::SettingsCard(QWidget *parent) : QWidget(parent)
 {
@@ -65,7 +49,7 @@ QWidget *sectionLabel(Icon icon, const QString &title, QWidget *parent)
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    auto *mark = iconLabel(icon, green(), 18, box);
+    auto *mark = kit::iconLabel(icon, 18, theme::Role::accent, 1, box);
     mark->setObjectName(QStringLiteral("sectionIcon"));
     row->addWidget(mark);
     auto *text = new QLabel(title, box);
@@ -78,7 +62,7 @@ ToggleCard::ToggleCard(const QString &title, const QString &subtitle, QWidget *p
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(iconLabel(Icon::touch, green(), 22, this), 0, Qt::AlignTop);
+    row->addWidget(kit::iconLabel(Icon::touch, 22, theme::Role::accent, 1, this), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *heading = new QLabel(title, this);

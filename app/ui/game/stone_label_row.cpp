@@ -1,11 +1,12 @@
 #include "ui/game/stone_label_row.h"
 
 #include "toolkit/tasks.h"
-#include "ui/game/settings_row_label.h"
 #include "ui/game/settings_row_mark.h"
 #include "ui/kit/balanced_label.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/labels.h"
 #include "ui/kit/painted_button.h"
+#include "ui/kit/rounded_box.h"
 #include "ui/kit/theme.h"
 
 #include <QButtonGroup>
@@ -13,8 +14,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+using kit::smallLabel;
 using settings_rows::Mark;
-using settings_rows::smallLabel;
 
 namespace {
 
@@ -61,22 +62,6 @@ private:
     bool dense_;
 };
 
-// The segments' outline.
-class SegmentFrame : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(theme::color(theme::Role::border), 1));
-        p.setBrush(theme::color(theme::Role::surface));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    }
-};
-
 }  // namespace
 
 StoneLabelRow::StoneLabelRow(GameController *c, bool dense, QWidget *parent) : QWidget(parent), c_(c)
@@ -103,7 +88,12 @@ StoneLabelRow::StoneLabelRow(GameController *c, bool dense, QWidget *parent) : Q
         texts->addWidget(hint);
         row->addLayout(texts, 1);
     }
-    auto *frame = new SegmentFrame(this);
+    // The segments' outline.
+    kit::RoundedBox::Look outline;
+    outline.fill = theme::Role::surface;
+    outline.edge = theme::Role::border;
+    outline.radius = 8;
+    auto *frame = new kit::RoundedBox(outline, this);
     auto *segments = new QHBoxLayout(frame);
     segments->setContentsMargins(2, 2, 2, 2);
     segments->setSpacing(0);

@@ -4,6 +4,7 @@
 #include "toolkit/tasks.h"
 #include "ui/board/stone_disc.h"
 #include "ui/game/game_commands.h"
+#include "ui/kit/labels.h"
 #include "ui/kit/style_sheet.h"
 #include "ui/kit/theme.h"
 
@@ -20,14 +21,6 @@
 namespace {
 
 using theme::Role;
-
-QLabel *label(const QString &text, QWidget *parent, double px, int weight, const char *look)
-{
-    auto *l = new QLabel(text, parent);
-    l->setFont(theme::font(l->font(), px, weight));
-    theme::setLook(l, look);
-    return l;
-}
 
 }  // namespace
 
@@ -190,7 +183,7 @@ QHBoxLayout *StudyPanel::buildTitle(QWidget *content)
         school->setPixmap(pix);
     }
     title->addWidget(school);
-    title->addWidget(label(QStringLiteral("做题模式"), content, 15, QFont::Bold, "body"), 1);
+    title->addWidget(kit::lookLabel(QStringLiteral("做题模式"), 15, QFont::Bold, "body", content), 1);
     return title;
 }
 
@@ -206,7 +199,7 @@ QWidget *StudyPanel::buildStatus(QWidget *content)
     turnRow->setSpacing(6);
     turnDisc_ = new Disc(status);
     turnRow->addWidget(turnDisc_);
-    status_ = label(QString(), status, 14, QFont::DemiBold, "body");
+    status_ = kit::lookLabel(QString(), 14, QFont::DemiBold, "body", status);
     status_->setObjectName(QStringLiteral("studyStatus"));
     turnRow->addWidget(status_, 1);
     statusColumn->addLayout(turnRow);
@@ -214,8 +207,8 @@ QWidget *StudyPanel::buildStatus(QWidget *content)
     auto *capturesLine = new QHBoxLayout(capturesRow_);
     capturesLine->setContentsMargins(0, 0, 0, 0);
     capturesLine->setSpacing(8);
-    capturesLine->addWidget(label(QStringLiteral("提子"), capturesRow_, 12, QFont::Normal, "muted"));
-    captures_ = label(QString(), capturesRow_, 13, QFont::Medium, "body");
+    capturesLine->addWidget(kit::lookLabel(QStringLiteral("提子"), 12, QFont::Normal, "muted", capturesRow_));
+    captures_ = kit::lookLabel(QString(), 13, QFont::Medium, "body", capturesRow_);
     captures_->setObjectName(QStringLiteral("studyCaptures"));
     capturesLine->addWidget(captures_, 1);
     statusColumn->addWidget(capturesRow_);
@@ -251,7 +244,7 @@ void StudyPanel::buildGroups(QVBoxLayout *column, QWidget *content, bool twoColu
     auto heading = [&](const QString &text, QLabel *&word, Rule *&rule) {
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
-        word = label(text, content, 12.5, QFont::Bold, "muted");
+        word = kit::lookLabel(text, 12.5, QFont::Bold, "muted", content);
         row->addWidget(word);
         rule = new Rule(content);
         row->addWidget(rule, 1, Qt::AlignVCenter);

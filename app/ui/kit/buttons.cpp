@@ -146,4 +146,54 @@ IconButton *iconButton(Icon icon, theme::Role ink, const QString &tooltip, int s
     return button;
 }
 
+QPushButton *cardButton(const QString &text, bool compact, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setProperty("look", compact ? QStringLiteral("cardButtonCompact") : QStringLiteral("cardButton"));
+    return button;
+}
+
+namespace {
+
+// The icon a tool button is drawn with, kept on it for each change of its enabled state.
+constexpr const char *kToolIcon = "kitToolIcon";
+
+}  // namespace
+
+QToolButton *stepButton(Icon icon, const QString &tooltip, const char *objectName, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(objectName));
+    b->setToolTip(tooltip);
+    b->setAutoRaise(true);
+    b->setIconSize(QSize(20, 20));
+    b->setFixedSize(32, 32);
+    b->setProperty(kToolIcon, int(icon));
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QToolButton *iconTextButton(Icon icon, const QString &text, const char *objectName, const char *look, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(objectName));
+    b->setText(text);
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setFixedHeight(36);
+    b->setIconSize(QSize(18, 18));
+    b->setProperty(kToolIcon, int(icon));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setProperty("look", QString::fromLatin1(look));
+    return b;
+}
+
+void setToolButtonEnabled(QToolButton *button, bool enabled)
+{
+    button->setEnabled(enabled);
+    const QColor ink = theme::color(enabled ? theme::Role::accent : theme::Role::disabledText);
+    button->setIcon(makeIcon(Icon(button->property(kToolIcon).toInt()), ink, button->iconSize().width()));
+}
+
 }  // namespace kit

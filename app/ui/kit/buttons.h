@@ -9,6 +9,7 @@
 
 #include <QIcon>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <optional>
 
@@ -75,5 +76,18 @@ private:
 
 // A round icon button of a dialog in `ink` (a list row's share and delete).
 IconButton *iconButton(Icon icon, theme::Role ink, const QString &tooltip, int side = 34);
+
+// A card's button in the style sheet's card look ("cardButton"; compact: "cardButtonCompact"), as
+// the chat's cards have them.
+QPushButton *cardButton(const QString &text, bool compact, QWidget *parent = nullptr);
+
+// A flat 32-pixel button with a 20-pixel icon and a tooltip (a panel's step back and forth), named.
+QToolButton *stepButton(Icon icon, const QString &tooltip, const char *objectName, QWidget *parent = nullptr);
+// A 36-pixel-high button with an 18-pixel icon beside its text, as wide as its row gives it, in a
+// look of the style sheet, named.
+QToolButton *iconTextButton(Icon icon, const QString &text, const char *objectName, const char *look,
+                            QWidget *parent = nullptr);
+// Enables or disables a stepButton or an iconTextButton, its icon in the accent or greyed.
+void setToolButtonEnabled(QToolButton *button, bool enabled);
 
 }  // namespace kit

@@ -117,4 +117,63 @@ QFrame *divider()
     return line;
 }
 
+QFrame *hairline(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setObjectName(QStringLiteral("hairline"));
+    return line;
+}
+
+QWidget *dividerWithWords(const QString &words)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto line = [] {
+        auto *l = new QFrame;
+        l->setFrameShape(QFrame::HLine);
+        l->setObjectName(QStringLiteral("loginDividerLine"));
+        return l;
+    };
+    layout->addWidget(line(), 1);
+    layout->addWidget(label(words, 12, theme::Role::mutedText));
+    layout->addWidget(line(), 1);
+    return row;
+}
+
+QLabel *iconLabel(Icon icon, int side, theme::Role ink, qreal padding, QWidget *parent)
+{
+    auto *drawn = new QLabel(parent);
+    drawn->setPixmap(iconPixmap(icon, theme::color(ink), side, padding));
+    drawn->setFixedSize(side, side);
+    return drawn;
+}
+
+QLabel *sectionTitle(const QString &text, QWidget *parent)
+{
+    auto *title = new QLabel(text, parent);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    return title;
+}
+
+QLabel *namedLabel(const QString &text, const char *objectName, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    // A record's own result and the AI's explanation pass through here: plain text only.
+    l->setTextFormat(Qt::PlainText);
+    l->setObjectName(QString::fromLatin1(objectName));
+    return l;
+}
+
+QLabel *lookLabel(const QString &text, qreal pixels, int weight, const char *look, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setFont(theme::font(l->font(), pixels, weight));
+    theme::setLook(l, look);
+    return l;
+}
+
 }  // namespace kit

@@ -7,10 +7,11 @@
 #include "ui/kit/theme.h"
 
 #include <QFont>
+#include <QLabel>
+#include <QPalette>
 #include <QString>
 
 class QFrame;
-class QLabel;
 class QWidget;
 
 namespace kit {
@@ -41,5 +42,38 @@ QWidget *bulletLine(QLabel *label, theme::Role dot);
 
 // The one-pixel line between a dialog's sections.
 QFrame *divider();
+
+// The one-pixel line the style sheet draws by its name ("hairline"), between a card's rows.
+QFrame *hairline(QWidget *parent = nullptr);
+
+// A divider with words in its middle, a line on each side ("或使用以下方式登录").
+QWidget *dividerWithWords(const QString &words);
+
+// A drawn icon that is no button, `padding` pixels inside its side (a settings row's mark).
+QLabel *iconLabel(Icon icon, int side, theme::Role ink, qreal padding, QWidget *parent);
+
+// A section's title in a text dialog: the font the label inherits, bold.
+QLabel *sectionTitle(const QString &text, QWidget *parent = nullptr);
+
+// A plain-text label whose look the style sheet gives by its object name (a panel's rows).
+QLabel *namedLabel(const QString &text, const char *objectName, QWidget *parent = nullptr);
+
+// A label in one of the style sheet's looks for labels ("body", "muted"), at a size and weight of
+// the font it inherits.
+QLabel *lookLabel(const QString &text, qreal pixels, int weight, const char *look, QWidget *parent = nullptr);
+
+// A label (or a label of a kind of QLabel: a BalancedLabel) at a size and weight of the font it
+// inherits, drawn in a role of the theme: the settings rows' small type by default.
+template <typename Label = QLabel>
+Label *smallLabel(const QString &text, QWidget *parent, theme::Role color = theme::Role::mutedText,
+                  int weight = QFont::Normal, double pixels = 12.5)
+{
+    auto *label = new Label(text, parent);
+    label->setFont(theme::font(label->font(), pixels, weight));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, theme::color(color));
+    label->setPalette(palette);
+    return label;
+}
 
 }  // namespace kit

@@ -6,7 +6,9 @@
 #include "services/speech/tts_service.h"
 #include "toolkit/tasks.h"
 #include "ui/kit/balanced_label.h"
+#include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/labels.h"
 #include "ui/kit/speak_controls.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/style_sheet.h"
@@ -49,56 +51,6 @@ QColor severityColor(LossSeverity severity)
 QString percent(double fraction)
 {
     return QString::fromStdString(fixedText(100 * fraction, 0));
-}
-
-QToolButton *navButton(Icon icon, const QString &tip, const char *name, QWidget *parent)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(tip);
-    b->setAutoRaise(true);
-    b->setIconSize(QSize(20, 20));
-    b->setFixedSize(32, 32);
-    b->setProperty("reviewIcon", int(icon));
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
-
-void setNavEnabled(QToolButton *b, bool enabled)
-{
-    b->setEnabled(enabled);
-    b->setIcon(makeIcon(Icon(b->property("reviewIcon").toInt()), enabled ? kAccent : kDisabled, 20));
-}
-
-QToolButton *actionButton(Icon icon, const QString &text, const char *name, QWidget *parent)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    b->setFixedHeight(36);
-    b->setIconSize(QSize(18, 18));
-    b->setProperty("reviewIcon", int(icon));
-    b->setCursor(Qt::PointingHandCursor);
-    b->setProperty("look", QStringLiteral("reviewAction"));
-    return b;
-}
-
-void setActionEnabled(QToolButton *b, bool enabled)
-{
-    b->setEnabled(enabled);
-    b->setIcon(makeIcon(Icon(b->property("reviewIcon").toInt()), enabled ? kAccent : kDisabled, 18));
-}
-
-// A label whose look the style sheet gives by its object name.
-QLabel *label(const QString &text, QWidget *parent, const char *name)
-{
-    auto *l = new QLabel(text, parent);
-    // The record's own result and the AI's explanation pass through here: plain text only.
-    l->setTextFormat(Qt::PlainText);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
 }
 
 }  // namespace
@@ -149,7 +101,7 @@ void ReviewPanel::buildHeader(QVBoxLayout *column, QWidget *titleTrailing)
     auto *timeline = new QLabel(this);
     timeline->setPixmap(iconPixmap(Icon::timeline, kAccent, 20));
     header->addWidget(timeline);
-    header->addWidget(label(QStringLiteral("对局复盘"), this, "review_title"));
+    header->addWidget(kit::namedLabel(QStringLiteral("对局复盘"), "review_title", this));
     header->addStretch(1);
     auto *exit = new QToolButton(this);
     exit->setObjectName(QStringLiteral("review_exit"));
@@ -167,7 +119,7 @@ void ReviewPanel::buildHeader(QVBoxLayout *column, QWidget *titleTrailing)
         header->addWidget(titleTrailing);
     column->addLayout(header);
 
-    result_ = label({}, this, "review_result");
+    result_ = kit::namedLabel({}, "review_result", this);
     result_->setWordWrap(true);
     column->addWidget(result_);
 }
@@ -177,11 +129,11 @@ void ReviewPanel::buildNavigation(QVBoxLayout *column)
 {
     auto *nav = new QHBoxLayout;
     nav->setSpacing(2);
-    first_ = navButton(Icon::firstPage, QStringLiteral("第一手"), "review_first", this);
-    previous_ = navButton(Icon::chevronLeft, QStringLiteral("上一手"), "review_previous", this);
-    next_ = navButton(Icon::chevronRight, QStringLiteral("下一手"), "review_next", this);
-    last_ = navButton(Icon::lastPage, QStringLiteral("最后一手"), "review_last", this);
-    moveLabel_ = label({}, this, "review_moveLabel");
+    first_ = kit::stepButton(Icon::firstPage, QStringLiteral("第一手"), "review_first", this);
+    previous_ = kit::stepButton(Icon::chevronLeft, QStringLiteral("上一手"), "review_previous", this);
+    next_ = kit::stepButton(Icon::chevronRight, QStringLiteral("下一手"), "review_next", this);
+    last_ = kit::stepButton(Icon::lastPage, QStringLiteral("最后一手"), "review_last", this);
+    moveLabel_ = kit::namedLabel({}, "review_moveLabel", this);
     moveLabel_->setAlignment(Qt::AlignCenter);
     nav->addWidget(first_);
     nav->addWidget(previous_);
@@ -251,7 +203,8 @@ void ReviewPanel::buildActions(QVBoxLayout *column)
         auto *row = new QHBoxLayout(actionButtons_);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(10);
-        variation_ = actionButton(Icon::trend, QStringLiteral("看变化"), "review_variation", actionButtons_);
+        variation_ = kit::iconTextButton(Icon::trend, QStringLiteral("看变化"), "review_variation", "reviewAction",
+                                         actionButtons_);
         variationBusy_ = new QWidget(actionButtons_);
         variationBusy_->setObjectName(QStringLiteral("review_variationBusy"));
         variationBusy_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -261,9 +214,10 @@ void ReviewPanel::buildActions(QVBoxLayout *column)
         busyRow->setContentsMargins(10, 0, 10, 0);
         busyRow->addStretch(1);
         busyRow->addWidget(new Spinner(14, variationBusy_, kGrey));
-        busyRow->addWidget(label(QStringLiteral("看变化"), variationBusy_, "review_variationBusyText"));
+        busyRow->addWidget(kit::namedLabel(QStringLiteral("看变化"), "review_variationBusyText", variationBusy_));
         busyRow->addStretch(1);
-        trial_ = actionButton(Icon::flask, QStringLiteral("试下"), "review_trial", actionButtons_);
+        trial_ =
+            kit::iconTextButton(Icon::flask, QStringLiteral("试下"), "review_trial", "reviewAction", actionButtons_);
         row->addWidget(variation_, 1);
         row->addWidget(variationBusy_, 1);
         row->addWidget(trial_, 1);
@@ -324,8 +278,8 @@ void ReviewPanel::buildCommentTab()
     auto *comment = new QVBoxLayout(commentPage);
     comment->setContentsMargins(0, 4, 4, 4);
     comment->setSpacing(10);
-    hint_ = label(QStringLiteral("用上/下一手或滑块走查这盘棋。\n走到某一手，可以让 AI 老师点评。"), commentPage,
-                  "review_hint");
+    hint_ = kit::namedLabel(QStringLiteral("用上/下一手或滑块走查这盘棋。\n走到某一手，可以让 AI 老师点评。"),
+                            "review_hint", commentPage);
     hint_->setAlignment(Qt::AlignCenter);
     hint_->setWordWrap(true);
     comment->addWidget(hint_);
@@ -341,12 +295,12 @@ void ReviewPanel::buildCommentTab()
         top->setSpacing(6);
         cardStone_ = new StoneDot(14, card_);
         top->addWidget(cardStone_);
-        cardTitle_ = label({}, card_, "review_cardTitle");
+        cardTitle_ = kit::namedLabel({}, "review_cardTitle", card_);
         top->addWidget(cardTitle_);
-        cardTag_ = label({}, card_, "review_cardTag");
+        cardTag_ = kit::namedLabel({}, "review_cardTag", card_);
         top->addWidget(cardTag_);
         top->addStretch(1);
-        cardLoss_ = label({}, card_, "review_cardLoss");
+        cardLoss_ = kit::namedLabel({}, "review_cardLoss", card_);
         top->addWidget(cardLoss_);
         cardColumn->addLayout(top);
         // Wrapped, the line breaks only between its phrases, its lines even.
@@ -376,7 +330,7 @@ void ReviewPanel::buildCommentTab()
     commentBoxLayout_ = new QVBoxLayout(commentBox_);
     commentBoxLayout_->setContentsMargins(12, 10, 12, 8);
     commentBoxLayout_->setSpacing(6);
-    comment_ = label({}, commentBox_, "review_comment");
+    comment_ = kit::namedLabel({}, "review_comment", commentBox_);
     comment_->setWordWrap(true);
     comment_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     commentBoxLayout_->addWidget(comment_);
@@ -393,12 +347,12 @@ void ReviewPanel::buildMistakesTab()
     auto *mistakes = new QVBoxLayout(mistakesPage);
     mistakes->setContentsMargins(0, 4, 0, 0);
     mistakes->setSpacing(8);
-    noMistakes_ = label(QStringLiteral("本局没有单手损失明显的恶手/失误，差距是多手小亏累积的"), mistakesPage,
-                        "review_noMistakes");
+    noMistakes_ = kit::namedLabel(QStringLiteral("本局没有单手损失明显的恶手/失误，差距是多手小亏累积的"),
+                                  "review_noMistakes", mistakesPage);
     noMistakes_->setWordWrap(true);
     mistakes->addWidget(noMistakes_);
-    mistakesHint_ = label(keepNamesWhole(QStringLiteral("点一个，用「实战/AI 推荐」在棋盘上对照两种下法")),
-                          mistakesPage, "review_mistakesHint");
+    mistakesHint_ = kit::namedLabel(keepNamesWhole(QStringLiteral("点一个，用「实战/AI 推荐」在棋盘上对照两种下法")),
+                                    "review_mistakesHint", mistakesPage);
     mistakesHint_->setWordWrap(true);
     mistakes->addWidget(mistakesHint_);
     mistakesScroll_ = new QScrollArea(mistakesPage);
@@ -505,10 +459,10 @@ void ReviewPanel::refreshNav()
 {
     const int n = c_->reviewTotal();
     const int cursor = c_->reviewCursor();
-    setNavEnabled(first_, cursor > 0);
-    setNavEnabled(previous_, cursor > 0);
-    setNavEnabled(next_, cursor < n);
-    setNavEnabled(last_, cursor < n);
+    kit::setToolButtonEnabled(first_, cursor > 0);
+    kit::setToolButtonEnabled(previous_, cursor > 0);
+    kit::setToolButtonEnabled(next_, cursor < n);
+    kit::setToolButtonEnabled(last_, cursor < n);
     moveLabel_->setText(cursor == 0 ? QStringLiteral("开局（空盘）")
                                     : QStringLiteral("第 %1 / %2 手").arg(cursor).arg(n));
     const QSignalBlocker quiet(slider_);
@@ -523,8 +477,8 @@ void ReviewPanel::refreshActions()
     actionButtons_->setVisible(!trial);
     variation_->setVisible(!c_->reviewBusy());
     variationBusy_->setVisible(c_->reviewBusy());
-    setActionEnabled(variation_, !c_->reviewBusy());
-    setActionEnabled(trial_, !c_->reviewBusy());
+    kit::setToolButtonEnabled(variation_, !c_->reviewBusy());
+    kit::setToolButtonEnabled(trial_, !c_->reviewBusy());
 }
 
 void ReviewPanel::refreshTabs()

@@ -89,51 +89,51 @@ private:
     QCoro::Task<> explainMove();
 
     QPointer<GameController> c_;
-    LlmService *llm_;  // the page's services outlive the panel
-    TtsService *tts_;
+    LlmService *llm_ = nullptr;  // the page's services outlive the panel
+    TtsService *tts_ = nullptr;
     QPointer<ReviewSession> session_;
     QVariantAnimation *pulse_ = nullptr;
-    QWidget *body_;  // holds the rows, as tall as the panel or as its rows' least height
+    QWidget *body_ = nullptr;  // holds the rows, as tall as the panel or as its rows' least height
     bool peek_ = false;
 
-    QLabel *result_;
-    QToolButton *first_;
-    QToolButton *previous_;
-    QLabel *moveLabel_;
-    QToolButton *next_;
-    QToolButton *last_;
-    QSlider *slider_;
-    WinrateChart *chart_;
-    QWidget *trialStrip_;
-    QWidget *actionButtons_;
-    QToolButton *variation_;
-    QWidget *variationBusy_;
-    QToolButton *trial_;
-    QWidget *gap_;
-    TabChip *tabComment_;
-    TabChip *tabMistakes_;
-    QStackedWidget *tabs_;
+    QLabel *result_ = nullptr;
+    QToolButton *first_ = nullptr;
+    QToolButton *previous_ = nullptr;
+    QLabel *moveLabel_ = nullptr;
+    QToolButton *next_ = nullptr;
+    QToolButton *last_ = nullptr;
+    QSlider *slider_ = nullptr;
+    WinrateChart *chart_ = nullptr;
+    QWidget *trialStrip_ = nullptr;
+    QWidget *actionButtons_ = nullptr;
+    QToolButton *variation_ = nullptr;
+    QWidget *variationBusy_ = nullptr;
+    QToolButton *trial_ = nullptr;
+    QWidget *gap_ = nullptr;
+    TabChip *tabComment_ = nullptr;
+    TabChip *tabMistakes_ = nullptr;
+    QStackedWidget *tabs_ = nullptr;
 
     // The comment tab.
-    QLabel *hint_;
-    QWidget *card_;
-    StoneDot *cardStone_;
-    QLabel *cardTitle_;
-    QLabel *cardTag_;
-    QLabel *cardLoss_;
-    QLabel *cardLine_;
-    QToolButton *explain_;
-    Spinner *explaining_;
-    QWidget *commentBox_;
-    QLabel *comment_;
-    QVBoxLayout *commentBoxLayout_;
+    QLabel *hint_ = nullptr;
+    QWidget *card_ = nullptr;
+    StoneDot *cardStone_ = nullptr;
+    QLabel *cardTitle_ = nullptr;
+    QLabel *cardTag_ = nullptr;
+    QLabel *cardLoss_ = nullptr;
+    QLabel *cardLine_ = nullptr;
+    QToolButton *explain_ = nullptr;
+    Spinner *explaining_ = nullptr;
+    QWidget *commentBox_ = nullptr;
+    QLabel *comment_ = nullptr;
+    QVBoxLayout *commentBoxLayout_ = nullptr;
     SpeakControls *speak_ = nullptr;
 
     // The bad-move tab.
-    QLabel *noMistakes_;
-    QLabel *mistakesHint_;
-    QScrollArea *mistakesScroll_;
-    QVBoxLayout *mistakeRows_;
+    QLabel *noMistakes_ = nullptr;
+    QLabel *mistakesHint_ = nullptr;
+    QScrollArea *mistakesScroll_ = nullptr;
+    QVBoxLayout *mistakeRows_ = nullptr;
     std::vector<int> shownRowsKey_;
     QString measuredRowKey_;  // the texts oneLineRowWidth_ was measured for
     int oneLineRowWidth_ = 0;

@@ -40,15 +40,6 @@ void drawStone(QPainter &painter, QPointF centre, qreal radius, bool black)
     painter.drawEllipse(centre, radius, radius);
 }
 
-QLabel *sectionTitle(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
 QWidget *package(const QString &name, const QString &description)
 {
     auto *label = new QLabel(QStringLiteral("<b>%1</b>&nbsp;&nbsp;<span style='color:%2'>%3</span>")
@@ -135,14 +126,14 @@ AboutDialog::AboutDialog(QWidget *parent) : QWidget(parent)
                    content);
     pitch->setWordWrap(true);
     column->addWidget(pitch);
-    column->addWidget(sectionTitle(QStringLiteral("著作权与官网"), content));
+    column->addWidget(kit::sectionTitle(QStringLiteral("著作权与官网"), content));
     column
         ->addWidget(kit::note(QStringLiteral("本软件由栖岚围棋团队独立开发，并享有其全部著作权。\n%1 · 网站备案号登记中")
                                   .arg(QStringLiteral(QUORVEL_SITE_URL)),
                               content));
-    column->addWidget(sectionTitle(QStringLiteral("联系我们"), content));
+    column->addWidget(kit::sectionTitle(QStringLiteral("联系我们"), content));
     column->addWidget(new SupportContactLine(150, content));
-    column->addWidget(sectionTitle(QStringLiteral("开源组件"), content));
+    column->addWidget(kit::sectionTitle(QStringLiteral("开源组件"), content));
     column->addWidget(package(QStringLiteral("KataGo"), QStringLiteral("围棋 AI 引擎与神经网络模型")));
     column->addWidget(package(QStringLiteral("Qt"), QStringLiteral("跨平台界面框架")));
     auto *more = new QLabel(QStringLiteral("以及若干开源软件包。"), content);

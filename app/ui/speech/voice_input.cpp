@@ -42,15 +42,8 @@ void VoiceInput::cancelRecognizing()
     emit changed();
 }
 
-QCoro::Task<> VoiceInput::startRecording()
+void VoiceInput::listenToRecognition()
 {
-    if (busy() || recording_ || recognizing_ || connecting_ || !asr_)
-        co_return;
-    if (!hooks_.signedIn || !hooks_.signedIn()) {
-        if (hooks_.askLogin)
-            hooks_.askLogin(QStringLiteral("登录后即可使用语音输入"));
-        co_return;
-    }
     QPointer<VoiceInput> self(this);
     asr_->onPartial = [self](const QString &text) {
         if (self && self->hooks_.setInput)
@@ -69,6 +62,31 @@ QCoro::Task<> VoiceInput::startRecording()
         if (self->hooks_.toast)
             self->hooks_.toast(message, AppToastKind::error);
     };
+}
+
+void VoiceInput::startFailed(bool loginRequired)
+{
+    connecting_ = false;
+    recognizing_ = false;
+    voiceAttempt_.advance();
+    emit changed();
+    if (loginRequired && hooks_.loginRequired)
+        hooks_.loginRequired();
+    else if (!loginRequired && hooks_.toast)
+        hooks_.toast(QStringLiteral("语音输入暂不可用"), AppToastKind::error);
+}
+
+QCoro::Task<> VoiceInput::startRecording()
+{
+    if (busy() || recording_ || recognizing_ || connecting_ || !asr_)
+        co_return;
+    if (!hooks_.signedIn || !hooks_.signedIn()) {
+        if (hooks_.askLogin)
+            hooks_.askLogin(QStringLiteral("登录后即可使用语音输入"));
+        co_return;
+    }
+    QPointer<VoiceInput> self(this);
+    listenToRecognition();
     connecting_ = true;
     releasedWhileConnecting_ = false;
     emit changed();
@@ -76,24 +94,12 @@ QCoro::Task<> VoiceInput::startRecording()
     try {
         ok = co_await asr_->start();
     } catch (const AuthRequiredException &) {
-        if (!self)
-            co_return;
-        connecting_ = false;
-        recognizing_ = false;
-        voiceAttempt_.advance();
-        emit changed();
-        if (hooks_.loginRequired)
-            hooks_.loginRequired();
+        if (self)
+            startFailed(true);
         co_return;
     } catch (const std::exception &) {
-        if (!self)
-            co_return;
-        connecting_ = false;
-        recognizing_ = false;
-        voiceAttempt_.advance();
-        emit changed();
-        if (hooks_.toast)
-            hooks_.toast(QStringLiteral("语音输入暂不可用"), AppToastKind::error);
+        if (self)
+            startFailed(false);
         co_return;
     }
     if (!self)

@@ -53,6 +53,11 @@ signals:
 
 private:
     bool busy() const;
+    // Hands the recognition's partial texts and errors to the hooks while this input lives.
+    void listenToRecognition();
+    // A start that failed before any recording: the state back to idle, and the hook's answer
+    // (the sign-in asked for, else the toast's "语音输入暂不可用").
+    void startFailed(bool loginRequired);
 
     QPointer<AsrStreamService> asr_;
     Hooks hooks_;

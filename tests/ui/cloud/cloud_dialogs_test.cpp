@@ -3,6 +3,7 @@
 
 #include "services/account/auth_service.h"
 #include "services/records/game_record_service.h"
+#include "support/checked_model.h"
 #include "support/navigator_dialogs.h"
 #include "toolkit/tasks.h"
 #include "ui/account/login_dialog.h"
@@ -164,6 +165,60 @@ TEST_F(CloudDialogs, HistoryKeepsThePageItAskedForAndAddsAPageUnderTheRows)
     EXPECT_EQ(list->stopControl(), GameHistoryRowDelegate::remove);
     tab();
     EXPECT_TRUE(more->hasFocus());
+}
+
+// Every change of the history's rows keeps the contract a Qt view relies on (Qt's model checker):
+// records loaded, more appended above "加载更多", one deleted, "加载更多" shown and taken away.
+TEST(GameHistoryRowTest, TheModelKeepsQtsModelContract)
+{
+    auto summary = [](qint64 id) {
+        GameRecordSummary s;
+        s.id = id;
+        s.humanColor = QStringLiteral("black");
+        s.moveCount = int(id);
+        return s;
+    };
+    GameHistoryModel model;
+    testsupport::CheckedModel checked(&model);
+    const struct {
+        const char *step;
+        std::function<void()> change;
+        QList<qint64> ids;
+        bool more;
+    } steps[] = {
+        {"loaded",
+         [&] {
+             model.setRecords({summary(1), summary(2)});
+         },
+         {1, 2},
+         false},
+        {"more shown", [&] { model.setHasMore(true); }, {1, 2}, true},
+        {"appended",
+         [&] {
+             model.append({summary(3), summary(4)});
+         },
+         {1, 2, 3, 4},
+         true},
+        {"appended nothing", [&] { model.append({}); }, {1, 2, 3, 4}, true},
+        {"one deleted", [&] { model.removeRecord(2); }, {1, 3, 4}, true},
+        {"an unknown one deleted", [&] { model.removeRecord(9); }, {1, 3, 4}, true},
+        {"more shown again", [&] { model.setHasMore(true); }, {1, 3, 4}, true},
+        {"more taken away", [&] { model.setHasMore(false); }, {1, 3, 4}, false},
+        {"the last deleted", [&] { model.removeRecord(4); }, {1, 3}, false},
+        {"emptied", [&] { model.setRecords({}); }, {}, false},
+        {"more on an empty list", [&] { model.setHasMore(true); }, {}, true},
+    };
+    for (const auto &step : steps) {
+        step.change();
+        QList<qint64> ids;
+        for (int row = 0; row < model.rowCount(); ++row)
+            if (const GameRecordSummary *record = model.record(model.index(row)))
+                ids << record->id;
+        EXPECT_EQ(ids, step.ids) << step.step;
+        EXPECT_EQ(model.rowCount(), step.ids.size() + (step.more ? 1 : 0)) << step.step;
+        EXPECT_EQ(model.moreRow().isValid(), step.more) << step.step;
+        EXPECT_TRUE(checked.findings().isEmpty()) << step.step << ": " << checked.findings().join('\n').toStdString();
+    }
 }
 
 TEST(GameHistoryRowTest, TheResultStandsOnTheRowsMiddle)

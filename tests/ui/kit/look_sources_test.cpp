@@ -1,11 +1,14 @@
 // The look lives in two places: the colour roles of ui/kit/theme.h and the application's style
 // sheet. These tests read the sources under app/ and refuse a colour written out anywhere else or
-// a style string set on a widget, so that a change of look keeps touching one file.
+// a style string set on a widget, so that a change of look keeps touching one file. The labels and
+// buttons every view is made of are the kit's (ui/kit/labels.h, buttons.h): a feature folder that
+// writes a helper of the same kind again, under a name of the kit's, is refused as well.
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -54,6 +57,87 @@ const QRegularExpression &toneCall()
 {
     static const QRegularExpression re(QStringLiteral(R"(\btheme::(?:tone\s*\(|kSeed\b))"));
     return re;
+}
+
+// A function named at the start of a line, as a definition or declaration at namespace scope
+// writes it: the name, or nothing for a member's definition (Class::name), a call or a statement.
+QString freeFunctionName(const QString &line)
+{
+    static const QRegularExpression
+        re(QStringLiteral(R"(^(?:template\s*<[^>]*>\s*)?(?:static\s+|inline\s+)*[A-Za-z_][\w:<>]*\s*[*&]?\s*([a-z]\w*)\s*\()"));
+    const QRegularExpressionMatch m = re.match(line);
+    return m.hasMatch() && !line.startsWith(QLatin1String("return")) ? m.captured(1) : QString();
+}
+
+// The label and button helpers of the kit, by the names its headers declare.
+QSet<QString> kitHelperNames()
+{
+    QSet<QString> names;
+    for (const char *header : {"/app/ui/kit/labels.h", "/app/ui/kit/buttons.h"}) {
+        QFile file(QStringLiteral(QUORVEL_SOURCE_DIR) + QLatin1String(header));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+            const QString name = freeFunctionName(line);
+            if (!name.isEmpty())
+                names.insert(name);
+        }
+    }
+    return names;
+}
+
+TEST(LookSourcesTest, TheMatcherFindsFreeFunctionsByName)
+{
+    const struct {
+        const char *line;
+        const char *name;
+    } cases[] = {
+        {"QLabel *sectionTitle(const QString &text, QWidget *parent)", "sectionTitle"},
+        {"QToolButton *navButton(Icon icon, const QString &tip, const char *name, QWidget *parent)", "navButton"},
+        {"static QPushButton *textButton(const QString &label, QWidget *parent, bool compact)", "textButton"},
+        {"Label *smallLabel(const QString &text, QWidget *parent, theme::Role color = theme::Role::mutedText,",
+         "smallLabel"},
+        {"template <typename Label = QLabel> Label *smallLabel(const QString &text)", "smallLabel"},
+        {"QFont font(qreal pixels, int weight = QFont::Normal);", "font"},
+        {"void styleLabel(QLabel *label, qreal pixels, theme::Role color, int weight = QFont::Normal);", "styleLabel"},
+        {"QLabel *FlowDialog::addText(const QString &text, qreal pixelSize, bool bold)", ""},
+        {"    auto *l = label(text, parent, 12, QFont::Bold, \"muted\");", ""},
+        {"return label(text);", ""},
+        {"class IconButton : public PaintedButton {", ""},
+        {"// QLabel *label(const QString &text)", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(freeFunctionName(QString::fromUtf8(c.line)), QString::fromUtf8(c.name)) << c.line;
+    const QSet<QString> kit = kitHelperNames();
+    for (const char *name : {"label", "note", "iconLabel", "textButton", "sectionTitle", "smallLabel", "stepButton"})
+        EXPECT_TRUE(kit.contains(QString::fromLatin1(name))) << name;
+}
+
+TEST(LookSourcesTest, NoFeatureFolderWritesALabelOrButtonHelperOfTheKitsAgain)
+{
+    const QSet<QString> kit = kitHelperNames();
+    ASSERT_GT(kit.size(), 10) << "the kit's headers were not read";
+    const QDir ui(QStringLiteral(QUORVEL_SOURCE_DIR "/app/ui"));
+    QStringList found;
+    for (QDirIterator it(ui.path(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString path = it.next();
+        const QString relative = ui.relativeFilePath(path);
+        if (relative.startsWith(QLatin1String("kit/")))
+            continue;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString name = freeFunctionName(lines[i]);
+            if (kit.contains(name))
+                found << QStringLiteral("ui/%1:%2: %3").arg(relative).arg(i + 1).arg(name);
+        }
+    }
+    EXPECT_TRUE(found.isEmpty()) << "labels and buttons are the kit's (ui/kit/labels.h, buttons.h); use or extend "
+                                    "them there:\n"
+                                 << found.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(LookSourcesTest, TheMatcherTellsLiteralsFromRoles)

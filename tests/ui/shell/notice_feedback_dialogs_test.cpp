@@ -3,6 +3,7 @@
 
 #include "services/backend/backend_request.h"
 #include "services/notices/notice_service.h"
+#include "support/checked_model.h"
 #include "support/given_notices.h"
 #include "support/navigator_dialogs.h"
 #include "support/queued_work.h"
@@ -58,6 +59,43 @@ RowListView *listOf(const NoticeCenterDialog *centre)
 }
 
 }  // namespace
+
+// Every change of the notice lists keeps the contract a Qt view relies on (Qt's model checker): the
+// section's line comes and goes with the read notices, and what was measured of a notice that stays
+// is kept.
+TEST(NoticeListModelTest, TheModelKeepsQtsModelContract)
+{
+    auto notice = [](int id, bool read) {
+        Notice n;
+        n.id = id;
+        n.title = QString("通知 %1").arg(id);
+        n.read = read;
+        return n;
+    };
+    NoticeListModel model;
+    testsupport::CheckedModel checked(&model);
+    const struct {
+        const char *step;
+        QList<Notice> unread;
+        QList<Notice> read;
+        QStringList rows;
+    } steps[] = {
+        {"two unread", {notice(1, false), notice(2, false)}, {}, {"1", "2"}},
+        {"one read", {notice(2, false)}, {notice(1, true)}, {"2", "section", "1"}},
+        {"both read", {}, {notice(1, true), notice(2, true)}, {"section", "1", "2"}},
+        {"a new one", {notice(3, false)}, {notice(1, true), notice(2, true)}, {"3", "section", "1", "2"}},
+        {"none", {}, {}, {}},
+    };
+    for (const auto &step : steps) {
+        model.setNotices(step.unread, step.read);
+        QStringList rows;
+        for (int at = 0; at < model.rowCount(); ++at)
+            rows << (model.row(at).section ? QStringLiteral("section") : QString::number(model.row(at).notice.id));
+        EXPECT_EQ(rows, step.rows) << step.step;
+        EXPECT_EQ(model.entries().size(), step.unread.size() + step.read.size()) << step.step;
+        EXPECT_TRUE(checked.findings().isEmpty()) << step.step << ": " << checked.findings().join('\n').toStdString();
+    }
+}
 
 TEST_F(NoticeAndFeedbackDialogs, NoticeCentreListsUnreadFirstAndMarksAllReadAfterItsDelay)
 {
