@@ -12,6 +12,7 @@
 #include "ui/kit/app_toast.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/dialog_route.h"
+#include "ui/kit/focus_ring.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/row_list_view.h"
 #include "ui/kit/spinner.h"
@@ -176,8 +177,9 @@ QCoro::Task<> GameHistoryDialog::loadMore()
 {
     if (loadingMore_ || page_ + 1 >= totalPages_)
         co_return;
-    // Pressed by the keyboard (or a click): the focus goes on to the page it brings.
-    const bool fromMore = more_->hasFocus();
+    // Pressed by the keyboard (the ring is on it): the keyboard goes on to the page it brings. A
+    // click leaves the list where it was scrolled.
+    const bool fromMore = more_->hasFocus() && focus_ring::ringedControl() == more_;
     loadingMore_ = true;
     updateMore();
     // The page holding the first record not yet listed: after a deletion the backend's pages

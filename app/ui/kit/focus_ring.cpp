@@ -150,6 +150,8 @@ bool byKeyboard = false;
         ring->follow(nullptr);
 });
 
+void onFocusChanged(QWidget *, QWidget *now);
+
 // Tells the keyboard's moves of the focus from the mouse's.
 class InputWatch : public QObject {
 public:
@@ -166,6 +168,11 @@ protected:
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
                 byKeyboard = true;
+        } else if (event->type() == QEvent::KeyRelease && watched == QApplication::focusWidget()) {
+            // A Tab that found no other stop left the focus where it was: the ring shows there.
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && byKeyboard && !(ring && ring->control()))
+                onFocusChanged(nullptr, QApplication::focusWidget());
         }
         return QObject::eventFilter(watched, event);
     }

@@ -290,8 +290,7 @@ TEST_F(CloudDialogs, HistoryRowIsOpenedByTheKeyboard)
             "test");
         ASSERT_TRUE(waitFor([&] { return top<GameHistoryDialog>() && !top<GameHistoryDialog>()->loading(); }));
         RowListView *list = top<GameHistoryDialog>()->list();
-        // ✕, then the row, with a ring round it.
-        tab();
+        // It opens on ✕, its first control; then the row, with a ring round it.
         EXPECT_EQ(QApplication::focusWidget()->objectName(), "historyClose");
         tab();
         ASSERT_TRUE(list->hasFocus());
