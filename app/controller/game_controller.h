@@ -2,10 +2,21 @@
 // GameController: the observable model behind the game screen. It holds the current game and every
 // piece of state the screen and the coach show, performs every operation of the game flow and is
 // the only client of the engine. Views read it through the const accessors below and rebuild on
-// changed(); only the controller writes its state.
+// changed(); only the controller and its parts write its state.
 //
-// The state is grouped by how long it lives (controller_state.h), and each group is reset in one
-// place by one assignment of a fresh value:
+// It is made of parts by concern, each owning its state behind a small interface and asking the
+// controller what it needs through a Host of its own; the controller forwards to them:
+//   EngineDriver        (engine_driver.h) the engine in use: its one shared start with the timed
+//                       notices, its stop, its replacement and its new start after a crash, the
+//                       lease every command sequence runs under, and EngineBelief, what the engine
+//                       is believed to hold (the prefix of the main game or of the review line)
+//   ReviewBoard         (review_board.h) the review board and its cursor, the engine's candidates,
+//                       the review trial, the facts per reviewed move, and the variation player
+//   BackgroundAnalyzer  (background_analyzer.h) the coach's facts of the latest moves, one job at a
+//                       time while the engine has nothing else to do
+//
+// The controller's own state is grouped by how long it lives (controller_state.h), and each group
+// is reset in one place by one assignment of a fresh value:
 //   positionChanged   what belongs to the position on the board (marks, evaluation, a count not
 //                     accepted, a pending move): every operation that changes the position
 //   replaceGame       the game with its position and its session (analyses, trial, the coach's
@@ -13,32 +24,35 @@
 //   startOver         the session of a game whose moves were emptied (a problem's restart, the
 //                     commit of a set-up), which keeps the coach's log of it
 //
-// One class over several .cpp files, one concern each:
-//   game_controller_model.cpp       construction, disposal, services, hooks, the resets above
+// Its operations over several .cpp files, one concern each:
+//   game_controller_model.cpp       construction (the parts and their hosts), disposal, services,
+//                                   hooks, the resets above
 //   game_controller_flow.cpp        new game, modes, moves, undo, endings, SGF, labels, pins
-//   game_controller_engine.cpp      the shared engine start and its notices, the AI's turn, the
-//                                   restart after a crash, the performance reports
+//   game_controller_engine.cpp      the engine kept on the main game, the AI's turn with one
+//                                   restart after a crash, the steps the player starts, the
+//                                   performance reports
 //   game_controller_resume.cpp      saving and restoring the unfinished game
 //   game_controller_setup.cpp       set-up, study (problems) and trial play on the main game
-//   game_controller_background.cpp  the background's facts of the latest moves
+//   game_controller_background.cpp  the background's jobs on the latest moves
 //   game_controller_analysis.cpp    whole-game analysis and the live review of the game in play
-//   game_controller_review.cpp      review, its trial and the variation player
+//   game_controller_review.cpp      entering and leaving review; the review board forwarded
 //   game_controller_requests.cpp    engine requests about the present position (judgement, final
 //                                   count, the chat's tools, the coach's quiet analyses)
 //   game_controller_facts.cpp       the coach's fact sheets and the engine work behind them
 // Pure helpers (result sentences, label lists, keys) are in game_texts.h.
 //
-// What the engine holds is believed, not asked: EngineBelief (controller_state.h, the member
-// belief_) says which prefix of the main game, or which move of the review line, the engine has.
-// Who brings the engine there, and where:
-//   engine.cpp      ensureEngineSynced (the game whole, else resyncEngine: a full replay under the
-//                   lease), replayGameOnEngine (new game, set-up, every move), the AI's turn (only
-//                   the missing moves when the engine holds a prefix)
-//   requests.cpp    catchEngineUp (the missing moves or a replay, for a foreground request)
-//   background.cpp  markEngineHolds (what a finished replay or catch-up counts for),
-//                   engineMovesAway (nothing is claimed while commands move the engine)
-//   facts.cpp       onHeldGame and resyncAfterFailure (work on the held game, a replay after it failed)
-//   review.cpp      bringEngineToReviewMove (the review line, by undo or by replay)
+// What the engine holds is believed, not asked (EngineBelief, kept by the driver). Who brings the
+// engine there, and where:
+//   engine.cpp          ensureEngineSynced (the game whole, else resyncEngine: a full replay under
+//                       the lease), replayGameOnEngine (new game, set-up, every move), the AI's turn
+//                       (bringEngineToGame)
+//   requests.cpp        catchEngineUp and bringEngineToGame (the missing moves when the engine holds
+//                       a beginning of the game, else a replay)
+//   background.cpp      markEngineHolds (what a finished replay or catch-up counts for),
+//                       engineMovesAway (nothing is claimed while commands move the engine)
+//   facts.cpp           onHeldGame and resyncAfterFailure (work on the held game, a replay after it
+//                       failed)
+//   review_board.cpp  bringEngineTo (the review line, by undo or by replay)
 //
 // Every coroutine here re-checks after each wait that the controller still exists (QPointer) and
 // that the game it began on is still the current one (a token of gameGeneration_).
@@ -48,7 +62,6 @@
 #include "controller/controller_state.h"
 #include "controller/game_types.h"
 #include "controller/shared_result.h"
-#include "controller/variation_player.h"
 #include "core/go_board.h"
 #include "core/go_game.h"
 #include "core/sgf.h"
@@ -74,7 +87,8 @@
 #include <utility>
 #include <vector>
 
-class QTimer;
+class EngineDriver;
+class ReviewBoard;
 struct GameControllerTestSeam;
 
 class GameController : public toolkit::ChangeNotifier {
@@ -116,13 +130,10 @@ public:
     // Cancels the timers and asks a running engine to stop without waiting. Idempotent; the
     // destructor calls it too.
     void dispose();
-    bool disposed() const { return disposed_; }
 
-    void setServices(Services services) { services_ = std::move(services); }
     const Services &services() const { return services_; }
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
     const Hooks &hooks() const { return hooks_; }
-    void setMoveFactsSource(MoveFactsSource source) { moveFacts_ = std::move(source); }
     // Background analysis runs only while enabled; the game screen enables it.
     void setBackgroundEnabled(bool on) { background_.setEnabled(on); }
 
@@ -147,9 +158,9 @@ public:
     std::shared_ptr<const GoGame> game() const { return state_.game; }
 
     bool aiThinking() const { return session_.aiThinking; }
-    bool engineStartingNotice() const { return engineStartingNotice_; }
-    bool engineFirstRunNotice() const { return engineFirstRunNotice_; }
-    bool engineRestarting() const { return engineRestarting_; }
+    bool engineStartingNotice() const;
+    bool engineFirstRunNotice() const;
+    bool engineRestarting() const;
     bool aiPassedNotice() const { return aiPassedNotice_; }
     // The screen has told of the AI's pass.
     void clearAiPassedNotice() { aiPassedNotice_ = false; }
@@ -176,7 +187,7 @@ public:
     const std::optional<int> &pinnedKey() const { return state_.position.pinnedKey; }
     // What the board shows beyond its stones: the review board's position while reviewing, else
     // the main game's.
-    const PositionState &shownPosition() const { return review_.reviewing ? review_.position : state_.position; }
+    const PositionState &shownPosition() const;
     bool suggesting() const { return suggesting_; }
     bool positionBusy() const { return positionBusy_; }
     bool showTerritory() const { return showTerritory_; }
@@ -199,7 +210,6 @@ public:
     const std::vector<MoveAnalysis> &analyses() const { return session_.analyses; }
     bool analysing() const { return session_.analysing; }
     double analyseProgress() const { return session_.analyseProgress; }
-    bool liveReviewBusy() const { return liveReviewBusy_; }
 
     // Set-up and study.
     bool setupMode() const { return setup_.active; }
@@ -208,30 +218,25 @@ public:
     bool restoring() const { return restoring_; }
 
     // Review.
-    bool reviewing() const { return review_.reviewing; }
-    int reviewCursor() const { return review_.cursor; }
-    bool reviewBusy() const { return reviewBusy_; }
-    const std::vector<Move> &reviewMoves() const { return review_.moves; }
-    std::shared_ptr<const GoGame> reviewGame() const { return review_.board; }
-    bool reviewTrialActive() const { return review_.trialActive; }
-    int reviewTrialStart() const { return review_.trialStart; }
-    int selectedCandidate() const { return review_.selectedCandidate; }
-    const std::optional<int> &loadingRecommendedAt() const { return loadingRecommendedAt_; }
+    bool reviewing() const;
+    int reviewCursor() const;
+    bool reviewBusy() const;
+    const std::vector<Move> &reviewMoves() const;
+    std::shared_ptr<const GoGame> reviewGame() const;
+    bool reviewTrialActive() const;
+    int selectedCandidate() const;
+    const std::optional<int> &loadingRecommendedAt() const;
 
     // The variation shown on the board (the variation player's line).
-    const std::vector<Point> &variationMoves() const { return variation_.line().moves; }
-    Stone variationFirstColor() const { return variation_.line().firstColor; }
-    const QString &variationTitle() const { return variation_.line().title; }
-    int variationStep() const { return variation_.line().step; }
-    const std::optional<Point> &variationReplacedPoint() const { return variation_.line().replacedPoint; }
-    bool variationIsActual() const { return variation_.line().isActual; }
-    int variationOffset() const { return variation_.line().offset; }
+    const std::vector<Point> &variationMoves() const;
+    Stone variationFirstColor() const;
+    int variationStep() const;
+    const std::optional<Point> &variationReplacedPoint() const;
+    bool variationIsActual() const;
+    int variationOffset() const;
 
     // The game's session as a whole.
     const GameSession &session() const { return session_; }
-
-    // Number of engine builds so far (tests and diagnostics).
-    int engineBuilds() const { return engineBuilds_; }
 
     // ---------------------------------------------------------------------------------------
     // Game flow
@@ -460,6 +465,14 @@ private:
     // A new game of the given size (else the present one) with the human playing `human` (else
     // the present colour), after the game it replaces has been handed over.
     QCoro::Task<> beginGame(std::optional<int> size, std::optional<Stone> human);
+    // The engine started for a switch to vsAI: false when it could not start or another choice of
+    // mode came meanwhile (`choice` went stale).
+    QCoro::Task<bool> startEngineForSwitch(toolkit::Generation::Token choice);
+    // The game of mode `next` in place of the present one (kept for its mode unless it was study).
+    void switchGameTo(GameMode next, bool wasStudy);
+    // The engine given the game again and the AI's turn when it is due; a failure is shown after
+    // "<what>失败：".
+    QCoro::Task<> resumeAiPlay(QString what);
     // In vsAI with the AI to move and nothing running: its turn is due.
     bool aiDue() const;
     // Whether the game's result is fixed: a resignation, an accepted judgement, a loaded result.
@@ -471,10 +484,10 @@ private:
     // Leaves review and its variation; the review's own state starts afresh.
     void leaveReviewState();
 
-    // Engine driving internals.
-    QCoro::Task<bool> ensureEngine(bool silent = false);
-    QCoro::Task<bool> startEngine();
-    void reportEngineReady(QElapsedTimer stopwatch);
+    // Engine driving internals: the engine in use and what it is believed to hold (the driver's).
+    const std::shared_ptr<GoEngine> &engine() const;
+    EngineBelief &belief();
+    const EngineBelief &belief() const;
     QCoro::Task<bool> ensureEngineSynced();
     QCoro::Task<> resyncEngine();
     // The whole game played again on the engine from an empty board; the caller holds the lease.
@@ -485,7 +498,18 @@ private:
     QCoro::Task<> aiTurn();
     // One attempt at the AI's move on `turnGame` (aiTurn retries once after an engine crash).
     QCoro::Task<> playOneAiMove(std::shared_ptr<GoGame> turnGame, toolkit::Generation::Token generation);
-    static bool isEngineDead(const std::exception_ptr &failure);
+    // After a failed attempt at the AI's move: an engine that died on it is started again once and
+    // the move tried again (true); any other failure is shown and the turn ends (false).
+    QCoro::Task<bool> recoverAiTurn(std::exception_ptr failure, bool restartTried);
+    // The turn's flag down (when it is still this turn's), the background on the new moves.
+    void endAiTurn(const std::shared_ptr<GoGame> &turnGame, const toolkit::Generation::Token &generation,
+                   const toolkit::Generation::Token &turn);
+    // Whether the AI's turn on `turnGame` is no longer current, or out of step: then what the
+    // engine holds is unknown.
+    bool aiTurnLeftBehind(const std::shared_ptr<GoGame> &turnGame, const toolkit::Generation::Token &generation,
+                          bool outOfStep);
+    // The engine's answer put on the board; answers whether the engine still holds the game.
+    bool placeAiAnswer(Stone color, const EngineMove &answer);
     QCoro::Task<bool> restartEngineAfterCrash();
     // After an engine step the player started failed: an engine that died on it is started again
     // at once (the restart's own failure is shown when it cannot), any other failure is shown
@@ -495,19 +519,11 @@ private:
     // Runs `step` (it lives in the caller's frame); a failure goes through recoverEngineStep.
     // Answers whether the engine is in step afterwards; false too when the controller went away.
     QCoro::Task<bool> runEngineStep(const std::function<QCoro::Task<>()> &step, QString what);
-    // The engine is stopped without waiting for it (a wait on it ends with it) and a new one
-    // starts once the old one is gone.
-    void replaceEngine(std::shared_ptr<GoEngine> old);
-    // A process of the engine in use failed: when nothing else says so (no start, restart or
-    // error under way), the screen shows why at once, with the engine not ready.
-    void onEngineProcessFailed(const std::shared_ptr<GoEngine> &failed);
     // The game is left while the AI's turn waits on the engine (a new game, a mode switch): the
     // engine is stopped, which ends the wait, and a new one starts, as after a failed move.
     void leaveAiTurn();
     void sendPerf(const QString &kind, int visits, QElapsedTimer stopwatch);
     static constexpr int visitsMove = 40;
-    void startNoticeTimers();
-    void stopNoticeTimers();
 
     // Unfinished game internals.
     // Reads the stored game and puts it in place (restoreUnfinished guards against a second run).
@@ -518,6 +534,8 @@ private:
     void kickBackground();
     QCoro::Task<> preemptBackground();
     BackgroundAnalyzer::Host backgroundHost();
+    // The engine driver's questions answered by the controller.
+    void connectEngineDriver();
     QCoro::Task<> bgAnalyzeMove(int n);
     // Interrupts the background and takes the engine lease; none when the controller went away
     // meanwhile.
@@ -533,6 +551,17 @@ private:
     // The caller holds the engine lease.
     QCoro::Task<std::optional<std::vector<MoveAnalysis>>> updateLiveReviewOnEngine(std::chrono::milliseconds budget);
     QCoro::Task<std::optional<std::vector<MoveAnalysis>>> liveReviewUpdate(std::chrono::milliseconds budget);
+    // The update itself (it may throw): the engine on the game, back to the aligned prefix, then
+    // forward over the new moves.
+    QCoro::Task<std::optional<std::vector<MoveAnalysis>>> liveReviewPass(std::chrono::milliseconds budget);
+    // The engine taken back to the aligned prefix p of the game's n moves, and the entries up to it
+    // (the start position evaluated when nothing is aligned).
+    QCoro::Task<std::optional<std::vector<MoveAnalysis>>> liveReviewFrom(std::shared_ptr<GoEngine> eng, int p, int n);
+    // The moves from p on played on the engine (none when it already holds the one new move) and
+    // evaluated into `list` while the budget lasts; false when the controller went away.
+    QCoro::Task<bool> evaluateLiveMoves(std::shared_ptr<GoEngine> eng, const std::vector<Move> &moves, int p,
+                                        const QElapsedTimer &stopwatch, std::chrono::milliseconds budget,
+                                        std::vector<MoveAnalysis> &list);
     // One whole-game run after it has waited for the previous one; answers whether it stored.
     QCoro::Task<bool> analyzeGameRun(toolkit::Generation::Token token);
 
@@ -541,24 +570,10 @@ private:
     // The set-up board becomes the start of a new game (commitSetup refuses a second call).
     QCoro::Task<std::vector<Point>> placeSetupPosition(Stone side);
 
-    // Review.
-    const std::vector<Move> &reviewLine() const;
-    // The review board's position changed (its cursor, a trial move).
-    void reviewPositionChanged();
-    // The caller holds the engine lease.
-    QCoro::Task<> bringEngineToReviewMove(int n);
-    void showCandidate(int i, bool autoPlay, int initialStep);
-    // A review job: reviewBusy is up while `job` runs with the engine taken (the background
-    // interrupted first); it goes down on every way out and a failure is rethrown after it.
-    // (`job` lives in the caller's frame; it checks after each of its own waits that the
-    // controller still exists.)
-    QCoro::Task<> runReviewJob(const std::function<QCoro::Task<>()> &job);
-    // The jobs. Each runs under runReviewJob.
-    QCoro::Task<> candidatesJob(std::shared_ptr<GoGame> board, int cursor);
-    QCoro::Task<> startTrialJob();
-    QCoro::Task<> trialReplyJob(std::shared_ptr<GoGame> board, Stone colour, Point point);
-    QCoro::Task<> trialUndoJob(int count);
-    // Facts of review move n into `facts` (in the caller's frame), cached with `event` logged.
+    // Review: the review board's questions answered by the controller.
+    void connectReviewBoard();
+    // Facts of review move n into `facts` (in the caller's frame), cached with `event` logged; a
+    // job of the review board.
     QCoro::Task<> moveFactsJob(std::vector<Move> moves, int n, QString event, std::optional<QString> &facts);
 
     // Coach facts.
@@ -582,6 +597,9 @@ private:
     void rememberDeep(const PositionAnalysis &analysis, const RequestOrigin &origin);
     // The caller holds the engine lease.
     QCoro::Task<bool> catchEngineUp();
+    // One round of it: the missing moves when the engine holds a beginning of the game, else a
+    // replay. The caller holds the engine lease.
+    QCoro::Task<> bringEngineToGame();
     QCoro::Task<std::optional<BoardEval>> evaluateHeldPosition();
     // Every foreground engine job runs through here: the background is interrupted and held off
     // while `job` runs, also when it fails (the failure then passes on). False when the controller
@@ -609,7 +627,6 @@ private:
                                                   Stone first, Stone askedColor, GoBoard board, QString title);
 
     // What lives as long as the controller.
-    EngineFactory engineFactory_;
     Services services_;
     Hooks hooks_;
     MoveFactsSource moveFacts_;
@@ -629,13 +646,11 @@ private:
     GameState state_;
     GameSession session_;
     SetupState setup_;
-    ReviewState review_;
-    EngineBelief belief_;
-    VariationPlayer variation_;
-    // Every sequence that moves the position the engine holds runs under this lock, so two such
-    // sequences never interleave their commands. Not re-entrant.
-    toolkit::FifoLock engineLease_;
-    BackgroundAnalyzer background_{engineLease_};
+    // The engine, its start, its lease and what it is believed to hold.
+    std::unique_ptr<EngineDriver> driver_;
+    // The review, its trial and the variation player.
+    std::unique_ptr<ReviewBoard> review_;
+    BackgroundAnalyzer background_;
     // Raised by every replacement of the game and by a game starting over: work begun on an
     // older generation drops its result.
     toolkit::Generation gameGeneration_;
@@ -645,17 +660,6 @@ private:
     toolkit::Generation modeChoices_;
     std::optional<CompletionSignal> analyseCompleter_;
 
-    // The engine and its start.
-    std::shared_ptr<GoEngine> engine_;
-    std::optional<SharedResult<bool>> engineStartFuture_;
-    QTimer *engineStartingTimer_ = nullptr;
-    QTimer *engineFirstRunTimer_ = nullptr;
-    int startingNoticeDelayMs_ = 700;
-    int firstRunNoticeDelayMs_ = 25000;
-    bool engineStartingNotice_ = false;
-    bool engineFirstRunNotice_ = false;
-    bool engineRestarting_ = false;
-    int engineBuilds_ = 0;
     // Advanced by each AI turn: only the turn that set aiThinking clears the flag.
     toolkit::Generation aiTurns_;
     // The engine the AI's turn has commands on (its position, its move), while it has.
@@ -673,7 +677,6 @@ private:
     // The flags of the requests running, each raised by its own request.
     bool suggesting_ = false;
     bool positionBusy_ = false;
-    bool reviewBusy_ = false;
     bool liveReviewBusy_ = false;
     bool restoring_ = false;
     bool committingSetup_ = false;
@@ -683,7 +686,6 @@ private:
     std::optional<SharedResult<bool>> shownLeft_;
     int shownRunning_ = 0;  // shown requests whose engine work still runs
     bool positionRequestLeft_ = false;
-    std::optional<int> loadingRecommendedAt_;
 
     // The latest deep analysis and the board key of the position it was made for.
     std::optional<PositionAnalysis> deepAnalysisCache_;

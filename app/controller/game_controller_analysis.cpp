@@ -1,5 +1,7 @@
 // Whole-game analysis (before review) and the live review of the game in progress.
 #include "controller/game_controller.h"
+
+#include "controller/engine_driver.h"
 #include "controller/game_texts.h"
 
 #include "controller/analysis_math.h"
@@ -53,7 +55,7 @@ QCoro::Task<> GameController::analyzeGame()
     if (failure && current)
         showError(QStringLiteral("复盘分析失败：") + gametexts::failureText(failure), failure);
     if (!stored)
-        belief_.gameUnknown();
+        belief().gameUnknown();
     if (current) {
         session_.analysing = false;
         notifyListeners();
@@ -68,7 +70,7 @@ QCoro::Task<bool> GameController::analyzeGameRun(toolkit::Generation::Token toke
         co_return false;
     bool ready = engineReady();
     if (!ready && !token.stale()) {
-        ready = co_await ensureEngine();
+        ready = co_await driver_->ensure();
         if (!self)
             co_return false;
     }
@@ -79,7 +81,7 @@ QCoro::Task<bool> GameController::analyzeGameRun(toolkit::Generation::Token toke
     const std::vector<Move> moves = runGame->moves();
     const std::vector<PlacedStone> setup = runGame->setup();
     const int epoch = runGame->positionEpoch();
-    const std::shared_ptr<GoEngine> eng = engine_;
+    const std::shared_ptr<GoEngine> eng = engine();
     engineMovesAway();
     co_await eng->newGame(size_, komi_);
     if (!self)
@@ -115,7 +117,7 @@ QCoro::Task<bool> GameController::analyzeGameRun(toolkit::Generation::Token toke
     session_.analysesSig = analysismath::moveSig(moves);
     // The engine holds the analysed game, which is the main game unless it moved on meanwhile.
     markEngineHolds(runGame, moves, epoch);
-    if (!belief_.holdsGame(*state_.game))
+    if (!belief().holdsGame(*state_.game))
         co_await replayGameOnEngine();
     co_return true;
 }
@@ -158,61 +160,7 @@ GameController::updateLiveReviewOnEngine(std::chrono::milliseconds budget)
     QPointer<GameController> self(this);
     std::exception_ptr failure;
     try {
-        if (!co_await catchEngineUp())
-            co_return std::nullopt;
-        if (!self)
-            co_return std::nullopt;
-        const std::shared_ptr<GoGame> liveGame = state_.game;
-        const toolkit::Generation::Token generation = gameGeneration_.take();
-        const std::vector<Move> moves = liveGame->moves();
-        const int epoch = liveGame->positionEpoch();
-        const int n = int(moves.size());
-        const int p = alignedPrefix();
-        const std::shared_ptr<GoEngine> eng = engine_;
-        QElapsedTimer stopwatch;
-        stopwatch.start();
-
-        std::vector<MoveAnalysis> list;
-        const bool onlyNewest = p > 0 && n - p == 1;
-        if (p > 0) {
-            list.assign(session_.liveAnalyses.begin(), session_.liveAnalyses.begin() + p + 1);
-            if (!onlyNewest) {
-                engineMovesAway();
-                co_await eng->undo(n - p);
-            }
-        } else {
-            engineMovesAway();
-            co_await eng->undo(n);
-            if (!self)
-                co_return std::nullopt;
-            list.push_back(analysismath::startEntry(co_await eng->evaluate()));
-        }
-        if (!self)
-            co_return std::nullopt;
-        bool evaluating = true;
-        for (int i = p; i < n; ++i) {
-            const Move &move = moves[std::size_t(i)];
-            if (!onlyNewest) {
-                co_await eng->playMove(move.color, move.point);
-                if (!self)
-                    co_return std::nullopt;
-            }
-            if (evaluating && stopwatch.elapsed() >= budget.count())
-                evaluating = false;
-            if (evaluating) {
-                const auto eval = co_await eng->evaluate();
-                if (!self)
-                    co_return std::nullopt;
-                list.push_back(analysismath::moveEntry(list.back(), i + 1, move, eval));
-            }
-        }
-        markEngineHolds(liveGame, moves, epoch);
-        // Entries of a game that was replaced meanwhile are not the session's.
-        if (!generation.stale()) {
-            session_.liveAnalyses = list;
-            session_.liveMoves.assign(moves.begin(), moves.begin() + std::ptrdiff_t(list.size() - 1));
-        }
-        co_return list;
+        co_return co_await liveReviewPass(budget);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -221,6 +169,89 @@ GameController::updateLiveReviewOnEngine(std::chrono::milliseconds budget)
     qDebug().noquote() << QStringLiteral("整局回顾失败：") + gametexts::failureText(failure);
     co_await replayGameOnEngine();
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<std::vector<MoveAnalysis>>> GameController::liveReviewPass(std::chrono::milliseconds budget)
+{
+    QPointer<GameController> self(this);
+    if (!co_await catchEngineUp())
+        co_return std::nullopt;
+    if (!self)
+        co_return std::nullopt;
+    const std::shared_ptr<GoGame> liveGame = state_.game;
+    const toolkit::Generation::Token generation = gameGeneration_.take();
+    const std::vector<Move> moves = liveGame->moves();
+    const int epoch = liveGame->positionEpoch();
+    const int n = int(moves.size());
+    const int p = alignedPrefix();
+    const std::shared_ptr<GoEngine> eng = engine();
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+
+    std::optional<std::vector<MoveAnalysis>> list = co_await liveReviewFrom(eng, p, n);
+    if (!self || !list)
+        co_return std::nullopt;
+    if (!co_await evaluateLiveMoves(eng, moves, p, stopwatch, budget, *list))
+        co_return std::nullopt;
+    markEngineHolds(liveGame, moves, epoch);
+    // Entries of a game that was replaced meanwhile are not the session's.
+    if (!generation.stale()) {
+        session_.liveAnalyses = *list;
+        session_.liveMoves.assign(moves.begin(), moves.begin() + std::ptrdiff_t(list->size() - 1));
+    }
+    co_return list;
+}
+
+QCoro::Task<std::optional<std::vector<MoveAnalysis>>> GameController::liveReviewFrom(std::shared_ptr<GoEngine> eng,
+                                                                                     int p, int n)
+{
+    QPointer<GameController> self(this);
+    std::vector<MoveAnalysis> list;
+    if (p > 0) {
+        list.assign(session_.liveAnalyses.begin(), session_.liveAnalyses.begin() + p + 1);
+        // Only the newest move is new: the engine holds the position to evaluate already.
+        if (n - p != 1) {
+            engineMovesAway();
+            co_await eng->undo(n - p);
+            if (!self)
+                co_return std::nullopt;
+        }
+        co_return list;
+    }
+    engineMovesAway();
+    co_await eng->undo(n);
+    if (!self)
+        co_return std::nullopt;
+    list.push_back(analysismath::startEntry(co_await eng->evaluate()));
+    if (!self)
+        co_return std::nullopt;
+    co_return list;
+}
+
+QCoro::Task<bool> GameController::evaluateLiveMoves(std::shared_ptr<GoEngine> eng, const std::vector<Move> &moves,
+                                                    int p, const QElapsedTimer &stopwatch,
+                                                    std::chrono::milliseconds budget, std::vector<MoveAnalysis> &list)
+{
+    QPointer<GameController> self(this);
+    const int n = int(moves.size());
+    const bool onlyNewest = p > 0 && n - p == 1;
+    bool evaluating = true;
+    for (int i = p; i < n; ++i) {
+        const Move &move = moves[std::size_t(i)];
+        if (!onlyNewest) {
+            co_await eng->playMove(move.color, move.point);
+            if (!self)
+                co_return false;
+        }
+        evaluating = evaluating && stopwatch.elapsed() < budget.count();
+        if (!evaluating)
+            continue;
+        const auto eval = co_await eng->evaluate();
+        if (!self)
+            co_return false;
+        list.push_back(analysismath::moveEntry(list.back(), i + 1, move, eval));
+    }
+    co_return true;
 }
 
 QCoro::Task<> GameController::warmLiveReview()

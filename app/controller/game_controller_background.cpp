@@ -2,6 +2,9 @@
 // has nothing else to do. Every foreground request interrupts the running job first.
 #include "controller/game_controller.h"
 
+#include "controller/engine_driver.h"
+#include "controller/review_board.h"
+
 #include "controller/analysis_math.h"
 #include "toolkit/tasks.h"
 
@@ -35,10 +38,10 @@ BackgroundAnalyzer::Host GameController::backgroundHost()
 {
     BackgroundAnalyzer::Host host;
     host.idle = [this] {
-        return engineReady() && moveFacts_ && !review_.reviewing && !session_.analysing && !session_.aiThinking
+        return engineReady() && moveFacts_ && !review_->state().reviewing && !session_.analysing && !session_.aiThinking
                && !suggesting_ && !positionBusy_ && !liveReviewBusy_;
     };
-    host.lowPower = [this] { return askLowPower(engine_); };
+    host.lowPower = [this] { return askLowPower(engine()); };
     host.wanted = [this](int n) {
         const auto &moves = state_.game->moves();
         return n >= 1 && std::size_t(n) <= moves.size() && moves[std::size_t(n) - 1].point
@@ -47,12 +50,12 @@ BackgroundAnalyzer::Host GameController::backgroundHost()
     host.analyze = [this](int n) { return bgAnalyzeMove(n); };
     host.recover = [this] { return replayGameOnEngine(); };
     host.interruptEngine = [this](bool cut) {
-        if (!engine_)
+        if (!engine())
             return;
         if (cut)
-            engine_->cancelAnalysis();
+            engine()->cancelAnalysis();
         else
-            engine_->resumeAnalysis();
+            engine()->resumeAnalysis();
     };
     return host;
 }
@@ -80,13 +83,13 @@ QCoro::Task<> GameController::bgAnalyzeMove(int n)
     if (n < 1 || n > m || !moves[std::size_t(n) - 1].point)
         co_return;
 
-    const std::shared_ptr<GoEngine> eng = engine_;
+    const std::shared_ptr<GoEngine> eng = engine();
     const QString key = analysismath::prefixKey(moves, n);
     QElapsedTimer stopwatch;
     stopwatch.start();
     std::optional<MoveFactsResult> facts;
     try {
-        if (!belief_.holdsGameAt(m, epoch)) {
+        if (!belief().holdsGameAt(m, epoch)) {
             co_await replayGameOnEngine();
             if (!self)
                 co_return;
@@ -108,8 +111,8 @@ QCoro::Task<> GameController::bgAnalyzeMove(int n)
     } catch (...) {
         // An engine that failed on the job of a game no longer shown (a command past its time
         // limit, a process gone) is replaced without a word: its failure is none of the new game's.
-        if (self && generation.stale() && eng == engine_ && !engineReady())
-            replaceEngine(eng);
+        if (self && generation.stale() && eng == engine() && !engineReady())
+            driver_->replace(eng);
         throw;
     }
     markEngineHolds(jobGame, moves, epoch);
@@ -140,16 +143,16 @@ void GameController::markEngineHolds(const std::shared_ptr<GoGame> &heldGame, co
                         && std::equal(held.begin(), held.end(), moves.begin(),
                                       [](const Move &a, const Move &b) { return analysismath::sameMove(a, b); });
     if (agrees)
-        belief_.gameHeld(int(held.size()), epoch);
+        belief().gameHeld(int(held.size()), epoch);
     else
-        belief_.gameUnknown();
-    belief_.reviewUnknown();
+        belief().gameUnknown();
+    belief().reviewUnknown();
 }
 
 void GameController::engineMovesAway()
 {
     // Marked before the engine is moved, so that a failure half-way leaves nothing claimed.
-    belief_.allUnknown();
+    belief().allUnknown();
 }
 
 QCoro::Task<> GameController::preemptBackground()
@@ -163,7 +166,7 @@ QCoro::Task<std::optional<toolkit::FifoLock::Guard>> GameController::takeEngine(
     co_await preemptBackground();
     if (!self)
         co_return std::nullopt;
-    auto lease = co_await engineLease_.acquire();
+    auto lease = co_await driver_->lease().acquire();
     if (!self)
         co_return std::nullopt;
     co_return std::optional<toolkit::FifoLock::Guard>(std::move(lease));

@@ -8,6 +8,10 @@
 #include "coach/move_facts.h"
 #include "controller/analysis_math.h"
 #include "controller/game_controller.h"
+
+#include "controller/review_board.h"
+
+#include "controller/engine_driver.h"
 #include "controller/game_texts.h"
 
 #include <QDebug>
@@ -125,13 +129,13 @@ QString GameController::liveReviewFacts(const std::vector<MoveAnalysis> &analyse
 QCoro::Task<std::optional<MoveFactsResult>> GameController::moveFactsOnEngine(std::vector<Move> moves, int n,
                                                                               std::function<bool()> cancelled)
 {
-    if (n < 1 || n > int(moves.size()) || !engine_)
+    if (n < 1 || n > int(moves.size()) || !engine())
         co_return std::nullopt;
     const Move move = moves[std::size_t(n - 1)];
     if (!move.point)
         co_return std::nullopt;
     QPointer<GameController> self(this);
-    const auto e = engine_;
+    const auto e = engine();
     const int boardSize = size_;
     const std::optional<PositionAnalysis> analysis = co_await e->analyzeDeep(2, move.color, false);
     co_await e->playMove(move.color, move.point);
@@ -211,7 +215,7 @@ QCoro::Task<> GameController::onHeldGame(const char *failurePrefix, const std::f
         // NOLINTNEXTLINE(clang-analyzer-core.CallAndMessage): the controller runs this job itself
         if (!co_await ensureEngineSynced() || !self)
             co_return;
-        auto lease = co_await engineLease_.acquire();
+        auto lease = co_await driver_->lease().acquire();
         if (!self || !engineReady())
             co_return;
         bool failed = false;
@@ -234,10 +238,10 @@ QCoro::Task<std::optional<QString>> GameController::worstMoveJob(int d, QString 
     const std::vector<Move> moves = g->moves();
     if (d > int(moves.size()) || analysismath::prefixKey(moves, d) != key)
         co_return std::nullopt;
-    if (!belief_.holdsGameAt(int(moves.size()), g->positionEpoch()))
+    if (!belief().holdsGameAt(int(moves.size()), g->positionEpoch()))
         co_await replayGameOnEngine();
-    const auto e = engine_;  // the engine outlives a controller destroyed meanwhile
-    engineMovesAway();       // the engine leaves the game's position until the replay
+    const auto e = engine();  // the engine outlives a controller destroyed meanwhile
+    engineMovesAway();        // the engine leaves the game's position until the replay
     co_await e->undo(int(moves.size()) - d + 1);
     std::optional<QString> facts;
     if (self)
@@ -299,11 +303,11 @@ QCoro::Task<std::optional<QString>> GameController::whatIfJob(Point asked, std::
     const int boardSize = size_;
     const QString x = BoardBrief::gtpCoord(asked.x, asked.y, boardSize);
     const auto g = state_.game;
-    if (!belief_.holdsGame(*g))
+    if (!belief().holdsGame(*g))
         co_await replayGameOnEngine();
     const std::vector<Move> held = g->moves();
     const int epoch = g->positionEpoch();
-    const auto e = engine_;
+    const auto e = engine();
     engineMovesAway();  // trial moves on the engine until they are taken back
     Stone c = first;
     for (const Point &p : prefix) {
@@ -323,7 +327,7 @@ QCoro::Task<std::optional<QString>> GameController::whatIfJob(Point asked, std::
         co_await e->undo(int(prefix.size()));
     if (!self)
         co_return std::nullopt;
-    if (e == engine_)
+    if (e == engine())
         markEngineHolds(g, held, epoch);
     if (!askedEval)
         co_return std::nullopt;
@@ -381,8 +385,8 @@ QString GameController::eventsBrief() const
 
 std::optional<QString> GameController::variationBrief() const
 {
-    return FactSheets::variationBrief({variation_.line().moves, variation_.line().firstColor, variation_.line().title,
-                                       variation_.line().step, variation_.line().offset, size_});
+    const VariationLine &line = review_->variation().line();
+    return FactSheets::variationBrief({line.moves, line.firstColor, line.title, line.step, line.offset, size_});
 }
 
 bool GameController::isLocalProblem() const
@@ -392,19 +396,20 @@ bool GameController::isLocalProblem() const
 
 QCoro::Task<std::optional<QString>> GameController::reviewMoveFacts(int n)
 {
-    if (!review_.reviewing || reviewBusy_ || review_.trialActive || n < 1 || n > int(review_.moves.size()))
+    const ReviewState &review = review_->state();
+    if (!review.reviewing || review_->busy() || review.trialActive || n < 1 || n > int(review.moves.size()))
         co_return std::nullopt;
-    if (const auto it = review_.factsCache.find(n); it != review_.factsCache.end())
+    if (const auto it = review.factsCache.find(n); it != review.factsCache.end())
         co_return it->second;
-    if (!review_.moves[std::size_t(n - 1)].point)
+    if (!review.moves[std::size_t(n - 1)].point)
         co_return std::nullopt;
     const QString event = QStringLiteral("在复盘里听了第 ") + QString::number(n) + QStringLiteral(" 手的讲解");
-    const std::vector<Move> moves = review_.moves;
+    const std::vector<Move> moves = review.moves;
     if (const std::optional<MoveFactsResult> live = liveFactsAt(n);
         live
         && analysismath::moveSig(std::span<const Move>(moves).first(std::size_t(n)))
                == analysismath::moveSig(std::span<const Move>(state_.game->moves()).first(std::size_t(n)))) {
-        review_.factsCache[n] = live->text;
+        review_->cacheFacts(n, live->text);
         logEvent(event);
         co_return live->text;
     }
@@ -415,12 +420,12 @@ QCoro::Task<std::optional<QString>> GameController::reviewMoveFacts(int n)
         return moveFactsJob(moves, n, event, facts);
     };
     try {
-        co_await runReviewJob(job);
+        co_await review_->runJob(job);
     } catch (...) {
         qDebug().noquote() << QStringLiteral("复盘事实分析失败：") + gametexts::failureText(std::current_exception());
         facts.reset();
         if (self)
-            belief_.reviewUnknown();  // where the engine stopped is unknown: the next sync starts over
+            belief().reviewUnknown();  // where the engine stopped is unknown: the next sync starts over
     }
     if (!self)
         co_return std::nullopt;
@@ -430,15 +435,15 @@ QCoro::Task<std::optional<QString>> GameController::reviewMoveFacts(int n)
 QCoro::Task<> GameController::moveFactsJob(std::vector<Move> moves, int n, QString event, std::optional<QString> &facts)
 {
     QPointer<GameController> self(this);
-    co_await bringEngineToReviewMove(n - 1);
+    co_await review_->bringEngineTo(n - 1);
     if (!self || !engineReady())
         co_return;
     facts = co_await moveFactsText(moves, n);
     if (!self)
         co_return;
-    belief_.reviewHeld(n);
+    belief().reviewHeld(n);
     if (facts) {
-        review_.factsCache[n] = *facts;
+        review_->cacheFacts(n, *facts);
         logEvent(event);
     }
 }

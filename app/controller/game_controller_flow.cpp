@@ -4,7 +4,10 @@
 
 #include "controller/game_controller.h"
 
+#include "controller/engine_driver.h"
+
 #include "controller/game_texts.h"
+#include "controller/review_board.h"
 #include "services/config/preference_file.h"
 #include "toolkit/tasks.h"
 #include "toolkit/worker_task.h"
@@ -67,16 +70,16 @@ QCoro::Task<> GameController::beginGame(std::optional<int> newSize, std::optiona
     const toolkit::Generation::Token generation = gameGeneration_.take();
     if (engineReady()) {
         const std::function<QCoro::Task<>()> step = [this, self, generation]() -> QCoro::Task<> {
-            auto lease = co_await engineLease_.acquire();
+            auto lease = co_await driver_->lease().acquire();
             if (!self || generation.stale() || !engineReady())
                 co_return;
-            belief_.gameUnknown();  // out of step until the engine confirms
-            belief_.reviewUnknown();
-            auto e = engine_;
+            belief().gameUnknown();  // out of step until the engine confirms
+            belief().reviewUnknown();
+            auto e = engine();
             const auto fresh = state_.game;
             const int epoch = fresh->positionEpoch();  // a set-up begun meanwhile changes it
             co_await e->newGame(fresh->size(), fresh->komi());
-            if (self && e == engine_)
+            if (self && e == engine())
                 markEngineHolds(fresh, {}, epoch);
         };
         // The new game is on the board; the engine that could not take it says so, and the AI's
@@ -84,7 +87,7 @@ QCoro::Task<> GameController::beginGame(std::optional<int> newSize, std::optiona
         if (!co_await runEngineStep(step, QStringLiteral("开新局")))
             co_return;
     } else {
-        belief_.gameUnknown();
+        belief().gameUnknown();
     }
     if (!generation.stale() && aiDue())
         co_await aiTurn();
@@ -126,30 +129,48 @@ QCoro::Task<> GameController::setMode(GameMode next)
     studyMode_ = false;
     if (!(next != mode_ || wasStudy) || setup_.active)
         co_return;
-    if (review_.reviewing) {
+    if (review_->state().reviewing) {
         co_await exitReview();
         // Still reviewing: a review request runs, and leaving is refused until it ends.
-        if (!self || review_.reviewing)
+        if (!self || review_->state().reviewing)
             co_return;
     }
     if (next == GameMode::vsAI) {
-        const bool ready = co_await ensureEngine();
+        const bool goOn = co_await startEngineForSwitch(choice);
+        if (!self || !goOn)
+            co_return;
+    }
+    switchGameTo(next, wasStudy);
+    if (mode_ == GameMode::vsAI) {
+        co_await resumeAiPlay(QStringLiteral("切换到 AI 对弈"));
         if (!self)
             co_return;
-        // The player chose another mode (or study) while the engine started: that choice stands,
-        // and the failed start of the switch it replaced is not that mode's error.
-        if (choice.stale()) {
-            if (!ready && mode_ != GameMode::vsAI && errorMessage_) {
-                errorMessage_.reset();
-                notifyListeners();
-            }
-            co_return;
-        }
-        if (!ready) {
-            notifyListeners();
-            co_return;
-        }
     }
+    persistResume();
+}
+
+QCoro::Task<bool> GameController::startEngineForSwitch(toolkit::Generation::Token choice)
+{
+    QPointer<GameController> self(this);
+    const bool ready = co_await driver_->ensure();
+    if (!self)
+        co_return false;
+    // The player chose another mode (or study) while the engine started: that choice stands,
+    // and the failed start of the switch it replaced is not that mode's error.
+    if (choice.stale()) {
+        if (!ready && mode_ != GameMode::vsAI && errorMessage_) {
+            errorMessage_.reset();
+            notifyListeners();
+        }
+        co_return false;
+    }
+    if (!ready)
+        notifyListeners();
+    co_return ready;
+}
+
+void GameController::switchGameTo(GameMode next, bool wasStudy)
+{
     // A set-up begun while this waited is cancelled before the game is put aside.
     if (setup_.active)
         cancelSetup();
@@ -165,19 +186,18 @@ QCoro::Task<> GameController::setMode(GameMode next)
     if (next != GameMode::vsAI)
         errorMessage_.reset();
     notifyListeners();
+}
 
-    if (mode_ == GameMode::vsAI) {
-        const toolkit::Generation::Token generation = gameGeneration_.take();
-        const std::function<QCoro::Task<>()> step = [this] { return resyncEngine(); };
-        const bool inStep = co_await runEngineStep(step, QStringLiteral("切换到 AI 对弈"));
-        if (!self)
-            co_return;
-        if (inStep && !generation.stale() && aiDue())
-            co_await aiTurn();
-        if (!self)
-            co_return;
-    }
-    persistResume();
+QCoro::Task<> GameController::resumeAiPlay(QString what)
+{
+    QPointer<GameController> self(this);
+    const toolkit::Generation::Token generation = gameGeneration_.take();
+    const std::function<QCoro::Task<>()> step = [this] { return resyncEngine(); };
+    const bool inStep = co_await runEngineStep(step, std::move(what));
+    if (!self)
+        co_return;
+    if (inStep && !generation.stale() && aiDue())
+        co_await aiTurn();
 }
 
 QCoro::Task<> GameController::setHumanColor(Stone color)
@@ -194,14 +214,14 @@ QCoro::Task<> GameController::setRank(HumanRank next)
     rank_ = next;
     if (engineReady()) {
         // A restarted engine takes the rank chosen at its start.
-        const std::function<QCoro::Task<>()> step = [e = engine_, chosen = rank_]() -> QCoro::Task<> {
+        const std::function<QCoro::Task<>()> step = [e = engine(), chosen = rank_]() -> QCoro::Task<> {
             HumanRank rank = chosen;  // arguments are named: see game_resume_store.cpp
             co_await e->setRank(std::move(rank));
         };
         if (!co_await runEngineStep(step, QStringLiteral("换段位")))
             co_return;
-        if (engine_)
-            rankSupport_ = engine_->rankSupport();
+        if (engine())
+            rankSupport_ = engine()->rankSupport();
     }
     notifyListeners();
 }
@@ -318,7 +338,7 @@ QCoro::Task<> GameController::undo()
     if (mode_ == GameMode::vsAI && state_.game->canUndo())
         state_.game->undo();
     // An out-of-date count would let a later move of the same length pass for the engine's position.
-    belief_.gameUnknown();
+    belief().gameUnknown();
     positionChanged(std::nullopt);
     persistResume();
     notifyListeners();
@@ -456,8 +476,8 @@ QCoro::Task<> GameController::importRecord(SgfGame record, std::optional<Stone> 
 
 void GameController::leaveReviewState()
 {
-    stopVariation();
-    review_ = ReviewState{};
+    review_->stopVariation();
+    review_->end();
 }
 
 void GameController::logEvent(QString text)
@@ -514,14 +534,15 @@ std::vector<LabelMark> GameController::stoneLabels(const std::unordered_set<Poin
 {
     if (stoneLabelMode_ == StoneLabelMode::none)
         return {};
-    if (review_.reviewing && !review_.board)
+    const ReviewState &review = review_->state();
+    if (review.reviewing && !review.board)
         return {};
-    const GoBoard &board = review_.reviewing ? review_.board->board() : state_.game->board();
+    const GoBoard &board = review.reviewing ? review.board->board() : state_.game->board();
     if (stoneLabelMode_ == StoneLabelMode::coordinate)
         return gametexts::coordinateLabels(board, exclude);
-    if (review_.reviewing) {
-        const std::size_t count = std::size_t(std::max(0, review_.trialActive ? review_.trialStart : review_.cursor));
-        return gametexts::moveNumberLabels(board, review_.moves, count, exclude);
+    if (review.reviewing) {
+        const std::size_t count = std::size_t(std::max(0, review.trialActive ? review.trialStart : review.cursor));
+        return gametexts::moveNumberLabels(board, review.moves, count, exclude);
     }
     const auto &moves = state_.game->moves();
     const std::size_t count = session_.trialActive ? std::size_t(std::max(0, session_.trialStart)) : moves.size();

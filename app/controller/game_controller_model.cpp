@@ -1,5 +1,8 @@
 #include "controller/game_controller.h"
 
+#include "controller/engine_driver.h"
+#include "controller/review_board.h"
+
 #include "engine/engine_bootstrap.h"
 #include "services/account/auth_service.h"
 #include "services/device/device_service.h"
@@ -23,11 +26,21 @@ QString nameOf(StoneLabelMode mode)
     return QStringLiteral("none");
 }
 
-GameController::GameController(EngineFactory engineFactory, QObject *parent)
-    : toolkit::ChangeNotifier(parent), engineFactory_(std::move(engineFactory))
+namespace {
+
+GameController::EngineFactory orBundled(GameController::EngineFactory factory)
 {
-    if (!engineFactory_)
-        engineFactory_ = []() -> QCoro::Task<std::unique_ptr<GoEngine>> { co_return co_await createBundledEngine(); };
+    if (factory)
+        return factory;
+    return []() -> QCoro::Task<std::unique_ptr<GoEngine>> { co_return co_await createBundledEngine(); };
+}
+
+}  // namespace
+
+GameController::GameController(EngineFactory engineFactory, QObject *parent)
+    : toolkit::ChangeNotifier(parent), driver_(std::make_unique<EngineDriver>(orBundled(std::move(engineFactory)))),
+      review_(std::make_unique<ReviewBoard>(*driver_)), background_(driver_->lease())
+{
     services_.currentUserId = [] { return AuthService::instance().userId(); };
     services_.listenerName = [] {
         const AuthService &auth = AuthService::instance();
@@ -46,8 +59,29 @@ GameController::GameController(EngineFactory engineFactory, QObject *parent)
         return moveFactsOnEngine(moves, n, cancelled);
     };
     state_ = GameState::fresh(size_, komi_);
-    connect(&variation_, &VariationPlayer::advanced, this, [this] { notifyListeners(); });
     background_.setHost(backgroundHost());
+    connectEngineDriver();
+    connectReviewBoard();
+}
+
+void GameController::connectEngineDriver()
+{
+    EngineDriver::Host host;
+    host.changed = [this] { notifyListeners(); };
+    host.rank = [this] { return rank_; };
+    host.rankKnown = [this](RankSupport support) { rankSupport_ = support; };
+    host.clearError = [this] { clearError(); };
+    host.showError = [this](QString text, const std::exception_ptr &failure) { showError(std::move(text), failure); };
+    host.errorShown = [this] { return errorMessage_.has_value(); };
+    host.showFailure = [this](const EngineFailure &facts) {
+        errorMessage_ = facts.text();
+        errorFailure_ = facts;
+    };
+    host.reportEvent = [this](const QString &event, const QVariantMap &payload) {
+        if (services_.reportEvent)
+            services_.reportEvent(event, payload);
+    };
+    driver_->setHost(std::move(host));
 }
 
 GameController::~GameController()
@@ -60,13 +94,8 @@ void GameController::dispose()
     if (disposed_)
         return;
     disposed_ = true;
-    variation_.stop();
-    stopNoticeTimers();
-    if (engine_) {
-        // The stop runs on after the controller is gone; it keeps its own reference to the engine.
-        auto stopping = [](std::shared_ptr<GoEngine> e) -> QCoro::Task<> { co_await e->stop(); };
-        toolkit::startDetached(stopping(std::exchange(engine_, {})), "引擎停止");
-    }
+    review_->dropVariation();
+    driver_->dispose();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -89,7 +118,7 @@ void GameController::replaceGame(GameState next)
     // An AI turn still waiting on the engine was for the game it replaces.
     leaveAiTurn();
     // A line shown over the board was drawn for the game it replaces.
-    variation_.stop();
+    review_->dropVariation();
     state_ = std::move(next);
     size_ = state_.game->size();
     komi_ = state_.game->komi();
@@ -117,7 +146,7 @@ void GameController::endSessionWork()
     background_.forget();
     // The engine holds none of the new game until it is replayed there: counts kept from the old
     // game would pass for it as soon as its move count and epoch happen to match.
-    belief_.gameUnknown();
+    belief().gameUnknown();
 }
 
 std::pair<QString, QString> GameController::playerNames() const

@@ -1,6 +1,8 @@
 // Engine requests about the present position: the judgement, the final count, the position
 // analysis and suggestions of the chat's tools, and the coach's quiet analyses with their cache.
 #include "controller/game_controller.h"
+
+#include "controller/engine_driver.h"
 #include "controller/game_texts.h"
 
 #include "controller/analysis_math.h"
@@ -93,7 +95,7 @@ QCoro::Task<bool> GameController::catchEngineUp()
         co_return false;
     QPointer<GameController> self(this);
     if (!engineReady()) {
-        const bool ready = co_await ensureEngine();
+        const bool ready = co_await driver_->ensure();
         if (!self || !ready)
             co_return false;
     }
@@ -103,30 +105,37 @@ QCoro::Task<bool> GameController::catchEngineUp()
         if (setup_.active || !engineReady())
             co_return false;
         const int n = int(state_.game->moves().size());
-        if (belief_.holdsGameAt(n, state_.game->positionEpoch()))
+        if (belief().holdsGameAt(n, state_.game->positionEpoch()))
             co_return true;
-        if (belief_.holdsGamePrefix(n, state_.game->positionEpoch())) {
-            // Merely behind: send the missing moves only.
-            const std::shared_ptr<GoGame> g = state_.game;
-            const std::shared_ptr<GoEngine> eng = engine_;
-            const std::vector<Move> moves = g->moves();
-            const int epoch = g->positionEpoch();
-            const int from = belief_.syncedMoves();
-            engineMovesAway();
-            for (int i = from; i < n; ++i) {
-                co_await eng->playMove(moves[std::size_t(i)].color, moves[std::size_t(i)].point);
-                if (!self)
-                    co_return false;
-            }
-            if (eng == engine_)
-                markEngineHolds(g, moves, epoch);
-            continue;
-        }
-        co_await replayGameOnEngine();
+        co_await bringEngineToGame();
         if (!self)
             co_return false;
     }
     co_return false;
+}
+
+QCoro::Task<> GameController::bringEngineToGame()
+{
+    QPointer<GameController> self(this);
+    const std::shared_ptr<GoGame> g = state_.game;
+    const int n = int(g->moves().size());
+    if (!belief().holdsGamePrefix(n, g->positionEpoch())) {
+        co_await replayGameOnEngine();
+        co_return;
+    }
+    // Merely behind: the missing moves only.
+    const std::shared_ptr<GoEngine> eng = engine();
+    const std::vector<Move> moves = g->moves();  // a copy: the game may change meanwhile
+    const int epoch = g->positionEpoch();
+    const int from = belief().syncedMoves();
+    engineMovesAway();  // out of step until every missing move is in
+    for (int i = from; i < n; ++i) {
+        co_await eng->playMove(moves[std::size_t(i)].color, moves[std::size_t(i)].point);
+        if (!self)
+            co_return;
+    }
+    if (eng == engine())
+        markEngineHolds(g, moves, epoch);
 }
 
 QCoro::Task<bool> GameController::inForeground(const std::function<QCoro::Task<>()> &job)
@@ -182,8 +191,8 @@ QCoro::Task<> GameController::runShownRequest(QCoro::Task<> (GameController::*re
             --self->shownRunning_;
             if (origin.shown.stale()) {
                 // Left: the search it stopped may run again, and its failure is no news.
-                if (self->engine_)
-                    self->engine_->resumeAnalysis();
+                if (self->engine())
+                    self->engine()->resumeAnalysis();
                 if (failure)
                     qDebug().noquote() << prefix + gametexts::failureText(failure);
             } else if (failure) {
@@ -210,7 +219,7 @@ void GameController::leavePositionRequest()
         return;
     shownRequests_.advance();
     positionRequestLeft_ = true;
-    const std::shared_ptr<GoEngine> waitedOn = engine_;
+    const std::shared_ptr<GoEngine> waitedOn = engine();
     if (waitedOn)
         waitedOn->cancelAnalysis();
     if (auto left = std::exchange(shownLeft_, std::nullopt))
@@ -218,8 +227,8 @@ void GameController::leavePositionRequest()
     // A stopped search lets go at once; an engine that still holds the request after a moment
     // does not answer (a stuck driver) and would hold every later command behind it.
     QTimer::singleShot(2000, this, [this, waitedOn] {
-        if (shownRunning_ > 0 && waitedOn && waitedOn == engine_)
-            replaceEngine(waitedOn);
+        if (shownRunning_ > 0 && waitedOn && waitedOn == engine())
+            driver_->replace(waitedOn);
     });
 }
 
@@ -322,7 +331,7 @@ QCoro::Task<std::optional<BoardEval>> GameController::evaluateHeldPosition()
         co_return std::nullopt;
     QElapsedTimer stopwatch;
     stopwatch.start();
-    const std::shared_ptr<GoEngine> eng = engine_;
+    const std::shared_ptr<GoEngine> eng = engine();
     auto eval = co_await eng->evaluate(true, state_.game->toPlay());
     if (!self)
         co_return std::nullopt;
@@ -335,12 +344,12 @@ QCoro::Task<std::optional<BoardEval>> GameController::evaluateHeldPosition()
 QCoro::Task<> GameController::judgeJob(RequestOrigin origin)
 {
     QPointer<GameController> self(this);
-    auto lease = co_await engineLease_.acquire();
+    auto lease = co_await driver_->lease().acquire();
     if (!self || !co_await catchEngineUp() || !self)
         co_return;
     QElapsedTimer stopwatch;
     stopwatch.start();
-    const std::shared_ptr<GoEngine> eng = engine_;
+    const std::shared_ptr<GoEngine> eng = engine();
     const auto eval = co_await eng->evaluate(true, state_.game->toPlay());
     if (!self)
         co_return;
@@ -355,14 +364,14 @@ QCoro::Task<> GameController::judgeJob(RequestOrigin origin)
 QCoro::Task<> GameController::finalScoreJob(RequestOrigin origin)
 {
     QPointer<GameController> self(this);
-    auto lease = co_await engineLease_.acquire();
+    auto lease = co_await driver_->lease().acquire();
     if (!self)
         co_return;
     const bool caughtUp = co_await catchEngineUp();
     if (!self)
         co_return;
     if (caughtUp) {
-        const std::shared_ptr<GoEngine> eng = engine_;
+        const std::shared_ptr<GoEngine> eng = engine();
         std::optional<BoardEval> result = co_await eng->evaluate(true, state_.game->toPlay());
         if (!self)
             co_return;
@@ -382,10 +391,10 @@ QCoro::Task<> GameController::finalScoreJob(RequestOrigin origin)
 QCoro::Task<> GameController::analysisJob(RequestOrigin origin)
 {
     QPointer<GameController> self(this);
-    auto lease = co_await engineLease_.acquire();
+    auto lease = co_await driver_->lease().acquire();
     if (!self || !co_await catchEngineUp() || !self)
         co_return;
-    const std::shared_ptr<GoEngine> eng = engine_;
+    const std::shared_ptr<GoEngine> eng = engine();
     const Stone toMove = state_.game->toPlay();
     QElapsedTimer stopwatch;
     stopwatch.start();
@@ -414,10 +423,10 @@ QCoro::Task<> GameController::analysisJob(RequestOrigin origin)
 QCoro::Task<> GameController::suggestionsJob(RequestOrigin origin)
 {
     QPointer<GameController> self(this);
-    auto lease = co_await engineLease_.acquire();
+    auto lease = co_await driver_->lease().acquire();
     if (!self || !co_await catchEngineUp() || !self)
         co_return;
-    const std::shared_ptr<GoEngine> eng = engine_;
+    const std::shared_ptr<GoEngine> eng = engine();
     const Stone toMove = state_.game->toPlay();
     const bool local = isLocalProblem();
     QElapsedTimer stopwatch;
@@ -450,7 +459,7 @@ QCoro::Task<> GameController::suggestionsJob(RequestOrigin origin)
 QCoro::Task<std::optional<PositionAnalysis>> GameController::quietDeepJob(RequestOrigin origin)
 {
     QPointer<GameController> self(this);
-    auto lease = co_await engineLease_.acquire();
+    auto lease = co_await driver_->lease().acquire();
     if (!self)
         co_return std::nullopt;
     if (auto cached = deepAnalysis())
@@ -459,7 +468,7 @@ QCoro::Task<std::optional<PositionAnalysis>> GameController::quietDeepJob(Reques
         co_return std::nullopt;
     QElapsedTimer stopwatch;
     stopwatch.start();
-    const std::shared_ptr<GoEngine> eng = engine_;
+    const std::shared_ptr<GoEngine> eng = engine();
     auto deep = co_await eng->analyzeDeep(3, state_.game->toPlay());
     if (!self)
         co_return std::nullopt;
@@ -477,7 +486,7 @@ QCoro::Task<std::optional<PositionAnalysis>> GameController::quietDeepJob(Reques
 QCoro::Task<std::optional<BoardEval>> GameController::quietEvaluateJob()
 {
     QPointer<GameController> self(this);
-    auto lease = co_await engineLease_.acquire();
+    auto lease = co_await driver_->lease().acquire();
     if (!self)
         co_return std::nullopt;
     co_return co_await evaluateHeldPosition();

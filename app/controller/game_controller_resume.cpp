@@ -2,6 +2,8 @@
 
 #include "controller/game_controller.h"
 
+#include "controller/engine_driver.h"
+
 #include "controller/game_texts.h"
 #include "services/records/game_resume_store.h"
 #include "toolkit/tasks.h"
@@ -77,7 +79,7 @@ QCoro::Task<bool> GameController::loadUnfinishedGame()
     if (mode_ == GameMode::vsAI) {
         const toolkit::Generation::Token generation = gameGeneration_.take();
         if (engineReady() && rank_ != previousRank) {
-            auto e = engine_;
+            auto e = engine();
             HumanRank chosen = rank_;
             co_await e->setRank(std::move(chosen));
             if (!self)

@@ -1,6 +1,8 @@
 // Set-up, study (problem) mode and trial play on the main game.
 #include "controller/game_controller.h"
 
+#include "controller/engine_driver.h"
+
 #include "core/go_game.h"
 #include "toolkit/tasks.h"
 
@@ -239,7 +241,7 @@ QCoro::Task<> GameController::trialUndo()
     if (!self || !canTrialUndo())
         co_return;
     GoGame &game = *state_.game;
-    const bool engineInStep = engineReady() && belief_.holdsGame(game);
+    const bool engineInStep = engineReady() && belief().holdsGame(game);
     int count = 0;
     if (game.undo())
         ++count;
@@ -247,7 +249,7 @@ QCoro::Task<> GameController::trialUndo()
         while (int(game.moves().size()) > session_.trialStart && game.toPlay() != state_.humanColor && game.undo())
             ++count;
     }
-    belief_.gameUnknown();
+    belief().gameUnknown();
     positionChanged(game.moves().empty() ? std::nullopt : game.moves().back().point);
     notifyListeners();
     if (mode_ != GameMode::vsAI || !engineInStep || count == 0)
@@ -255,7 +257,7 @@ QCoro::Task<> GameController::trialUndo()
     const std::shared_ptr<GoGame> undoGame = state_.game;
     const std::vector<Move> held = game.moves();
     const int epoch = game.positionEpoch();
-    const std::shared_ptr<GoEngine> eng = engine_;
+    const std::shared_ptr<GoEngine> eng = engine();
     engineMovesAway();
     co_await eng->undo(count);
     if (!self)
@@ -280,7 +282,7 @@ QCoro::Task<> GameController::exitTrial()
     while (int(game.moves().size()) > session_.trialStart && game.canUndo() && game.undo())
         undone = true;
     if (undone)
-        belief_.gameUnknown();
+        belief().gameUnknown();
     session_.trialActive = false;
     logEvent(QStringLiteral("退出试下，撤回了试的 ") + (description.isEmpty() ? QStringLiteral("着法") : description));
     positionChanged(std::nullopt);

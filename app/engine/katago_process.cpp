@@ -361,25 +361,7 @@ void KataGoProcess::onLine(const QString &line)
 {
     const bool blank = line.trimmed().isEmpty();
     if (phase_ == Phase::analyzing) {
-        SearchRun &run = *activeSearch_;
-        if (line.startsWith(QStringLiteral("info "))) {
-            const bool first = !run.lastInfo;
-            run.lastInfo = line;
-            const bool reached =
-                run.visitTarget > 0 && !run.targetReached && analysisLineVisits(line) >= run.visitTarget;
-            if (reached)
-                run.targetReached = true;
-            if (first || reached)
-                Q_EMIT searchWake();
-        } else if (blank) {
-            // Nothing more comes: the wait ends now.
-            if (!run.outputEnded) {
-                run.outputEnded = true;
-                Q_EMIT searchWake();
-            }
-        } else if (line.startsWith(QLatin1Char('?'))) {
-            logLine(QStringLiteral("<< ") + line);  // the engine refused the search
-        }
+        onSearchLine(line, blank);
         return;
     }
     if (!blank) {
@@ -399,17 +381,7 @@ void KataGoProcess::onLine(const QString &line)
     if (!current_)
         return;
     if (!blank) {
-        // A reply that goes on and on is no reply: the engine stops before it fills the memory.
-        replySize_ += line.size() + 1;
-        if (replySize_ > replyCap) {
-            fail(EngineFailure::overflow(EngineFailure::Stream::reply, replyCap, current_->command));
-            return;
-        }
-        if (replyLines_.size() >= replyLineCap) {
-            fail(EngineFailure::overflow(EngineFailure::Stream::replyLines, replyLineCap, current_->command));
-            return;
-        }
-        replyLines_.append(line);
+        appendReplyLine(line);
         return;
     }
     // An empty line before a reply has begun belongs to no command: KataGo ends some replies
@@ -417,6 +389,43 @@ void KataGoProcess::onLine(const QString &line)
     if (replyLines_.isEmpty())
         return;
     finishReply();
+}
+
+void KataGoProcess::onSearchLine(const QString &line, bool blank)
+{
+    SearchRun &run = *activeSearch_;
+    if (line.startsWith(QStringLiteral("info "))) {
+        const bool first = !run.lastInfo;
+        run.lastInfo = line;
+        const bool reached = run.visitTarget > 0 && !run.targetReached && analysisLineVisits(line) >= run.visitTarget;
+        if (reached)
+            run.targetReached = true;
+        if (first || reached)
+            Q_EMIT searchWake();
+    } else if (blank) {
+        // Nothing more comes: the wait ends now.
+        if (!run.outputEnded) {
+            run.outputEnded = true;
+            Q_EMIT searchWake();
+        }
+    } else if (line.startsWith(QLatin1Char('?'))) {
+        logLine(QStringLiteral("<< ") + line);  // the engine refused the search
+    }
+}
+
+void KataGoProcess::appendReplyLine(const QString &line)
+{
+    // A reply that goes on and on is no reply: the engine stops before it fills the memory.
+    replySize_ += line.size() + 1;
+    if (replySize_ > replyCap) {
+        fail(EngineFailure::overflow(EngineFailure::Stream::reply, replyCap, current_->command));
+        return;
+    }
+    if (replyLines_.size() >= replyLineCap) {
+        fail(EngineFailure::overflow(EngineFailure::Stream::replyLines, replyLineCap, current_->command));
+        return;
+    }
+    replyLines_.append(line);
 }
 
 void KataGoProcess::finishReply()

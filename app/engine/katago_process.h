@@ -116,6 +116,10 @@ private:
     void readOutput(QProcess *process);
     void readErrors(QProcess *process);
     void onLine(const QString &line);
+    // A line of a search's output: its progress wakes the wait, its empty line ends it.
+    void onSearchLine(const QString &line, bool blank);
+    // A line of the reply under way, within the reply's caps (past them the engine fails).
+    void appendReplyLine(const QString &line);
     void onErrorLine(const QString &line);
     void onExit(QProcess *process, int exitCode);
     void finishReply();

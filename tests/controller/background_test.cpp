@@ -11,7 +11,7 @@ protected:
     void SetUp() override
     {
         ControllerTest::SetUp();
-        c->setMoveFactsSource(facts.source(hub));
+        GameControllerTestSeam::setMoveFactsSource(*c, facts.source(hub));
     }
     // Free play with a ready engine and background analysis on.
     void freePlayWithEngine()
@@ -100,7 +100,7 @@ TEST_F(BackgroundTest, NoJobStartsWhileAnotherActivityUsesTheEngine)
     ASSERT_TRUE(waitFor([&] { return idle() && !GameControllerTestSeam::leaseHeld(*c); }));
     EXPECT_TRUE(GameControllerTestSeam::backgroundMayRun(*c));
 
-    c->setMoveFactsSource({});
+    GameControllerTestSeam::setMoveFactsSource(*c, {});
     EXPECT_FALSE(GameControllerTestSeam::backgroundMayRun(*c));
 }
 

@@ -176,16 +176,18 @@ TEST_F(FactSheetsTest, BriefsReadTheControllersState)
 TEST_F(FactSheetsTest, BackgroundFactsFeedTheRecentMovesAndTheTimeline)
 {
     // The background's facts of every move but the fourth, each with its own map after the move.
-    c->setMoveFactsSource([this](const std::vector<Move> &moves, int n,
-                                 const std::function<bool()> &) -> QCoro::Task<std::optional<MoveFactsResult>> {
-        const Move move = moves[std::size_t(n) - 1];
-        co_await hub.engines.back()->playMove(move.color, move.point);
-        if (n == 4)
-            co_return std::nullopt;
-        std::vector<double> after(361, 0.0);
-        after[std::size_t(n)] = 1.0;
-        co_return MoveFactsResult{QStringLiteral("facts %1\n").arg(n), std::vector<double>(361, 0.0), after};
-    });
+    GameControllerTestSeam::setMoveFactsSource(
+        *c,
+        [this](const std::vector<Move> &moves, int n,
+               const std::function<bool()> &) -> QCoro::Task<std::optional<MoveFactsResult>> {
+            const Move move = moves[std::size_t(n) - 1];
+            co_await hub.engines.back()->playMove(move.color, move.point);
+            if (n == 4)
+                co_return std::nullopt;
+            std::vector<double> after(361, 0.0);
+            after[std::size_t(n)] = 1.0;
+            co_return MoveFactsResult{QStringLiteral("facts %1\n").arg(n), std::vector<double>(361, 0.0), after};
+        });
     EXPECT_EQ(c->recentMoveFacts(), QString());
     run(c->setMode(GameMode::vsAI));  // the engine starts
     run(c->setMode(GameMode::freePlay));

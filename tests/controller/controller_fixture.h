@@ -3,6 +3,7 @@
 // checking that the engine never held a position other than the one the controller believed.
 
 #include "controller/game_controller.h"
+#include "game_controller_test_seam.h"
 #include "run_task.h"
 #include "temp_home.h"
 #include "test_engine.h"
@@ -52,7 +53,7 @@ protected:
     {
         GameController::Services services = c->services();
         services.*service = std::move(f);
-        c->setServices(std::move(services));
+        GameControllerTestSeam::setServices(*c, std::move(services));
     }
 
     void run(QCoro::Task<> task) { testsupport::runTask(std::move(task)); }

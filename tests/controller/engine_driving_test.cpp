@@ -34,7 +34,7 @@ TEST_F(EngineDriving, ConcurrentRequestsShareOneStart)
     hub.releaseStart();
     ASSERT_TRUE(waitFor([&] { return warmed && played; }));
     EXPECT_EQ(hub.engines.size(), 1u);
-    EXPECT_EQ(c->engineBuilds(), 1);
+    EXPECT_EQ(GameControllerTestSeam::engineBuilds(*c), 1);
     EXPECT_EQ(c->game()->moves().size(), 2u);
     EXPECT_EQ(engine().rank.profile, QStringLiteral("rank_3d"));
 }

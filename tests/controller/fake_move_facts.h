@@ -25,7 +25,7 @@ struct FakeMoveFacts {
             std::exchange(gate, std::nullopt)->complete(true);
     }
 
-    // The source for GameController::setMoveFactsSource; it works on the hub's current engine.
+    // The source for GameControllerTestSeam::setMoveFactsSource; it works on the hub's current engine.
     GameController::MoveFactsSource source(testsupport::TestEngineHub &hub)
     {
         return [this, &hub](const std::vector<Move> &moves, int n,

@@ -34,7 +34,7 @@ TEST_F(ControllerModel, DisposalWithoutAnEngineAndTwice)
 {
     c->dispose();
     c->dispose();
-    EXPECT_TRUE(c->disposed());
+    EXPECT_TRUE(GameControllerTestSeam::disposed(*c));
 }
 
 TEST_F(ControllerModel, DisposalStopsTheEngineAndLetsItGo)

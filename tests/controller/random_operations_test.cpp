@@ -111,7 +111,7 @@ protected:
 TEST_F(RandomOperationsTest, EngineAndBeliefAgreeAfterEveryStep)
 {
     FakeMoveFacts facts;
-    c->setMoveFactsSource(facts.source(hub));
+    GameControllerTestSeam::setMoveFactsSource(*c, facts.source(hub));
     c->setBackgroundEnabled(true);
     GameControllerTestSeam::holdVariationClock(*c);
     run(c->newGame(9));
@@ -259,7 +259,7 @@ TEST_F(RandomOperationsTest, EngineAndBeliefAgreeAfterEveryStep)
     EXPECT_FALSE(c->positionBusy());
     EXPECT_FALSE(c->suggesting());
     EXPECT_FALSE(c->reviewBusy());
-    EXPECT_FALSE(c->liveReviewBusy());
+    EXPECT_FALSE(GameControllerTestSeam::liveReviewBusy(*c));
     EXPECT_FALSE(c->analysing());
     EXPECT_EQ(GameControllerTestSeam::background(*c).foregroundJobs, 0);
     EXPECT_FALSE(GameControllerTestSeam::leaseHeld(*c));

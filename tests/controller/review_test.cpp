@@ -94,9 +94,9 @@ TEST_F(ReviewTest, CandidatesAreAskedOncePerPosition)
     ASSERT_EQ(c->variationCandidates().size(), 1u);
     const VariationCandidate first = c->variationCandidates()[0];
     EXPECT_EQ(first.first, Stone::black);
-    EXPECT_EQ(c->variationTitle(), QStringLiteral("复盘第 2 手后 AI 的第 1 个候选 ")
-                                       + QString::fromStdString(coordLabel(first.point, 19))
-                                       + QStringLiteral(" 的后续变化"));
+    EXPECT_EQ(GameControllerTestSeam::variationTitle(*c), QStringLiteral("复盘第 2 手后 AI 的第 1 个候选 ")
+                                                              + QString::fromStdString(coordLabel(first.point, 19))
+                                                              + QStringLiteral(" 的后续变化"));
     c->stopVariation();
     run(c->reviewShowVariation());
     c->selectVariationCandidate(0);
@@ -133,7 +133,8 @@ TEST_F(ReviewTest, RecommendationAndActualLineMarkWhatTheyReplace)
     EXPECT_EQ(c->variationFirstColor(), Stone::black);
     EXPECT_TRUE(c->variationIsActual());
     EXPECT_EQ(c->variationOffset(), 2);
-    EXPECT_EQ(c->variationTitle(), QStringLiteral("实战从第 3 手起的实际进程（棋盘上标的是整局手数）"));
+    EXPECT_EQ(GameControllerTestSeam::variationTitle(*c),
+              QStringLiteral("实战从第 3 手起的实际进程（棋盘上标的是整局手数）"));
     // From move 1: at most 8 stones.
     c->reviewShowActualFrom(1);
     EXPECT_EQ(c->variationMoves().size(), 8u);
@@ -151,7 +152,7 @@ TEST_F(ReviewTest, TrialMovesAreAnsweredAndTakenBackInPairs)
     c->reviewSeek(2);
     run(c->reviewStartTrial());
     ASSERT_TRUE(c->reviewTrialActive());
-    EXPECT_EQ(c->reviewTrialStart(), 2);
+    EXPECT_EQ(GameControllerTestSeam::reviewTrialStart(*c), 2);
     int sounds = 0;
     GameController::Hooks hooks;
     hooks.onStonePlaced = [&] { ++sounds; };
@@ -244,14 +245,16 @@ TEST_F(ReviewTest, MoveFactsAreComputedOncePerMoveAndLeaveTheEngineOnThatMove)
     freePlayWithEngine();
     // The background finds facts for the first move only.
     const QString firstFacts = QStringLiteral("第 1 手的背景事实");
-    c->setMoveFactsSource([this](const std::vector<Move> &moves, int n,
-                                 const std::function<bool()> &) -> QCoro::Task<std::optional<MoveFactsResult>> {
-        const Move move = moves[std::size_t(n) - 1];
-        co_await hub.engines.back()->playMove(move.color, move.point);
-        if (n != 1)
-            co_return std::nullopt;
-        co_return MoveFactsResult{QStringLiteral("第 1 手的背景事实"), std::nullopt, std::nullopt};
-    });
+    GameControllerTestSeam::setMoveFactsSource(
+        *c,
+        [this](const std::vector<Move> &moves, int n,
+               const std::function<bool()> &) -> QCoro::Task<std::optional<MoveFactsResult>> {
+            const Move move = moves[std::size_t(n) - 1];
+            co_await hub.engines.back()->playMove(move.color, move.point);
+            if (n != 1)
+                co_return std::nullopt;
+            co_return MoveFactsResult{QStringLiteral("第 1 手的背景事实"), std::nullopt, std::nullopt};
+        });
     c->setBackgroundEnabled(true);
     playLine(4, 3);
     ASSERT_TRUE(waitFor([&] {

@@ -168,7 +168,7 @@ TEST_F(SetupTest, ATakeBackThatWaitedLeavesASetUpBegunMeanwhileAlone)
     // A background job holds the engine, so a take-back first waits for it to stop; the player
     // starts setting up in that time.
     FakeMoveFacts facts;
-    c->setMoveFactsSource(facts.source(hub));
+    GameControllerTestSeam::setMoveFactsSource(*c, facts.source(hub));
     run(c->warmUpEngine());
     freePlay();
     c->setBackgroundEnabled(true);

@@ -371,7 +371,7 @@ void TestEngineHub::releaseStart()
 
 void TestEngineHub::checkBelief(const QString &when)
 {
-    if (!controller || controller->disposed() || engines.empty())
+    if (!controller || GameControllerTestSeam::disposed(*controller) || engines.empty())
         return;
     const GameController &c = *controller;
     const GoGame &g = *c.game();

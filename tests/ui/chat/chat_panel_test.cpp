@@ -4,6 +4,7 @@
 #include "services/llm/llm_service.h"
 #include "services/speech/tts_service.h"
 #include "support/fault_http_server.h"
+#include "support/game_controller_test_seam.h"
 #include "support/run_task.h"
 #include "support/standin_backend_client.h"
 #include "support/temp_home.h"
@@ -505,7 +506,7 @@ TEST_F(ChatPanelTest, ToolChipsPutCardsIntoTheConversationAndTheirRowsDriveTheBo
     // The row's variation goes onto the board under its own title.
     ASSERT_TRUE(button("变化") && button("变化")->isEnabled());
     button("变化")->click();
-    EXPECT_EQ(controller->variationTitle(), "AI 支招候选 ① " + item.coord + " 的后续变化");
+    EXPECT_EQ(GameControllerTestSeam::variationTitle(*controller), "AI 支招候选 ① " + item.coord + " 的后续变化");
     EXPECT_EQ(controller->variationMoves(), item.pv);
     controller->stopVariation();
 
