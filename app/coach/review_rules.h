@@ -17,7 +17,7 @@ namespace review_rules {
 // A mistake ("失误") loses the mover at least 0.05 of win rate and 2 points, a blunder ("恶手")
 // at least 0.10 and 4 points; both bounds inclusive. The one place these thresholds are written:
 // the review panel and chart, the coach's fact sheets (FactSheets::lossGrade and worstMoveIndex) and the summary an
-// uploaded record carries (gameflow::reviewSummary) all ask here.
+// uploaded record carries (game_flow_rules::reviewSummary) all ask here.
 enum class LossSeverity { none, mistake, blunder };
 LossSeverity lossSeverity(double winrateLoss, double scoreLoss);
 

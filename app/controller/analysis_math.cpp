@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace analysismath {
+namespace analysis_math {
 
 namespace {
 
@@ -100,4 +100,4 @@ double finalLead(double engineLead, const GoGame &game)
     return area.black - area.white - area.komi;
 }
 
-}  // namespace analysismath
+}  // namespace analysis_math

@@ -13,7 +13,7 @@
 #include <optional>
 #include <span>
 
-namespace analysismath {
+namespace analysis_math {
 
 // Per move: colour index (1 black, 2 white), x, "," and y (-1,-1 for a pass); moves joined by
 // ";". Black on (3, 15) then a White pass: "13,15;2-1,-1".
@@ -49,4 +49,4 @@ int alignedPrefix(std::span<const Move> covered, std::span<const Move> game, int
 // that, or not a number, is a faulty answer); then the game's own area count.
 double finalLead(double engineLead, const GoGame &game);
 
-}  // namespace analysismath
+}  // namespace analysis_math

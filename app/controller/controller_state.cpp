@@ -6,7 +6,7 @@ PositionState PositionState::of(const GoGame &game, std::optional<Point> lastMov
 {
     PositionState position;
     position.lastMove = lastMove;
-    std::tie(position.capturedByBlack, position.capturedByWhite) = gametexts::capturedCounts(game.moves());
+    std::tie(position.capturedByBlack, position.capturedByWhite) = game_texts::capturedCounts(game.moves());
     return position;
 }
 

@@ -147,7 +147,8 @@ QCoro::Task<bool> EngineDriver::start()
         co_await started->start();
         if (!self || disposed_)
             throw GoEngineException(QStringLiteral("对局已关闭"));
-        HumanRank chosen = host_.rank();  // arguments are named: see CONTRIBUTING (temporaries in co_await)
+        // Named before the co_await: see "Temporaries in co_await expressions" in CONTRIBUTING.md.
+        HumanRank chosen = host_.rank();
         co_await started->setRank(std::move(chosen));
         if (!self || disposed_)
             throw GoEngineException(QStringLiteral("对局已关闭"));
@@ -163,7 +164,7 @@ QCoro::Task<bool> EngineDriver::start()
             co_return false;
         if (engine_ == started)
             engine_.reset();
-        host_.showError(gametexts::failureText(failure), failure);
+        host_.showError(game_texts::failureText(failure), failure);
         endRestart();
         stopNoticeTimers();
         host_.changed();

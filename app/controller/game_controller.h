@@ -395,7 +395,7 @@ public:
     QCoro::Task<std::optional<BoardEval>> quietEvaluate();
     // The cached deep analysis when it belongs to the present position.
     std::optional<PositionAnalysis> deepAnalysis() const;
-    // The colour to move and every point of the board (see analysismath::boardKey).
+    // The colour to move and every point of the board (see analysis_math::boardKey).
     qint64 boardKey() const;
 
     // ---------------------------------------------------------------------------------------

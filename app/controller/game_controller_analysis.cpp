@@ -12,7 +12,7 @@
 
 bool GameController::analysesCoverGame() const
 {
-    return !session_.analyses.empty() && session_.analysesSig == analysismath::moveSig(state_.game->moves());
+    return !session_.analyses.empty() && session_.analysesSig == analysis_math::moveSig(state_.game->moves());
 }
 
 QCoro::Task<> GameController::analyzeGame()
@@ -53,7 +53,7 @@ QCoro::Task<> GameController::analyzeGame()
         co_return;
     const bool current = !token.stale();
     if (failure && current)
-        showError(QStringLiteral("复盘分析失败：") + gametexts::failureText(failure), failure);
+        showError(QStringLiteral("复盘分析失败：") + game_texts::failureText(failure), failure);
     if (!stored)
         belief().gameUnknown();
     if (current) {
@@ -95,7 +95,7 @@ QCoro::Task<bool> GameController::analyzeGameRun(toolkit::Generation::Token toke
     const auto start = co_await eng->evaluate();
     if (!self)
         co_return false;
-    list.push_back(analysismath::startEntry(start));
+    list.push_back(analysis_math::startEntry(start));
     const int n = int(moves.size());
     for (int i = 0; i < n && !token.stale(); ++i) {
         const Move &move = moves[std::size_t(i)];
@@ -105,7 +105,7 @@ QCoro::Task<bool> GameController::analyzeGameRun(toolkit::Generation::Token toke
         const auto eval = co_await eng->evaluate();
         if (!self)
             co_return false;
-        list.push_back(analysismath::moveEntry(list.back(), i + 1, move, eval));
+        list.push_back(analysis_math::moveEntry(list.back(), i + 1, move, eval));
         if (!token.stale()) {
             session_.analyseProgress = double(i + 1) / n;
             notifyListeners();
@@ -114,7 +114,7 @@ QCoro::Task<bool> GameController::analyzeGameRun(toolkit::Generation::Token toke
     if (token.stale() || state_.game != runGame)
         co_return false;
     session_.analyses = std::move(list);
-    session_.analysesSig = analysismath::moveSig(moves);
+    session_.analysesSig = analysis_math::moveSig(moves);
     // The engine holds the analysed game, which is the main game unless it moved on meanwhile.
     markEngineHolds(runGame, moves, epoch);
     if (!belief().holdsGame(*state_.game))
@@ -124,7 +124,7 @@ QCoro::Task<bool> GameController::analyzeGameRun(toolkit::Generation::Token toke
 
 int GameController::alignedPrefix() const
 {
-    return analysismath::alignedPrefix(session_.liveMoves, state_.game->moves(), int(session_.liveAnalyses.size()));
+    return analysis_math::alignedPrefix(session_.liveMoves, state_.game->moves(), int(session_.liveAnalyses.size()));
 }
 
 QCoro::Task<std::optional<std::vector<MoveAnalysis>>> GameController::ensureLiveReview(std::chrono::milliseconds budget,
@@ -166,7 +166,7 @@ GameController::updateLiveReviewOnEngine(std::chrono::milliseconds budget)
     }
     if (!self)
         co_return std::nullopt;
-    qDebug().noquote() << QStringLiteral("整局回顾失败：") + gametexts::failureText(failure);
+    qDebug().noquote() << QStringLiteral("整局回顾失败：") + game_texts::failureText(failure);
     co_await replayGameOnEngine();
     co_return std::nullopt;
 }
@@ -222,7 +222,7 @@ QCoro::Task<std::optional<std::vector<MoveAnalysis>>> GameController::liveReview
     co_await eng->undo(n);
     if (!self)
         co_return std::nullopt;
-    list.push_back(analysismath::startEntry(co_await eng->evaluate()));
+    list.push_back(analysis_math::startEntry(co_await eng->evaluate()));
     if (!self)
         co_return std::nullopt;
     co_return list;
@@ -249,7 +249,7 @@ QCoro::Task<bool> GameController::evaluateLiveMoves(std::shared_ptr<GoEngine> en
         const auto eval = co_await eng->evaluate();
         if (!self)
             co_return false;
-        list.push_back(analysismath::moveEntry(list.back(), i + 1, move, eval));
+        list.push_back(analysis_math::moveEntry(list.back(), i + 1, move, eval));
     }
     co_return true;
 }

@@ -26,12 +26,12 @@ QCoro::Task<bool> askLowPower(std::shared_ptr<GoEngine> engine)
 
 QString GameController::moveSig(const std::vector<Move> &moves)
 {
-    return analysismath::moveSig(moves);
+    return analysis_math::moveSig(moves);
 }
 
 QString GameController::prefixKey(int n) const
 {
-    return analysismath::prefixKey(state_.game->moves(), n);
+    return analysis_math::prefixKey(state_.game->moves(), n);
 }
 
 BackgroundAnalyzer::Host GameController::backgroundHost()
@@ -84,7 +84,7 @@ QCoro::Task<> GameController::bgAnalyzeMove(int n)
         co_return;
 
     const std::shared_ptr<GoEngine> eng = engine();
-    const QString key = analysismath::prefixKey(moves, n);
+    const QString key = analysis_math::prefixKey(moves, n);
     QElapsedTimer stopwatch;
     stopwatch.start();
     std::optional<MoveFactsResult> facts;
@@ -141,7 +141,7 @@ void GameController::markEngineHolds(const std::shared_ptr<GoGame> &heldGame, co
     const bool agrees = !setup_.active && state_.game == heldGame && state_.game->positionEpoch() == epoch
                         && moves.size() >= held.size()
                         && std::equal(held.begin(), held.end(), moves.begin(),
-                                      [](const Move &a, const Move &b) { return analysismath::sameMove(a, b); });
+                                      [](const Move &a, const Move &b) { return analysis_math::sameMove(a, b); });
     if (agrees)
         belief().gameHeld(int(held.size()), epoch);
     else

@@ -223,7 +223,7 @@ QCoro::Task<bool> GameController::recoverAiTurn(std::exception_ptr failure, bool
         errorMessage_ = turnFailureText(facts, QStringLiteral("AI 引擎连续两次意外退出"));
         errorFailure_ = facts;
     } else {
-        showError(QStringLiteral("AI 走子失败：") + gametexts::failureText(failure), failure);
+        showError(QStringLiteral("AI 走子失败：") + game_texts::failureText(failure), failure);
     }
     belief().gameUnknown();
     co_return false;
@@ -358,7 +358,7 @@ QCoro::Task<bool> GameController::recoverEngineStep(std::exception_ptr failure, 
     belief().gameUnknown();
     belief().reviewUnknown();
     if (!EngineDriver::isDead(failure)) {
-        showError(what + QStringLiteral("失败：") + gametexts::failureText(failure), failure);
+        showError(what + QStringLiteral("失败：") + game_texts::failureText(failure), failure);
         notifyListeners();
         co_return false;
     }
@@ -373,7 +373,7 @@ QCoro::Task<bool> GameController::recoverEngineStep(std::exception_ptr failure, 
     driver_->setRestarting(false);
     // The new start's own failure, when it had one, says more than the first exit.
     if (!restarted && !errorMessage_)
-        showError(what + QStringLiteral("失败：") + gametexts::failureText(failure), failure);
+        showError(what + QStringLiteral("失败：") + game_texts::failureText(failure), failure);
     notifyListeners();
     co_return restarted;
 }
@@ -405,7 +405,7 @@ void GameController::startShown(QCoro::Task<> step, const QString &what)
             if (!self)
                 co_return;
             self->belief().gameUnknown();
-            self->showError(what + QStringLiteral("失败：") + gametexts::failureText(failure), failure);
+            self->showError(what + QStringLiteral("失败：") + game_texts::failureText(failure), failure);
             self->notifyListeners();
         }
     };

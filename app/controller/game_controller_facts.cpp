@@ -78,7 +78,7 @@ std::optional<MoveFactsResult> GameController::liveFactsAt(int n) const
     const std::vector<Move> &moves = state_.game->moves();
     if (n < 1 || n > int(moves.size()))
         return std::nullopt;
-    const auto it = background_.state().facts.find(analysismath::prefixKey(moves, n));
+    const auto it = background_.state().facts.find(analysis_math::prefixKey(moves, n));
     if (it == background_.state().facts.end())
         return std::nullopt;
     return it->second;
@@ -195,7 +195,7 @@ QCoro::Task<std::optional<QString>> GameController::worstMoveFacts(std::vector<M
     const int d = analyses[*worst].moveNumber;
     if (d < 1 || d > int(state_.game->moves().size()))
         co_return std::nullopt;
-    const QString key = analysismath::prefixKey(state_.game->moves(), d);
+    const QString key = analysis_math::prefixKey(state_.game->moves(), d);
     if (const auto it = worstFactsCache_.find(key); it != worstFactsCache_.end())
         co_return it->second;
 
@@ -236,7 +236,7 @@ QCoro::Task<std::optional<QString>> GameController::worstMoveJob(int d, QString 
     QPointer<GameController> self(this);
     const auto g = state_.game;
     const std::vector<Move> moves = g->moves();
-    if (d > int(moves.size()) || analysismath::prefixKey(moves, d) != key)
+    if (d > int(moves.size()) || analysis_math::prefixKey(moves, d) != key)
         co_return std::nullopt;
     if (!belief().holdsGameAt(int(moves.size()), g->positionEpoch()))
         co_await replayGameOnEngine();
@@ -407,8 +407,8 @@ QCoro::Task<std::optional<QString>> GameController::reviewMoveFacts(int n)
     const std::vector<Move> moves = review.moves;
     if (const std::optional<MoveFactsResult> live = liveFactsAt(n);
         live
-        && analysismath::moveSig(std::span<const Move>(moves).first(std::size_t(n)))
-               == analysismath::moveSig(std::span<const Move>(state_.game->moves()).first(std::size_t(n)))) {
+        && analysis_math::moveSig(std::span<const Move>(moves).first(std::size_t(n)))
+               == analysis_math::moveSig(std::span<const Move>(state_.game->moves()).first(std::size_t(n)))) {
         review_->cacheFacts(n, live->text);
         logEvent(event);
         co_return live->text;
@@ -422,7 +422,7 @@ QCoro::Task<std::optional<QString>> GameController::reviewMoveFacts(int n)
     try {
         co_await review_->runJob(job);
     } catch (...) {
-        qDebug().noquote() << QStringLiteral("复盘事实分析失败：") + gametexts::failureText(std::current_exception());
+        qDebug().noquote() << QStringLiteral("复盘事实分析失败：") + game_texts::failureText(std::current_exception());
         facts.reset();
         if (self)
             belief().reviewUnknown();  // where the engine stopped is unknown: the next sync starts over

@@ -215,7 +215,8 @@ QCoro::Task<> GameController::setRank(HumanRank next)
     if (engineReady()) {
         // A restarted engine takes the rank chosen at its start.
         const std::function<QCoro::Task<>()> step = [e = engine(), chosen = rank_]() -> QCoro::Task<> {
-            HumanRank rank = chosen;  // arguments are named: see game_resume_store.cpp
+            // Named before the co_await: see "Temporaries in co_await expressions" in CONTRIBUTING.md.
+            HumanRank rank = chosen;
             co_await e->setRank(std::move(rank));
         };
         if (!co_await runEngineStep(step, QStringLiteral("换段位")))
@@ -386,10 +387,10 @@ QString GameController::resultText() const
 {
     // A loaded record's own result is the game's result.
     if (state_.isRecord && state_.recordResult)
-        return *gametexts::prettyResult(state_.recordResult);
+        return *game_texts::prettyResult(state_.recordResult);
     const std::optional<BoardEval> &judged = judgeResult();
-    return gametexts::resultSentence(state_.resignedColor,
-                                     judged ? std::optional<double>(judged->blackLead) : std::nullopt, score());
+    return game_texts::resultSentence(state_.resignedColor,
+                                      judged ? std::optional<double>(judged->blackLead) : std::nullopt, score());
 }
 
 ScoreResult GameController::score() const
@@ -407,8 +408,8 @@ QString GameController::exportSgf() const
             result = state_.recordResult->toStdString();
         } else {
             const std::optional<BoardEval> &judged = judgeResult();
-            result = gametexts::sgfResult(state_.resignedColor,
-                                          judged ? std::optional<double>(judged->blackLead) : std::nullopt, score())
+            result = game_texts::sgfResult(state_.resignedColor,
+                                           judged ? std::optional<double>(judged->blackLead) : std::nullopt, score())
                          .toStdString();
         }
     }
@@ -434,7 +435,7 @@ QCoro::Task<> GameController::importRecord(SgfGame record, std::optional<Stone> 
 {
     QPointer<GameController> self(this);
     // Refused before anything changes: the board cannot hold this record.
-    if (auto reason = gametexts::unplayableRecordReason(record))
+    if (auto reason = game_texts::unplayableRecordReason(record))
         throw SgfImportError(reason->toStdString());
 
     if (hooks_.beforeGameChange) {
@@ -451,7 +452,7 @@ QCoro::Task<> GameController::importRecord(SgfGame record, std::optional<Stone> 
     if (!self)
         co_return;
     GameState next =
-        GameState::played(std::make_shared<GoGame>(gametexts::replayRecord(record, record.size, record.komi)),
+        GameState::played(std::make_shared<GoGame>(game_texts::replayRecord(record, record.size, record.komi)),
                           state_.humanColor);
     next.isRecord = true;
     next.reviewOnly = onlyReview;
@@ -523,7 +524,7 @@ QCoro::Task<> GameController::loadStoneLabelMode()
         const std::optional<QString> text = co_await preference_file::read(std::move(name));
         if (!self || !text)
             co_return;
-        stoneLabelMode_ = gametexts::stoneLabelModeFromText(*text);
+        stoneLabelMode_ = game_texts::stoneLabelModeFromText(*text);
         notifyListeners();
     } catch (...) {
         // An unreadable preference leaves the labels off.
@@ -539,14 +540,14 @@ std::vector<LabelMark> GameController::stoneLabels(const std::unordered_set<Poin
         return {};
     const GoBoard &board = review.reviewing ? review.board->board() : state_.game->board();
     if (stoneLabelMode_ == StoneLabelMode::coordinate)
-        return gametexts::coordinateLabels(board, exclude);
+        return game_texts::coordinateLabels(board, exclude);
     if (review.reviewing) {
         const std::size_t count = std::size_t(std::max(0, review.trialActive ? review.trialStart : review.cursor));
-        return gametexts::moveNumberLabels(board, review.moves, count, exclude);
+        return game_texts::moveNumberLabels(board, review.moves, count, exclude);
     }
     const auto &moves = state_.game->moves();
     const std::size_t count = session_.trialActive ? std::size_t(std::max(0, session_.trialStart)) : moves.size();
-    return gametexts::moveNumberLabels(board, moves, count, exclude);
+    return game_texts::moveNumberLabels(board, moves, count, exclude);
 }
 
 void GameController::toggleTerritory()

@@ -57,7 +57,7 @@ std::optional<BoardEval> evenedOn(const GoBoard &board, std::optional<BoardEval>
 
 qint64 GameController::boardKey() const
 {
-    return analysismath::boardKey(state_.game->board(), state_.game->toPlay(), size_);
+    return analysis_math::boardKey(state_.game->board(), state_.game->toPlay(), size_);
 }
 
 std::optional<PositionAnalysis> GameController::deepAnalysis() const
@@ -194,9 +194,9 @@ QCoro::Task<> GameController::runShownRequest(QCoro::Task<> (GameController::*re
                 if (self->engine())
                     self->engine()->resumeAnalysis();
                 if (failure)
-                    qDebug().noquote() << prefix + gametexts::failureText(failure);
+                    qDebug().noquote() << prefix + game_texts::failureText(failure);
             } else if (failure) {
-                self->showError(prefix + gametexts::failureText(failure), failure);
+                self->showError(prefix + game_texts::failureText(failure), failure);
             }
         }
         ended.complete(true);
@@ -299,7 +299,7 @@ QCoro::Task<std::optional<PositionAnalysis>> GameController::quietDeepAnalyze()
         co_await inForeground(job);
     } catch (...) {
         qDebug().noquote() << QStringLiteral("quietDeepAnalyze 失败：")
-                                  + gametexts::failureText(std::current_exception());
+                                  + game_texts::failureText(std::current_exception());
         co_return std::nullopt;
     }
     co_return answer;
@@ -316,7 +316,8 @@ QCoro::Task<std::optional<BoardEval>> GameController::quietEvaluate()
     try {
         co_await inForeground(job);
     } catch (...) {
-        qDebug().noquote() << QStringLiteral("quietEvaluate 失败：") + gametexts::failureText(std::current_exception());
+        qDebug().noquote() << QStringLiteral("quietEvaluate 失败：")
+                                  + game_texts::failureText(std::current_exception());
         co_return std::nullopt;
     }
     co_return answer;
@@ -379,7 +380,7 @@ QCoro::Task<> GameController::finalScoreJob(RequestOrigin origin)
         if (!self)
             co_return;
         if (result && lead) {
-            result->blackLead = analysismath::finalLead(*lead, *state_.game);
+            result->blackLead = analysis_math::finalLead(*lead, *state_.game);
             result->visits = 0;
         }
         if (stillAt(origin) && !judgeResult())

@@ -68,7 +68,7 @@ QCoro::Task<bool> GameController::loadUnfinishedGame()
                 : GameMode::vsAI;
     const HumanRank previousRank = rank_;
     rank_ = humanRankByProfile(record->rankProfile).value_or(defaultHumanRank());
-    GameState next = GameState::played(std::make_shared<GoGame>(gametexts::replayRecord(parsed, size_, komi_)),
+    GameState next = GameState::played(std::make_shared<GoGame>(game_texts::replayRecord(parsed, size_, komi_)),
                                        record->humanColor == QStringLiteral("white") ? Stone::white : Stone::black);
     next.cloudGameId = record->cloudGameId;
     next.cloudUploaded = record->cloudGameId.has_value();

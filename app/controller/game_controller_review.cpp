@@ -96,7 +96,7 @@ int GameController::reviewTotal() const
 std::optional<QString> GameController::reviewResultText() const
 {
     if (state_.isRecord)
-        return gametexts::prettyResult(state_.recordResult);
+        return game_texts::prettyResult(state_.recordResult);
     if (isOver())
         return resultText();
     return std::nullopt;

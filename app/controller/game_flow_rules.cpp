@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace gameflow {
+namespace game_flow_rules {
 
 namespace {
 
@@ -64,7 +64,7 @@ std::optional<bool> humanWon(bool vsAI, Stone humanColor, std::optional<Stone> r
     if (!vsAI)
         return std::nullopt;
     const std::optional<double> judgedLead = judgement ? std::optional<double>(judgement->blackLead) : std::nullopt;
-    return gametexts::winner(resignedColor, judgedLead, score) == humanColor;
+    return game_texts::winner(resignedColor, judgedLead, score) == humanColor;
 }
 
 bool shouldUpload(const UploadCase &c)
@@ -118,4 +118,4 @@ QString saveFileName(const QDateTime &localTime)
     return QStringLiteral("对局_") + stamp + QStringLiteral(".sgf");
 }
 
-}  // namespace gameflow
+}  // namespace game_flow_rules

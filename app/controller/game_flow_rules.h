@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-namespace gameflow {
+namespace game_flow_rules {
 
 // A judgement this clear ends the game when the player accepts it; otherwise the game is undecided.
 bool judgementDecisive(double blackWinrate);
@@ -32,7 +32,7 @@ QString undecidedText(const BoardEval &eval);
 QString resultDetail(bool resigned, const std::optional<BoardEval> &judgement, const ScoreResult &score);
 
 // Whether the human won: none outside play against the AI. The winner is the one the result
-// sentence names (gametexts::winner).
+// sentence names (game_texts::winner).
 std::optional<bool> humanWon(bool vsAI, Stone humanColor, std::optional<Stone> resignedColor,
                              const std::optional<BoardEval> &judgement, const ScoreResult &score);
 
@@ -64,4 +64,4 @@ std::optional<ReviewSummary> reviewSummary(const std::vector<MoveAnalysis> &anal
 // "对局_2026-03-07-21-05.sgf" for a local time of 2026-03-07 21:05.
 QString saveFileName(const QDateTime &localTime);
 
-}  // namespace gameflow
+}  // namespace game_flow_rules

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <unordered_map>
 
-namespace gametexts {
+namespace game_texts {
 
 namespace {
 
@@ -217,4 +217,4 @@ QString failureText(const std::exception_ptr &failure)
     }
 }
 
-}  // namespace gametexts
+}  // namespace game_texts

@@ -13,7 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace gametexts {
+namespace game_texts {
 
 // The text of an engine job's failure: the engine's own form for GoEngineException, else the message.
 QString failureText(const std::exception_ptr &failure);
@@ -74,4 +74,4 @@ QString recordLoadedText(const RefusedMoves &refused);
 // The captures of each colour over a game's moves: (by Black, by White).
 std::pair<int, int> capturedCounts(const std::vector<Move> &moves);
 
-}  // namespace gametexts
+}  // namespace game_texts

@@ -238,7 +238,7 @@ QCoro::Task<> ReviewBoard::showVariation(int initialStep)
         if (!self)
             co_return;
         if (failure) {
-            qDebug().noquote() << QStringLiteral("看变化失败：") + gametexts::failureText(failure);
+            qDebug().noquote() << QStringLiteral("看变化失败：") + game_texts::failureText(failure);
             co_return;
         }
         if (!state_.reviewing || state_.board != board || state_.cursor != cursor)

@@ -9,7 +9,8 @@ namespace {
 BannerLook againstAiRow(const BannerState &s)
 {
     if (s.engineRestarting)
-        return BannerLook{BannerIcon::refresh, QStringLiteral("AI 引擎意外退出，正在自动重启并恢复棋局…"), BannerColour::notice};
+        return BannerLook{BannerIcon::refresh, QStringLiteral("AI 引擎意外退出，正在自动重启并恢复棋局…"),
+                          BannerColour::notice};
     if (s.engineStartingNotice && s.engineFirstRunNotice)
         return BannerLook{BannerIcon::hourglass,
                           QStringLiteral("首次运行正在优化 AI 引擎，机器越老越慢，请耐心等待、不要关闭——只需这一次"),

@@ -57,9 +57,10 @@ TEST(ReviewRules, SeverityAtTheBoundsIsTheSameInEveryUse)
         const std::vector<MoveAnalysis> game{entry(0, std::nullopt, std::nullopt, 0.5), move};
         const std::optional<std::size_t> worst = FactSheets::worstMoveIndex(game, Stone::black);
         EXPECT_EQ(worst, r.expected == LossSeverity::none ? std::nullopt : std::optional<std::size_t>(1));
-        EXPECT_EQ(gameflow::isBlunder(move), r.expected == LossSeverity::blunder);
-        EXPECT_EQ(gameflow::isMistake(move), r.expected != LossSeverity::none);
-        const std::optional<gameflow::ReviewSummary> summary = gameflow::reviewSummary(game, Stone::black);
+        EXPECT_EQ(game_flow_rules::isBlunder(move), r.expected == LossSeverity::blunder);
+        EXPECT_EQ(game_flow_rules::isMistake(move), r.expected != LossSeverity::none);
+        const std::optional<game_flow_rules::ReviewSummary> summary =
+            game_flow_rules::reviewSummary(game, Stone::black);
         ASSERT_TRUE(summary);
         EXPECT_EQ(summary->blunderCount, r.expected == LossSeverity::blunder ? 1 : 0);
         EXPECT_EQ(summary->mistakeCount, r.expected != LossSeverity::none ? 1 : 0);  // blunders included

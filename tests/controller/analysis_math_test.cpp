@@ -4,7 +4,7 @@
 
 #include <limits>
 
-using namespace analysismath;
+using namespace analysis_math;
 
 namespace {
 

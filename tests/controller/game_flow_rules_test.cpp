@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace gameflow;
+using namespace game_flow_rules;
 
 namespace {
 

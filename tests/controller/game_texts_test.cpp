@@ -7,7 +7,7 @@
 
 #include <optional>
 
-using namespace gametexts;
+using namespace game_texts;
 
 namespace {
 

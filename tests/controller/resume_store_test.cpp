@@ -76,14 +76,14 @@ TEST(ResumeFormat, ReadingIsTolerant)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.json);
-        const auto g = resumeformat::fromJson(QJsonDocument::fromJson(k.json).object());
+        const auto g = game_resume_store::fromJson(QJsonDocument::fromJson(k.json).object());
         EXPECT_EQ(g.has_value(), k.readable);
         if (g && k.check)
             k.check(*g);
     }
-    EXPECT_THROW(resumeformat::fromJson(QJsonDocument::fromJson(R"j({"sgf":"x","boardSize":"19"})j").object()),
+    EXPECT_THROW(game_resume_store::fromJson(QJsonDocument::fromJson(R"j({"sgf":"x","boardSize":"19"})j").object()),
                  std::runtime_error);
-    EXPECT_THROW(resumeformat::fromJson(QJsonDocument::fromJson(R"j({"sgf":"x","komi":true})j").object()),
+    EXPECT_THROW(game_resume_store::fromJson(QJsonDocument::fromJson(R"j({"sgf":"x","komi":true})j").object()),
                  std::runtime_error);
 }
 
@@ -100,15 +100,15 @@ TEST(ResumeFormat, WrittenRecordReadsBackTheSame)
     g.recordKey = "0f8e4c1a-2b3d-4e5f-8a9b-0c1d2e3f4a5b";
     g.ownerId = 42;
     g.savedAt = QDateTime(QDate(2026, 12, 16), QTime(15, 0, 1, 250));
-    const QJsonObject o = resumeformat::toJson(g);
+    const QJsonObject o = game_resume_store::toJson(g);
     EXPECT_EQ(o.keys().size(), 10);
-    EXPECT_EQ(resumeformat::fromJson(o), g);
+    EXPECT_EQ(game_resume_store::fromJson(o), g);
     g.cloudGameId.reset();
     g.recordKey.reset();
     g.ownerId.reset();
-    EXPECT_FALSE(resumeformat::toJson(g).contains("ownerId"));
-    EXPECT_FALSE(resumeformat::toJson(g).contains("cloudGameId"));
-    EXPECT_FALSE(resumeformat::toJson(g).contains("recordKey"));
+    EXPECT_FALSE(game_resume_store::toJson(g).contains("ownerId"));
+    EXPECT_FALSE(game_resume_store::toJson(g).contains("cloudGameId"));
+    EXPECT_FALSE(game_resume_store::toJson(g).contains("recordKey"));
 }
 
 using ResumeStore = ControllerTest;

@@ -119,7 +119,8 @@ TEST_F(Engine, MissingFilesAndAHalfWayStart)
     LocalKataGoEngine &failing = create();
     EXPECT_TRUE(engineFailureOf(failing.start()).startsWith(QStringLiteral("AI 引擎进程已退出（退出码 3）")));
     EXPECT_EQ(failing.status(), EngineStatus::stopped);
-    EXPECT_EQ(liveEngineChildren(), 0);
+    // The other process was killed when the first failed; its exit comes through the event loop.
+    EXPECT_TRUE(testsupport::waitFor([] { return liveEngineChildren() == 0; }));
     // The restart gets past the crash.
     runTask(create().start());
     EXPECT_EQ(engine->status(), EngineStatus::ready);

@@ -115,7 +115,8 @@ TEST_F(RootNavigatorTest, BarrierDismissesWithNullUnlessTheRouteForbidsItAndEsca
 }
 
 // A route opens with the keyboard in its first field (in tab order, a field that takes typing),
-// else on itself; closing it gives the focus back to what had it before.
+// else on its first control, never on its frame; closing it gives the focus back to what had it
+// before.
 TEST_F(RootNavigatorTest, ARouteTakesTheFocusIntoItsFirstFieldAndGivesItBack)
 {
     auto *typed = new QLineEdit(home);
@@ -142,10 +143,10 @@ TEST_F(RootNavigatorTest, ARouteTakesTheFocusIntoItsFirstFieldAndGivesItBack)
 
     auto *message = dialog({200, 100});
     new QVBoxLayout(message);
-    message->layout()->addWidget(new QPushButton("好"));
+    auto *ok = new QPushButton("好");
+    message->layout()->addWidget(ok);
     auto withoutFields = push(navigator, message);
-    QWidget *focused = navigator.focusWidget();
-    EXPECT_TRUE(focused && focused->isAncestorOf(message));  // the route's frame: Escape and Tab work
+    EXPECT_EQ(navigator.focusWidget(), ok);  // Enter and Space press it at once
 
     navigator.pop();
     EXPECT_EQ(navigator.focusWidget(), first);

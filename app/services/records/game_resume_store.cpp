@@ -17,7 +17,7 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace resumeformat {
+namespace game_resume_store {
 
 QJsonObject toJson(const ResumableGame &game)
 {
@@ -104,7 +104,7 @@ std::optional<ResumableGame> fromJson(const QJsonObject &o)
     return g;
 }
 
-}  // namespace resumeformat
+}  // namespace game_resume_store
 
 GameResumeStore &GameResumeStore::instance()
 {
@@ -145,7 +145,7 @@ std::optional<ResumableGame> GameResumeStore::readAt(const QString &path)
             throw std::runtime_error(error.errorString().toStdString());
         if (!doc.isObject())
             return std::nullopt;
-        return resumeformat::fromJson(doc.object());
+        return game_resume_store::fromJson(doc.object());
     } catch (const std::exception &error) {
         qDebug().noquote()
             << QStringLiteral("GameResumeStore.load 失败（%1）：%2").arg(path, QString::fromUtf8(error.what()));
@@ -206,7 +206,7 @@ QCoro::Task<> GameResumeStore::save(ResumableGame game)
         try {
             // The old file stays when the write fails (a full disk): the last good state is kept.
             private_file::write(pathFor(dir, game.ownerId),
-                                QJsonDocument(resumeformat::toJson(game)).toJson(QJsonDocument::Compact),
+                                QJsonDocument(game_resume_store::toJson(game)).toJson(QJsonDocument::Compact),
                                 private_file::Durability::synced);
             savesFailing.setValue(false);
             // A game begun without an account now belongs to the user.

@@ -31,14 +31,14 @@ struct ResumableGame {
     friend bool operator==(const ResumableGame &, const ResumableGame &) = default;
 };
 
-namespace resumeformat {
+namespace game_resume_store {
 
 QJsonObject toJson(const ResumableGame &game);
 // None for a record without SGF text; throws std::runtime_error for a value of the wrong kind in a
 // numeric field.
 std::optional<ResumableGame> fromJson(const QJsonObject &object);
 
-}  // namespace resumeformat
+}  // namespace game_resume_store
 
 class GameResumeStore {
 public:

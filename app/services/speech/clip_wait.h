@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace clipwait {
+namespace clip_wait {
 
 // Woken with `remainingNs` left before the clip's end: the milliseconds to wait on (at least 1,
 // rounded up so that the next wake is not early in its turn), or none once the end is reached.
@@ -18,4 +18,4 @@ inline std::optional<qint64> waitOnMs(qint64 remainingNs)
     return (remainingNs + 999'999) / 1'000'000;
 }
 
-}  // namespace clipwait
+}  // namespace clip_wait

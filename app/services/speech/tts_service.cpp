@@ -166,7 +166,7 @@ QCoro::Task<> TtsService::playPath(QString path)
     playTimer_->setTimerType(Qt::PreciseTimer);
     const QDeadlineTimer clipEnd(lengthMs + clipGapMs_, Qt::PreciseTimer);
     connect(playTimer_, &QTimer::timeout, this, [this, clipEnd] {
-        if (const std::optional<qint64> more = clipwait::waitOnMs(clipEnd.remainingTimeNSecs()); more && playTimer_) {
+        if (const std::optional<qint64> more = clip_wait::waitOnMs(clipEnd.remainingTimeNSecs()); more && playTimer_) {
             playTimer_->start(int(*more));
             return;
         }

@@ -16,16 +16,16 @@ QString colourName(Stone stone)
 
 std::optional<bool> humanWon(const GameController &c)
 {
-    return gameflow::humanWon(c.mode() == GameMode::vsAI, c.humanColor(), c.resignedColor(), c.judgeResult(),
-                              c.score());
+    return game_flow_rules::humanWon(c.mode() == GameMode::vsAI, c.humanColor(), c.resignedColor(), c.judgeResult(),
+                                     c.score());
 }
 
 bool shouldUpload(const GameController &c, bool finished, bool alreadyUploaded)
 {
-    return gameflow::shouldUpload({.finished = finished,
-                                   .moves = int(c.game()->moves().size()),
-                                   .isRecord = c.isRecord(),
-                                   .alreadyUploaded = alreadyUploaded});
+    return game_flow_rules::shouldUpload({.finished = finished,
+                                          .moves = int(c.game()->moves().size()),
+                                          .isRecord = c.isRecord(),
+                                          .alreadyUploaded = alreadyUploaded});
 }
 
 GameRecordUpload gameRecord(GameController &c, bool finished, std::optional<qint64> id)
@@ -47,7 +47,7 @@ GameRecordUpload gameRecord(GameController &c, bool finished, std::optional<qint
         record.result = c.resultText();
         record.humanWon = humanWon(c);
     } else {
-        record.result = gameflow::unfinishedResult(moves);
+        record.result = game_flow_rules::unfinishedResult(moves);
     }
     record.sgf = c.exportSgf();
     record.gameKey = c.ensureRecordKey();
@@ -63,7 +63,7 @@ std::optional<GameRecordUpload> reviewSummary(const GameController &c, std::opti
         focus = c.humanColor();
     if (!id || !focus)
         return std::nullopt;
-    const std::optional<gameflow::ReviewSummary> figures = gameflow::reviewSummary(c.analyses(), *focus);
+    const std::optional<game_flow_rules::ReviewSummary> figures = game_flow_rules::reviewSummary(c.analyses(), *focus);
     if (!figures)
         return std::nullopt;
     GameRecordUpload summary;

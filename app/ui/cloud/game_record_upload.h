@@ -11,7 +11,7 @@ class GameController;
 namespace record_upload {
 
 // Whether the human won: none outside vsAI; else whether the human is the winner that the result
-// sentence names (gametexts::winner), so that the cloud's win or loss agrees with the screen.
+// sentence names (game_texts::winner), so that the cloud's win or loss agrees with the screen.
 std::optional<bool> humanWon(const GameController &c);
 
 // Whether the game qualifies: a game without moves never; a finished one always; an unfinished

@@ -87,7 +87,7 @@ FlowDialog *resultDialog(const GameController &c, bool loadedResult)
     dialog->addText(c.resultText(), 17, true)->setObjectName(QStringLiteral("resultText"));
     if (!loadedResult) {
         dialog->content()->addSpacing(6);
-        dialog->addText(gameflow::resultDetail(c.resignedColor().has_value(), c.judgeResult(), c.score()), 14)
+        dialog->addText(game_flow_rules::resultDetail(c.resignedColor().has_value(), c.judgeResult(), c.score()), 14)
             ->setObjectName(QStringLiteral("resultDetail"));
     }
     if (!loadedResult && !AuthService::instance().isLoggedIn()) {
@@ -135,12 +135,12 @@ void GamePage::runJudge()
             co_return;
         }
         const BoardEval judged = *c->judgeResult();
-        if (gameflow::judgementDecisive(judged.blackWinrate)) {
+        if (game_flow_rules::judgementDecisive(judged.blackWinrate)) {
             auto *dialog = new FlowDialog(QStringLiteral("AI 判定结果"), Icon::trophy);
             dialog->setObjectName(QStringLiteral("judgeDialog"));
-            dialog->addText(gameflow::judgementHeadline(judged), 20, true)
+            dialog->addText(game_flow_rules::judgementHeadline(judged), 20, true)
                 ->setObjectName(QStringLiteral("judgeHeadline"));
-            theme::setLook(dialog->addText(gameflow::judgementWinrateLine(judged), 13), "muted");
+            theme::setLook(dialog->addText(game_flow_rules::judgementWinrateLine(judged), 13), "muted");
             dialog->addText(QStringLiteral(
                 "棋盘上已标出双方归属。接受即按此结果结束本局；若还有官子或死活没下完，可以继续下完再判。"));
             dialog->addButton(QStringLiteral("继续下棋"), FlowDialog::ButtonStyle::text, false,
@@ -161,7 +161,7 @@ void GamePage::runJudge()
             co_return;
         auto *dialog = new FlowDialog(QStringLiteral("胜负未定"));
         dialog->setObjectName(QStringLiteral("undecidedDialog"));
-        dialog->addText(gameflow::undecidedText(judged))->setObjectName(QStringLiteral("undecidedText"));
+        dialog->addText(game_flow_rules::undecidedText(judged))->setObjectName(QStringLiteral("undecidedText"));
         dialog->addButton(QStringLiteral("继续下棋"), FlowDialog::ButtonStyle::filledGreen, true,
                           QStringLiteral("undecidedOk"));
         co_await FlowDialog::run(self, dialog);
@@ -254,14 +254,14 @@ void GamePage::openGame()
             co_return;
         try {
             const QString &chosen = *path;
-            sgffiles::GameFile file = co_await sgffiles::readGameRecord(chosen);
+            sgf_files::GameFile file = co_await sgf_files::readGameRecord(chosen);
             if (!self)
                 co_return;
             co_await self->c_->importRecord(std::move(file.record));
             // Moves the board refused are left out: the player hears of them.
             const auto kind = file.refused.count == 0 ? AppToastKind::success : AppToastKind::info;
             if (self && self->isVisible())
-                toast(gametexts::recordLoadedText(file.refused), kind);
+                toast(game_texts::recordLoadedText(file.refused), kind);
         } catch (const std::exception &error) {
             if (self && self->isVisible())
                 toast(QStringLiteral("打开失败：") + errorText(error), AppToastKind::error);
@@ -285,11 +285,11 @@ void GamePage::saveGame()
     }
     auto run = [](QPointer<GamePage> self, QString text) -> QCoro::Task<> {
         const std::optional<QString> path =
-            co_await self->files_.saveDialog(gameflow::saveFileName(QDateTime::currentDateTime()));
+            co_await self->files_.saveDialog(game_flow_rules::saveFileName(QDateTime::currentDateTime()));
         if (!path || !self)
             co_return;
         try {
-            sgffiles::writeGameFile(*path, text);
+            sgf_files::writeGameFile(*path, text);
             if (self && self->isVisible())
                 toast(QStringLiteral("已保存棋谱"), AppToastKind::success);
         } catch (const std::exception &error) {

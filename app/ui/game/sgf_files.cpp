@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-namespace sgffiles {
+namespace sgf_files {
 
 namespace {
 
@@ -62,7 +62,7 @@ QCoro::Task<GameFile> readGameRecord(QString path)
 {
     auto read = [path] {
         GameFile file{parseSgf(readGameFile(path).toStdString()), {}};
-        file.refused = gametexts::refusedRecordMoves(file.record);
+        file.refused = game_texts::refusedRecordMoves(file.record);
         return file;
     };
     co_return co_await toolkit::onWorker(std::move(read));
@@ -83,4 +83,4 @@ void writeGameFile(const QString &path, const QString &text)
     }
 }
 
-}  // namespace sgffiles
+}  // namespace sgf_files

@@ -8,7 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
-namespace sgffiles {
+namespace sgf_files {
 
 // Larger than any real game record; such a file is refused before it is read.
 inline constexpr qint64 kMaxGameFileBytes = 8 * 1024 * 1024;
@@ -23,7 +23,7 @@ QString readGameFile(const QString &path);
 // A game file as read: its record, and the moves the board will refuse when it is replayed.
 struct GameFile {
     SgfGame record;
-    gametexts::RefusedMoves refused;
+    game_texts::RefusedMoves refused;
 };
 
 // The file read, decoded, parsed and checked on a worker thread (a large file keeps the event
@@ -36,4 +36,4 @@ QCoro::Task<GameFile> readGameRecord(QString path);
 // takes away (only regular files of exactly that form). Throws on any failure.
 void writeGameFile(const QString &path, const QString &text);
 
-}  // namespace sgffiles
+}  // namespace sgf_files

@@ -334,7 +334,7 @@ TEST(ClipWait, TheWaitNeverEndsBeforeTheClipWhateverTheTimerDoes)
             for (;;) {
                 nowNs += qint64(double(askedMs) * 1'000'000 * firesAt);
                 ++wakes;
-                const std::optional<qint64> more = clipwait::waitOnMs(endNs - nowNs);
+                const std::optional<qint64> more = clip_wait::waitOnMs(endNs - nowNs);
                 if (!more)
                     break;
                 EXPECT_GE(*more, 1);

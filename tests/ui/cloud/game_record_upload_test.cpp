@@ -154,7 +154,7 @@ TEST_F(OneVerdict, AnExactZeroHasTheSameWinnerOnTheScreenInTheRecordAndInTheClou
         const std::optional<Stone> screen = named(c->resultText());
         const std::optional<std::string> re = parseSgf(c->exportSgf().toStdString()).result;
         ASSERT_TRUE(re);
-        EXPECT_EQ(named(gametexts::prettyResult(QString::fromStdString(*re)).value_or(QString())), screen) << *re;
+        EXPECT_EQ(named(game_texts::prettyResult(QString::fromStdString(*re)).value_or(QString())), screen) << *re;
         const GameRecordUpload record = record_upload::gameRecord(*c, true, std::nullopt);
         EXPECT_EQ(record.result, c->resultText());
         EXPECT_EQ(record.humanWon, screen == k.human);

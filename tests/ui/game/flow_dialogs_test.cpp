@@ -296,7 +296,7 @@ TEST_F(GameFlowTest, OpenReadsOtherProgramsFilesAndRefusesWhatIsNoGame)
     {
         QFile f(huge);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(f.resize(sgffiles::kMaxGameFileBytes + 1));
+        ASSERT_TRUE(f.resize(sgf_files::kMaxGameFileBytes + 1));
     }
     // A FIFO would keep an ordinary open waiting for a writer for ever.
     const QString fifo = dir.filePath("pipe.sgf");
@@ -363,7 +363,7 @@ TEST_F(GameFlowTest, ALargeRecordIsReadWhileTheEventLoopRunsAndRefusedPastTheMov
         for (int i = 0; i < 300000; ++i)
             text += ";B[aa];W[bb]";
         text += ")";
-        ASSERT_LT(text.size(), sgffiles::kMaxGameFileBytes);
+        ASSERT_LT(text.size(), sgf_files::kMaxGameFileBytes);
         QFile f(big);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_EQ(f.write(text), text.size());
@@ -372,7 +372,7 @@ TEST_F(GameFlowTest, ALargeRecordIsReadWhileTheEventLoopRunsAndRefusedPastTheMov
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(0);
-    auto reading = sgffiles::readGameRecord(big);
+    auto reading = sgf_files::readGameRecord(big);
     EXPECT_FALSE(reading.isReady());  // handed to a worker, not read on this thread
     const int ticksAtStart = ticks;
     const SgfGame record = runTask(std::move(reading)).record;

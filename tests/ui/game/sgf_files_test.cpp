@@ -45,7 +45,7 @@ TEST_F(SgfFilesTest, ASaveOnAFullDiskFailsKeepsTheOldFileAndLeavesNothingBesideI
     {
         const testsupport::FileSizeLimit full(512);
         try {
-            sgffiles::writeGameFile(game, longer);
+            sgf_files::writeGameFile(game, longer);
             ADD_FAILURE() << "a save on a full disk was reported as done";
         } catch (const std::runtime_error &error) {
             EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith("无法写入文件")) << error.what();
@@ -55,7 +55,7 @@ TEST_F(SgfFilesTest, ASaveOnAFullDiskFailsKeepsTheOldFileAndLeavesNothingBesideI
     EXPECT_EQ(entries(folder), QStringList{"对局.sgf"});
 
     // With room again the save replaces the file whole and keeps the player's rights on it.
-    sgffiles::writeGameFile(game, longer);
+    sgf_files::writeGameFile(game, longer);
     EXPECT_EQ(contentOf(game), longer.toUtf8());
     EXPECT_EQ(modeOf(game), 0640u);
     EXPECT_EQ(entries(folder), QStringList{"对局.sgf"});
@@ -76,7 +76,7 @@ TEST_F(SgfFilesTest, ASaveKilledHalfWayKeepsTheOldFileAndLeavesNothingBesideIt)
         limit.rlim_cur = 512;
         setrlimit(RLIMIT_FSIZE, &limit);
         try {
-            sgffiles::writeGameFile(game, text);
+            sgf_files::writeGameFile(game, text);
         } catch (...) {}
         ::_exit(0);
     }
@@ -90,7 +90,7 @@ TEST_F(SgfFilesTest, ASaveKilledHalfWayKeepsTheOldFileAndLeavesNothingBesideIt)
     // between naming and renaming), the next save of the file takes it away; others stay.
     put(dir.filePath("对局.sgf.tmp.Ab12Cd"), "half a game");
     put(dir.filePath("对局.sgf.notes"), "the player's own");
-    sgffiles::writeGameFile(game, text);
+    sgf_files::writeGameFile(game, text);
     EXPECT_EQ(entries(folder), (QStringList{"对局.sgf", "对局.sgf.notes"}));
 }
 
@@ -101,13 +101,13 @@ TEST_F(SgfFilesTest, ALinkIsFollowedToThePlayersFileAndANewFileTakesTheUsualRigh
     put(target, kSaved);
     const QString link = dir.filePath("latest.sgf");
     ASSERT_TRUE(QFile::link(target, link));
-    EXPECT_EQ(sgffiles::readGameFile(link), QString::fromUtf8(kSaved));
-    sgffiles::writeGameFile(link, longer);
+    EXPECT_EQ(sgf_files::readGameFile(link), QString::fromUtf8(kSaved));
+    sgf_files::writeGameFile(link, longer);
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(contentOf(target), longer.toUtf8());
 
     const mode_t mask = ::umask(022);
-    sgffiles::writeGameFile(game, longer);
+    sgf_files::writeGameFile(game, longer);
     ::umask(mask);
     EXPECT_EQ(modeOf(game), 0644u);
 }
@@ -123,7 +123,7 @@ TEST_F(SgfFilesTest, OnlyARegularFileIsOpenedAndNothingWaitsOnOne)
         QElapsedTimer clock;
         clock.start();
         try {
-            testsupport::runTask(sgffiles::readGameRecord(path), std::chrono::seconds(5));
+            testsupport::runTask(sgf_files::readGameRecord(path), std::chrono::seconds(5));
             ADD_FAILURE() << "opened";
         } catch (const std::runtime_error &error) {
             EXPECT_EQ(QString::fromUtf8(error.what()), "这不是普通文件，不是棋谱文件");
@@ -136,7 +136,7 @@ TEST_F(SgfFilesTest, OnlyARegularFileIsOpenedAndNothingWaitsOnOne)
         ::close(writer);
 
     try {
-        sgffiles::writeGameFile(fifo, longer);
+        sgf_files::writeGameFile(fifo, longer);
         ADD_FAILURE() << "saved into a FIFO";
     } catch (const std::runtime_error &error) {
         EXPECT_EQ(QString::fromUtf8(error.what()), "这里不是普通文件，不能存为棋谱");
