@@ -102,6 +102,51 @@ qsizetype HttpResponseParser::feedHead(QByteArrayView input)
     return used;
 }
 
+// The header lines after the status line, an old-style continuation joined to the value before it.
+bool HttpResponseParser::readHeaderLines(const QList<QByteArray> &lines,
+                                         QList<std::pair<QByteArray, QByteArray>> &headers)
+{
+    for (const QByteArray &raw : lines) {
+        const QByteArray line = withoutCr(raw);
+        if ((line.startsWith(' ') || line.startsWith('\t')) && !headers.isEmpty()) {
+            headers.last().second += ' ' + line.trimmed();
+            continue;
+        }
+        const qsizetype colon = line.indexOf(':');
+        const QByteArray name = colon > 0 ? line.first(colon) : QByteArray();
+        if (!isToken(name)) {
+            fail("a header line without a name");
+            return false;
+        }
+        headers.append({name, line.mid(colon + 1).trimmed()});
+    }
+    return true;
+}
+
+// What the headers say of the body's framing: a length, and whether a coding (the last one
+// chunked or not) was given. False, failed, for a length that is no length.
+bool HttpResponseParser::readFraming(const QList<std::pair<QByteArray, QByteArray>> &headers,
+                                     std::optional<qint64> &length, bool &chunked, bool &encoded)
+{
+    for (const auto &[name, value] : headers) {
+        if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0) {
+            encoded = true;
+            chunked = value.split(',').last().trimmed().compare("chunked", Qt::CaseInsensitive) == 0;
+        } else if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+            bool ok = false;
+            const qint64 given = value.toLongLong(&ok);
+            const bool digits = !value.isEmpty()
+                                && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+            if (!ok || !digits || (length && *length != given)) {
+                fail("a length that is no length");
+                return false;
+            }
+            length = given;
+        }
+    }
+    return true;
+}
+
 // One head: an interim 1xx one is passed over (answers true: the head that follows counts), a
 // final one sets the body's framing (answers false, as does a failure).
 bool HttpResponseParser::readHead(QByteArrayView head)
@@ -123,21 +168,8 @@ bool HttpResponseParser::readHead(QByteArrayView head)
         return false;
     }
     QList<std::pair<QByteArray, QByteArray>> headers;
-    for (const QByteArray &raw : lines) {
-        const QByteArray line = withoutCr(raw);
-        if ((line.startsWith(' ') || line.startsWith('\t')) && !headers.isEmpty()) {
-            // An old-style continuation of the previous header's value.
-            headers.last().second += ' ' + line.trimmed();
-            continue;
-        }
-        const qsizetype colon = line.indexOf(':');
-        const QByteArray name = colon > 0 ? line.first(colon) : QByteArray();
-        if (!isToken(name)) {
-            fail("a header line without a name");
-            return false;
-        }
-        headers.append({name, line.mid(colon + 1).trimmed()});
-    }
+    if (!readHeaderLines(lines, headers))
+        return false;
     if (status < 200) {
         if (status == 101) {
             fail("a protocol switch nobody asked for");
@@ -150,23 +182,8 @@ bool HttpResponseParser::readHead(QByteArrayView head)
     std::optional<qint64> length;
     bool chunked = false;
     bool encoded = false;
-    for (const auto &[name, value] : std::as_const(headers)) {
-        if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0) {
-            encoded = true;
-            // The last coding tells whether the body is chunked.
-            chunked = value.split(',').last().trimmed().compare("chunked", Qt::CaseInsensitive) == 0;
-        } else if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
-            bool ok = false;
-            const qint64 given = value.toLongLong(&ok);
-            const bool digits = !value.isEmpty()
-                                && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
-            if (!ok || !digits || (length && *length != given)) {
-                fail("a length that is no length");
-                return false;
-            }
-            length = given;
-        }
-    }
+    if (!readFraming(headers, length, chunked, encoded))
+        return false;
     status_ = status;
     reason_ = parts.size() > 2 ? statusLine.mid(parts.at(0).size() + parts.at(1).size() + 2) : QByteArray();
     headers_ = std::move(headers);
@@ -219,34 +236,42 @@ qsizetype HttpResponseParser::feedChunked(QByteArrayView input, QByteArray &body
             fail("a chunk line too long");
             return used;
         }
-        switch (chunk_) {
-        case Chunk::dataEnd:
-            if (!line.isEmpty()) {
-                fail("a chunk longer than its size");
-                return used;
-            }
-            chunk_ = Chunk::size;
-            break;
-        case Chunk::trailer:
-            if (line.isEmpty())
-                state_ = State::done;
-            break;
-        default: {
-            const qsizetype extension = line.indexOf(';');
-            const QByteArray digits = (extension < 0 ? line : line.first(extension)).trimmed();
-            bool ok = false;
-            const qint64 size = digits.size() <= 15 ? digits.toLongLong(&ok, 16) : -1;
-            if (!ok || size < 0 || digits.startsWith('+') || digits.startsWith('-')) {
-                fail("a chunk size that is no number");
-                return used;
-            }
-            left_ = size;
-            chunk_ = size == 0 ? Chunk::trailer : Chunk::data;
-            break;
-        }
-        }
+        if (!readChunkLine(line))
+            return used;
     }
     return used;
+}
+
+// A line of the chunked body: the end of a chunk's data, a trailer, or a chunk's size. False,
+// failed, for a line that is none of them.
+bool HttpResponseParser::readChunkLine(const QByteArray &line)
+{
+    switch (chunk_) {
+    case Chunk::dataEnd:
+        if (!line.isEmpty()) {
+            fail("a chunk longer than its size");
+            return false;
+        }
+        chunk_ = Chunk::size;
+        return true;
+    case Chunk::trailer:
+        if (line.isEmpty())
+            state_ = State::done;
+        return true;
+    default: {
+        const qsizetype extension = line.indexOf(';');
+        const QByteArray digits = (extension < 0 ? line : line.first(extension)).trimmed();
+        bool ok = false;
+        const qint64 size = digits.size() <= 15 ? digits.toLongLong(&ok, 16) : -1;
+        if (!ok || size < 0 || digits.startsWith('+') || digits.startsWith('-')) {
+            fail("a chunk size that is no number");
+            return false;
+        }
+        left_ = size;
+        chunk_ = size == 0 ? Chunk::trailer : Chunk::data;
+        return true;
+    }
+    }
 }
 
 void HttpResponseParser::closed()

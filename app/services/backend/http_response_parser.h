@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QList>
 
+#include <optional>
 #include <utility>
 
 namespace backend {
@@ -46,6 +47,10 @@ private:
 
     qsizetype feedHead(QByteArrayView input);
     bool readHead(QByteArrayView head);
+    bool readHeaderLines(const QList<QByteArray> &lines, QList<std::pair<QByteArray, QByteArray>> &headers);
+    bool readFraming(const QList<std::pair<QByteArray, QByteArray>> &headers, std::optional<qint64> &length,
+                     bool &chunked, bool &encoded);
+    bool readChunkLine(const QByteArray &line);
     qsizetype feedChunked(QByteArrayView input, QByteArray &body, qsizetype room);
     void fail(const char *why);
 
