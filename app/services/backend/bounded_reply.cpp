@@ -198,6 +198,20 @@ private:
         pumping_ = true;
         const bool hadHead = parser_.hasHead();
         const qsizetype had = body_.size();
+        takeArrived();
+        noteClosedConnection();
+        pumping_ = false;
+
+        if (!hadHead && parser_.hasHead())
+            publishHead();
+        if (body_.size() > had && !tellReader(body_.size() - had))
+            return;  // the reader aborted
+        finishAsParsed();
+    }
+
+    // Reads what has arrived into the parser while it takes it and there is room.
+    void takeArrived()
+    {
         for (;;) {
             if (inbound_.size() < kStep && socket_->bytesAvailable() > 0) {
                 inbound_ += socket_->read(kStep - inbound_.size());
@@ -208,32 +222,39 @@ private:
             inbound_.remove(0, used);
             const auto state = parser_.state();
             if (state == HttpResponseParser::State::done || state == HttpResponseParser::State::failed)
-                break;
+                return;
             // Nothing taken: no room, or nothing more has arrived.
             if (used == 0 && !(inbound_.isEmpty() && socket_->bytesAvailable() > 0))
-                break;
-        }
-        if (parser_.state() == HttpResponseParser::State::body && inbound_.isEmpty() && socket_->bytesAvailable() == 0
-            && socket_->state() == QAbstractSocket::UnconnectedState)
-            parser_.closed();
-        if (parser_.state() == HttpResponseParser::State::head && socket_->state() == QAbstractSocket::UnconnectedState
-            && socket_->bytesAvailable() == 0)
-            parser_.closed();
-        pumping_ = false;
-
-        if (!hadHead && parser_.hasHead())
-            publishHead();
-        if (body_.size() > had) {
-            received_ += body_.size() - had;
-            Q_EMIT readyRead();
-            if (isFinished())
-                return;  // the reader aborted
-            Q_EMIT downloadProgress(received_, header(QNetworkRequest::ContentLengthHeader).isValid()
-                                                   ? header(QNetworkRequest::ContentLengthHeader).toLongLong()
-                                                   : -1);
-            if (isFinished())
                 return;
         }
+    }
+
+    // A connection closed with nothing left to read ends the head or the body where it is.
+    void noteClosedConnection()
+    {
+        const bool drained = socket_->bytesAvailable() == 0 && socket_->state() == QAbstractSocket::UnconnectedState;
+        if (parser_.state() == HttpResponseParser::State::body && inbound_.isEmpty() && drained)
+            parser_.closed();
+        if (parser_.state() == HttpResponseParser::State::head && drained)
+            parser_.closed();
+    }
+
+    // Tells the reader of `added` bytes more; false when the reader aborted meanwhile.
+    bool tellReader(qsizetype added)
+    {
+        received_ += added;
+        Q_EMIT readyRead();
+        if (isFinished())
+            return false;
+        Q_EMIT downloadProgress(received_, header(QNetworkRequest::ContentLengthHeader).isValid()
+                                               ? header(QNetworkRequest::ContentLengthHeader).toLongLong()
+                                               : -1);
+        return !isFinished();
+    }
+
+    // Ends the reply once the parser has the whole answer or has failed.
+    void finishAsParsed()
+    {
         switch (parser_.state()) {
         case HttpResponseParser::State::done:
             finishWith(NoError, QString());
