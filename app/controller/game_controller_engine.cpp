@@ -204,13 +204,9 @@ QCoro::Task<bool> GameController::recoverAiTurn(std::exception_ptr failure, bool
     QPointer<GameController> self(this);
     const bool dead = EngineDriver::isDead(failure);
     if (dead && !restartTried) {
-        clearError();
-        driver_->setRestarting(true);
-        notifyListeners();
         const bool restarted = co_await restartEngineAfterCrash();
         if (!self)
             co_return false;
-        driver_->setRestarting(false);
         notifyListeners();
         if (restarted)
             co_return true;
@@ -364,13 +360,9 @@ QCoro::Task<bool> GameController::recoverEngineStep(std::exception_ptr failure, 
     }
     // The engine died on the step (a network it loads again for a new size and cannot read): a
     // new one at once, which takes the game as it is now.
-    clearError();
-    driver_->setRestarting(true);
-    notifyListeners();
     const bool restarted = co_await restartEngineAfterCrash();
     if (!self)
         co_return false;
-    driver_->setRestarting(false);
     // The new start's own failure, when it had one, says more than the first exit.
     if (!restarted && !errorMessage_)
         showError(what + QStringLiteral("失败：") + game_texts::failureText(failure), failure);
@@ -415,19 +407,26 @@ void GameController::startShown(QCoro::Task<> step, const QString &what)
 QCoro::Task<bool> GameController::restartEngineAfterCrash()
 {
     QPointer<GameController> self(this);
-    const bool ok = co_await driver_->startAfresh();
-    if (!self || !ok)
-        co_return false;
-    try {
-        auto lease = co_await driver_->lease().acquire();
-        if (!self)
-            co_return false;
-        co_await replayGameOnEngine();
-    } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("崩溃重启后重放失败：") + QString::fromUtf8(error.what());
-        co_return false;
-    }
+    // The banner says the engine is being restarted until the new one holds the game or failed.
+    clearError();
+    driver_->setRestarting(true);
+    notifyListeners();
+    bool ok = co_await driver_->startAfresh();
     if (!self)
         co_return false;
-    co_return engineReady();
+    if (ok) {
+        try {
+            auto lease = co_await driver_->lease().acquire();
+            if (!self)
+                co_return false;
+            co_await replayGameOnEngine();
+        } catch (const std::exception &error) {
+            qDebug().noquote() << QStringLiteral("崩溃重启后重放失败：") + QString::fromUtf8(error.what());
+            ok = false;
+        }
+        if (!self)
+            co_return false;
+    }
+    driver_->setRestarting(false);
+    co_return ok &&engineReady();
 }
